@@ -1,0 +1,46 @@
+// Numbers and text as the program uses them: the real type, rounding, the
+// text-to-number rules shared by the data files, the entry fields and the
+// command line, bounded text and number formatting. Pure; no I/O.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalderun {
+
+// The program's real type. Double exceeds the 40-bit significand the
+// calculations were designed for.
+using Real = double;
+
+// Round half away from zero (2.5 -> 3, -2.5 -> -3).
+std::int64_t Round(Real x);
+// Drop the fraction toward zero (2.7 -> 2, -2.7 -> -2).
+Real Int(Real x);
+
+// Real rule: blanks (space only), optional sign, digits with at most one
+// point (a digit or the point must be there; "." alone is 0), optional
+// exponent E/e with an integer from -63 to 63. Nothing may follow.
+// Returns false (and value 0) for any other text, the empty text included.
+bool ParseReal(std::string_view text, Real& value);
+Real TextToReal(std::string_view text);  // 0 when ParseReal fails
+
+// Integer rule: blanks (space only), optional sign, then decimal digits or
+// "$" and hexadecimal digits; the signed value must fit in 32 bits.
+// Returns false (and value 0) for any other text.
+bool ParseInteger(std::string_view text, std::int32_t& value);
+
+// Bounded text: keeps only the leading characters up to the bound.
+std::string Bounded(std::string_view text, std::size_t bound);
+inline constexpr std::size_t kTextBound = 255;
+
+// Integer right-aligned in a minimum width, growing when it needs more.
+std::string FormatInt(std::int64_t value, int width);
+// Real with a fixed number of decimals, right-aligned in a minimum width
+// (45 -> "45.00", 7.5 in width 5 -> " 7.50").
+std::string FormatFixed(Real value, int width, int decimals);
+
+// Every letter a-z to A-Z; every other byte (CP437 above 127 included) kept.
+std::string UpperStr(std::string_view text);
+
+}  // namespace kalderun

@@ -1,0 +1,134 @@
+// The services of the PC that the program uses: the text console, the
+// keyboard, the BIOS video answers, the speaker and clock, the printer
+// device, files and the process. The console rules live here, over a
+// TextScreen value; a back end supplies the rest (the terminal for the real
+// program, a scripted one for tests).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_screen.h"
+
+namespace kalderun {
+
+// Ends the program: thrown by Platform::Exit, caught by main() (and the test
+// harness) after every frame has unwound. The epilogue is CP437 text that is
+// shown on the normal screen once the full screen has been left ('\n' ends
+// a line).
+struct ProgramExit {
+  int code = 0;
+  std::string epilogue;
+};
+
+// A failing console, printer or file operation: "Runtime error N at WHERE."
+// and exit code N (low 8 bits).
+struct RuntimeError {
+  int number = 0;
+  std::string where;
+};
+
+// Error numbers of the runtime's report.
+namespace error {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kDiskRead = 100;
+inline constexpr int kDiskWrite = 101;
+inline constexpr int kDeviceWriteFault = 160;
+}  // namespace error
+
+// Maps an errno value of a failed open/read/write to the runtime's number.
+int ErrnoToRuntimeError(int errno_value, bool writing);
+
+// The line of the runtime's report, without a line end.
+std::string RuntimeErrorText(const RuntimeError& error);
+
+// Answers of the BIOS video services that DetectDisplayClass asks.
+struct VideoBios {
+  // Display-combination service (1Ah/00h): the active display code in BL, or
+  // nullopt when the service does not answer (AL is not 1Ah).
+  std::optional<std::uint8_t> displayCombination;
+  // EGA information service (12h, BL = 10h): BX as it comes back
+  // (0x0010 unchanged means no enhanced adapter; BH = 0 colour monitor).
+  std::uint16_t egaInfoBx = 0x0010;
+  // Equipment list word (interrupt 11h).
+  std::uint16_t equipmentList = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // ---- Console. Each operation first takes a pending break (Ctrl-Break).
+  void WriteText(std::string_view cp437);
+  void WriteLineEnd();
+  void ClearScreen();
+  void ClearToEndOfLine();
+  void MoveCursor(int column, int row);
+  void SetTextColor(int colour);
+  void SetTextBackground(int colour);
+  void SetBlackAndWhiteMode();
+  // BIOS cursor shape: start line with bit 5 set hides the cursor.
+  void SetCursorShape(int start, int end);
+  const TextScreen& Screen() const { return screen_; }
+
+  // ---- Keyboard. An extended key arrives as 0, then its scan code.
+  int ReadKeyCode();
+  bool KeyWaiting();
+  // The BIOS keyboard status byte (bit 5 Num Lock).
+  virtual std::uint8_t ReadKeyboardFlags() = 0;
+  virtual void WriteKeyboardFlags(std::uint8_t flags) = 0;
+
+  // ---- BIOS video services.
+  virtual VideoBios QueryVideoBios() = 0;
+
+  // ---- Speaker and clock.
+  virtual void StartTone(unsigned hertz) = 0;
+  virtual void StopTone() = 0;
+  void WaitMs(unsigned milliseconds);
+
+  // ---- Printer device "LPT1", a text stream. '\n' ends a line. Nothing is
+  // created before the first write; a failing write throws RuntimeError 160.
+  virtual void PrinterWrite(std::string_view cp437) = 0;
+
+  // ---- Files in the current directory.
+  // The name to open: the exact name if it exists, else the one entry whose
+  // name matches without regard to case, else the name itself.
+  virtual std::string ResolveFileName(std::string_view name) = 0;
+  // True when the file can be opened for reading. Never throws.
+  virtual bool CanOpenForReading(const std::string& path) = 0;
+  // The whole file; a failing open or read throws RuntimeError.
+  virtual std::string ReadWholeFile(const std::string& path) = 0;
+
+  // ---- Process.
+  // The command-line parameters, without the program name.
+  virtual const std::vector<std::string>& Arguments() const = 0;
+  // Ends the program with the exit code; the epilogue is shown on the normal
+  // screen after the full screen is left.
+  [[noreturn]] void Exit(int code, std::string epilogue = {});
+
+ protected:
+  // Back-end hooks.
+  // Blocks for one code; returns early (any value) when a break arrives.
+  virtual int NextKeyCode() = 0;
+  virtual bool KeyCodeWaiting() = 0;     // without removing it
+  // Waits on the steady clock; may return early when a break arrives.
+  virtual void Sleep(unsigned milliseconds) = 0;
+  virtual void RingBell() = 0;           // code 7 written to the console
+  virtual bool BreakPending() = 0;       // Ctrl-Break since the last check
+  virtual void DropPendingKeys() = 0;
+  // Called after every console change; a back end may draw at once or later.
+  virtual void ScreenChanged() {}
+
+  TextScreen screen_;
+
+ private:
+  void TakeBreak();
+};
+
+}  // namespace kalderun

@@ -1,0 +1,29 @@
+// The real platform: an ncursesw terminal for the console and keyboard,
+// signals, the speaker, the printer device and the files of the current
+// directory. Curses itself is included only by the .cpp files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kalderun {
+
+class TerminalPlatform : public Platform {
+ public:
+  // Leaves the full screen if Close() was not called.
+  ~TerminalPlatform() override = default;
+  // Gives the terminal back: leaves the alternate screen, shows the cursor,
+  // restores the terminal modes. Safe to call more than once.
+  virtual void Close() = 0;
+};
+
+// Opens the terminal (standard input and output must be a terminal). On
+// failure returns nullptr with a one-line reason in `reason`; the terminal is
+// left untouched then.
+std::unique_ptr<TerminalPlatform> OpenTerminal(std::vector<std::string> arguments,
+                                               std::string& reason);
+
+}  // namespace kalderun

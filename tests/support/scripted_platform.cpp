@@ -1,0 +1,94 @@
+#include "support/scripted_platform.h"
+
+#include <algorithm>
+
+#include "base/base.h"
+
+namespace kalderun::testing {
+
+std::vector<int> Keys(std::string_view text) {
+  std::vector<int> keys;
+  for (char c : text) keys.push_back(static_cast<unsigned char>(c));
+  return keys;
+}
+
+std::vector<int> Extended(int scan) { return {0, scan}; }
+
+ScriptedPlatform::ScriptedPlatform() { SetColourVga(); }
+
+void ScriptedPlatform::AddKeys(const std::vector<int>& keys) {
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+int ScriptedPlatform::NextKeyCode() {
+  if (onKey_) onKey_(*this, nextKey_);
+  if (nextKey_ >= keys_.size()) throw ScriptExhausted{};
+  int key = keys_[nextKey_];
+  if (key == kBreak) return 0;  // the break is taken right after
+  ++nextKey_;
+  return key;
+}
+
+bool ScriptedPlatform::KeyCodeWaiting() {
+  return nextKey_ < keys_.size() && keys_[nextKey_] != kBreak;
+}
+
+bool ScriptedPlatform::BreakPending() {
+  if (nextKey_ < keys_.size() && keys_[nextKey_] == kBreak) {
+    ++nextKey_;
+    return true;
+  }
+  return false;
+}
+
+void ScriptedPlatform::PrinterWrite(std::string_view text) {
+  if (printerFails_) throw RuntimeError{error::kDeviceWriteFault, "PrinterDevice"};
+  printer_.append(text);
+}
+
+std::string ScriptedPlatform::ResolveFileName(std::string_view name) {
+  std::string exact(name);
+  if (files_.count(exact) || unreadable_.count(exact)) return exact;
+  std::string found;
+  int matches = 0;
+  auto consider = [&](const std::string& candidate) {
+    if (UpperStr(candidate) == UpperStr(name)) {
+      found = candidate;
+      ++matches;
+    }
+  };
+  for (const auto& [file, contents] : files_) consider(file);
+  for (const auto& [file, flag] : unreadable_) {
+    if (!files_.count(file)) consider(file);
+  }
+  return matches == 1 ? found : exact;
+}
+
+bool ScriptedPlatform::CanOpenForReading(const std::string& path) {
+  return files_.count(path) && !unreadable_.count(path);
+}
+
+std::string ScriptedPlatform::ReadWholeFile(const std::string& path) {
+  if (unreadable_.count(path)) throw RuntimeError{error::kAccessDenied, path};
+  auto it = files_.find(path);
+  if (it == files_.end()) throw RuntimeError{error::kFileNotFound, path};
+  return it->second;
+}
+
+RunResult RunUntilExit(const std::function<void()>& body) {
+  RunResult result;
+  try {
+    body();
+  } catch (const ProgramExit& e) {
+    result.exitCode = e.code;
+    result.epilogue = e.epilogue;
+  } catch (const RuntimeError& e) {
+    result.exitCode = e.number & 0xFF;
+    result.epilogue = RuntimeErrorText(e);
+  } catch (const ScriptExhausted&) {
+    result.ranOut = true;
+  }
+  return result;
+}
+
+}  // namespace kalderun::testing

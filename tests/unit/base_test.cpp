@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "base/base.h"
+#include "base/cp437.h"
+
+namespace kalderun {
+namespace {
+
+struct RealCase {
+  const char* text;
+  bool ok;
+  Real value;
+};
+
+TEST(NumberRules, RealTable) {
+  const RealCase cases[] = {
+      {"45.5", true, 45.5},   {"45", true, 45},       {"45.", true, 45},
+      {".", true, 0},         {".5", true, 0.5},      {"", false, 0},
+      {"  12", true, 12},     {"12 ", false, 0},      {"12,", false, 0},
+      {"\t12", false, 0},     {"-3.25", true, -3.25}, {"+7", true, 7},
+      {"-", false, 0},        {"1.2.3", false, 0},    {"1e3", true, 1000},
+      {"1E-2", true, 0.01},   {"2e63", true, 2e63},   {"2e64", false, 0},
+      {"1e-63", true, 1e-63}, {"1e-64", false, 0},    {"1e", false, 0},
+      {"e5", false, 0},       {".e1", true, 0},       {"0.0", true, 0},
+      {"abc", false, 0},      {"$10", false, 0},
+  };
+  for (const auto& c : cases) {
+    Real value = -1;
+    EXPECT_EQ(ParseReal(c.text, value), c.ok) << '"' << c.text << '"';
+    EXPECT_DOUBLE_EQ(value, c.value) << '"' << c.text << '"';
+    EXPECT_DOUBLE_EQ(TextToReal(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+struct IntegerCase {
+  const char* text;
+  bool ok;
+  std::int32_t value;
+};
+
+TEST(NumberRules, IntegerTable) {
+  const IntegerCase cases[] = {
+      {"25", true, 25},
+      {"  25", true, 25},
+      {"-5", true, -5},
+      {"+5", true, 5},
+      {"$19", true, 25},
+      {"$ff", true, 255},
+      {"-$10", true, -16},
+      {"$", false, 0},
+      {"25.5", false, 0},
+      {"25 ", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},
+      {"-2147483648", true, -2147483647 - 1},
+      {"-2147483649", false, 0},
+      {"$7FFFFFFF", true, 2147483647},
+      {"$80000000", false, 0},
+      {"99999999999999999999", false, 0},
+      {"1e3", false, 0},
+      {"P+", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::int32_t value = -1;
+    EXPECT_EQ(ParseInteger(c.text, value), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(Rounding, HalfAwayFromZeroAndTruncation) {
+  const std::pair<Real, std::int64_t> rounds[] = {
+      {0.5, 1}, {1.5, 2}, {2.5, 3}, {-0.5, -1}, {-2.5, -3}, {2.4999, 2}, {-2.4999, -2}, {0, 0},
+      {359.5, 360}, {24.6, 25}};
+  for (auto [x, want] : rounds) EXPECT_EQ(Round(x), want) << x;
+  EXPECT_EQ(Int(2.7), 2);
+  EXPECT_EQ(Int(-2.7), -2);
+  EXPECT_EQ(Int(80.0), 80);
+}
+
+TEST(Formatting, WidthsGrowAndFixedDecimals) {
+  EXPECT_EQ(FormatInt(7, 2), " 7");
+  EXPECT_EQ(FormatInt(124, 2), "124");
+  EXPECT_EQ(FormatInt(45, 3), " 45");
+  EXPECT_EQ(FormatInt(-5, 0), "-5");
+  EXPECT_EQ(FormatFixed(45, 5, 2), "45.00");
+  EXPECT_EQ(FormatFixed(7.5, 5, 2), " 7.50");
+  EXPECT_EQ(FormatFixed(0, 5, 2), " 0.00");
+  EXPECT_EQ(FormatFixed(100, 5, 2), "100.00");
+}
+
+TEST(Text, UpperStrAndBounds) {
+  EXPECT_EQ(UpperStr("p+ k n"), "P+ K N");
+  EXPECT_EQ(UpperStr("09.,;!~"), "09.,;!~");
+  EXPECT_EQ(UpperStr("\x81\xE1\x7F"), "\x81\xE1\x7F");  // above 127 unchanged
+  EXPECT_EQ(Bounded("DALLAS - FT WORTH", 16), "DALLAS - FT WORT");
+  EXPECT_EQ(Bounded("ABC", 16), "ABC");
+}
+
+TEST(Cp437, GlyphsAndRoundTrip) {
+  EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xD1\xBB"), "╔═╤╗");
+  EXPECT_EQ(Cp437ToUtf8("a\n\f"), "a\n\f");  // control codes pass through
+  EXPECT_EQ(Cp437Glyph(1), U'☺');
+  for (int code = 128; code < 256; ++code) {
+    auto back = UnicodeToCp437(Cp437Glyph(static_cast<unsigned char>(code)));
+    ASSERT_TRUE(back.has_value()) << code;
+    EXPECT_EQ(*back, code);
+  }
+  EXPECT_FALSE(UnicodeToCp437(U'€').has_value());
+}
+
+}  // namespace
+}  // namespace kalderun

@@ -1,0 +1,36 @@
+// The program driver: start-up, the loop over targets, Quit, the credits
+// screen and the start-up options.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "grid/grid.h"
+#include "navdata/navdata.h"
+#include "platform/platform.h"
+
+namespace kalderun {
+
+// The state of one run, owned by RunProgram.
+struct ProgramState {
+  Settings settings;
+  Target target;
+  DataBox box;
+  bool InDataBox = false;
+  NavData data;
+  std::uint8_t SavedKeyboardFlags = 0;
+};
+
+// The program body; ends only by Platform::Exit (ProgramExit) or a
+// RuntimeError.
+[[noreturn]] void RunProgram(Platform& pc);
+[[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message);
+void ShowCredits(Platform& pc);
+void SetUpOptions(Platform& pc, ProgramState& state);
+
+// First-argument options handled before anything is shown.
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace kalderun

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need,
+# only those missing. As root it runs apt-get itself; otherwise through sudo
+# when that works without a prompt, else it prints the command to run.
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config
+  libncurses-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libvterm-dev faketime
+  clang libclang-rt-14-dev clang-format
+)
+if [[ "${1:-}" == "--runtime" ]]; then
+  packages=(g++ cmake make pkg-config libncurses-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}" >&2
+if [[ $(id -u) -eq 0 ]]; then
+  sudo=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+  sudo=(sudo -n)
+else
+  echo "setup: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup: as root, run: apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

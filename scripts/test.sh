@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the release build with warnings as
+# errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# a bounded fuzzing run, and the format check.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+"$root/scripts/setup.sh"
+jobs="$(nproc)"
+
+for preset in release asan; do
+  echo "== $preset: build" >&2
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs"
+  echo "== $preset: tests" >&2
+  ctest --preset "$preset" -j"$jobs"
+done
+
+if [[ -x "$root/scripts/fuzz.sh" ]]; then
+  echo "== fuzz" >&2
+  "$root/scripts/fuzz.sh"
+fi
+
+echo "== format" >&2
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+clang-format --dry-run --Werror "${sources[@]}"
+echo "== all tests passed" >&2

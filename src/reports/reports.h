@@ -13,10 +13,18 @@
 
 namespace kalderun {
 
+// One report line's station: its slot (1-based; 0 for a line left empty
+// because fewer stations are loaded) and its rounded distance when chosen,
+// before the table's Distance is set to 10000.
+struct VorChoice {
+  int Slot = 0;
+  std::uint16_t Distance = 0;
+};
+
 // Fills Distance and Bearing of every station for the target, then picks
-// the report's stations in order (slots, 1-based; 0 for a report line left
-// empty because fewer stations are loaded).
-std::array<int, 3> ChooseNearestVors(NavData& data, const Target& target, Real unitsPerDegree);
+// the report's stations in order.
+std::array<VorChoice, 3> ChooseNearestVors(NavData& data, const Target& target,
+                                           Real unitsPerDegree);
 // One report line: "75 NM @ 142 Deg from NAME VOR".
 std::string VorReportLine(const VorStation& station, const std::string& unitLabel);
 

@@ -12,19 +12,13 @@ constexpr std::uint8_t kNumLock = 0x20;
 
 [[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message) {
   pc.WriteKeyboardFlags(state.SavedKeyboardFlags);
-  pc.SetTextColor(15);
-  pc.SetTextBackground(0);
-  pc.ClearScreen();
-  if (message.empty()) pc.Exit(0);
-  const std::string line = "     *****  " + std::string(message) + "  *****\a";
-  pc.WriteLineEnd();
-  pc.WriteLineEnd();
-  pc.WriteText(line);
-  pc.WriteLineEnd();
-  pc.WriteLineEnd();
-  pc.WriteLineEnd();
-  // The same lines again on the normal screen once the full screen is left.
-  pc.Exit(1, "\n\n" + line + "\n\n\n");
+  if (message.empty()) {
+    pc.SetTextColor(15);
+    pc.SetTextBackground(0);
+    pc.ClearScreen();
+    pc.Exit(0);
+  }
+  pc.Exit(1, ShowFramedMessage(pc, message));
 }
 
 void ShowCredits(Platform& pc) {

@@ -61,6 +61,20 @@ void Siren(Platform& pc) {
   pc.StopTone();
 }
 
+std::string ShowFramedMessage(Platform& pc, std::string_view message) {
+  pc.SetTextColor(15);
+  pc.SetTextBackground(0);
+  pc.ClearScreen();
+  const std::string line = "     *****  " + std::string(message) + "  *****\a";
+  pc.WriteLineEnd();
+  pc.WriteLineEnd();
+  pc.WriteText(line);
+  pc.WriteLineEnd();
+  pc.WriteLineEnd();
+  pc.WriteLineEnd();
+  return "\n\n" + line + "\n\n\n";
+}
+
 namespace {
 
 constexpr char kBell[] = "\a";

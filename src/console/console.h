@@ -65,6 +65,11 @@ bool FileExists(Platform& pc, std::string_view name);
 // Ten falling sweeps from 2500 Hz to 100 Hz, 1 ms a step (about 2.4 s).
 void Siren(Platform& pc);
 
+// Clears the screen in white on black and shows the message framed by
+// asterisks, with the bell. Returns the same lines as text for the normal
+// screen, shown once the program has left the full screen.
+std::string ShowFramedMessage(Platform& pc, std::string_view message);
+
 // Numeric entry fields at the cursor. ReadRealField returns whether the text
 // typed holds a decimal point (Escape gives value 0 and true).
 bool ReadRealField(Platform& pc, Real& value);

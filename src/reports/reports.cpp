@@ -32,8 +32,8 @@ std::array<VorChoice, 3> ChooseNearestVors(NavData& data, const Target& target,
   const std::size_t count = std::min<std::size_t>(data.VorCount, data.VorTable.size());
   for (std::size_t k = 0; k < count; ++k) {
     VorStation& station = data.VorTable[k];
-    const DistanceBearing db = SolveDistanceBearing(target.TargetLat, target.TargetLon,
-                                                    station.Lat, station.Lon, unitsPerDegree);
+    const DistanceBearing db = SolveDistanceBearing(target.TargetLat, target.TargetLon, station.Lat,
+                                                    station.Lon, unitsPerDegree);
     station.Distance = static_cast<std::uint16_t>(Round(db.Distance));
     station.Bearing = static_cast<std::uint16_t>(Round(db.Bearing));
   }
@@ -70,8 +70,8 @@ std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real air
   return db.Distance;
 }
 
-std::string AirportReportLine(Real distance, const std::string& unitLabel,
-                              const std::string& text1, const std::string& text2) {
+std::string AirportReportLine(Real distance, const std::string& unitLabel, const std::string& text1,
+                              const std::string& text2) {
   return FormatInt(Round(distance), 2) + " " + unitLabel + "   " + text1 + " -- " + text2;
 }
 
@@ -84,8 +84,7 @@ void ReportNearestVors(Platform& pc, const Settings& settings, const Target& tar
   pc.MoveCursor(kReportColumn, kVorFirstRow);
   pc.WriteText(kStandBy);
 
-  const std::array<VorChoice, 3> choices =
-      ChooseNearestVors(data, target, settings.UnitsPerDegree);
+  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, target, settings.UnitsPerDegree);
   for (std::size_t line = 0; line < choices.size(); ++line) {
     pc.MoveCursor(kReportColumn, kVorFirstRow + static_cast<int>(line));
     pc.ClearToEndOfLine();
@@ -103,8 +102,7 @@ void ReportNearestVors(Platform& pc, const Settings& settings, const Target& tar
   if (settings.PrintLog) pc.PrinterWrite("\n");
 }
 
-void ReportAirports(Platform& pc, const Settings& settings, const Target& target,
-                    NavData& data) {
+void ReportAirports(Platform& pc, const Settings& settings, const Target& target, NavData& data) {
   // The texts are not kept in memory: the file is read again in step with
   // the stored coordinates, line k + 1 for entry k.
   const std::string bytes = pc.ReadWholeFile(data.AirportPath);

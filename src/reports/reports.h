@@ -31,15 +31,12 @@ std::string VorReportLine(const VorStation& station, const std::string& unitLabe
 // The distance of an airport from the target when within the radius
 // (latitude filter first), else nullopt.
 std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,
-                                        Real airportLon, Real unitsPerDegree,
-                                        std::uint16_t radius);
+                                        Real airportLon, Real unitsPerDegree, std::uint16_t radius);
 // One airport line: distance, unit, three blanks, text 1, " -- ", text 2.
-std::string AirportReportLine(Real distance, const std::string& unitLabel,
-                              const std::string& text1, const std::string& text2);
+std::string AirportReportLine(Real distance, const std::string& unitLabel, const std::string& text1,
+                              const std::string& text2);
 
-void ReportNearestVors(Platform& pc, const Settings& settings, const Target& target,
-                       NavData& data);
-void ReportAirports(Platform& pc, const Settings& settings, const Target& target,
-                    NavData& data);
+void ReportNearestVors(Platform& pc, const Settings& settings, const Target& target, NavData& data);
+void ReportAirports(Platform& pc, const Settings& settings, const Target& target, NavData& data);
 
 }  // namespace kalderun

@@ -1,0 +1,266 @@
+// Loading VOR.DAT and AIRPORT.DAT over the scripted platform: the loading
+// messages, the flags, the tables, the data box and the failures.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "navdata/navdata.h"
+#include "support/scripted_platform.h"
+
+namespace kalderun {
+namespace {
+
+using testing::RunUntilExit;
+using testing::ScriptedPlatform;
+
+const char kVorMessage[] = " .....Loading    VOR    data.....";
+const char kAirportMessage[] = " .....Loading  AIRPORT  data.....";
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(KALDERUN_FIXTURES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string RepeatLine(const std::string& line, std::size_t times) {
+  std::string text;
+  text.reserve((line.size() + 2) * times);
+  for (std::size_t i = 0; i < times; ++i) text += line + "\r\n";
+  return text;
+}
+
+// A file that is there and readable when probed but fails when read.
+class FailingReadPlatform : public ScriptedPlatform {
+ public:
+  std::string ReadWholeFile(const std::string& path) override {
+    throw RuntimeError{error::kDiskRead, path};
+  }
+};
+
+TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
+  ScriptedPlatform pc;
+  pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
+  pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
+  NavData data;
+  DataBox box;
+  LoadVorData(pc, data, box);
+  LoadAirportData(pc, data, box);
+
+  EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
+  EXPECT_EQ(pc.Screen().RowText(2), kAirportMessage);
+  EXPECT_EQ(pc.Screen().RowText(3), "");
+  EXPECT_EQ(pc.Screen().CursorRow(), 4);
+  EXPECT_EQ(pc.Screen().CursorColumn(), 1);
+
+  EXPECT_TRUE(data.VorDataPresent);
+  ASSERT_EQ(data.VorCount, 4);
+  ASSERT_EQ(data.VorTable.size(), 4u);
+  EXPECT_EQ(data.VorTable[0].Ident, "ABC");
+  EXPECT_EQ(data.VorTable[0].Name, "ALPHA");
+  EXPECT_EQ(data.VorTable[0].Lon, 87.75);
+  EXPECT_EQ(data.VorTable[1].Lon, 87);  // trailing blank after the minutes
+  EXPECT_EQ(data.VorTable[2].Name, "CHICAGO O'HARE I");
+  EXPECT_NEAR(data.VorTable[2].Lat, 41.99, 1e-12);
+  EXPECT_EQ(data.VorTable[3].Lon, 88.25);
+
+  EXPECT_TRUE(data.AirportDataPresent);
+  EXPECT_EQ(data.AirportPath, "AIRPORT.DAT");
+  ASSERT_EQ(data.AirportCount, 3);
+  ASSERT_EQ(data.AirportLat.size(), 3u);
+  ASSERT_EQ(data.AirportLon.size(), 3u);
+  EXPECT_EQ(data.AirportLat[0], 41.5);
+  EXPECT_EQ(data.AirportLon[1], 87.75);
+  EXPECT_NEAR(data.AirportLat[2], 41.98, 1e-12);
+  EXPECT_NEAR(data.AirportLon[2], 87.91, 1e-12);
+  // The texts of the line read last.
+  EXPECT_EQ(data.AirportText1, "O'HARE INTERNATIONAL AIRPORT OF CHICAGO");
+  EXPECT_EQ(data.AirportText2, "CHICAGO HEIGHTS ");
+
+  // Every point grew the box: north and west from the VORs, south and east
+  // from the trailing-blank station (87) and ALPHA (41.5).
+  EXPECT_NEAR(box.BoxNorth, 41.99, 1e-12);
+  EXPECT_EQ(box.BoxSouth, 41.5);
+  EXPECT_EQ(box.BoxWest, 88.25);
+  EXPECT_EQ(box.BoxEast, 87);
+}
+
+TEST(LoadNavData, MissingOrUnreadableFilesWriteNothing) {
+  for (bool unreadable : {false, true}) {
+    ScriptedPlatform pc;
+    if (unreadable) {
+      pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
+      pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
+      pc.SetUnreadable("VOR.DAT");
+      pc.SetUnreadable("AIRPORT.DAT");
+    }
+    pc.SetFile("OTHER.DAT", "ABC ALPHA,41,30,87,45\r\n");
+    const TextScreen before = pc.Screen();
+    NavData data;
+    DataBox box;
+    LoadVorData(pc, data, box);
+    LoadAirportData(pc, data, box);
+    EXPECT_TRUE(pc.Screen() == before) << unreadable << "\n" << pc.Screen().Dump();
+    EXPECT_FALSE(data.VorDataPresent) << unreadable;
+    EXPECT_FALSE(data.AirportDataPresent) << unreadable;
+    EXPECT_EQ(data.VorCount, 0) << unreadable;
+    EXPECT_EQ(data.AirportCount, 0) << unreadable;
+    EXPECT_EQ(box.BoxNorth, 0);
+    EXPECT_EQ(box.BoxSouth, 999);
+    EXPECT_EQ(box.BoxWest, 0);
+    EXPECT_EQ(box.BoxEast, 999);
+  }
+}
+
+TEST(LoadNavData, LowerCaseNamesAreFound) {
+  ScriptedPlatform pc;
+  pc.SetFile("vor.dat", "ABC ALPHA,41,30,87,45\r\n");
+  pc.SetFile("airport.dat", "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n");
+  NavData data;
+  DataBox box;
+  LoadVorData(pc, data, box);
+  LoadAirportData(pc, data, box);
+  EXPECT_TRUE(data.VorDataPresent);
+  EXPECT_EQ(data.VorCount, 1);
+  EXPECT_TRUE(data.AirportDataPresent);
+  EXPECT_EQ(data.AirportCount, 1);
+  EXPECT_EQ(data.AirportPath, "airport.dat");
+  EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
+  EXPECT_EQ(pc.Screen().RowText(2), kAirportMessage);
+}
+
+TEST(LoadNavData, EmptyFiles) {
+  ScriptedPlatform pc;
+  pc.SetFile("VOR.DAT", ReadFixture("vor_empty.dat"));
+  pc.SetFile("AIRPORT.DAT", ReadFixture("airport_empty.dat"));
+  NavData data;
+  DataBox box;
+  LoadVorData(pc, data, box);
+  // No station: the box is untouched.
+  EXPECT_TRUE(data.VorDataPresent);
+  EXPECT_EQ(data.VorCount, 0);
+  EXPECT_TRUE(data.VorTable.empty());
+  EXPECT_EQ(box.BoxSouth, 999);
+  EXPECT_EQ(box.BoxEast, 999);
+
+  // One airport at 0, 0, which stretches the box south and east to 0.
+  LoadAirportData(pc, data, box);
+  EXPECT_TRUE(data.AirportDataPresent);
+  ASSERT_EQ(data.AirportCount, 1);
+  EXPECT_EQ(data.AirportLat[0], 0);
+  EXPECT_EQ(data.AirportLon[0], 0);
+  EXPECT_EQ(box.BoxNorth, 0);
+  EXPECT_EQ(box.BoxSouth, 0);
+  EXPECT_EQ(box.BoxWest, 0);
+  EXPECT_EQ(box.BoxEast, 0);
+  EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
+  EXPECT_EQ(pc.Screen().RowText(2), kAirportMessage);
+}
+
+TEST(LoadNavData, TrailingEmptyLineIsOneMoreRecordAtZero) {
+  ScriptedPlatform pc;
+  pc.SetFile("VOR.DAT", ReadFixture("vor_trailing_empty.dat"));
+  pc.SetFile("AIRPORT.DAT", ReadFixture("airport_trailing_empty.dat"));
+  NavData data;
+  DataBox vorBox;
+  LoadVorData(pc, data, vorBox);
+  ASSERT_EQ(data.VorCount, 2);
+  EXPECT_EQ(data.VorTable[1].Ident, "");
+  EXPECT_EQ(data.VorTable[1].Lat, 0);
+  EXPECT_EQ(vorBox.BoxNorth, 41.5);
+  EXPECT_EQ(vorBox.BoxSouth, 0);
+  EXPECT_EQ(vorBox.BoxEast, 0);
+
+  DataBox airportBox;
+  LoadAirportData(pc, data, airportBox);
+  ASSERT_EQ(data.AirportCount, 2);
+  EXPECT_EQ(data.AirportLat[1], 0);
+  EXPECT_EQ(data.AirportLon[1], 0);
+  EXPECT_EQ(data.AirportText1, "");
+  EXPECT_EQ(airportBox.BoxWest, 87.75);
+  EXPECT_EQ(airportBox.BoxSouth, 0);
+  EXPECT_EQ(airportBox.BoxEast, 0);
+}
+
+TEST(LoadNavData, ReadFailureAfterTheProbeIsARuntimeError) {
+  {
+    FailingReadPlatform pc;
+    pc.SetFile("VOR.DAT", "ABC ALPHA,41,30,87,45\r\n");
+    NavData data;
+    DataBox box;
+    const auto result = RunUntilExit([&] { LoadVorData(pc, data, box); });
+    EXPECT_EQ(result.exitCode, error::kDiskRead);
+    EXPECT_EQ(result.epilogue, "Runtime error 100 at VOR.DAT.");
+    // The file is read before its message is written.
+    EXPECT_EQ(pc.Screen().Dump(), TextScreen().Dump());
+  }
+  {
+    FailingReadPlatform pc;
+    pc.SetFile("airport.dat", "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n");
+    NavData data;
+    DataBox box;
+    const auto result = RunUntilExit([&] { LoadAirportData(pc, data, box); });
+    EXPECT_EQ(result.exitCode, error::kDiskRead);
+    EXPECT_EQ(result.epilogue, "Runtime error 100 at airport.dat.");
+    // The airport message comes before the file is opened.
+    EXPECT_EQ(pc.Screen().RowText(1), kAirportMessage);
+  }
+}
+
+TEST(LoadNavData, FullTablesLoad) {
+  ScriptedPlatform pc;
+  pc.SetFile("VOR.DAT", RepeatLine("ABC ALPHA,41,30,87,45", kMaxRecords));
+  pc.SetFile("AIRPORT.DAT", RepeatLine("FIELD ONE,PLACE,41,30,0,87,45,0,", kMaxRecords));
+  NavData data;
+  DataBox box;
+  LoadVorData(pc, data, box);
+  LoadAirportData(pc, data, box);
+  EXPECT_EQ(data.VorCount, 65535);
+  EXPECT_EQ(data.VorTable.size(), 65535u);
+  EXPECT_EQ(data.VorTable.back().Lon, 87.75);
+  EXPECT_EQ(data.AirportCount, 65535);
+  EXPECT_EQ(data.AirportLat.size(), 65535u);
+  EXPECT_EQ(data.AirportLon.back(), 87.75);
+}
+
+TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
+  struct Case {
+    const char* file;
+    std::string contents;
+    bool vor;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"VOR.DAT", RepeatLine("ABC ALPHA,41,30,87,45", kMaxRecords + 1), true,
+       "VOR.DAT holds more than 65535 stations."},
+      // 65535 airports and a trailing empty line, which is one more.
+      {"AIRPORT.DAT", RepeatLine("FIELD ONE,PLACE,41,30,0,87,45,0,", kMaxRecords) + "\r\n", false,
+       "AIRPORT.DAT holds more than 65535 airports."},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform pc;
+    pc.SetFile(c.file, c.contents);
+    NavData data;
+    DataBox box;
+    const auto result = RunUntilExit([&] {
+      if (c.vor) {
+        LoadVorData(pc, data, box);
+      } else {
+        LoadAirportData(pc, data, box);
+      }
+    });
+    const std::string line = "     *****  " + std::string(c.message) + "  *****";
+    EXPECT_EQ(result.exitCode, 1) << c.file;
+    EXPECT_EQ(result.epilogue, "\n\n" + line + "\a\n\n\n") << c.file;
+    EXPECT_EQ(pc.Screen().RowText(1), "") << c.file;
+    EXPECT_EQ(pc.Screen().RowText(2), "") << c.file;
+    EXPECT_EQ(pc.Screen().RowText(3), line) << c.file;
+    EXPECT_EQ(pc.Screen().CursorRow(), 6) << c.file;
+    EXPECT_EQ(pc.Screen().At(1, 3).attr, 0x0F) << c.file;  // white on black
+    EXPECT_EQ(pc.Bells(), 1) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace kalderun

@@ -1,0 +1,221 @@
+// DOS text lines and the comma fields of VOR.DAT and AIRPORT.DAT.
+#include "navdata/navdata.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace kalderun {
+namespace {
+
+using namespace std::string_literals;
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(KALDERUN_FIXTURES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(std::string_view bytes) {
+  DosTextReader reader(bytes);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  return lines;
+}
+
+// The same text with every line end written as `end`.
+std::string WithLineEnds(std::string_view crlf, const std::string& end) {
+  std::string out;
+  for (std::size_t i = 0; i < crlf.size(); ++i) {
+    if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') {
+      out += end;
+      ++i;
+    } else {
+      out += crlf[i];
+    }
+  }
+  return out;
+}
+
+TEST(DosTextReader, LineEndsAndEndOfFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string max(255, 'x');
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"no line end at the end", "a\r\nb", {"a", "b"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"LF alone", "a\nb\n", {"a", "b"}},
+      {"lone LF in a CR LF file", "a\r\nb\nc\r\n", {"a", "b", "c"}},
+      {"trailing empty line", "a\r\n\r\n", {"a", ""}},
+      {"CR then CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"LF then CR", "a\n\rb", {"a", "", "b"}},
+      {"1Ah between lines", "a\r\n\x1Ax\r\n", {"a"}},
+      {"1Ah inside a line", "ab\x1Azz\r\nq\r\n", {"ab"}},
+      {"1Ah first", "\x1Ax\r\n", {}},
+      {"NUL is a character", "a\0b\r\n\0\r\n"s, {"a\0b"s, "\0"s}},
+      {"255 characters kept whole", max + "\r\nb", {max, "b"}},
+      {"the rest of a longer line skipped", max + "yyyy\r\nb", {max, "b"}},
+      {"a long line ended by 1Ah", max + "yy\x1Ay", {max}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Lines(c.bytes), c.lines) << c.name;
+  }
+}
+
+TEST(DosTextReader, ReadingPastTheEndGivesEmptyLines) {
+  DosTextReader reader("a\x1Az");
+  EXPECT_EQ(reader.ReadLine(), "a");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(ParseVorLine, Fields) {
+  struct Case {
+    const char* line;
+    const char* ident;
+    const char* name;
+    Real lat;
+    Real lon;
+  };
+  const Case cases[] = {
+      {"ABC ALPHA,41,30,87,45", "ABC", "ALPHA", 41.5, 87.75},
+      // Minutes are the whole rest of the line: a trailing blank or a further
+      // field makes them 0.
+      {"ABC ALPHA,41,30,87,45 ", "ABC", "ALPHA", 41.5, 87},
+      {"ABC ALPHA,41,30,87,45,9", "ABC", "ALPHA", 41.5, 87},
+      {"ABC ALPHA,41.5,0,87.75,0", "ABC", "ALPHA", 41.5, 87.75},
+      {"ABC ALPHA, 41, 30, 87, 45", "ABC", "ALPHA", 41.5, 87.75},
+      {"ABC ALPHA,41 ,30,87,45", "ABC", "ALPHA", 0.5, 87.75},
+      {"ABC ALPHA,4.1e1,3E1,-87,-45", "ABC", "ALPHA", 41.5, -87.75},
+      {"ABC ALPHA,N41,30,87,45", "ABC", "ALPHA", 0.5, 87.75},
+      {"ABCxALPHA,41,30,87,45", "ABC", "ALPHA", 41.5, 87.75},
+      {"ABC  ALPHA,41,30,87,45", "ABC", " ALPHA", 41.5, 87.75},
+      {"ABC ABCDEFGHIJKLMNOPQRST,41,30,87,45", "ABC", "ABCDEFGHIJKLMNOP", 41.5, 87.75},
+      {"ABC ,41,30,87,45", "ABC", "", 41.5, 87.75},
+      // Missing commas: the field before is empty and the rest stays, so the
+      // minutes of the longitude read what is left.
+      {"ABC ALPHA", "ABC", "", 0, 0},
+      {"ABC 45", "ABC", "", 0, 0.75},
+      {"ABC X,41", "ABC", "X", 0, 41.0 / 60},
+      {"ABC X,41,30", "ABC", "X", 41, 0.5},
+      {"ABC X,41,30,87", "ABC", "X", 41.5, 87.0 / 60},
+      {"", "", "", 0, 0},
+      {"AB", "AB", "", 0, 0},
+      {"ABC", "ABC", "", 0, 0},
+      {"ABC ", "ABC", "", 0, 0},
+      {"ABC \x8E\x99,41,30,87,45", "ABC", "\x8E\x99", 41.5, 87.75},
+  };
+  for (const Case& c : cases) {
+    const VorStation s = ParseVorLine(c.line);
+    EXPECT_EQ(s.Ident, c.ident) << c.line;
+    EXPECT_EQ(s.Name, c.name) << c.line;
+    EXPECT_NEAR(s.Lat, c.lat, 1e-12) << c.line;
+    EXPECT_NEAR(s.Lon, c.lon, 1e-12) << c.line;
+  }
+}
+
+TEST(ParseAirportLine, Fields) {
+  struct Case {
+    const char* line;
+    const char* text1;
+    const char* text2;
+    Real lat;
+    Real lon;
+  };
+  const Case cases[] = {
+      {"FIELD ONE,PLACE,41,30,0,87,45,0,", "FIELD ONE", "PLACE", 41.5, 87.75},
+      {"FIELD ONE,PLACE,41,30,0,87,45,0", "FIELD ONE", "PLACE", 41.5, 87.75},
+      // Seconds count only with a comma behind them.
+      {"A,B,41,30,36,87,45,36,", "A", "B", 41.51, 87.76},
+      {"A,B,41,30,36,87,45,36", "A", "B", 41.51, 87.75},
+      {"A,B,41,30,36,87,45,36,XYZ,1", "A", "B", 41.51, 87.76},
+      {"A,B,41.5,0,0,87.75,0,0,", "A", "B", 41.5, 87.75},
+      {"A,B, 41, 30, 0, 87, 45, 0,", "A", "B", 41.5, 87.75},
+      {"A,B,41 ,30,0,87,45,0,", "A", "B", 0.5, 87.75},
+      {"A,B,41,30,0,87,45 ,0,", "A", "B", 41.5, 87},
+      {"A,B,,,,,,,", "A", "B", 0, 0},
+      {"O'HARE INTERNATIONAL AIRPORT OF CHICAGO CITY,CHICAGO HEIGHTS IL,41,58,48,87,54,36,",
+       "O'HARE INTERNATIONAL AIRPORT OF CHICAGO", "CHICAGO HEIGHTS ", 41.98, 87.91},
+      // Missing commas leave fields empty.
+      {"", "", "", 0, 0},
+      {"ONLY TEXT", "", "", 0, 0},
+      {"NAME,CITY", "NAME", "", 0, 0},
+      {"NAME,CITY,41", "NAME", "CITY", 0, 0},
+      {"NAME,CITY,41,", "NAME", "CITY", 41, 0},
+      {"NAME,CITY,41,30,0,87,", "NAME", "CITY", 41.5, 87},
+      {"\x80\xFF,\x01\x02,41,30,0,87,45,0,", "\x80\xFF", "\x01\x02", 41.5, 87.75},
+  };
+  for (const Case& c : cases) {
+    const AirportLine a = ParseAirportLine(c.line);
+    EXPECT_EQ(a.Text1, c.text1) << c.line;
+    EXPECT_EQ(a.Text2, c.text2) << c.line;
+    EXPECT_NEAR(a.Lat, c.lat, 1e-12) << c.line;
+    EXPECT_NEAR(a.Lon, c.lon, 1e-12) << c.line;
+  }
+}
+
+TEST(NavDataFiles, LfOnlyAndCrOnlyFilesReadAsCrLf) {
+  for (const char* name : {"vor.dat", "airport.dat", "vor_long_line.dat"}) {
+    const std::string crlf = ReadFixture(name);
+    const std::vector<std::string> lines = Lines(crlf);
+    ASSERT_GE(lines.size(), 2u) << name;
+    EXPECT_EQ(Lines(WithLineEnds(crlf, "\n")), lines) << name;
+    EXPECT_EQ(Lines(WithLineEnds(crlf, "\r")), lines) << name;
+  }
+}
+
+TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
+  const std::vector<std::string> lines = Lines(ReadFixture("vor_long_line.dat"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].size(), 255u);
+  EXPECT_EQ(lines[1], std::string(255, 'Z'));
+  // The cut drops the "45" at characters 256 and 257: the minutes read as
+  // a run of zeros.
+  EXPECT_EQ(ParseVorLine(lines[0]).Lon, 87);
+  const VorStation next = ParseVorLine(lines[2]);
+  EXPECT_EQ(next.Name, "BRAVO");
+  EXPECT_EQ(next.Lat, 41.5);
+  EXPECT_EQ(next.Lon, 87.75);
+}
+
+TEST(NavDataFiles, EndOfFileCharacterStopsReading) {
+  const std::vector<std::string> lines = Lines(ReadFixture("vor_eof_mid.dat"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(ParseVorLine(lines[0]).Name, "ALPHA");
+}
+
+TEST(NavDataFiles, BinaryGarbageGivesBoundedLines) {
+  const std::string bytes = ReadFixture("binary.bin");
+  ASSERT_NE(bytes.find('\0'), std::string::npos);
+  const std::vector<std::string> lines = Lines(bytes);
+  EXPECT_GE(lines.size(), 10u);
+  std::size_t kept = 0;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), kLineBound);
+    EXPECT_EQ(line.find_first_of("\r\n\x1A"), std::string::npos);
+    kept += line.size();
+    const VorStation s = ParseVorLine(line);
+    EXPECT_LE(s.Ident.size(), 3u);
+    EXPECT_LE(s.Name.size(), 16u);
+    const AirportLine a = ParseAirportLine(line);
+    EXPECT_LE(a.Text1.size(), 39u);
+    EXPECT_LE(a.Text2.size(), 16u);
+  }
+  // No line in this fixture is over-long, so every byte that does not end a
+  // line is kept.
+  std::size_t ends = 0;
+  for (char c : bytes) ends += (c == '\r' || c == '\n') ? 1 : 0;
+  EXPECT_EQ(kept + ends, bytes.size());
+}
+
+}  // namespace
+}  // namespace kalderun

@@ -1,0 +1,52 @@
+// AIRPORT.DAT: the line reader, the airport fields and the loader over any
+// bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "support/scripted_platform.h"
+
+using namespace kalderun;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> lines = fuzz::ReaderLines(bytes);
+  FUZZ_CHECK(lines == fuzz::ModelLines(bytes));
+  // The loader always takes one line, even from an empty file.
+  if (lines.empty()) lines.emplace_back();
+
+  std::vector<AirportLine> parsed;
+  for (const std::string& line : lines) {
+    AirportLine a = ParseAirportLine(line);
+    FUZZ_CHECK(a.Text1.size() <= 39);
+    FUZZ_CHECK(a.Text2.size() <= 16);
+    FUZZ_CHECK(a.Text1.find(',') == std::string::npos);
+    FUZZ_CHECK(a.Text2.find(',') == std::string::npos);
+    FUZZ_CHECK(line.substr(0, a.Text1.size()) == a.Text1);
+    // No comma: both texts are empty and so are the numbers.
+    if (line.find(',') == std::string::npos) {
+      FUZZ_CHECK(a.Text1.empty() && a.Text2.empty() && a.Lat == 0 && a.Lon == 0);
+    }
+    parsed.push_back(std::move(a));
+  }
+
+  testing::ScriptedPlatform pc;
+  pc.SetFile("AIRPORT.DAT", std::string(bytes));
+  NavData nav;
+  DataBox box;
+  LoadAirportData(pc, nav, box);
+  FUZZ_CHECK(nav.AirportDataPresent);
+  FUZZ_CHECK(nav.AirportPath == "AIRPORT.DAT");
+  FUZZ_CHECK(nav.AirportCount == parsed.size());
+  FUZZ_CHECK(nav.AirportLat.size() == parsed.size());
+  FUZZ_CHECK(nav.AirportLon.size() == parsed.size());
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    FUZZ_CHECK(fuzz::SameReal(nav.AirportLat[i], parsed[i].Lat));
+    FUZZ_CHECK(fuzz::SameReal(nav.AirportLon[i], parsed[i].Lon));
+  }
+  FUZZ_CHECK(nav.AirportText1 == parsed.back().Text1);
+  FUZZ_CHECK(nav.AirportText2 == parsed.back().Text2);
+  FUZZ_CHECK(pc.Screen().RowText(1) == " .....Loading  AIRPORT  data.....");
+  FUZZ_CHECK(pc.Screen().CursorRow() == 3);
+  return 0;
+}

@@ -1,0 +1,62 @@
+// Shared by the fuzz targets: a failed check aborts, so libFuzzer keeps the
+// input; and a second, plainly written DOS line splitter to compare with.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "navdata/navdata.h"
+
+#define FUZZ_CHECK(cond)                                                            \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      std::abort();                                                                 \
+    }                                                                               \
+  } while (0)
+
+namespace kalderun::fuzz {
+
+// The lines as DosTextReader gives them, checking its contract on the way.
+inline std::vector<std::string> ReaderLines(std::string_view bytes) {
+  DosTextReader reader(bytes);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) {
+    FUZZ_CHECK(lines.size() < bytes.size());  // every line consumes a byte
+    lines.push_back(reader.ReadLine());
+    FUZZ_CHECK(lines.back().size() <= kLineBound);
+    FUZZ_CHECK(lines.back().find_first_of("\r\n\x1A") == std::string::npos);
+  }
+  FUZZ_CHECK(reader.ReadLine().empty());
+  FUZZ_CHECK(reader.AtEnd());
+  return lines;
+}
+
+// The same rules the other way round: cut at the first 1Ah, split at CR LF,
+// CR or LF, no line after a final line end, each line cut to 255.
+inline std::vector<std::string> ModelLines(std::string_view bytes) {
+  std::string_view text = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(current.substr(0, kLineBound));
+      current.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += text[i];
+    }
+  }
+  if (!current.empty()) lines.push_back(current.substr(0, kLineBound));
+  return lines;
+}
+
+inline bool SameReal(Real a, Real b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+}  // namespace kalderun::fuzz

@@ -1,0 +1,43 @@
+// VOR.DAT: the line reader, the station fields and the loader over any bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "support/scripted_platform.h"
+
+using namespace kalderun;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> lines = fuzz::ReaderLines(bytes);
+  FUZZ_CHECK(lines == fuzz::ModelLines(bytes));
+
+  std::vector<VorStation> parsed;
+  for (const std::string& line : lines) {
+    VorStation s = ParseVorLine(line);
+    FUZZ_CHECK(s.Ident == line.substr(0, 3));
+    const std::string_view afterIdent =
+        line.size() > 4 ? std::string_view(line).substr(4) : std::string_view{};
+    FUZZ_CHECK(s.Name.size() <= 16);
+    FUZZ_CHECK(s.Name.find(',') == std::string::npos);
+    FUZZ_CHECK(afterIdent.substr(0, s.Name.size()) == s.Name);
+    parsed.push_back(std::move(s));
+  }
+
+  testing::ScriptedPlatform pc;
+  pc.SetFile("VOR.DAT", std::string(bytes));
+  NavData nav;
+  DataBox box;
+  LoadVorData(pc, nav, box);
+  FUZZ_CHECK(nav.VorDataPresent);
+  FUZZ_CHECK(nav.VorCount == parsed.size());
+  FUZZ_CHECK(nav.VorTable.size() == parsed.size());
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    FUZZ_CHECK(nav.VorTable[i].Ident == parsed[i].Ident);
+    FUZZ_CHECK(nav.VorTable[i].Name == parsed[i].Name);
+    FUZZ_CHECK(fuzz::SameReal(nav.VorTable[i].Lat, parsed[i].Lat));
+    FUZZ_CHECK(fuzz::SameReal(nav.VorTable[i].Lon, parsed[i].Lon));
+  }
+  FUZZ_CHECK(pc.Screen().RowText(1) == " .....Loading    VOR    data.....");
+  return 0;
+}

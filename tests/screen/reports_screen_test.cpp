@@ -1,0 +1,324 @@
+// The VOR report and the airport list on the scripted platform: rows,
+// colours, the page pause and the printed record.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reports/reports.h"
+#include "support/scripted_platform.h"
+
+namespace kalderun {
+namespace {
+
+using testing::ScriptedPlatform;
+
+const std::string kStandBy = "     .....Please Stand By.....     ";
+const Target kTarget{40, 90, true};
+constexpr std::uint8_t kWhiteOnBrown = 0x6F;
+constexpr std::uint8_t kBlueOnGrey = 0x71;
+
+Settings ColourSettings() {
+  Settings s;
+  s.ColorDisplay = true;
+  s.PrintLog = true;
+  s.UnitLabel = "NM";
+  s.UnitsPerDegree = 60;
+  s.SearchRadius = 25;
+  return s;
+}
+
+// Stations on the target's meridian: a degree is 60 NM exactly.
+NavData Stations(const std::vector<std::pair<std::string, Real>>& nameAndLat) {
+  NavData data;
+  for (const auto& [name, lat] : nameAndLat) {
+    VorStation station;
+    station.Name = name;
+    station.Lat = lat;
+    station.Lon = 90;
+    data.VorTable.push_back(station);
+  }
+  data.VorCount = static_cast<std::uint16_t>(nameAndLat.size());
+  data.VorDataPresent = true;
+  return data;
+}
+
+struct AirportAt {
+  std::string text1;
+  std::string text2;
+  Real lat;
+};
+
+// The tables as loaded, and AIRPORT.DAT holding the first fileLines of them.
+NavData Airports(ScriptedPlatform& pc, const std::vector<AirportAt>& list,
+                 std::size_t fileLines = SIZE_MAX) {
+  NavData data;
+  std::string file;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    data.AirportLat.push_back(list[k].lat);
+    data.AirportLon.push_back(90);
+    if (k < fileLines) {
+      file += list[k].text1 + "," + list[k].text2 + "," + std::to_string(list[k].lat) +
+              ",0,0,90,0,0,\r\n";
+    }
+  }
+  data.AirportCount = static_cast<std::uint16_t>(list.size());
+  data.AirportDataPresent = true;
+  data.AirportPath = "AIRPORT.DAT";
+  pc.SetFile("AIRPORT.DAT", file);
+  return data;
+}
+
+// Near airport i lies 1.8 * i NM north of the target; far ones 300 NM.
+AirportAt Near(int i) {
+  return {"NEAR" + std::to_string(i), "TOWN" + std::to_string(i), 40 + 0.03 * i};
+}
+AirportAt Far(int i) {
+  return {"FAR" + std::to_string(i), "AWAY", 45};
+}
+std::string NearLine(int i) {
+  return FormatInt(Round(1.8 * i), 2) + " NM   NEAR" + std::to_string(i) + " -- TOWN" +
+         std::to_string(i);
+}
+
+// Text from column 35 on, as the reports use it.
+std::string Right(const TextScreen& screen, int row) {
+  const std::string text = screen.RowText(row);
+  return text.size() > 34 ? text.substr(34) : "";
+}
+
+void FillLeft(ScriptedPlatform& pc, int fromRow, int toRow) {
+  for (int r = fromRow; r <= toRow; ++r) {
+    pc.MoveCursor(1, r);
+    pc.WriteText("|grid|");
+  }
+}
+
+TEST(ReportNearestVors, ThreeLinesInColourAndPrinted) {
+  ScriptedPlatform pc;
+  NavData data = Stations({{"FAR", 43}, {"D60", 41}, {"D30", 39.5}, {"D90", 41.5}, {"D120", 38}});
+  ReportNearestVors(pc, ColourSettings(), kTarget, data);
+  const std::string lines[] = {"30 NM @   0 Deg from D30 VOR", "60 NM @ 180 Deg from D60 VOR",
+                               "90 NM @ 180 Deg from D90 VOR"};
+  EXPECT_EQ(pc.Screen().RowText(4), Spaces(34) + lines[0]);
+  EXPECT_EQ(pc.Screen().RowText(5), Spaces(34) + lines[1]);
+  EXPECT_EQ(pc.Screen().RowText(6), Spaces(34) + lines[2]);
+  for (int row = 4; row <= 6; ++row) {
+    EXPECT_EQ(pc.Screen().At(35, row).attr, kWhiteOnBrown) << row;
+    EXPECT_EQ(pc.Screen().At(80, row).attr, kWhiteOnBrown) << row;  // cleared in colour
+    EXPECT_EQ(pc.Screen().At(34, row).attr, 0x07) << row;
+  }
+  EXPECT_EQ(pc.Printer(), "Target is located: " + lines[0] + "\n" + Spaces(19) + lines[1] + "\n" +
+                              Spaces(19) + lines[2] + "\n\n");
+}
+
+TEST(ReportNearestVors, MonochromeWithoutPrinterKeepsColoursAndPrintsNothing) {
+  ScriptedPlatform pc;
+  NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}});
+  Settings settings = ColourSettings();
+  settings.ColorDisplay = false;
+  settings.PrintLog = false;
+  ReportNearestVors(pc, settings, kTarget, data);
+  EXPECT_EQ(pc.Screen().RowText(4), Spaces(34) + "30 NM @   0 Deg from D30 VOR");
+  EXPECT_EQ(pc.Screen().At(35, 4).attr, 0x07);
+  EXPECT_TRUE(pc.Screen().At(35, 4).plain);
+  EXPECT_EQ(pc.Printer(), "");
+}
+
+// Sees every console change, to look at the screen between the writes.
+class WatchedPlatform : public ScriptedPlatform {
+ public:
+  std::function<void()> onChange;
+
+ protected:
+  void ScreenChanged() override {
+    if (onChange) onChange();
+  }
+};
+
+TEST(ReportNearestVors, StandByShownWhileStationsAreComputed) {
+  WatchedPlatform pc;
+  NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}, {"D120", 38}});
+  constexpr std::uint16_t kNotYet = 9999;  // no bearing is ever this
+  for (VorStation& s : data.VorTable) s.Bearing = kNotYet;
+  struct Seen {
+    std::string row4;
+    bool computed;
+  };
+  std::vector<Seen> seen;
+  pc.onChange = [&] {
+    bool computed = true;
+    for (const VorStation& s : data.VorTable) computed = computed && s.Bearing != kNotYet;
+    seen.push_back({pc.Screen().Row(4), computed});
+  };
+  ReportNearestVors(pc, ColourSettings(), kTarget, data);
+
+  const std::string standBy = Spaces(34) + kStandBy + Spaces(11);
+  std::size_t shown = 0;
+  while (shown < seen.size() && seen[shown].row4 != standBy) ++shown;
+  ASSERT_LT(shown, seen.size()) << "stand-by text never on row 4";
+  EXPECT_FALSE(seen[shown].computed) << "shown only after the stations were computed";
+  std::size_t firstComputed = shown;
+  while (firstComputed < seen.size() && !seen[firstComputed].computed) ++firstComputed;
+  ASSERT_LT(firstComputed, seen.size());
+  EXPECT_EQ(seen[firstComputed].row4, standBy) << "gone before the stations were computed";
+  EXPECT_EQ(pc.Screen().RowText(4), Spaces(34) + "30 NM @   0 Deg from D30 VOR");
+}
+
+TEST(ReportNearestVors, FewerThanThreeStationsLeaveLinesEmpty) {
+  struct Case {
+    std::vector<std::pair<std::string, Real>> stations;
+    std::string rows[3];
+    std::string printed;
+  };
+  const Case cases[] = {
+      {{{"D60", 41}, {"D30", 39.5}},
+       {"30 NM @   0 Deg from D30 VOR", "60 NM @ 180 Deg from D60 VOR", ""},
+       "Target is located: 30 NM @   0 Deg from D30 VOR\n" + Spaces(19) +
+           "60 NM @ 180 Deg from D60 VOR\n\n"},
+      {{{"D60", 41}},
+       {"60 NM @ 180 Deg from D60 VOR", "", ""},
+       "Target is located: 60 NM @ 180 Deg from D60 VOR\n\n"},
+      {{}, {"", "", ""}, "\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform pc;
+    for (int row = 4; row <= 6; ++row) {  // the last target's lines
+      pc.MoveCursor(35, row);
+      pc.WriteText("99 NM @ 999 Deg from OLD VOR");
+    }
+    NavData data = Stations(c.stations);
+    ReportNearestVors(pc, ColourSettings(), kTarget, data);
+    for (int row = 4; row <= 6; ++row) {
+      EXPECT_EQ(Right(pc.Screen(), row), c.rows[row - 4])
+          << c.stations.size() << " stations, row " << row;
+    }
+    EXPECT_EQ(pc.Printer(), c.printed) << c.stations.size() << " stations";
+  }
+}
+
+TEST(ReportAirports, PagePauseAfterThirteenLines) {
+  for (int count : {13, 14}) {
+    SCOPED_TRACE(std::to_string(count) + " airports within the radius");
+    ScriptedPlatform pc;
+    FillLeft(pc, 8, 20);  // the grid drawing on the left stays
+    std::vector<AirportAt> list;
+    for (int i = 0; i < count; ++i) {
+      list.push_back(Near(i));
+      list.push_back(Far(i));  // read but not listed
+    }
+    NavData data = Airports(pc, list);
+    pc.AddKeys("x");
+    std::vector<std::string> atPause;
+    pc.OnKey([&](ScriptedPlatform& p, std::size_t read) {
+      if (read != 0) return;
+      for (int row = 1; row <= 25; ++row) atPause.push_back(p.Screen().RowText(row));
+      EXPECT_EQ(p.Screen().At(2, 24).attr, kBlueOnGrey);
+    });
+    ReportAirports(pc, ColourSettings(), kTarget, data);
+
+    ASSERT_EQ(atPause.size(), 25u) << "no pause";
+    for (int i = 0; i < 13; ++i) {
+      EXPECT_EQ(atPause[static_cast<std::size_t>(7 + i)], "|grid|" + Spaces(28) + NearLine(i));
+    }
+    EXPECT_EQ(atPause[20], "");  // row 21 is never used
+    EXPECT_EQ(atPause[23], " Press any key to continue.....");
+
+    EXPECT_EQ(pc.KeysLeft(), 0u);
+    const TextScreen& screen = pc.Screen();
+    EXPECT_EQ(screen.RowText(24), "");
+    EXPECT_EQ(screen.At(1, 24).attr, kBlueOnGrey);  // the row turned light grey
+    EXPECT_EQ(screen.At(80, 24).attr, kBlueOnGrey);
+    EXPECT_EQ(screen.RowText(8), count == 14 ? "|grid|" + Spaces(28) + NearLine(13) : "|grid|");
+    for (int row = 9; row <= 20; ++row) EXPECT_EQ(screen.RowText(row), "|grid|") << row;
+    EXPECT_EQ(screen.At(35, 12).attr, kBlueOnGrey);
+
+    std::string printed;
+    for (int i = 0; i < count; ++i) printed += NearLine(i) + "\n";
+    EXPECT_EQ(pc.Printer(), printed + "\f");
+  }
+}
+
+TEST(ReportAirports, KeyAtThePauseIsConsumedThere) {
+  const std::vector<int> keys[] = {{testing::kEscape}, {0, 59}};  // Escape; F1
+  for (const std::vector<int>& key : keys) {
+    ScriptedPlatform pc;
+    std::vector<AirportAt> list;
+    for (int i = 0; i < 13; ++i) list.push_back(Near(i));
+    NavData data = Airports(pc, list);
+    pc.AddKeys(key);
+    const testing::RunResult result =
+        testing::RunUntilExit([&] { ReportAirports(pc, ColourSettings(), kTarget, data); });
+    EXPECT_EQ(result.exitCode, -1) << "the report ended the program";
+    EXPECT_FALSE(result.ranOut);
+    EXPECT_EQ(pc.KeysLeft(), 0u) << key[0];
+  }
+}
+
+TEST(ReportAirports, LongLineCutOnScreenPrintedWhole) {
+  ScriptedPlatform pc;
+  const std::string text1 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abc";  // 39
+  const std::string text2 = "SIXTEEN-CHARS-XY";                         // 16
+  NavData data = Airports(pc, {{text1, text2, 40.2}});
+  ReportAirports(pc, ColourSettings(), kTarget, data);
+  const std::string line = "12 NM   " + text1 + " -- " + text2;
+  ASSERT_EQ(line.size(), 67u);
+  EXPECT_EQ(pc.Screen().Row(8), Spaces(34) + line.substr(0, 44) + "  ");
+  EXPECT_EQ(pc.Printer(), line + "\n\f");
+}
+
+TEST(ReportAirports, NothingWithinTheRadius) {
+  for (bool printLog : {true, false}) {
+    ScriptedPlatform pc;
+    NavData data = Airports(pc, {Far(0), Far(1)});
+    Settings settings = ColourSettings();
+    settings.PrintLog = printLog;
+    ReportAirports(pc, settings, kTarget, data);
+    for (int row = 8; row <= 20; ++row) EXPECT_EQ(pc.Screen().RowText(row), "") << row;
+    EXPECT_EQ(pc.KeysRead(), 0u);
+    EXPECT_EQ(pc.Printer(), printLog ? "\f" : "");
+  }
+}
+
+TEST(ReportAirports, ShorterFileGivesEmptyTexts) {
+  ScriptedPlatform pc;
+  NavData data = Airports(pc, {Near(1), Near(2), Near(3)}, 1);
+  ReportAirports(pc, ColourSettings(), kTarget, data);
+  EXPECT_EQ(Right(pc.Screen(), 8), NearLine(1));
+  EXPECT_EQ(Right(pc.Screen(), 9), " 4 NM    --");
+  EXPECT_EQ(Right(pc.Screen(), 10), " 5 NM    --");
+  EXPECT_EQ(data.AirportText1, "");
+  EXPECT_EQ(data.AirportText2, "");
+  EXPECT_EQ(pc.Printer(), NearLine(1) + "\n 4 NM    -- \n 5 NM    -- \n\f");
+}
+
+TEST(ReportAirports, FileGoneSinceStartUpIsFatal) {
+  struct Case {
+    const char* what;
+    std::function<void(ScriptedPlatform&)> spoil;
+    int number;
+  };
+  const Case cases[] = {
+      {"unreadable", [](ScriptedPlatform& p) { p.SetUnreadable("AIRPORT.DAT"); },
+       error::kAccessDenied},
+      {"removed", [](ScriptedPlatform& p) { p.RemoveFile("AIRPORT.DAT"); }, error::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform pc;
+    NavData data = Airports(pc, {Near(1)});
+    c.spoil(pc);
+    try {
+      ReportAirports(pc, ColourSettings(), kTarget, data);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number, c.number) << c.what;
+    }
+    EXPECT_EQ(pc.Printer(), "") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kalderun

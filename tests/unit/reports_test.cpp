@@ -1,0 +1,271 @@
+// The pure side of the reports: which VOR stations, which airports, and the
+// text of their lines.
+#include "reports/reports.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "geodesy/geodesy.h"
+
+namespace kalderun {
+namespace {
+
+struct StationAt {
+  const char* name;
+  Real lat;
+  Real lon;
+};
+
+NavData Stations(const std::vector<StationAt>& list) {
+  NavData data;
+  for (const StationAt& s : list) {
+    VorStation station;
+    station.Name = s.name;
+    station.Lat = s.lat;
+    station.Lon = s.lon;
+    // Left over from an earlier target; every report overwrites them.
+    station.Distance = 1;
+    station.Bearing = 1;
+    data.VorTable.push_back(station);
+  }
+  data.VorCount = static_cast<std::uint16_t>(list.size());
+  data.VorDataPresent = true;
+  return data;
+}
+
+std::vector<int> Slots(const std::array<VorChoice, 3>& choices) {
+  return {choices[0].Slot, choices[1].Slot, choices[2].Slot};
+}
+
+const Target kTarget{40, 90, true};
+
+TEST(ChooseNearestVors, NearestThreeInOrderOfDistance) {
+  // On the target's meridian, so the distances are plain: 60 NM a degree.
+  NavData data = Stations(
+      {{"FAR", 43, 90}, {"D120", 42, 90}, {"D30", 39.5, 90}, {"D90", 41.5, 90}, {"D60", 41, 90}});
+  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
+  EXPECT_EQ(Slots(choices), (std::vector<int>{3, 5, 4}));
+  EXPECT_EQ(choices[0].Distance, 30);
+  EXPECT_EQ(choices[1].Distance, 60);
+  EXPECT_EQ(choices[2].Distance, 90);
+  // Lines 1 and 2 are marked reported; line 3 and the rest keep their distance.
+  EXPECT_EQ(data.VorTable[2].Distance, 10000);
+  EXPECT_EQ(data.VorTable[4].Distance, 10000);
+  EXPECT_EQ(data.VorTable[3].Distance, 90);
+  EXPECT_EQ(data.VorTable[0].Distance, 180);
+  EXPECT_EQ(data.VorTable[1].Distance, 120);
+  // Bearings of the target from each station: all north of it but D30.
+  EXPECT_EQ(data.VorTable[0].Bearing, 180);
+  EXPECT_EQ(data.VorTable[2].Bearing, 0);
+}
+
+TEST(ChooseNearestVors, EqualRoundedDistancesKeepFileOrder) {
+  // 60.3 and 59.8 NM both show as 60: the earlier slot wins although the
+  // later one is nearer in fact.
+  NavData data = Stations({{"FAR", 42, 90}, {"A", 40 + 60.3 / 60, 90}, {"B", 40 - 59.8 / 60, 90}});
+  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
+  EXPECT_EQ(Slots(choices), (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(choices[0].Distance, 60);
+  EXPECT_EQ(choices[1].Distance, 60);
+}
+
+TEST(ChooseNearestVors, EveryStationRecomputedForEachTarget) {
+  NavData data = Stations({{"A", 41, 90}, {"B", 45, 90}, {"C", 46, 90}, {"D", 35, 90}});
+  ChooseNearestVors(data, kTarget, 60);
+  // A was marked reported for the first target; for the next it is nearest again.
+  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, Target{41.5, 90, true}, 60);
+  EXPECT_EQ(Slots(choices), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(choices[0].Distance, 30);
+  EXPECT_EQ(data.VorTable[3].Distance, 390);
+}
+
+TEST(ChooseNearestVors, FewerThanThreeStationsEachShownOnce) {
+  struct Case {
+    std::vector<StationAt> stations;
+    std::vector<int> slots;
+  };
+  const Case cases[] = {
+      {{{"FAR", 42, 90}, {"NEAR", 41, 90}}, {2, 1, 0}},
+      {{{"ONLY", 41, 90}}, {1, 0, 0}},
+      {{}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    NavData data = Stations(c.stations);
+    const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
+    EXPECT_EQ(Slots(choices), c.slots) << c.stations.size() << " stations";
+    for (const VorChoice& choice : choices) {
+      if (choice.Slot != 0) {
+        EXPECT_LT(choice.Distance, 10000);
+      }
+    }
+  }
+}
+
+TEST(VorReportLine, Formats) {
+  struct Case {
+    std::uint16_t distance;
+    std::uint16_t bearing;
+    const char* unit;
+    const char* want;
+  };
+  const Case cases[] = {
+      {75, 142, "NM", "75 NM @ 142 Deg from NAME VOR"},
+      {124, 90, "KM", "124 KM @  90 Deg from NAME VOR"},
+      {7, 45, "KM", " 7 KM @  45 Deg from NAME VOR"},
+      {0, 0, "SM", " 0 SM @   0 Deg from NAME VOR"},
+      {12345, 360, "KM", "12345 KM @ 360 Deg from NAME VOR"},
+  };
+  for (const Case& c : cases) {
+    VorStation station;
+    station.Name = "NAME";
+    station.Distance = c.distance;
+    station.Bearing = c.bearing;
+    EXPECT_EQ(VorReportLine(station, c.unit), c.want);
+  }
+}
+
+TEST(VorReportLine, RoundedFromTheSolution) {
+  struct Case {
+    const char* what;
+    Real unitsPerDegree;
+    const char* unit;
+    StationAt station;
+    const char* want;
+  };
+  const Case cases[] = {
+      // 75.375 NM, 142.42 degrees.
+      {"general case", 60, "NM", {"ALPHA", 41, 91}, "75 NM @ 142 Deg from ALPHA VOR"},
+      {"124.3 km",
+       111.125,
+       "KM",
+       {"K124", 40 + 124.3 / 111.125, 90},
+       "124 KM @ 180 Deg from K124 VOR"},
+      {"7.4 km", 111.125, "KM", {"K7", 40 - 7.4 / 111.125, 90}, " 7 KM @   0 Deg from K7 VOR"},
+      // The target lies a little west of due north: 359.6 degrees.
+      {"bearing 360", 60, "NM", {"NORTH", 39, 89.99}, "60 NM @ 360 Deg from NORTH VOR"},
+  };
+  for (const Case& c : cases) {
+    NavData data = Stations({c.station});
+    const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, c.unitsPerDegree);
+    ASSERT_EQ(choices[0].Slot, 1) << c.what;
+    VorStation shown = data.VorTable[0];
+    shown.Distance = choices[0].Distance;
+    EXPECT_EQ(VorReportLine(shown, c.unit), c.want) << c.what;
+  }
+}
+
+TEST(AirportWithinRadius, RadiusEdges) {
+  struct Case {
+    const char* what;
+    Real lat;
+    Real lon;
+    std::uint16_t radius;
+    bool listed;
+  };
+  // Target 40 N 90 W, nautical miles. 0.5 degree is exactly 30 NM.
+  const Case cases[] = {
+      {"exactly at the radius, on the meridian", 40.5, 90, 30, true},
+      {"just beyond it", 40.5 + 1e-9, 90, 30, false},
+      {"exactly at the radius, south", 39.5, 90, 30, true},
+      {"24.6 within 25", 40.41, 90, 25, true},
+      {"25.2 beyond 25", 40.42, 90, 25, false},
+      {"radius 0, the exact position", 40, 90, 0, true},
+      {"radius 0, a hair east", 40, 90 - 1e-9, 0, false},
+      {"radius 0, a hair north", 40 + 1e-9, 90, 0, false},
+      {"same parallel, within", 40, 90.5, 25, true},  // 22.98 NM
+      {"diagonal, beyond", 40.3, 90.4, 25, false},    // latitude passes, distance 25.6
+  };
+  for (const Case& c : cases) {
+    const std::optional<Real> d = AirportWithinRadius(40, 90, c.lat, c.lon, 60, c.radius);
+    EXPECT_EQ(d.has_value(), c.listed) << c.what;
+    if (d) {
+      EXPECT_LE(*d, c.radius) << c.what;
+    }
+  }
+  const std::optional<Real> d = AirportWithinRadius(40, 90, 40.41, 90, 60, 25);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(AirportReportLine(*d, "NM", "FIELD", "PLACE"), "25 NM   FIELD -- PLACE");
+}
+
+TEST(AirportWithinRadius, LargestRadiusListsEverything) {
+  // A radius of 65531 (-5 on the command line) is beyond any distance on
+  // the sphere, in any unit.
+  for (Real lat = 0; lat < 90; lat += 7.5) {
+    for (Real lon = 0; lon < 181; lon += 15) {
+      const std::optional<Real> d = AirportWithinRadius(45, 100, lat, lon, 111.125, 65531);
+      ASSERT_TRUE(d) << lat << " " << lon;
+    }
+  }
+  const std::optional<Real> far = AirportWithinRadius(45, 100, 0, 0, 111.125, 65531);
+  ASSERT_TRUE(far);
+  EXPECT_GT(*far, 9999);
+  EXPECT_EQ(AirportReportLine(*far, "KM", "A", "B").find(' '), 5u);  // shown whole
+}
+
+TEST(AirportWithinRadius, LatitudeFilterAgreesWithTheSolution) {
+  // The filter may only spare solutions: over a grid around the target the
+  // answer must be the solver's own.
+  int filtered = 0;
+  int listed = 0;
+  int outside = 0;
+  for (Real k : {60.0, 69.05, 111.125}) {
+    for (int radiusValue : {0, 1, 25, 60, 99}) {
+      const auto radius = static_cast<std::uint16_t>(radiusValue);
+      for (Real target : {0.0, 25.0, 47.25, 70.0}) {
+        const Real span = (radius + 10) / k;
+        for (int i = -40; i <= 40; ++i) {
+          const Real lat = target + span * i / 40;
+          if (lat < 0 || lat >= 90) continue;
+          for (int j = -40; j <= 40; ++j) {
+            const Real lon = 100 + span * 2 * j / 40;
+            const Real solved = SolveDistanceBearing(target, 100, lat, lon, k).Distance;
+            const std::optional<Real> d = AirportWithinRadius(target, 100, lat, lon, k, radius);
+            const bool within = solved <= radius;
+            ASSERT_EQ(d.has_value(), within)
+                << "K " << k << " radius " << radius << " target " << target << " point " << lat
+                << " " << lon << " solved " << solved;
+            if (d) {
+              EXPECT_EQ(*d, solved);
+              ++listed;
+            } else {
+              ++outside;
+              if (std::abs(lat - target) * k > radius) ++filtered;
+            }
+          }
+        }
+      }
+    }
+  }
+  // The grid holds points of every kind: listed, spared by the filter, and
+  // past the radius although their latitude passes.
+  EXPECT_GT(listed, 1000);
+  EXPECT_GT(filtered, 1000);
+  EXPECT_GT(outside - filtered, 1000);
+}
+
+TEST(AirportReportLine, Formats) {
+  struct Case {
+    Real distance;
+    const char* unit;
+    const char* text1;
+    const char* text2;
+    const char* want;
+  };
+  const Case cases[] = {
+      {24.6, "NM", "FIELD ONE", "PLACE", "25 NM   FIELD ONE -- PLACE"},
+      {7.4, "KM", "A", "B", " 7 KM   A -- B"},
+      {2.5, "SM", "A", "B", " 3 SM   A -- B"},  // half away from zero
+      {0, "NM", "A", "B", " 0 NM   A -- B"},
+      {6123.7, "KM", "A", "B", "6124 KM   A -- B"},
+      {12, "NM", "", "", "12 NM    -- "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AirportReportLine(c.distance, c.unit, c.text1, c.text2), c.want) << c.distance;
+  }
+}
+
+}  // namespace
+}  // namespace kalderun

@@ -20,6 +20,11 @@ class TerminalPlatform : public Platform {
   virtual void Close() = 0;
 };
 
+// Checks, without touching the terminal, that the terminal type named by
+// TERM is known and can place the cursor. On failure `reason` says why in
+// one line.
+bool CheckTerminalType(std::string& reason);
+
 // Opens the terminal (standard input and output must be a terminal). On
 // failure returns nullptr with a one-line reason in `reason`; the terminal is
 // left untouched then.

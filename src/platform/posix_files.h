@@ -1,0 +1,22 @@
+// Files of the current directory for the real platform: name lookup that
+// forgives the case of letters, the readability probe and whole-file reads.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalderun {
+
+// The name to open: `name` itself if it exists; else the single entry of the
+// current directory whose name matches it without regard to the case of
+// ASCII letters; else (no match, or more than one) `name` unchanged.
+std::string ResolveFileName(std::string_view name);
+
+// True when the file opens for reading. Never throws.
+bool CanOpenForReading(const std::string& path);
+
+// The whole file. A failing open throws RuntimeError with the number for its
+// errno (2 not found, 5 access denied...); a failing read throws 100.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace kalderun

@@ -47,10 +47,14 @@ std::string ResolveFileName(std::string_view name) {
 }
 
 bool CanOpenForReading(const std::string& path) {
+  // Non-blocking, so that a FIFO does not hang the probe.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  // A directory opens, but is not a file that can be read.
+  struct stat st;
+  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
-  return true;
+  return file;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -12,7 +12,8 @@ namespace kalderun {
 // ASCII letters; else (no match, or more than one) `name` unchanged.
 std::string ResolveFileName(std::string_view name);
 
-// True when the file opens for reading. Never throws.
+// True when the file opens for reading (a directory does not count). Never
+// throws.
 bool CanOpenForReading(const std::string& path);
 
 // The whole file. A failing open throws RuntimeError with the number for its

@@ -4,10 +4,18 @@
 
 namespace kalderun {
 
-Real DegToRad(Real x) { return x * kPi / 180; }
-Real RadToDeg(Real x) { return x * 180 / kPi; }
-Real Tan(Real x) { return std::sin(x) / std::cos(x); }
-Real Cot(Real x) { return std::cos(x) / std::sin(x); }
+Real DegToRad(Real x) {
+  return x * kPi / 180;
+}
+Real RadToDeg(Real x) {
+  return x * 180 / kPi;
+}
+Real Tan(Real x) {
+  return std::sin(x) / std::cos(x);
+}
+Real Cot(Real x) {
+  return std::cos(x) / std::sin(x);
+}
 
 DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
                                      Real stationLon, Real unitsPerDegree) {

@@ -108,8 +108,8 @@ Reference Haversine(Real targetLat, Real targetLon, Real stationLat, Real statio
   const Real angle = 2 * std::asin(std::sqrt(a));
   // cos p1 sin p2 - sin p1 cos p2 cos dLon, written without the cancellation
   // that would spoil close pairs.
-  const Real north = std::sin(dLat) + 2 * std::sin(p1) * std::cos(p2) *
-                                          std::sin(dLonEast / 2) * std::sin(dLonEast / 2);
+  const Real north = std::sin(dLat) + 2 * std::sin(p1) * std::cos(p2) * std::sin(dLonEast / 2) *
+                                          std::sin(dLonEast / 2);
   Real bearing = std::atan2(std::sin(dLonEast) * std::cos(p2), north) / rad;
   if (bearing < 0) bearing += 360;
   return {angle / rad * k, bearing};
@@ -164,7 +164,8 @@ TEST(SolveDistanceBearing, AgreesWithHaversineForClosePairs) {
     if (i % 5 == 2) sLat = tLat + 1e-7;
     const DistanceBearing r = SolveDistanceBearing(tLat, tLon, sLat, sLon, 60);
     const Reference ref = Haversine(tLat, tLon, sLat, sLon, 60);
-    ASSERT_NEAR(r.Distance, ref.distance, 1e-6) << tLat << " " << tLon << " " << sLat << " " << sLon;
+    ASSERT_NEAR(r.Distance, ref.distance, 1e-6)
+        << tLat << " " << tLon << " " << sLat << " " << sLon;
     ASSERT_LT(AngleApart(r.Bearing, ref.bearing), 1e-6)
         << tLat << " " << tLon << " " << sLat << " " << sLon << ": " << r.Bearing << " vs "
         << ref.bearing;

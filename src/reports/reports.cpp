@@ -70,6 +70,25 @@ std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real air
   return db.Distance;
 }
 
+void ReadAirportTexts(std::string_view line, std::string& text1, std::string& text2) {
+  // The report reads every line of the file for every target: only the
+  // texts are needed, and the numbers would cost most of the time.
+  const std::size_t first = line.find(',');
+  if (first == std::string_view::npos) {
+    text1.clear();  // no comma: both fields empty
+    text2.clear();
+    return;
+  }
+  text1.assign(line.substr(0, std::min<std::size_t>(first, 39)));
+  const std::string_view rest = line.substr(first + 1);
+  const std::size_t second = rest.find(',');
+  if (second == std::string_view::npos) {
+    text2.clear();
+  } else {
+    text2.assign(rest.substr(0, std::min<std::size_t>(second, 16)));
+  }
+}
+
 std::string AirportReportLine(Real distance, const std::string& unitLabel, const std::string& text1,
                               const std::string& text2) {
   return FormatInt(Round(distance), 2) + " " + unitLabel + "   " + text1 + " -- " + text2;
@@ -113,9 +132,12 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
   for (std::size_t k = 0; k < count; ++k) {
     // Every line is read, listed or not; a file that has become shorter
     // gives empty texts for the lines it no longer has.
-    const AirportLine texts = file.AtEnd() ? AirportLine{} : ParseAirportLine(file.ReadLine());
-    data.AirportText1 = texts.Text1;
-    data.AirportText2 = texts.Text2;
+    if (file.AtEnd()) {
+      data.AirportText1.clear();
+      data.AirportText2.clear();
+    } else {
+      ReadAirportTexts(file.ReadLine(), data.AirportText1, data.AirportText2);
+    }
     if (settings.ColorDisplay) {
       pc.SetTextColor(0);
       pc.SetTextBackground(6);

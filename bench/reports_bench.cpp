@@ -1,0 +1,138 @@
+// The per-target work of the reports: the VOR choice, the airport list with
+// its reread of AIRPORT.DAT, and both together as the main loop runs them
+// after the longitude is entered (the siren apart).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "reports/reports.h"
+#include "support/scripted_platform.h"
+
+namespace kalderun {
+namespace {
+
+// The contiguous United States, roughly.
+constexpr Real kSouth = 24.5;
+constexpr Real kNorth = 49.5;
+constexpr Real kEast = 67;
+constexpr Real kWest = 125;
+const Target kMiddle{39.5, 98.5, true};
+
+// A fixed sequence, so every run measures the same data.
+class Lcg {
+ public:
+  Real Next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<Real>(state_ >> 11) / static_cast<Real>(1ULL << 53);
+  }
+
+ private:
+  std::uint64_t state_ = 12345;
+};
+
+NavData Stations(int count) {
+  NavData data;
+  Lcg random;
+  for (int k = 0; k < count; ++k) {
+    VorStation station;
+    char name[24];
+    std::snprintf(name, sizeof name, "STATION %d", k);
+    station.Ident = std::to_string(k % 1000);
+    station.Name = name;
+    station.Lat = kSouth + (kNorth - kSouth) * random.Next();
+    station.Lon = kEast + (kWest - kEast) * random.Next();
+    data.VorTable.push_back(station);
+  }
+  data.VorCount = static_cast<std::uint16_t>(count);
+  data.VorDataPresent = true;
+  return data;
+}
+
+// AIRPORT.DAT of count lines in degrees, minutes and seconds, and the
+// tables as the loader fills them from it.
+void AddAirports(testing::ScriptedPlatform& pc, NavData& data, int count) {
+  Lcg random;
+  std::string file;
+  char line[160];
+  for (int k = 0; k < count; ++k) {
+    const int lat = static_cast<int>((kSouth + (kNorth - kSouth) * random.Next()) * 3600);
+    const int lon = static_cast<int>((kEast + (kWest - kEast) * random.Next()) * 3600);
+    std::snprintf(line, sizeof line,
+                  "MUNICIPAL AIRPORT NUMBER %05d,SOMEWHERE %05d,%d,%d,%d,%d,%d,%d,\r\n", k, k,
+                  lat / 3600, lat / 60 % 60, lat % 60, lon / 3600, lon / 60 % 60, lon % 60);
+    file += line;
+    const AirportLine parsed = ParseAirportLine(line);
+    data.AirportLat.push_back(parsed.Lat);
+    data.AirportLon.push_back(parsed.Lon);
+  }
+  data.AirportCount = static_cast<std::uint16_t>(count);
+  data.AirportDataPresent = true;
+  data.AirportPath = "AIRPORT.DAT";
+  pc.SetFile(data.AirportPath, file);
+}
+
+Settings BenchSettings() {
+  Settings s;
+  s.ColorDisplay = true;
+  s.PrintLog = false;  // the scripted printer would keep every byte
+  s.UnitLabel = "NM";
+  s.UnitsPerDegree = 60;
+  s.SearchRadius = 25;
+  return s;
+}
+
+// Keys for the page pauses of one report.
+int PausesPerReport(const NavData& data, const Settings& settings) {
+  int listed = 0;
+  for (std::size_t k = 0; k < data.AirportCount; ++k) {
+    if (AirportWithinRadius(kMiddle.TargetLat, kMiddle.TargetLon, data.AirportLat[k],
+                            data.AirportLon[k], settings.UnitsPerDegree, settings.SearchRadius)) {
+      ++listed;
+    }
+  }
+  return listed / 13;
+}
+
+void BM_ChooseNearestVors(benchmark::State& state) {
+  NavData data = Stations(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ChooseNearestVors(data, kMiddle, 60));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ChooseNearestVors)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportAirports(benchmark::State& state) {
+  testing::ScriptedPlatform pc;
+  NavData data;
+  AddAirports(pc, data, static_cast<int>(state.range(0)));
+  const Settings settings = BenchSettings();
+  const int pauses = PausesPerReport(data, settings);
+  state.counters["listed_pages"] = pauses;
+  for (auto _ : state) {
+    pc.AddKeys(std::string(static_cast<std::size_t>(pauses), 'x'));
+    ReportAirports(pc, settings, kMiddle, data);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReportAirports)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Everything after the last key of the longitude but the grid and siren.
+void BM_ReportsPerTarget(benchmark::State& state) {
+  testing::ScriptedPlatform pc;
+  NavData data = Stations(1000);
+  AddAirports(pc, data, 20000);
+  const Settings settings = BenchSettings();
+  const int pauses = PausesPerReport(data, settings);
+  for (auto _ : state) {
+    pc.AddKeys(std::string(static_cast<std::size_t>(pauses), 'x'));
+    ReportNearestVors(pc, settings, kMiddle, data);
+    ReportAirports(pc, settings, kMiddle, data);
+  }
+}
+BENCHMARK(BM_ReportsPerTarget)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kalderun

@@ -26,8 +26,8 @@ void ShowCredits(Platform& pc) {
   pc.SetTextBackground(0);
   pc.ClearScreen();
   SetCursorVisible(pc, false);
-  const char* const lines[] = {
-      "KALDERUN  version " KALDERUN_VERSION,
+  const std::string lines[] = {
+      std::string("KALDERUN  version ") + KALDERUN_VERSION,
       "Sectional chart grid locator",
       "with VOR and airport reports",
       "An aid to flight planning only: it is not a means of navigation.",

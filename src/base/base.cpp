@@ -1,7 +1,7 @@
 #include "base/base.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace kalderun {
@@ -70,7 +70,9 @@ bool ParseReal(std::string_view text, Real& value) {
   if (!digit) return true;  // a lone point is 0
   mantissa += 'e';
   mantissa += std::to_string(exponent);
-  Real magnitude = std::strtod(mantissa.c_str(), nullptr);
+  // from_chars, unlike strtod, ignores the locale's decimal separator.
+  Real magnitude = 0;
+  std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), magnitude);
   value = negative ? -magnitude : magnitude;
   return true;
 }
@@ -119,8 +121,13 @@ std::string FormatInt(std::int64_t value, int width) {
 
 std::string FormatFixed(Real value, int width, int decimals) {
   char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
-  return buffer;
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                 decimals);
+  std::string text = ec == std::errc{} ? std::string(buffer, end) : std::string("?");
+  if (static_cast<int>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  return text;
 }
 
 std::string UpperStr(std::string_view text) {

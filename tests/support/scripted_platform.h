@@ -92,7 +92,6 @@ class ScriptedPlatform : public Platform {
  private:
   std::vector<int> keys_;
   std::size_t nextKey_ = 0;
-  bool breakTaken_ = false;
   std::vector<std::string> args_;
   std::map<std::string, std::string> files_;
   std::map<std::string, bool> unreadable_;

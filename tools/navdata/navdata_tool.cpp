@@ -345,16 +345,22 @@ std::string AirportText1(std::string_view ident, std::string_view name) {
   std::string text = DropFinalWord(DatText(name), "AIRPORT");
   const auto joined = [&] { return text.empty() ? id : id + " " + text; };
   if (joined().size() > kAirportText1Bound) {
-    const std::size_t alternative = text.find(" / ");
+    // "NAME AIRPORT / OTHER NAME" or "NAME AIRPORT/OTHER NAME": NAME alone.
+    std::size_t alternative = text.find(" / ");
+    if (alternative == std::string::npos) alternative = text.find(" AIRPORT/");
     if (alternative != std::string::npos) {
       text = DropFinalWord(text.substr(0, alternative), "AIRPORT");
     }
   }
   static constexpr std::pair<std::string_view, std::string_view> kShort[] = {
-      {"INTERNATIONAL", "INTL"}, {"REGIONAL", "RGNL"},     {"MUNICIPAL", "MUNI"},
-      {"COUNTY", "CO"},          {"MEMORIAL", "MEML"},     {"NATIONAL", "NATL"},
-      {"EXECUTIVE", "EXEC"},     {"SEAPLANE BASE", "SPB"}, {"AIRPORT", "ARPT"},
+      {"INTERNATIONAL", "INTL"}, {"REGIONAL", "RGNL"},
+      {"MUNICIPAL", "MUNI"},     {"COUNTY", "CO"},
+      {"MEMORIAL", "MEML"},      {"NATIONAL", "NATL"},
+      {"EXECUTIVE", "EXEC"},     {"RESTRICTED LANDING AREA", "RLA"},
+      {"AIR FORCE BASE", "AFB"}, {"AUXILIARY", "AUX"},
+      {"SEAPLANE BASE", "SPB"},  {"AIRPORT", "ARPT"},
       {"AIRFIELD", "AFLD"},      {"FIELD", "FLD"},
+      {"MOUNTAIN", "MTN"},       {"SAINT", "ST"},
   };
   for (const auto& [from, to] : kShort) {
     if (joined().size() <= kAirportText1Bound) break;
@@ -373,7 +379,8 @@ std::string AirportText2(std::string_view municipality, std::string_view iso_reg
   }
   if (state.empty()) return FitText(place, kAirportText2Bound);
   if (state.size() + 1 >= kAirportText2Bound) return FitText(state, kAirportText2Bound);
-  const std::string cut = FitText(place, kAirportText2Bound - state.size() - 1);
+  std::string cut = FitText(place, kAirportText2Bound - state.size() - 1);
+  while (!cut.empty() && (cut.back() == ';' || IsBlank(cut.back()))) cut.pop_back();
   return cut.empty() ? state : cut + " " + state;
 }
 
@@ -457,7 +464,12 @@ struct Header {
 Header ReadHeader(CsvReader& reader, std::string_view file) {
   Header header;
   header.file = std::string(file);
-  const auto names = reader.Next();
+  std::optional<std::vector<std::string>> names;
+  try {
+    names = reader.Next();
+  } catch (const ToolError& error) {
+    throw ToolError(error.code, header.file + ": " + error.what());
+  }
   if (!names) throw ToolError(kExitInput, header.file + ": no header line");
   header.count = names->size();
   for (std::size_t i = 0; i < names->size(); ++i) header.index.emplace((*names)[i], i);

@@ -1,0 +1,434 @@
+// kalderun-navdata's pure parts: the CSV records, the texts and lines of the
+// DAT files, the selection of rows and the command line.
+#include "navdata_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tool_test_util.h"
+
+namespace kalderun::tool {
+namespace {
+
+using testing::ReadBytes;
+using testing::ToolFixture;
+using Records = std::vector<std::vector<std::string>>;
+
+Records ReadAll(std::string_view bytes) {
+  CsvReader reader(bytes);
+  Records records;
+  while (auto record = reader.Next()) records.push_back(*record);
+  return records;
+}
+
+TEST(Csv, Records) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Records records;
+  };
+  const Case cases[] = {
+      {"plain", "a,b,c\n", {{"a", "b", "c"}}},
+      {"quoted comma and quote", "\"a,b\",\"c\"\"d\",\"\"\r\n", {{"a,b", "c\"d", ""}}},
+      {"empty fields", "a,,\n", {{"a", "", ""}}},
+      {"empty lines are no records", "x\n\r\n\ny\n", {{"x"}, {"y"}}},
+      {"line end inside quotes", "\"two\nlines\",z\nnext", {{"two\nlines", "z"}, {"next"}}},
+      {"byte order mark", "\xEF\xBB\xBFid,name\n", {{"id", "name"}}},
+      {"no final line end", "a,b", {{"a", "b"}}},
+      {"text after a closing quote", "\"a\"b,c\n", {{"ab", "c"}}},
+      {"quote inside an unquoted field", "a\"b,c\n", {{"a\"b", "c"}}},
+      {"lone CR kept", "a\rb,c\n", {{"a\rb", "c"}}},
+      {"nothing", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.records) << c.name;
+}
+
+TEST(Csv, RecordLineCountsLinesInsideQuotes) {
+  CsvReader reader("h\n\"a\nb\"\n\nc\n");
+  reader.Next();
+  reader.Next();
+  EXPECT_EQ(reader.RecordLine(), 2u);
+  reader.Next();
+  EXPECT_EQ(reader.RecordLine(), 5u);
+}
+
+TEST(Csv, UnterminatedQuoteIsAnInputError) {
+  CsvReader reader("id,name\n1,\"open\n2,x\n");
+  reader.Next();
+  try {
+    reader.Next();
+    FAIL() << "no error";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(error.code, kExitInput);
+    EXPECT_NE(std::string(error.what()).find("line 2"), std::string::npos) << error.what();
+  }
+}
+
+TEST(Numbers, ParseDecimal) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"42.357398986816406", 42.357398986816406},
+      {"-87.9", -87.9},
+      {" 12 ", 12.0},
+      {"+5", 5.0},
+      {".5", 0.5},
+      {"1e2", 100.0},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"-", std::nullopt},
+      {"abc", std::nullopt},
+      {"41.5x", std::nullopt},
+      {"4 1", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"1e999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Texts, DatText) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  };
+  const Case cases[] = {
+      {"Chicago O'Hare", "CHICAGO O'HARE"},
+      {"Do\u00F1a Ana",
+       "DO\xA5"
+       "A ANA"},                                     // n tilde: CP437 has the capital
+      {"Montezuma Co\u00F6p", "MONTEZUMA CO\x99P"},  // o diaeresis
+      {"Caf\u00E9", "CAF\x90"},
+      {"\u00C6r\u00F8", "\x92RO"},                // AE in CP437, O stroke spelled O
+      {"Utqia\u0121vik", "UTQIAGVIK"},            // g dot: not in CP437
+      {"Ke\u0101hole", "KEAHOLE"},                // a macron
+      {"On\u00EB:dag\u00F6:h", "ONE:DAG\x99:H"},  // capital E diaeresis is not in CP437
+      {"Stra\u00DFe", "STRASSE"},
+      {"n\u0303", "N"},  // combining tilde
+      {"Winona\u2013Montgomery", "WINONA-MONTGOMERY"},
+      {"Mac\u2019s Field", "MAC'S FIELD"},
+      {"Hawai\u02BBi", "HAWAI'I"},
+      {"\u201CBig\u201D", "\"BIG\""},
+      {"31\u00B034'",
+       "31\xF8"
+       "34'"},  // degree sign
+      {"Smith, Inc", "SMITH; INC"},
+      {"  two  \t blanks\r\n", "TWO BLANKS"},
+      {"a\x1A"
+       "b",
+       "A B"},  // 1Ah would end the file
+      {"\xFF"
+       "ab",
+       "?AB"},            // not UTF-8
+      {"ab\xC3", "AB?"},  // cut sequence
+      {"\xE2\x82", "??"},
+      {"\u4E2D", "?"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DatText(c.utf8), c.cp437) << c.utf8;
+}
+
+TEST(Lines, VorLine) {
+  struct Case {
+    const char* ident;
+    const char* name;
+    double lat, lon_west;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"CGT", "Chicago Heights", 41.50999832153320, 87.57150268554688,
+       "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902"},
+      {"AB", "x", 0, 0, "AB  X,0,0.0000,0,0.0000"},
+      {"ABCD", "Name", 1.5, 2.25, "ABC NAME,1,30.0000,2,15.0000"},
+      {"", "", 10, 20, "    ,10,0.0000,20,0.0000"},
+      // 59.99996 minutes round to a whole degree; 59.99994 do not.
+      {"RND", "Carry", 40 + 59.99996 / 60, 100 + 59.99994 / 60, "RND CARRY,41,0.0000,100,59.9999"},
+      {"TCS", "Truth Or Consequences", 33.2, 107.2, "TCS TRUTH OR CONSEQU,33,12.0000,107,12.0000"},
+      {"CUT", "Abcdefghijklmno pq", 1, 1, "CUT ABCDEFGHIJKLMNO,1,0.0000,1,0.0000"},
+      {"OHW", "O\"Hare, West", 41.98, 87.95, "OHW O\"HARE; WEST,41,58.8000,87,57.0000"},
+      {"FAR", "Far", 89.9999999, 179.9999999, "FAR FAR,90,0.0000,180,0.0000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VorLine(c.ident, c.name, c.lat, c.lon_west), c.line) << c.ident;
+  }
+}
+
+TEST(Lines, AirportTexts) {
+  struct Case {
+    const char* ident;
+    const char* name;
+    const char* text1;
+  };
+  const Case text1_cases[] = {
+      {"KORD", "Chicago O'Hare International Airport", "KORD CHICAGO O'HARE INTERNATIONAL"},
+      {"KMSP", "Minneapolis\u2013Saint Paul International Airport / Wold\u2013Chamberlain Field",
+       "KMSP MINNEAPOLIS-SAINT PAUL INTL"},
+      {"KHEZ", "Natchez\u2013Adams County Airport / Hardy-Anders Field",
+       "KHEZ NATCHEZ-ADAMS COUNTY"},
+      {"K5T6", "Do\u00F1a Ana County International Jetport",
+       "K5T6 DO\xA5"
+       "A ANA COUNTY INTL JETPORT"},
+      {"K8A0", "Albertville Regional Airport/Thomas J Brumlik Field", "K8A0 ALBERTVILLE REGIONAL"},
+      {"0IS3", "Cady Aerial Restricted Landing Area", "0IS3 CADY AERIAL RLA"},
+      {"X1", "Airport", "X1 AIRPORT"},
+      {"X2", "Airport Lake Seaplane Base", "X2 AIRPORT LAKE SEAPLANE BASE"},
+      {"X3", "Lake Wobegon Regional Memorial Seaplane Base",
+       "X3 LAKE WOBEGON RGNL MEML SEAPLANE BASE"},
+      {"US-12345", "Abcdefghij Klmnopqrst Uvwxyzabcd Efghijkl",
+       "US-12345 ABCDEFGHIJ KLMNOPQRST UVWXYZAB"},
+      {"K1", "", "K1"},
+  };
+  for (const Case& c : text1_cases) EXPECT_EQ(AirportText1(c.ident, c.name), c.text1) << c.name;
+
+  struct Case2 {
+    const char* place;
+    const char* region;
+    const char* text2;
+  };
+  const Case2 text2_cases[] = {
+      {"Chicago", "US-IL", "CHICAGO IL"},
+      {"Truth or Consequences", "US-NM", "TRUTH OR CONS NM"},
+      {"Springfield, West", "US-IL", "SPRINGFIELD IL"},
+      {"Sabinal", "US-U-A", "SABINAL"},
+      {"", "US-IL", "IL"},
+      {"Toronto", "CA-ON", "TORONTO ON"},
+      {"A very long place name", "", "A VERY LONG PLAC"},
+      {"Pepeekeo, Hawai\u02BBi", "US-HI", "PEPEEKEO; HAW HI"},
+  };
+  for (const Case2& c : text2_cases) {
+    EXPECT_EQ(AirportText2(c.place, c.region), c.text2) << c.place;
+  }
+}
+
+TEST(Lines, AirportLine) {
+  EXPECT_EQ(AirportLine("KORD CHICAGO O'HARE INTERNATIONAL", "CHICAGO IL", 41.9786, 87.9048),
+            "KORD CHICAGO O'HARE INTERNATIONAL,CHICAGO IL,41,58,42.96,87,54,17.28,");
+  EXPECT_EQ(AirportLine("A", "B", 0, 0), "A,B,0,0,0.00,0,0,0.00,");
+  // 59.996 seconds round up through the minutes to the degree.
+  EXPECT_EQ(AirportLine("A", "B", 41 + 59.0 / 60 + 59.996 / 3600, 87 + 59.994 / 3600),
+            "A,B,42,0,0.00,87,0,59.99,");
+}
+
+// The idents of the lines of a DAT file (the text before the first blank).
+std::vector<std::string> Idents(const FileResult& result) {
+  std::vector<std::string> idents;
+  for (const std::string& line : testing::CrLfLines(result.bytes)) {
+    idents.push_back(line.substr(0, line.find(' ')));
+  }
+  return idents;
+}
+
+Conversion ConvertFixtures(const Selection& selection) {
+  return Convert(ReadBytes(ToolFixture("navaids.csv")), ReadBytes(ToolFixture("airports.csv")),
+                 selection);
+}
+
+Selection Select(const std::vector<std::string>& args) {
+  return ParseOptions(args).selection;
+}
+
+using Counts = std::array<std::size_t, kSkipKinds>;  // malformed, no position, south, east, region
+
+TEST(Selection, DefaultIsTheContiguousUs) {
+  const Conversion c = ConvertFixtures(Select({}));
+  EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"CGT", "OHW", "DMN", "GIJ", "AB", "TCS"}));
+  EXPECT_EQ(c.vor.skipped, (Counts{1, 2, 1, 1, 1}));
+  // No heliport, closed field or balloon port; no Canadian row; PANC (Alaska),
+  // US-8681 (tagged Alaska), UA02 (unassigned, in Alaska) and IL99 (tagged
+  // Illinois, at 55 N) are outside; the unassigned US-12988 in Texas is in.
+  EXPECT_EQ(Idents(c.airports), (std::vector<std::string>{"KORD", "KMDW", "KGYY", "IL01", "IL05",
+                                                          "0CD5", "67KS", "K5A6", "TN01", "K5T6",
+                                                          "KMSP", "NM01", "US-12988", "LONGP"}));
+  EXPECT_EQ(c.airports.skipped, (Counts{1, 2, 1, 1, 4}));
+  EXPECT_EQ(c.vor.kept, 6u);
+  EXPECT_EQ(c.airports.kept, 14u);
+}
+
+TEST(Selection, FixtureLinesWithQuotesCommasAndNonAscii) {
+  const Conversion c = ConvertFixtures(Select({}));
+  const auto vor = testing::CrLfLines(c.vor.bytes);
+  ASSERT_EQ(vor.size(), 6u);
+  EXPECT_EQ(vor[1], "OHW O\"HARE; WEST,41,58.8000,87,57.0000");
+  EXPECT_EQ(vor[2],
+            "DMN DO\xA5"
+            "A ANA,32,12.0000,106,42.0000");
+  EXPECT_EQ(vor[4], "AB  SHORT IDENT,40,0.0000,100,0.0000");
+  const auto airports = testing::CrLfLines(c.airports.bytes);
+  ASSERT_EQ(airports.size(), 14u);
+  EXPECT_EQ(airports[0], "KORD CHICAGO O'HARE INTERNATIONAL,CHICAGO IL,41,58,42.96,87,54,17.28,");
+  EXPECT_EQ(airports[3], "IL01 SMITH \"ACE\" FIELD; INC,SPRINGFIELD IL,41,30,0.00,87,42,0.00,");
+  EXPECT_EQ(airports[5], "0CD5 PI\xA5ON CANYON,MODEL CO,37,29,25.80,104,8,38.40,");
+  EXPECT_EQ(airports[6], "67KS MONTEZUMA CO\x99P,MONTEZUMA KS,37,35,13.20,100,26,2.04,");
+  EXPECT_EQ(airports[7], "K5A6 WINONA-MONTGOMERY COUNTY,WINONA MS,33,27,54.00,89,43,44.40,");
+  EXPECT_EQ(airports[8], "TN01 PUKO'O STRIP,ONE CITY TN,35,0,0.00,90,0,0.00,");
+  EXPECT_EQ(airports[12], "US-12988 TWO RIVERS RANCH,SABINAL,29,6,55.48,99,27,42.62,");
+}
+
+TEST(Selection, AirportTypes) {
+  EXPECT_EQ(Idents(ConvertFixtures(Select({"--types", "heliport,closed"})).airports),
+            (std::vector<std::string>{"IL02", "IL03"}));
+  EXPECT_EQ(Idents(ConvertFixtures(Select({"--types=balloonport", "--states", "IL"})).airports),
+            (std::vector<std::string>{"IL04"}));
+  EXPECT_EQ(ConvertFixtures(Select({"--types", "all", "--states", "all"})).airports.kept, 21u);
+}
+
+TEST(Selection, States) {
+  // GIJ lies among Illinois airports but is tied to KGYY, in Indiana.
+  Conversion c = ConvertFixtures(Select({"--states", "IL,in"}));
+  EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"CGT", "OHW", "GIJ"}));
+  EXPECT_EQ(c.vor.skipped[static_cast<std::size_t>(Skip::kOutsideRegion)], 4u);
+  // Named states carry no box: IL99, tagged Illinois, is kept.
+  EXPECT_EQ(Idents(c.airports),
+            (std::vector<std::string>{"KORD", "KMDW", "KGYY", "IL01", "IL05", "IL99"}));
+
+  c = ConvertFixtures(Select({"--states", "IN"}));
+  EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"GIJ"}));
+  EXPECT_EQ(Idents(c.airports), (std::vector<std::string>{"KGYY"}));
+
+  // Stations without a tie take the region of their nearest airports.
+  c = ConvertFixtures(Select({"--states", "NM"}));
+  EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"DMN", "TCS"}));
+
+  c = ConvertFixtures(Select({"--states", "all"}));
+  EXPECT_EQ(c.vor.kept, 7u);  // ANC as well
+  EXPECT_EQ(c.airports.kept, 18u);
+  EXPECT_EQ(c.airports.skipped, (Counts{1, 2, 1, 1, 0}));
+}
+
+TEST(Selection, Box) {
+  const Conversion c = ConvertFixtures(Select({"--box", "43,41,87,89"}));
+  EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"CGT", "OHW", "GIJ"}));
+  EXPECT_EQ(Idents(c.airports), (std::vector<std::string>{"KORD", "KMDW", "KGYY", "IL01", "IL05"}));
+  EXPECT_EQ(c.airports.skipped[static_cast<std::size_t>(Skip::kOutsideRegion)], 13u);
+}
+
+TEST(Selection, OtherCountry) {
+  const Conversion c = ConvertFixtures(Select({"--country", "ca"}));
+  EXPECT_EQ(testing::CrLfLines(c.vor.bytes),
+            (std::vector<std::string>{"YYZ TORONTO,43,36.0000,79,36.0000"}));
+  EXPECT_EQ(testing::CrLfLines(c.airports.bytes),
+            (std::vector<std::string>{
+                "CYYZ TORONTO LESTER B. PEARSON INTL,TORONTO ON,43,40,37.92,79,37,50.16,"}));
+  // Only the malformed rows, which no country can be read from, count.
+  EXPECT_EQ(c.airports.skipped, (Counts{1, 0, 0, 0, 0}));
+}
+
+TEST(Selection, MissingColumnIsRefused) {
+  struct Case {
+    const char* navaids;
+    const char* airports;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"navaids_no_type.csv", "airports.csv", "navaids.csv: no column \"type\""},
+      {"navaids.csv", "airports_no_region.csv", "airports.csv: no column \"iso_region\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      Convert(ReadBytes(ToolFixture(c.navaids)), ReadBytes(ToolFixture(c.airports)), Select({}));
+      ADD_FAILURE() << "no error for " << c.navaids << " " << c.airports;
+    } catch (const ToolError& error) {
+      EXPECT_EQ(error.code, kExitInput);
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+  try {
+    Convert(ReadBytes(ToolFixture("navaids.csv")), "", Select({}), "n.csv", "a.csv");
+    ADD_FAILURE() << "no error for an empty file";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()), "a.csv: no header line");
+  }
+  const std::string navaids = ReadBytes(ToolFixture("navaids.csv"));
+  const std::string header = navaids.substr(0, navaids.find('\n') + 1);
+  for (const std::string& broken : {header + "1,\"open\n2,\n", std::string("\"open")}) {
+    try {
+      Convert(broken, ReadBytes(ToolFixture("airports.csv")), Select({}), "n.csv");
+      ADD_FAILURE() << "no error for " << broken;
+    } catch (const ToolError& error) {
+      EXPECT_EQ(error.code, kExitInput);
+      EXPECT_EQ(std::string(error.what()).rfind("n.csv: unterminated quote", 0), 0u)
+          << error.what();
+    }
+  }
+}
+
+TEST(Summary, NamesEveryReason) {
+  const Conversion c = ConvertFixtures(Select({}));
+  EXPECT_EQ(Summary(c),
+            "VOR.DAT: 6 kept, 6 skipped (1 malformed, 2 no position, 1 south of the equator, 1 "
+            "east of Greenwich, 1 outside region); AIRPORT.DAT: 14 kept, 9 skipped (1 malformed, "
+            "2 no position, 1 south of the equator, 1 east of Greenwich, 4 outside region)");
+  Conversion clean;
+  clean.vor.kept = 3;
+  clean.airports.kept = 5;
+  EXPECT_EQ(Summary(clean), "VOR.DAT: 3 kept, 0 skipped; AIRPORT.DAT: 5 kept, 0 skipped");
+}
+
+TEST(CommandLine, Options) {
+  Options o = ParseOptions({});
+  EXPECT_EQ(o.navaids_path, "./navaids.csv");
+  EXPECT_EQ(o.airports_path, "./airports.csv");
+  EXPECT_EQ(o.output_dir, ".");
+  EXPECT_EQ(o.selection.country, "US");
+  ASSERT_TRUE(o.selection.regions.has_value());
+  EXPECT_EQ(o.selection.regions->size(), 50u);  // 48 states, DC and the unassigned
+  EXPECT_EQ(o.selection.regions->count("US-AK"), 0u);
+  EXPECT_EQ(o.selection.regions->count("US-HI"), 0u);
+  EXPECT_EQ(o.selection.boxes.size(), 1u);
+  EXPECT_EQ(o.selection.airport_types, DefaultAirportTypes());
+
+  o = ParseOptions(
+      {"-i", "in/", "--airports=x.csv", "-o", "out", "--country", "ca", "-s", "on,CA-QC"});
+  EXPECT_EQ(o.navaids_path, "in/navaids.csv");
+  EXPECT_EQ(o.airports_path, "x.csv");
+  EXPECT_EQ(o.output_dir, "out");
+  EXPECT_EQ(o.selection.country, "CA");
+  EXPECT_EQ(o.selection.regions, (std::set<std::string>{"CA-ON", "CA-QC"}));
+  EXPECT_TRUE(o.selection.boxes.empty());
+
+  o = ParseOptions({"--box", "43,41,87,89"});
+  EXPECT_FALSE(o.selection.regions.has_value());  // a box alone takes the whole US
+  ASSERT_EQ(o.selection.boxes.size(), 1u);
+  const Box& b = o.selection.boxes[0];
+  EXPECT_EQ((std::array<double, 4>{b.south, b.north, b.west, b.east}),
+            (std::array<double, 4>{41, 43, 89, 87}));
+
+  o = ParseOptions({"--states", "contiguous", "--box", "30,40,80,90"});
+  EXPECT_EQ(o.selection.boxes.size(), 2u);
+  EXPECT_TRUE(ParseOptions({"--help"}).help);
+  EXPECT_TRUE(ParseOptions({"-V"}).version);
+}
+
+TEST(CommandLine, Errors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"stray"},
+      {"--input"},
+      {"--help=yes"},
+      {"--country", "USA"},
+      {"--states", "I L"},
+      {"--states", ""},
+      {"--states", "contiguous", "--country", "CA"},
+      {"--box", "41,43,-87,-89"},  // longitudes are west positive
+      {"--box", "41,43,87"},
+      {"--box", "41,95,87,89"},
+      {"--types", "small,jetport"},
+  };
+  for (const auto& args : cases) {
+    try {
+      ParseOptions(args);
+      ADD_FAILURE() << "accepted " << ::testing::PrintToString(args);
+    } catch (const ToolError& error) {
+      EXPECT_EQ(error.code, kExitUsage) << ::testing::PrintToString(args);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalderun::tool

@@ -175,6 +175,8 @@ TEST(Lines, AirportTexts) {
        "K5T6 DO\xA5"
        "A ANA COUNTY INTL JETPORT"},
       {"K8A0", "Albertville Regional Airport/Thomas J Brumlik Field", "K8A0 ALBERTVILLE REGIONAL"},
+      {"KHUF", "Terre Haute Regional Airport, Hulman Field", "KHUF TERRE HAUTE REGIONAL"},
+      {"K35A", "Union County, Troy Shelton Field", "K35A UNION COUNTY; TROY SHELTON FIELD"},
       {"0IS3", "Cady Aerial Restricted Landing Area", "0IS3 CADY AERIAL RLA"},
       {"X1", "Airport", "X1 AIRPORT"},
       {"X2", "Airport Lake Seaplane Base", "X2 AIRPORT LAKE SEAPLANE BASE"},

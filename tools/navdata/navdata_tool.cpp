@@ -345,9 +345,12 @@ std::string AirportText1(std::string_view ident, std::string_view name) {
   std::string text = DropFinalWord(DatText(name), "AIRPORT");
   const auto joined = [&] { return text.empty() ? id : id + " " + text; };
   if (joined().size() > kAirportText1Bound) {
-    // "NAME AIRPORT / OTHER NAME" or "NAME AIRPORT/OTHER NAME": NAME alone.
-    std::size_t alternative = text.find(" / ");
-    if (alternative == std::string::npos) alternative = text.find(" AIRPORT/");
+    // "NAME AIRPORT / OTHER NAME", "NAME AIRPORT/OTHER NAME" or "NAME
+    // AIRPORT, OTHER NAME" (the comma is a semicolon by now): NAME alone.
+    std::size_t alternative = std::string::npos;
+    for (std::string_view mark : {" / ", " AIRPORT/", " AIRPORT; "}) {
+      alternative = std::min(alternative, text.find(mark));
+    }
     if (alternative != std::string::npos) {
       text = DropFinalWord(text.substr(0, alternative), "AIRPORT");
     }

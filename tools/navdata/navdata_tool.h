@@ -77,7 +77,7 @@ std::string VorLine(std::string_view ident, std::string_view name, double lat, d
 
 // AirportText1: the ident, a blank and the name, fitted to 39 characters.
 // A final word "AIRPORT" is left out; a name still too long loses an
-// alternative name after " / " or "AIRPORT/", then common words are
+// alternative name after " / ", "AIRPORT/" or "AIRPORT,", then common words are
 // abbreviated (INTL, RGNL, MUNI...) until it fits, and what is left is cut.
 std::string AirportText1(std::string_view ident, std::string_view name);
 // AirportText2: the place and the state (the part of the region code after

@@ -301,7 +301,11 @@ class CursesPlatform final : public TerminalPlatform {
       const Clock::duration left = deadline - Clock::now();
       if (left <= Clock::duration::zero()) return;
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-      WaitForEvent(-1, static_cast<int>(wait));
+      // Keys typed while the terminal is too small are dropped, even while
+      // the program waits; otherwise they stay for the next key read.
+      const bool small = open_ && TooSmall();
+      WaitForEvent(small ? STDIN_FILENO : -1, static_cast<int>(wait));
+      if (small) ReadAvailableKeys();
     }
   }
 

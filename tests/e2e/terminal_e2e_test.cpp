@@ -1,0 +1,260 @@
+// The real program in a pseudo-terminal: a whole run, the break key, the
+// termination signals, a small terminal, and the refusals before the
+// terminal is touched.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "e2e/vterm_session.h"
+#include "terminal/temp_dir.h"
+
+namespace kalderun::e2e {
+namespace {
+
+using kalderun::testing::TempDir;
+
+// Rows are read with trailing blanks cut: the prompts' last blank is checked
+// through the cursor.
+constexpr const char* kPrinterPrompt = "Do you want a printed record of your operations?";
+constexpr const char* kLatitudePrompt = " Enter LATITUDE:   Deg =";
+constexpr const char* kContinuePrompt = "Press any key to continue (ESC to exit).....";
+
+SessionOptions Fast(const TempDir& dir) {
+  SessionOptions options;
+  options.directory = dir.Path();
+  options.speedup = 10;
+  return options;
+}
+
+// The terminal as the program found it: normal screen, cursor shown, line
+// editing and echo back on.
+void ExpectTerminalGivenBack(const VtermSession& s) {
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+  const struct termios modes = s.Modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ISIG);
+}
+
+// Up to the latitude prompt of the first target, no data files present.
+void StartToLatitude(VtermSession& s) {
+  ASSERT_TRUE(s.WaitFor([&] { return s.AltScreen(); }, 5s)) << s.Text();
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(24).find(kPrinterPrompt) != std::string::npos; }, 10s))
+      << s.Text();
+  s.Type("N");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(3).rfind(kLatitudePrompt, 0) == 0; }, 5s)) << s.Text();
+}
+
+TEST(TerminalEndToEnd, WholeRunToEscape) {
+  TempDir dir;
+  VtermSession s(Fast(dir));
+  // Credits: light cyan on black, cursor hidden.
+  ASSERT_TRUE(s.WaitForRowContains(4, "KALDERUN", 5s)) << s.Text();
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_FALSE(s.CursorVisible());
+  const CellInfo credit = s.Cell(static_cast<int>(s.Row(4).find('K')) + 1, 4);
+  EXPECT_EQ(credit.fg, PaletteIndexOfPcColour(11));
+  EXPECT_EQ(credit.bg, PaletteIndexOfPcColour(0));
+
+  // Introduction with the printer prompt: white on blue.
+  ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
+  EXPECT_EQ(s.Row(24), std::string(9, ' ') + kPrinterPrompt);
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_EQ(s.CursorRow(), 24);
+  EXPECT_EQ(s.CursorColumn(), 10 + static_cast<int>(std::string(kPrinterPrompt).size()) + 1);
+  EXPECT_EQ(s.Cell(10, 24).fg, PaletteIndexOfPcColour(15));
+  EXPECT_EQ(s.Cell(10, 24).bg, PaletteIndexOfPcColour(1));
+  s.Type("n");
+
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(3).rfind(kLatitudePrompt, 0) == 0; }, 5s)) << s.Text();
+  s.Type("41.5\r");
+  ASSERT_TRUE(s.WaitForRowContains(4, " Enter LONGITUDE:  Deg =", 5s)) << s.Text();
+  EXPECT_EQ(s.Row(3), std::string(kLatitudePrompt) + " 41.5");
+  s.Type("87.5\r");
+
+  ASSERT_TRUE(s.WaitForRowContains(24, kContinuePrompt, 10s)) << s.Text();
+  EXPECT_EQ(s.Row(24).find(kContinuePrompt), 1u);
+  // Blue on light grey; box drawing arrives as Unicode.
+  EXPECT_EQ(s.Cell(2, 24).fg, PaletteIndexOfPcColour(1));
+  EXPECT_EQ(s.Cell(2, 24).bg, PaletteIndexOfPcColour(7));
+  EXPECT_NE(s.Text().find("╔"), std::string::npos) << s.Text();
+
+  s.Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 0);
+  ExpectTerminalGivenBack(s);
+  // No printed record asked for: no printer file.
+  EXPECT_FALSE(dir.Exists("LPT1"));
+}
+
+TEST(TerminalEndToEnd, ExtendedKeyContinuesAndPrintedRecordLandsInLpt1) {
+  TempDir dir;
+  SessionOptions options = Fast(dir);
+  options.arguments = {"P+"};
+  VtermSession s(options);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(3).rfind(kLatitudePrompt, 0) == 0; }, 10s)) << s.Text();
+  s.Type("41.5\r87.5\r");
+  ASSERT_TRUE(s.WaitForRowContains(24, kContinuePrompt, 10s)) << s.Text();
+  // An arrow key continues with a new target.
+  s.Key(VTERM_KEY_UP);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(24).empty() && s.Row(3) == kLatitudePrompt; }, 5s))
+      << s.Text();
+  s.Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 0);
+  ExpectTerminalGivenBack(s);
+  const std::string record = dir.Read("LPT1");
+  EXPECT_NE(record.find("Enter LATITUDE:   Deg = 41.50"), std::string::npos) << record;
+  EXPECT_NE(record.find("╔"), std::string::npos) << record;
+}
+
+TEST(TerminalEndToEnd, BreakAtAPromptEndsWith255) {
+  TempDir dir;
+  VtermSession s(Fast(dir));
+  StartToLatitude(s);
+  s.Type("4");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(3) == std::string(kLatitudePrompt) + " 4"; }, 5s));
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 255);
+  ExpectTerminalGivenBack(s);
+  EXPECT_NE(s.Text().find("^C"), std::string::npos) << s.Text();
+}
+
+TEST(TerminalEndToEnd, BreakDuringTheCreditsWait) {
+  TempDir dir;
+  VtermSession s;  // real time: the credits stay 10 seconds
+  ASSERT_TRUE(s.WaitForRowContains(4, "KALDERUN", 5s)) << s.Text();
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit(3s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 255);
+  ExpectTerminalGivenBack(s);
+  EXPECT_NE(s.Text().find("^C"), std::string::npos) << s.Text();
+}
+
+struct SignalCase {
+  const char* name;
+  int signal_number;
+  bool at_prompt;  // else during the credits wait
+};
+
+TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
+  const SignalCase cases[] = {
+      {"SIGTERM at a prompt", SIGTERM, true},
+      {"SIGHUP at a prompt", SIGHUP, true},
+      {"SIGTERM during a wait", SIGTERM, false},
+      {"SIGHUP during a wait", SIGHUP, false},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SessionOptions options;
+    options.directory = dir.Path();
+    options.speedup = c.at_prompt ? 10 : 1;
+    VtermSession s(options);
+    if (c.at_prompt) {
+      StartToLatitude(s);
+    } else {
+      ASSERT_TRUE(s.WaitForRowContains(4, "KALDERUN", 5s)) << s.Text();
+    }
+    s.Signal(c.signal_number);
+    ASSERT_TRUE(s.WaitForExit(3s)) << s.Text();
+    EXPECT_EQ(s.TermSignal(), 0);
+    EXPECT_EQ(s.ExitCode(), 128 + c.signal_number);
+    ExpectTerminalGivenBack(s);
+  }
+}
+
+TEST(TerminalEndToEnd, SmallTerminalShowsANoticeUntilResized) {
+  TempDir dir;
+  SessionOptions options = Fast(dir);
+  options.columns = 60;
+  options.rows = 20;
+  VtermSession s(options);
+  ASSERT_TRUE(s.WaitFor(
+      [&] {
+        const std::string text = s.Text();
+        return text.find("KALDERUN needs a terminal of at least 80 x 25") != std::string::npos &&
+               text.find("60 x 20.") != std::string::npos;
+      },
+      5s))
+      << s.Text();
+  EXPECT_TRUE(s.AltScreen());
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
+  EXPECT_EQ(s.Text().find("needs a terminal"), std::string::npos) << s.Text();
+  // Larger than needed: the screen stays at the top left.
+  s.Resize(100, 30);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(24).find(kPrinterPrompt) == 9; }, 5s)) << s.Text();
+  EXPECT_TRUE(s.Row(26).empty());
+  s.Type("N");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(3).rfind(kLatitudePrompt, 0) == 0; }, 5s)) << s.Text();
+  s.Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 0);
+  ExpectTerminalGivenBack(s);
+}
+
+TEST(TerminalEndToEnd, NoColourShowsTheTerminalsOwnColours) {
+  TempDir dir;
+  SessionOptions options = Fast(dir);
+  options.environment = {{"NO_COLOR", "1"}};
+  VtermSession s(options);
+  ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
+  int coloured = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const CellInfo cell = s.Cell(column, row);
+      if (cell.fg != -1 || cell.bg != -1) ++coloured;
+    }
+  }
+  EXPECT_EQ(coloured, 0);
+  s.Key(VTERM_KEY_ESCAPE);  // refused by the printer prompt
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 255);
+}
+
+TEST(TerminalEndToEnd, StandardInputNotATerminal) {
+  SessionOptions options;
+  options.stdinIsTerminal = false;
+  options.captureStderr = true;
+  VtermSession s(options);
+  ASSERT_TRUE(s.WaitForExit(5s));
+  EXPECT_EQ(s.ExitCode(), 1);
+  EXPECT_EQ(s.Stderr(), "kalderun: standard input and output must be a terminal\n");
+  EXPECT_EQ(s.Output(), "");
+}
+
+struct TermCase {
+  const char* term;
+  const char* mentions;
+};
+
+TEST(TerminalEndToEnd, UnusableTerminalTypeIsRefusedWithOneLine) {
+  const TermCase cases[] = {
+      {"nonexistent-terminal", "\"nonexistent-terminal\""},
+      {"", "TERM is not set"},
+      {"dumb", "\"dumb\" cannot place the cursor"},
+  };
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE(c.term);
+    SessionOptions options;
+    options.term = c.term;
+    options.captureStderr = true;
+    VtermSession s(options);
+    ASSERT_TRUE(s.WaitForExit(5s));
+    EXPECT_EQ(s.ExitCode(), 1);
+    EXPECT_EQ(s.TermSignal(), 0);
+    const std::string& err = s.Stderr();
+    EXPECT_EQ(err.rfind("kalderun: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    // The terminal was not touched.
+    EXPECT_EQ(s.Output(), "");
+  }
+}
+
+}  // namespace
+}  // namespace kalderun::e2e

@@ -36,6 +36,15 @@ void ExpectTerminalGivenBack(const VtermSession& s) {
   EXPECT_TRUE(modes.c_lflag & ISIG);
 }
 
+// The credits screen: its first line is on row 4.
+void WaitForCredits(VtermSession& s) {
+  ASSERT_TRUE(s.WaitFor([&] { return !s.Row(4).empty(); }, 5s)) << s.Text();
+}
+
+int FirstColumnOfText(const VtermSession& s, int row) {
+  return static_cast<int>(s.Row(row).find_first_not_of(' ')) + 1;
+}
+
 // Up to the latitude prompt of the first target, no data files present.
 void StartToLatitude(VtermSession& s) {
   ASSERT_TRUE(s.WaitFor([&] { return s.AltScreen(); }, 5s)) << s.Text();
@@ -49,12 +58,13 @@ TEST(TerminalEndToEnd, WholeRunToEscape) {
   TempDir dir;
   VtermSession s(Fast(dir));
   // Credits: light cyan on black, cursor hidden.
-  ASSERT_TRUE(s.WaitForRowContains(4, "KALDERUN", 5s)) << s.Text();
+  WaitForCredits(s);
   EXPECT_TRUE(s.AltScreen());
   EXPECT_FALSE(s.CursorVisible());
-  const CellInfo credit = s.Cell(static_cast<int>(s.Row(4).find('K')) + 1, 4);
+  const CellInfo credit = s.Cell(FirstColumnOfText(s, 4), 4);
   EXPECT_EQ(credit.fg, PaletteIndexOfPcColour(11));
   EXPECT_EQ(credit.bg, PaletteIndexOfPcColour(0));
+  EXPECT_FALSE(credit.bold);
 
   // Introduction with the printer prompt: white on blue.
   ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
@@ -67,12 +77,18 @@ TEST(TerminalEndToEnd, WholeRunToEscape) {
   s.Type("n");
 
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(3).rfind(kLatitudePrompt, 0) == 0; }, 5s)) << s.Text();
+  // A refused key rings the terminal's bell.
+  const int bells = s.Bells();
+  s.Type("x");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, 5s));
   s.Type("41.5\r");
   ASSERT_TRUE(s.WaitForRowContains(4, " Enter LONGITUDE:  Deg =", 5s)) << s.Text();
   EXPECT_EQ(s.Row(3), std::string(kLatitudePrompt) + " 41.5");
   s.Type("87.5\r");
 
   ASSERT_TRUE(s.WaitForRowContains(24, kContinuePrompt, 10s)) << s.Text();
+  // The siren, without a speaker of its own: one bell for the whole sound.
+  EXPECT_EQ(s.Bells(), bells + 2);
   EXPECT_EQ(s.Row(24).find(kContinuePrompt), 1u);
   // Blue on light grey; box drawing arrives as Unicode.
   EXPECT_EQ(s.Cell(2, 24).fg, PaletteIndexOfPcColour(1));
@@ -124,7 +140,7 @@ TEST(TerminalEndToEnd, BreakAtAPromptEndsWith255) {
 TEST(TerminalEndToEnd, BreakDuringTheCreditsWait) {
   TempDir dir;
   VtermSession s;  // real time: the credits stay 10 seconds
-  ASSERT_TRUE(s.WaitForRowContains(4, "KALDERUN", 5s)) << s.Text();
+  WaitForCredits(s);
   s.Type("\x03");
   ASSERT_TRUE(s.WaitForExit(3s)) << s.Text();
   EXPECT_EQ(s.ExitCode(), 255);
@@ -155,7 +171,7 @@ TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
     if (c.at_prompt) {
       StartToLatitude(s);
     } else {
-      ASSERT_TRUE(s.WaitForRowContains(4, "KALDERUN", 5s)) << s.Text();
+      WaitForCredits(s);
     }
     s.Signal(c.signal_number);
     ASSERT_TRUE(s.WaitForExit(3s)) << s.Text();
@@ -195,12 +211,7 @@ TEST(TerminalEndToEnd, SmallTerminalShowsANoticeUntilResized) {
   ExpectTerminalGivenBack(s);
 }
 
-TEST(TerminalEndToEnd, NoColourShowsTheTerminalsOwnColours) {
-  TempDir dir;
-  SessionOptions options = Fast(dir);
-  options.environment = {{"NO_COLOR", "1"}};
-  VtermSession s(options);
-  ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
+int ColouredCells(const VtermSession& s) {
   int coloured = 0;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -208,11 +219,62 @@ TEST(TerminalEndToEnd, NoColourShowsTheTerminalsOwnColours) {
       if (cell.fg != -1 || cell.bg != -1) ++coloured;
     }
   }
-  EXPECT_EQ(coloured, 0);
-  s.Key(VTERM_KEY_ESCAPE);  // refused by the printer prompt
-  s.Type("\x03");
-  ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
-  EXPECT_EQ(s.ExitCode(), 255);
+  return coloured;
+}
+
+struct MonochromeCase {
+  const char* name;
+  const char* term;
+  const char* no_colour;
+};
+
+// Without colours the program answers as a monochrome display: the
+// introduction is in the terminal's own colours.
+TEST(TerminalEndToEnd, MonochromeShowsTheTerminalsOwnColours) {
+  const MonochromeCase cases[] = {
+      {"NO_COLOR set", "xterm-256color", "1"},
+      {"terminal without colours", "vt100", nullptr},
+  };
+  for (const MonochromeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SessionOptions options = Fast(dir);
+    options.term = c.term;
+    if (c.no_colour) options.environment = {{"NO_COLOR", c.no_colour}};
+    VtermSession s(options);
+    ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
+    EXPECT_EQ(ColouredCells(s), 0);
+    s.Type("\x03");
+    ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+    EXPECT_EQ(s.ExitCode(), 255);
+  }
+}
+
+TEST(TerminalEndToEnd, EmptyNoColourKeepsColours) {
+  TempDir dir;
+  SessionOptions options = Fast(dir);
+  options.environment = {{"NO_COLOR", ""}};
+  VtermSession s(options);
+  ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
+  EXPECT_EQ(s.Cell(10, 24).bg, PaletteIndexOfPcColour(1));
+}
+
+// A terminal of eight colours shows the bright ones as bold.
+TEST(TerminalEndToEnd, EightColourTerminalShowsBrightAsBold) {
+  TempDir dir;
+  SessionOptions options = Fast(dir);
+  options.term = "xterm";
+  VtermSession s(options);
+  WaitForCredits(s);
+  const CellInfo credit = s.Cell(FirstColumnOfText(s, 4), 4);
+  EXPECT_EQ(credit.fg, PaletteIndexOfPcColour(3));  // light cyan: cyan, bold
+  EXPECT_TRUE(credit.bold);
+  EXPECT_EQ(credit.bg, PaletteIndexOfPcColour(0));
+  ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
+  const CellInfo intro = s.Cell(10, 24);
+  EXPECT_EQ(intro.fg, PaletteIndexOfPcColour(7));  // white: light grey, bold
+  EXPECT_TRUE(intro.bold);
+  EXPECT_EQ(intro.bg, PaletteIndexOfPcColour(1));
 }
 
 TEST(TerminalEndToEnd, StandardInputNotATerminal) {

@@ -72,7 +72,16 @@ bool ParseReal(std::string_view text, Real& value) {
   mantissa += std::to_string(exponent);
   // from_chars, unlike strtod, ignores the locale's decimal separator.
   Real magnitude = 0;
-  std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), magnitude);
+  auto [end, ec] = std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), magnitude);
+  if (ec == std::errc::result_out_of_range) {
+    // Too many digits for the real type: infinite when it overflows, 0 when
+    // it underflows (as strtod gives them).
+    const std::size_t firstNonZero = mantissa.find_first_of("123456789");
+    const std::size_t pointAt = mantissa.find('.');
+    const bool overflow = firstNonZero < pointAt || (pointAt == std::string::npos && exponent >= 0);
+    magnitude = overflow ? std::numeric_limits<Real>::infinity() : 0;
+  }
+  (void)end;
   value = negative ? -magnitude : magnitude;
   return true;
 }

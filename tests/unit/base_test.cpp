@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/base.h"
 #include "base/cp437.h"
 
@@ -37,6 +39,17 @@ struct IntegerCase {
   bool ok;
   std::int32_t value;
 };
+
+// Found by fuzzing: more digits than the real type can hold.
+TEST(NumberRules, RealBeyondTheRealType) {
+  Real value = 0;
+  EXPECT_TRUE(ParseReal(std::string(481, '9'), value));
+  EXPECT_TRUE(std::isinf(value));
+  EXPECT_TRUE(ParseReal("0." + std::string(400, '0') + "1", value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(ParseReal(std::string(300, '1') + "e10", value));
+  EXPECT_TRUE(std::isinf(value));
+}
 
 TEST(NumberRules, IntegerTable) {
   const IntegerCase cases[] = {

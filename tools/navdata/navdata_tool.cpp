@@ -542,7 +542,8 @@ std::string NearbyRegion(const std::vector<PlacedAirport>& airports, const Posit
   }
   std::string best;
   std::size_t best_votes = 0;
-  for (const auto& [d2, airport] : nearest) {
+  for (const auto& candidate : nearest) {
+    const auto* airport = candidate.second;
     const auto votes = static_cast<std::size_t>(
         std::count_if(nearest.begin(), nearest.end(),
                       [&](const auto& entry) { return entry.second->region == airport->region; }));

@@ -6,6 +6,7 @@
 #include "platform/terminal_platform.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -152,6 +154,55 @@ std::vector<std::string> WrapWords(const std::string& text, int width) {
   return lines;
 }
 
+// A glyph for a locale that is not UTF-8: ASCII as it is, the box-drawing
+// and block characters from the terminal's line-drawing set (double lines
+// drawn single), anything else as '?'.
+struct NarrowGlyph {
+  char code;
+  bool line_drawing;
+};
+
+NarrowGlyph NarrowGlyphOf(unsigned char code) {
+  if (code == 0) return {' ', false};
+  if (code >= 32 && code < 127) return {static_cast<char>(code), false};
+  // The letters of the VT100 line-drawing set for CP437 B3h to DAh.
+  constexpr char kBoxes[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+  if (code >= 0xB3 && code <= 0xDA) return {kBoxes[code - 0xB3], true};
+  switch (code) {
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return {'a', true};  // shades: checker board
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE:
+      return {'0', true};  // blocks: solid block
+    case 0xF8:
+      return {'f', true};  // degree
+    case 0xF1:
+      return {'g', true};  // plus or minus
+    case 0xF3:
+      return {'y', true};  // less or equal
+    case 0xF2:
+      return {'z', true};  // greater or equal
+    case 0xE3:
+      return {'{', true};  // pi
+    case 0x9C:
+      return {'}', true};  // pound sign
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+      return {'~', true};  // bullet
+    case 0xFF:
+      return {' ', false};
+    default:
+      return {'?', false};
+  }
+}
+
 class CursesPlatform final : public TerminalPlatform {
  public:
   explicit CursesPlatform(std::vector<std::string> arguments)
@@ -184,6 +235,8 @@ class CursesPlatform final : public TerminalPlatform {
       use_default_colors();
       colour_mode_ = COLORS >= 16 ? ColourMode::kSixteen : ColourMode::kEight;
     }
+    const char* codeset = nl_langinfo(CODESET);
+    unicode_ = codeset != nullptr && std::string_view(codeset) == "UTF-8";
     int type = 0;
     virtual_console_ = ::ioctl(STDIN_FILENO, KDGKBTYPE, &type) == 0;
     dirty_ = true;
@@ -394,10 +447,15 @@ class CursesPlatform final : public TerminalPlatform {
   }
 
   cchar_t MakeCell(const Cell& cell) {
-    const wchar_t text[2] = {static_cast<wchar_t>(Cp437Glyph(cell.code)), L'\0'};
+    wchar_t text[2] = {static_cast<wchar_t>(Cp437Glyph(cell.code)), L'\0'};
     const int fg = cell.attr & 0x0F;
     const int bg = (cell.attr >> 4) & 0x07;
     attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+    if (!unicode_) {
+      const NarrowGlyph glyph = NarrowGlyphOf(cell.code);
+      text[0] = static_cast<wchar_t>(glyph.code);
+      if (glyph.line_drawing) attrs |= A_ALTCHARSET;
+    }
     short pair = 0;
     if (!cell.plain) {
       if (colour_mode_ == ColourMode::kSixteen) {
@@ -477,6 +535,7 @@ class CursesPlatform final : public TerminalPlatform {
   bool dirty_ = false;
   bool notice_shown_ = false;
   ColourMode colour_mode_ = ColourMode::kNone;
+  bool unicode_ = true;  // the locale writes UTF-8
   std::array<short, 128> pairs_{};
   int next_pair_ = 1;
   bool virtual_console_ = false;

@@ -124,6 +124,30 @@ TEST(TerminalEndToEnd, ExtendedKeyContinuesAndPrintedRecordLandsInLpt1) {
   EXPECT_NE(record.find("╔"), std::string::npos) << record;
 }
 
+// Where the locale cannot write Unicode, boxes come from the terminal's
+// line-drawing set.
+TEST(TerminalEndToEnd, BoxesWithoutUnicode) {
+  TempDir dir;
+  SessionOptions options = Fast(dir);
+  options.arguments = {"P-"};
+  options.environment = {{"LC_ALL", "C"}};
+  VtermSession s(options);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(3).rfind(kLatitudePrompt, 0) == 0; }, 10s)) << s.Text();
+  s.Type("41.5\r87.5\r");
+  ASSERT_TRUE(s.WaitForRowContains(24, kContinuePrompt, 10s)) << s.Text();
+  const std::string text = s.Text();
+  const std::size_t top = text.find("┌─");
+  ASSERT_NE(top, std::string::npos) << text;
+  EXPECT_NE(text.find("─┬─", top), std::string::npos) << text;
+  EXPECT_NE(text.find("─┐", top), std::string::npos) << text;
+  EXPECT_NE(text.find("│"), std::string::npos) << text;
+  EXPECT_NE(text.find("└─"), std::string::npos) << text;
+  EXPECT_EQ(text.find("?"), std::string::npos) << text;
+  s.Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 0);
+}
+
 TEST(TerminalEndToEnd, BreakAtAPromptEndsWith255) {
   TempDir dir;
   VtermSession s(Fast(dir));

@@ -58,7 +58,7 @@ TEST(TerminalEndToEnd, WholeRunToEscape) {
   TempDir dir;
   VtermSession s(Fast(dir));
   // Credits: light cyan on black, cursor hidden.
-  WaitForCredits(s);
+  ASSERT_NO_FATAL_FAILURE(WaitForCredits(s));
   EXPECT_TRUE(s.AltScreen());
   EXPECT_FALSE(s.CursorVisible());
   const CellInfo credit = s.Cell(FirstColumnOfText(s, 4), 4);
@@ -151,7 +151,7 @@ TEST(TerminalEndToEnd, BoxesWithoutUnicode) {
 TEST(TerminalEndToEnd, BreakAtAPromptEndsWith255) {
   TempDir dir;
   VtermSession s(Fast(dir));
-  StartToLatitude(s);
+  ASSERT_NO_FATAL_FAILURE(StartToLatitude(s));
   s.Type("4");
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(3) == std::string(kLatitudePrompt) + " 4"; }, 5s));
   s.Type("\x03");
@@ -164,7 +164,7 @@ TEST(TerminalEndToEnd, BreakAtAPromptEndsWith255) {
 TEST(TerminalEndToEnd, BreakDuringTheCreditsWait) {
   TempDir dir;
   VtermSession s;  // real time: the credits stay 10 seconds
-  WaitForCredits(s);
+  ASSERT_NO_FATAL_FAILURE(WaitForCredits(s));
   s.Type("\x03");
   ASSERT_TRUE(s.WaitForExit(3s)) << s.Text();
   EXPECT_EQ(s.ExitCode(), 255);
@@ -193,9 +193,9 @@ TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
     options.speedup = c.at_prompt ? 10 : 1;
     VtermSession s(options);
     if (c.at_prompt) {
-      StartToLatitude(s);
+      ASSERT_NO_FATAL_FAILURE(StartToLatitude(s));
     } else {
-      WaitForCredits(s);
+      ASSERT_NO_FATAL_FAILURE(WaitForCredits(s));
     }
     s.Signal(c.signal_number);
     ASSERT_TRUE(s.WaitForExit(3s)) << s.Text();
@@ -289,7 +289,7 @@ TEST(TerminalEndToEnd, EightColourTerminalShowsBrightAsBold) {
   SessionOptions options = Fast(dir);
   options.term = "xterm";
   VtermSession s(options);
-  WaitForCredits(s);
+  ASSERT_NO_FATAL_FAILURE(WaitForCredits(s));
   const CellInfo credit = s.Cell(FirstColumnOfText(s, 4), 4);
   EXPECT_EQ(credit.fg, PaletteIndexOfPcColour(3));  // light cyan: cyan, bold
   EXPECT_TRUE(credit.bold);

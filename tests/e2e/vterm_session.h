@@ -35,7 +35,10 @@
 // settings; then TERM (xterm-256color unless `term` says otherwise; empty
 // removes it), LC_ALL=C.UTF-8 and `environment` are applied.
 //
-// Rows and columns are 1-based, as the program counts them.
+// Rows and columns are 1-based, as the program counts them. Row() cuts
+// trailing blanks, so a prompt's last blank shows only in CursorColumn().
+// A helper TempDir (tests/terminal/temp_dir.h) gives each test a working
+// directory of its own, for data files and the printer file LPT1.
 #pragma once
 
 #include <sys/types.h>

@@ -41,7 +41,7 @@ namespace {
 // ---- Signals.
 
 volatile sig_atomic_t gBreak = 0;      // SIGINT since the last break check
-volatile sig_atomic_t gTerminate = 0;  // SIGTERM or SIGHUP: its number
+volatile sig_atomic_t gTerminate = 0;  // SIGTERM, SIGHUP or SIGQUIT: its number
 volatile sig_atomic_t gResize = 0;     // SIGWINCH
 int gWakeWrite = -1;
 
@@ -61,7 +61,7 @@ void OnSignal(int sig) {
   errno = saved_errno;
 }
 
-constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
 
 // Installs the handlers (before curses starts, so that curses keeps its own
 // off these signals) and puts the old ones back.

@@ -184,6 +184,7 @@ TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
       {"SIGHUP at a prompt", SIGHUP, true},
       {"SIGTERM during a wait", SIGTERM, false},
       {"SIGHUP during a wait", SIGHUP, false},
+      {"SIGQUIT at a prompt", SIGQUIT, true},
   };
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -64,7 +64,9 @@ void SetUnit(Settings& settings, char letter) {
   }
 }
 
-int UpperKey(int k) { return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k; }
+int UpperKey(int k) {
+  return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k;
+}
 
 void ShowIntroduction(Platform& pc) {
   pc.ClearScreen();
@@ -246,6 +248,8 @@ std::string UsageText() {
          "Keys: Ctrl-C ends the program at once (exit code 255).\n";
 }
 
-std::string VersionText() { return "kalderun " KALDERUN_VERSION "\n"; }
+std::string VersionText() {
+  return "kalderun " KALDERUN_VERSION "\n";
+}
 
 }  // namespace kalderun

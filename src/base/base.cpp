@@ -10,11 +10,15 @@ std::int64_t Round(Real x) {
   return static_cast<std::int64_t>(x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5));
 }
 
-Real Int(Real x) { return std::trunc(x); }
+Real Int(Real x) {
+  return std::trunc(x);
+}
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
@@ -130,8 +134,8 @@ std::string FormatInt(std::int64_t value, int width) {
 
 std::string FormatFixed(Real value, int width, int decimals) {
   char buffer[512];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                 decimals);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   std::string text = ec == std::errc{} ? std::string(buffer, end) : std::string("?");
   if (static_cast<int>(text.size()) < width) {
     text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');

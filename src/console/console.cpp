@@ -19,17 +19,28 @@ int DetectDisplayClass(Platform& pc) {
   const VideoBios bios = pc.QueryVideoBios();
   if (bios.displayCombination) {
     switch (*bios.displayCombination) {
-      case 0x00: return kNoDisplay;
-      case 0x01: return kMonochromeAdapter;
-      case 0x02: return kColourGraphics;
-      case 0x04: return kEnhancedColour;
-      case 0x05: return kEnhancedMono;
-      case 0x07: return kVgaMono;
-      case 0x08: return kVgaColour;
-      case 0x0A: return kMultiColourColour;
-      case 0x0B: return kMultiColourMono;
-      case 0x0C: return kMultiColourColour;
-      default: return kColourGraphics;
+      case 0x00:
+        return kNoDisplay;
+      case 0x01:
+        return kMonochromeAdapter;
+      case 0x02:
+        return kColourGraphics;
+      case 0x04:
+        return kEnhancedColour;
+      case 0x05:
+        return kEnhancedMono;
+      case 0x07:
+        return kVgaMono;
+      case 0x08:
+        return kVgaColour;
+      case 0x0A:
+        return kMultiColourColour;
+      case 0x0B:
+        return kMultiColourMono;
+      case 0x0C:
+        return kMultiColourColour;
+      default:
+        return kColourGraphics;
     }
   }
   if (bios.egaInfoBx == 0x0010) {
@@ -44,7 +55,9 @@ bool IsColourClass(int displayClass) {
          displayClass == kVgaColour;
 }
 
-std::string Spaces(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
+std::string Spaces(int n) {
+  return std::string(static_cast<std::size_t>(std::max(n, 0)), ' ');
+}
 
 bool FileExists(Platform& pc, std::string_view name) {
   // Present when it can be read: a read-only data file still counts.
@@ -138,7 +151,8 @@ struct CoordinateEntry {
   bool limitIncluded;
 };
 
-constexpr CoordinateEntry kLatitude{" Enter LATITUDE:   Deg = ", "Enter LATITUDE:   Deg = ", 90, false};
+constexpr CoordinateEntry kLatitude{" Enter LATITUDE:   Deg = ", "Enter LATITUDE:   Deg = ", 90,
+                                    false};
 constexpr CoordinateEntry kLongitude{" Enter LONGITUDE:  Deg = ", "Enter LONGITUDE:  Deg = ", 180,
                                      true};
 
@@ -170,9 +184,8 @@ Real EnterCoordinate(Platform& pc, const Settings& settings, const CoordinateEnt
   const Real value = (minutes / 60 + degrees) + seconds / 3600;
   pc.WriteLineEnd();
   if (settings.PrintLog && value > 0) {
-    pc.PrinterWrite(std::string(entry.printerPrompt) + FormatFixed(degrees, 5, 2) +
-                    "  Min = " + FormatFixed(minutes, 5, 2) + "  Sec = " +
-                    FormatFixed(seconds, 5, 2) + "\n");
+    pc.PrinterWrite(std::string(entry.printerPrompt) + FormatFixed(degrees, 5, 2) + "  Min = " +
+                    FormatFixed(minutes, 5, 2) + "  Sec = " + FormatFixed(seconds, 5, 2) + "\n");
   }
   return value;
 }

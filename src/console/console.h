@@ -34,7 +34,7 @@ inline constexpr int kBackspace = 8;
 inline constexpr int kEnter = 13;
 inline constexpr int kEscape = 27;
 inline constexpr int kDel = 127;
-inline constexpr int kExtended = 0x80;  // OR'ed onto an extended key's scan code
+inline constexpr int kExtended = 0x80;            // OR'ed onto an extended key's scan code
 inline constexpr int kUp = 0x48 | kExtended;      // 200
 inline constexpr int kDelete = 0x53 | kExtended;  // 211
 }  // namespace key

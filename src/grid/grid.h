@@ -14,10 +14,10 @@
 namespace kalderun {
 
 struct SectionalChart {
-  const char* Ident;   // at most 3 characters
-  const char* Name;    // at most 16 characters
-  Real NorthLat;       // north edge, degrees
-  Real WestLon;        // west edge, degrees west
+  const char* Ident;     // at most 3 characters
+  const char* Name;      // at most 16 characters
+  Real NorthLat;         // north edge, degrees
+  Real WestLon;          // west edge, degrees west
   std::uint8_t Columns;  // quarter-degree columns eastwards
   std::uint8_t Rows;     // quarter-degree rows southwards
 };
@@ -42,15 +42,15 @@ bool InsideDataBox(const DataBox& box, Real lat, Real lon);
 // Where a target lies: the first chart in table order that contains it
 // (edges included), the cell and the mark inside the drawing.
 struct GridLocation {
-  int chart = 0;           // 1-based index into SectionalCharts
-  int rowIndex = 0;        // cells from the north edge, from 0
-  int columnIndex = 0;     // cells from the west edge, from 0
+  int chart = 0;        // 1-based index into SectionalCharts
+  int rowIndex = 0;     // cells from the north edge, from 0
+  int columnIndex = 0;  // cells from the west edge, from 0
   std::uint16_t gridNumber = 0;
-  std::string GridLabel;   // ident, blank, three digits ("ORD 309")
+  std::string GridLabel;  // ident, blank, three digits ("ORD 309")
   Real cellNorth = 0;
   Real cellWest = 0;
-  int markLine = 0;        // 2..17 within the drawing
-  int markColumn = 0;      // 2..30 within the drawing
+  int markLine = 0;    // 2..17 within the drawing
+  int markColumn = 0;  // 2..30 within the drawing
 };
 // nullopt when no chart contains the target.
 std::optional<GridLocation> FindGrid(Real lat, Real lon);
@@ -63,7 +63,6 @@ std::array<std::string, 17> MarkedDrawing(int markLine, int markColumn);
 // Locates the target, shows chart, label and drawing (or the not-located
 // message), sounds the siren, copies it all to the printer when PrintLog.
 // Returns InDataBox.
-bool LocateGrid(Platform& pc, const Settings& settings, const Target& target,
-                const DataBox& box);
+bool LocateGrid(Platform& pc, const Settings& settings, const Target& target, const DataBox& box);
 
 }  // namespace kalderun

@@ -66,8 +66,12 @@ void Platform::MoveCursor(int column, int row) {
   ScreenChanged();
 }
 
-void Platform::SetTextColor(int colour) { screen_.SetTextColor(colour); }
-void Platform::SetTextBackground(int colour) { screen_.SetTextBackground(colour); }
+void Platform::SetTextColor(int colour) {
+  screen_.SetTextColor(colour);
+}
+void Platform::SetTextBackground(int colour) {
+  screen_.SetTextBackground(colour);
+}
 
 void Platform::SetBlackAndWhiteMode() {
   TakeBreak();
@@ -92,7 +96,9 @@ bool Platform::KeyWaiting() {
   return KeyCodeWaiting();
 }
 
-void Platform::WaitMs(unsigned milliseconds) { Sleep(milliseconds); }
+void Platform::WaitMs(unsigned milliseconds) {
+  Sleep(milliseconds);
+}
 
 void Platform::Exit(int code, std::string epilogue) {
   throw ProgramExit{code, std::move(epilogue)};

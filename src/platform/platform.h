@@ -116,11 +116,11 @@ class Platform {
   // Back-end hooks.
   // Blocks for one code; returns early (any value) when a break arrives.
   virtual int NextKeyCode() = 0;
-  virtual bool KeyCodeWaiting() = 0;     // without removing it
+  virtual bool KeyCodeWaiting() = 0;  // without removing it
   // Waits on the steady clock; may return early when a break arrives.
   virtual void Sleep(unsigned milliseconds) = 0;
-  virtual void RingBell() = 0;           // code 7 written to the console
-  virtual bool BreakPending() = 0;       // Ctrl-Break since the last check
+  virtual void RingBell() = 0;      // code 7 written to the console
+  virtual bool BreakPending() = 0;  // Ctrl-Break since the last check
   virtual void DropPendingKeys() = 0;
   // Called after every console change; a back end may draw at once or later.
   virtual void ScreenChanged() {}

@@ -10,7 +10,9 @@ namespace {
 constexpr std::uint8_t kStartupAttribute = 0x07;  // light grey on black
 }
 
-TextScreen::TextScreen() { cells_.fill(Cell{}); }
+TextScreen::TextScreen() {
+  cells_.fill(Cell{});
+}
 
 int TextScreen::Write(std::string_view text) {
   int bells = 0;

@@ -180,10 +180,8 @@ struct SignalCase {
 
 TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
   const SignalCase cases[] = {
-      {"SIGTERM at a prompt", SIGTERM, true},
-      {"SIGHUP at a prompt", SIGHUP, true},
-      {"SIGTERM during a wait", SIGTERM, false},
-      {"SIGHUP during a wait", SIGHUP, false},
+      {"SIGTERM at a prompt", SIGTERM, true},    {"SIGHUP at a prompt", SIGHUP, true},
+      {"SIGTERM during a wait", SIGTERM, false}, {"SIGHUP during a wait", SIGHUP, false},
       {"SIGQUIT at a prompt", SIGQUIT, true},
   };
   for (const SignalCase& c : cases) {

@@ -17,8 +17,8 @@ TEST(GetKey, FoldsExtendedKeys) {
   ScriptedPlatform pc;
   pc.AddKeys({'a', 0, 72, 0, 83, 0, 59, 13});
   EXPECT_EQ(GetKey(pc), 'a');
-  EXPECT_EQ(GetKey(pc), 200);  // Up
-  EXPECT_EQ(GetKey(pc), 211);  // Delete
+  EXPECT_EQ(GetKey(pc), 200);        // Up
+  EXPECT_EQ(GetKey(pc), 211);        // Delete
   EXPECT_EQ(GetKey(pc), 59 | 0x80);  // F1
   EXPECT_EQ(GetKey(pc), 13);
 }
@@ -29,14 +29,24 @@ TEST(DisplayClass, EveryBiosAnswer) {
     int want;
   };
   const Case cases[] = {
-      {{0x00, 0x0010, 0}, 0}, {{0x01, 0x0010, 0}, 1}, {{0x02, 0x0010, 0}, 2},
-      {{0x04, 0x0010, 0}, 4}, {{0x05, 0x0010, 0}, 3}, {{0x07, 0x0010, 0}, 5},
-      {{0x08, 0x0010, 0}, 6}, {{0x0A, 0x0010, 0}, 8}, {{0x0B, 0x0010, 0}, 7},
-      {{0x0C, 0x0010, 0}, 8}, {{0x03, 0x0010, 0}, 2}, {{0x06, 0x0010, 0}, 2},
+      {{0x00, 0x0010, 0}, 0},
+      {{0x01, 0x0010, 0}, 1},
+      {{0x02, 0x0010, 0}, 2},
+      {{0x04, 0x0010, 0}, 4},
+      {{0x05, 0x0010, 0}, 3},
+      {{0x07, 0x0010, 0}, 5},
+      {{0x08, 0x0010, 0}, 6},
+      {{0x0A, 0x0010, 0}, 8},
+      {{0x0B, 0x0010, 0}, 7},
+      {{0x0C, 0x0010, 0}, 8},
+      {{0x03, 0x0010, 0}, 2},
+      {{0x06, 0x0010, 0}, 2},
       {{0xFF, 0x0010, 0}, 2},
       // No display-combination service: EGA information, then equipment list.
-      {{std::nullopt, 0x0010, 0x0030}, 1}, {{std::nullopt, 0x0010, 0x0020}, 2},
-      {{std::nullopt, 0x0010, 0x0000}, 2}, {{std::nullopt, 0x0003, 0}, 4},
+      {{std::nullopt, 0x0010, 0x0030}, 1},
+      {{std::nullopt, 0x0010, 0x0020}, 2},
+      {{std::nullopt, 0x0010, 0x0000}, 2},
+      {{std::nullopt, 0x0003, 0}, 4},
       {{std::nullopt, 0x0103, 0}, 3},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,9 @@ using testing::ScriptedPlatform;
 constexpr char kVorDat[] = "ABC ALPHA,41,30,87,45\r\n";
 constexpr char kAirportDat[] = "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n";
 
-RunResult RunWhole(ScriptedPlatform& pc) { return RunUntilExit([&] { RunProgram(pc); }); }
+RunResult RunWhole(ScriptedPlatform& pc) {
+  return RunUntilExit([&] { RunProgram(pc); });
+}
 
 TEST(Program, EscapeAtTheFirstLatitudeEndsWithZeroAndRestoresTheKeyboardByte) {
   ScriptedPlatform pc;
@@ -27,7 +29,7 @@ TEST(Program, EscapeAtTheFirstLatitudeEndsWithZeroAndRestoresTheKeyboardByte) {
   EXPECT_FALSE(result.ranOut);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.epilogue, "");
-  EXPECT_EQ(flagsDuringRun, 0x60);  // Num Lock switched on at start-up
+  EXPECT_EQ(flagsDuringRun, 0x60);      // Num Lock switched on at start-up
   EXPECT_EQ(pc.KeyboardFlags(), 0x40);  // the whole saved byte written back
   EXPECT_EQ(pc.KeyboardFlagWrites(), 2u);
   // Quit leaves a white-on-black empty screen.
@@ -92,8 +94,8 @@ TEST(Program, ContinuePromptAnyKeyContinuesAndEscapeEnds) {
     if (n == 12) atPrompt = p.Screen();  // the key read at the first continue prompt
   });
   // Printer N; target 1; an arrow key continues; target 2; Escape.
-  pc.AddKeys("n30.0\r120.0\r");  // 12 keys, then the prompt's
-  pc.AddKeys(std::vector<int>{0, 72});             // Up arrow continues
+  pc.AddKeys("n30.0\r120.0\r");         // 12 keys, then the prompt's
+  pc.AddKeys(std::vector<int>{0, 72});  // Up arrow continues
   pc.AddKeys("30.0\r120.0\r\x1b");
   RunResult result = RunWhole(pc);
   EXPECT_FALSE(result.ranOut);
@@ -144,25 +146,135 @@ struct OptionsCase {
 
 TEST(SetUpOptions, ParametersAndPrompts) {
   const OptionsCase cases[] = {
-      {"k 15 p+", {"k", "15", "p+"}, true, true, testing::Keys(""), "KM", 111.125, 15, true, 7000, 0},
+      {"k 15 p+",
+       {"k", "15", "p+"},
+       true,
+       true,
+       testing::Keys(""),
+       "KM",
+       111.125,
+       15,
+       true,
+       7000,
+       0},
       {"N alone", {"N"}, true, true, testing::Keys("25\ry"), "NM", 60, 25, true, 0, 0},
       {"10 20", {"10", "20"}, true, true, testing::Keys("\rn"), "SM", 69.05, 10, false, 0, 0},
       {"-5", {"-5"}, true, true, testing::Keys("nn"), "NM", 60, 65531, false, 0, 0},
-      {"70000", {"70000", "k", "p-"}, true, true, testing::Keys(""), "KM", 111.125, 4464, false, 7000, 0},
-      {"25.5 gives the prompt", {"25.5"}, true, true, testing::Keys("n30\rn"), "NM", 60, 30, false, 0, 0},
+      {"70000",
+       {"70000", "k", "p-"},
+       true,
+       true,
+       testing::Keys(""),
+       "KM",
+       111.125,
+       4464,
+       false,
+       7000,
+       0},
+      {"25.5 gives the prompt",
+       {"25.5"},
+       true,
+       true,
+       testing::Keys("n30\rn"),
+       "NM",
+       60,
+       30,
+       false,
+       0,
+       0},
       {"N K", {"N", "K"}, true, true, testing::Keys("5\rn"), "KM", 111.125, 5, false, 0, 0},
       {"P+ P-", {"P+", "P-"}, true, true, testing::Keys("n5\r"), "NM", 60, 5, false, 0, 0},
       {"$19", {"$19"}, true, true, testing::Keys("sy"), "SM", 69.05, 25, true, 0, 0},
-      {"unit before radius", {"n", "12", "p-"}, true, true, testing::Keys(""), "NM", 60, 12, false, 7000, 0},
+      {"unit before radius",
+       {"n", "12", "p-"},
+       true,
+       true,
+       testing::Keys(""),
+       "NM",
+       60,
+       12,
+       false,
+       7000,
+       0},
       {"no data, only P+", {"P+"}, false, false, testing::Keys(""), "NM", 60, 0, true, 0, 0},
-      {"no data: only the printer prompt", {}, false, false, testing::Keys("y"), "NM", 60, 0, true, 0, 0},
-      {"VOR only: no radius prompt", {}, true, false, testing::Keys("kn"), "KM", 111.125, 0, false, 0, 0},
-      {"unit prompt: arrow rings", {"7", "p-"}, true, true, {0, 0x48, 'x', 'n'}, "NM", 60, 7, false, 0, 2},
-      {"unit prompt: Enter is statute", {"7", "p-"}, true, true, testing::Keys("\r"), "SM", 69.05, 7, false, 0, 0},
-      {"unit prompt: lower-case k", {"7", "p-"}, true, true, testing::Keys("k"), "KM", 111.125, 7, false, 0, 0},
-      {"radius refusals", {"n", "p-"}, true, true, testing::Keys("0\r100\r257\r\r1\r"), "NM", 60, 1, false, 0, 0},
+      {"no data: only the printer prompt",
+       {},
+       false,
+       false,
+       testing::Keys("y"),
+       "NM",
+       60,
+       0,
+       true,
+       0,
+       0},
+      {"VOR only: no radius prompt",
+       {},
+       true,
+       false,
+       testing::Keys("kn"),
+       "KM",
+       111.125,
+       0,
+       false,
+       0,
+       0},
+      {"unit prompt: arrow rings",
+       {"7", "p-"},
+       true,
+       true,
+       {0, 0x48, 'x', 'n'},
+       "NM",
+       60,
+       7,
+       false,
+       0,
+       2},
+      {"unit prompt: Enter is statute",
+       {"7", "p-"},
+       true,
+       true,
+       testing::Keys("\r"),
+       "SM",
+       69.05,
+       7,
+       false,
+       0,
+       0},
+      {"unit prompt: lower-case k",
+       {"7", "p-"},
+       true,
+       true,
+       testing::Keys("k"),
+       "KM",
+       111.125,
+       7,
+       false,
+       0,
+       0},
+      {"radius refusals",
+       {"n", "p-"},
+       true,
+       true,
+       testing::Keys("0\r100\r257\r\r1\r"),
+       "NM",
+       60,
+       1,
+       false,
+       0,
+       0},
       {"radius 99", {"n", "p-"}, true, true, testing::Keys("99\r"), "NM", 60, 99, false, 0, 0},
-      {"printer prompt repeats", {"n", "5"}, true, true, testing::Keys("xq\rN"), "NM", 60, 5, false, 0, 0},
+      {"printer prompt repeats",
+       {"n", "5"},
+       true,
+       true,
+       testing::Keys("xq\rN"),
+       "NM",
+       60,
+       5,
+       false,
+       0,
+       0},
   };
   for (const auto& c : cases) {
     ScriptedPlatform pc;
@@ -225,8 +337,7 @@ TEST(SetUpOptions, IntroductionScreen) {
   SetUpOptions(pc, state);
   const TextScreen& s = atPrinterPrompt;
   EXPECT_EQ(s.RowText(2), std::string(23, ' ') + "KALDERUN");
-  EXPECT_EQ(s.RowText(5),
-            "         Given the latitude and longitude of a target, this program");
+  EXPECT_EQ(s.RowText(5), "         Given the latitude and longitude of a target, this program");
   EXPECT_EQ(s.RowText(6), "         locates and displays the grid in which the target is located.");
   EXPECT_EQ(s.RowText(7), "");
   EXPECT_EQ(s.RowText(8), "         If the proper data files are present, it will then calculate");
@@ -235,8 +346,7 @@ TEST(SetUpOptions, IntroductionScreen) {
   EXPECT_EQ(s.RowText(15), "         N = Nautical Miles");
   EXPECT_EQ(s.RowText(16), "         S = Statute Miles");
   EXPECT_EQ(s.RowText(17), "         K = Kilometers");
-  EXPECT_EQ(s.RowText(19),
-            "         Enter the desired unit of measurement for distances -- NM");
+  EXPECT_EQ(s.RowText(19), "         Enter the desired unit of measurement for distances -- NM");
   EXPECT_EQ(s.RowText(21),
             "         Enter the maximum distance from the target for a landing area");
   EXPECT_EQ(s.RowText(22),

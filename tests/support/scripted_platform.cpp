@@ -12,9 +12,13 @@ std::vector<int> Keys(std::string_view text) {
   return keys;
 }
 
-std::vector<int> Extended(int scan) { return {0, scan}; }
+std::vector<int> Extended(int scan) {
+  return {0, scan};
+}
 
-ScriptedPlatform::ScriptedPlatform() { SetColourVga(); }
+ScriptedPlatform::ScriptedPlatform() {
+  SetColourVga();
+}
 
 void ScriptedPlatform::AddKeys(const std::vector<int>& keys) {
   keys_.insert(keys_.end(), keys.begin(), keys.end());

@@ -41,7 +41,9 @@ class ScriptedPlatform : public Platform {
   void AddKeys(const std::vector<int>& keys);
   void AddKeys(std::string_view text) { AddKeys(Keys(text)); }
   void SetArguments(std::vector<std::string> args) { args_ = std::move(args); }
-  void SetFile(const std::string& name, std::string contents) { files_[name] = std::move(contents); }
+  void SetFile(const std::string& name, std::string contents) {
+    files_[name] = std::move(contents);
+  }
   void RemoveFile(const std::string& name) { files_.erase(name); }
   // A file that is listed but cannot be opened for reading.
   void SetUnreadable(const std::string& name) { unreadable_[name] = true; }

@@ -1,8 +1,9 @@
+#include "base/base.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "base/base.h"
 #include "base/cp437.h"
 
 namespace kalderun {
@@ -16,15 +17,13 @@ struct RealCase {
 
 TEST(NumberRules, RealTable) {
   const RealCase cases[] = {
-      {"45.5", true, 45.5},   {"45", true, 45},       {"45.", true, 45},
-      {".", true, 0},         {".5", true, 0.5},      {"", false, 0},
-      {"  12", true, 12},     {"12 ", false, 0},      {"12,", false, 0},
-      {"\t12", false, 0},     {"-3.25", true, -3.25}, {"+7", true, 7},
-      {"-", false, 0},        {"1.2.3", false, 0},    {"1e3", true, 1000},
-      {"1E-2", true, 0.01},   {"2e63", true, 2e63},   {"2e64", false, 0},
-      {"1e-63", true, 1e-63}, {"1e-64", false, 0},    {"1e", false, 0},
-      {"e5", false, 0},       {".e1", true, 0},       {"0.0", true, 0},
-      {"abc", false, 0},      {"$10", false, 0},
+      {"45.5", true, 45.5}, {"45", true, 45},    {"45.", true, 45},      {".", true, 0},
+      {".5", true, 0.5},    {"", false, 0},      {"  12", true, 12},     {"12 ", false, 0},
+      {"12,", false, 0},    {"\t12", false, 0},  {"-3.25", true, -3.25}, {"+7", true, 7},
+      {"-", false, 0},      {"1.2.3", false, 0}, {"1e3", true, 1000},    {"1E-2", true, 0.01},
+      {"2e63", true, 2e63}, {"2e64", false, 0},  {"1e-63", true, 1e-63}, {"1e-64", false, 0},
+      {"1e", false, 0},     {"e5", false, 0},    {".e1", true, 0},       {"0.0", true, 0},
+      {"abc", false, 0},    {"$10", false, 0},
   };
   for (const auto& c : cases) {
     Real value = -1;
@@ -84,8 +83,8 @@ TEST(NumberRules, IntegerTable) {
 
 TEST(Rounding, HalfAwayFromZeroAndTruncation) {
   const std::pair<Real, std::int64_t> rounds[] = {
-      {0.5, 1}, {1.5, 2}, {2.5, 3}, {-0.5, -1}, {-2.5, -3}, {2.4999, 2}, {-2.4999, -2}, {0, 0},
-      {359.5, 360}, {24.6, 25}};
+      {0.5, 1},    {1.5, 2},      {2.5, 3}, {-0.5, -1},   {-2.5, -3},
+      {2.4999, 2}, {-2.4999, -2}, {0, 0},   {359.5, 360}, {24.6, 25}};
   for (auto [x, want] : rounds) EXPECT_EQ(Round(x), want) << x;
   EXPECT_EQ(Int(2.7), 2);
   EXPECT_EQ(Int(-2.7), -2);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -137,7 +138,7 @@ std::vector<std::string> Drawing(int mark_line, int mark_column) {
 }
 
 // ---- An independent reckoning of the reports from the fixture files:
-// haversine distance and forward azimuth on a sphere of 60 NM a degree.
+// haversine distance and forward azimuth on a sphere, in degrees of arc.
 
 struct Point {
   double lat;
@@ -254,7 +255,7 @@ std::string Visible(const std::string& bytes) {
   return out;
 }
 
-// ---- 1. The grid location.
+// ---- The grid location.
 
 TEST(FeaturesEndToEnd, GridLocatesOrd309AndMarksTheTargetBlinking) {
   TempDir dir;  // no data files
@@ -300,7 +301,7 @@ TEST(FeaturesEndToEnd, GridLocatesOrd309AndMarksTheTargetBlinking) {
   EXPECT_FALSE(dir.Exists("LPT1"));  // no printed record asked for
 }
 
-// ---- 2. Start-up options.
+// ---- Start-up options.
 
 // Unit, radius and printer all given: no prompt, the introduction stays
 // 7 seconds (0.7 here), then the entry screen.
@@ -466,7 +467,7 @@ TEST(FeaturesEndToEnd, FourParametersEndWithTheFramedMessage) {
   EXPECT_FALSE(dir.Exists("LPT1"));
 }
 
-// ---- 3. --help and --version.
+// ---- --help and --version.
 
 struct InfoCase {
   const char* name;
@@ -501,7 +502,7 @@ TEST(FeaturesEndToEnd, HelpAndVersionPrintWithoutTouchingTheTerminal) {
   }
 }
 
-// ---- 4. The reports and the printed record of the ORD 309 example.
+// ---- The reports and the printed record of the ORD 309 example.
 
 TEST(FeaturesEndToEnd, ReportsAndPrintedRecordOfOrd309) {
   TempDir dir;
@@ -560,7 +561,7 @@ TEST(FeaturesEndToEnd, ReportsAndPrintedRecordOfOrd309) {
   EXPECT_EQ(record.back(), '\f');
 }
 
-// ---- 5. The bundled data, with timings reported (not asserted).
+// ---- The bundled data, with timings reported (not asserted).
 
 struct Timings {
   double first_prompt_ms = 0;  // credits shown -> latitude prompt, fixed waits taken out

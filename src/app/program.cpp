@@ -68,11 +68,15 @@ int UpperKey(int k) {
   return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k;
 }
 
+void WriteLineAt(Platform& pc, int column, int row, std::string_view text) {
+  pc.MoveCursor(column, row);
+  pc.WriteText(text);
+  pc.WriteLineEnd();
+}
+
 void ShowIntroduction(Platform& pc) {
   pc.ClearScreen();
-  pc.MoveCursor(24, 2);
-  pc.WriteText("KALDERUN");
-  pc.WriteLineEnd();
+  WriteLineAt(pc, 24, 2, "KALDERUN");
   pc.MoveCursor(1, 5);
   const char* const lines[][2] = {
       {"         Given the latitude and longitude of a target, ", "this program"},
@@ -90,15 +94,9 @@ void ShowIntroduction(Platform& pc) {
 }
 
 void AskUnit(Platform& pc, ProgramState& state) {
-  pc.MoveCursor(10, 15);
-  pc.WriteText("N = Nautical Miles");
-  pc.WriteLineEnd();
-  pc.MoveCursor(10, 16);
-  pc.WriteText("S = Statute Miles");
-  pc.WriteLineEnd();
-  pc.MoveCursor(10, 17);
-  pc.WriteText("K = Kilometers");
-  pc.WriteLineEnd();
+  WriteLineAt(pc, 10, 15, "N = Nautical Miles");
+  WriteLineAt(pc, 10, 16, "S = Statute Miles");
+  WriteLineAt(pc, 10, 17, "K = Kilometers");
   pc.MoveCursor(10, 19);
   pc.WriteText("Enter the desired unit of measurement for distances -- ");
   Settings& settings = state.settings;
@@ -121,9 +119,7 @@ void AskUnit(Platform& pc, ProgramState& state) {
 
 void AskRadius(Platform& pc, Settings& settings) {
   for (;;) {
-    pc.MoveCursor(10, 21);
-    pc.WriteText("Enter the maximum distance from the target for a landing area");
-    pc.WriteLineEnd();
+    WriteLineAt(pc, 10, 21, "Enter the maximum distance from the target for a landing area");
     pc.MoveCursor(10, 22);
     pc.WriteText("to be displayed.  (Must be an integer between 1 and 99.) -- ");
     pc.ClearToEndOfLine();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/terminal_checks.h"
 #include "e2e/vterm_session.h"
 #include "terminal/temp_dir.h"
 
@@ -82,14 +83,6 @@ bool AtLatitudePrompt(const VtermSession& s) {
 // screen in pieces, top to bottom, and places the cursor last.
 bool PromptShown(const VtermSession& s, int row, const char* text) {
   return s.Row(row).find(text) != std::string::npos && s.CursorRow() == row;
-}
-
-void ExpectTerminalGivenBack(const VtermSession& s) {
-  EXPECT_FALSE(s.AltScreen());
-  EXPECT_TRUE(s.CursorVisible());
-  const struct termios modes = s.Modes();
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
 }
 
 // Types 41, 40, 0 and 87, 50, 0, all but the last Enter: the caller sends

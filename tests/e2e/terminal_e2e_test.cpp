@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "e2e/terminal_checks.h"
 #include "e2e/vterm_session.h"
 #include "terminal/temp_dir.h"
 
@@ -23,17 +24,6 @@ SessionOptions Fast(const TempDir& dir) {
   options.directory = dir.Path();
   options.speedup = 10;
   return options;
-}
-
-// The terminal as the program found it: normal screen, cursor shown, line
-// editing and echo back on.
-void ExpectTerminalGivenBack(const VtermSession& s) {
-  EXPECT_FALSE(s.AltScreen());
-  EXPECT_TRUE(s.CursorVisible());
-  const struct termios modes = s.Modes();
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_TRUE(modes.c_lflag & ISIG);
 }
 
 // The credits screen: its first line is on row 4.

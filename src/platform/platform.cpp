@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "base/base.h"
+
 namespace kalderun {
 
 int ErrnoToRuntimeError(int errno_value, bool writing) {
@@ -23,6 +25,18 @@ int ErrnoToRuntimeError(int errno_value, bool writing) {
     default:
       return writing ? error::kDiskWrite : error::kDiskRead;
   }
+}
+
+std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
+                                                  const std::vector<std::string>& entries) {
+  const std::string wanted = UpperStr(name);
+  std::optional<std::string> found;
+  for (const std::string& entry : entries) {
+    if (UpperStr(entry) != wanted) continue;
+    if (found) return std::nullopt;  // several: none is the one
+    found = entry;
+  }
+  return found;
 }
 
 std::string RuntimeErrorText(const RuntimeError& e) {

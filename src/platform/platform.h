@@ -45,6 +45,12 @@ inline constexpr int kDeviceWriteFault = 160;
 // Maps an errno value of a failed open/read/write to the runtime's number.
 int ErrnoToRuntimeError(int errno_value, bool writing);
 
+// The one entry whose name equals `name` without regard to case (a to z
+// only); nullopt when none or several do. Back ends resolve data file names
+// with it.
+std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
+                                                  const std::vector<std::string>& entries);
+
 // The line of the runtime's report, without a line end.
 std::string RuntimeErrorText(const RuntimeError& error);
 

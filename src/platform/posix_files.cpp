@@ -6,26 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace kalderun {
-
-namespace {
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string ResolveFileName(std::string_view name) {
   std::string exact(name);
@@ -34,16 +19,10 @@ std::string ResolveFileName(std::string_view name) {
   if (exact.find('/') != std::string::npos) return exact;
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return exact;
-  std::string found;
-  int matches = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (SameIgnoringCase(entry->d_name, name)) {
-      found = entry->d_name;
-      ++matches;
-    }
-  }
+  std::vector<std::string> entries;
+  while (const dirent* entry = ::readdir(dir)) entries.emplace_back(entry->d_name);
   ::closedir(dir);
-  return matches == 1 ? found : exact;
+  return UniqueNameIgnoringCase(name, entries).value_or(exact);
 }
 
 bool CanOpenForReading(const std::string& path) {

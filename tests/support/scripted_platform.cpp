@@ -1,9 +1,5 @@
 #include "support/scripted_platform.h"
 
-#include <algorithm>
-
-#include "base/base.h"
-
 namespace kalderun::testing {
 
 std::vector<int> Keys(std::string_view text) {
@@ -53,19 +49,12 @@ void ScriptedPlatform::PrinterWrite(std::string_view text) {
 std::string ScriptedPlatform::ResolveFileName(std::string_view name) {
   std::string exact(name);
   if (files_.count(exact) || unreadable_.count(exact)) return exact;
-  std::string found;
-  int matches = 0;
-  auto consider = [&](const std::string& candidate) {
-    if (UpperStr(candidate) == UpperStr(name)) {
-      found = candidate;
-      ++matches;
-    }
-  };
-  for (const auto& [file, contents] : files_) consider(file);
+  std::vector<std::string> entries;
+  for (const auto& [file, contents] : files_) entries.push_back(file);
   for (const auto& [file, flag] : unreadable_) {
-    if (!files_.count(file)) consider(file);
+    if (!files_.count(file)) entries.push_back(file);
   }
-  return matches == 1 ? found : exact;
+  return UniqueNameIgnoringCase(name, entries).value_or(exact);
 }
 
 bool ScriptedPlatform::CanOpenForReading(const std::string& path) {

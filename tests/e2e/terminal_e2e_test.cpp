@@ -6,7 +6,7 @@
 
 #include "e2e/terminal_checks.h"
 #include "e2e/vterm_session.h"
-#include "terminal/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kalderun::e2e {
 namespace {

@@ -9,7 +9,7 @@
 // the condition holds, the deadline passes, or the program has ended and
 // said all it had to say.
 //
-//   testing::TempDir dir;                       // tests/terminal/temp_dir.h
+//   testing::TempDir dir;                       // tests/support/temp_dir.h
 //   e2e::SessionOptions options;
 //   options.directory = dir.Path();             // the working directory
 //   options.speedup = 10;                       // fixed waits run 10 x faster
@@ -37,7 +37,7 @@
 //
 // Rows and columns are 1-based, as the program counts them. Row() cuts
 // trailing blanks, so a prompt's last blank shows only in CursorColumn().
-// A helper TempDir (tests/terminal/temp_dir.h) gives each test a working
+// A helper TempDir (tests/support/temp_dir.h) gives each test a working
 // directory of its own, for data files and the printer file LPT1.
 #pragma once
 

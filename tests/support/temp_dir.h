@@ -1,15 +1,17 @@
-// A scratch directory for the tests of the real platform's file and printer
-// services, removed with everything in it at the end. CurrentDirectory makes
-// it the working directory for its lifetime.
+// A scratch directory for tests that touch real files, removed with
+// everything in it at the end. CurrentDirectory makes it the working
+// directory for its lifetime.
 #pragma once
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kalderun::testing {
 
@@ -40,6 +42,15 @@ class TempDir {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
  private:
   std::filesystem::path path_;

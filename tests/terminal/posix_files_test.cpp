@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/platform.h"
-#include "terminal/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kalderun {
 namespace {

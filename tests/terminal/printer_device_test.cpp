@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/platform.h"
-#include "terminal/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kalderun {
 namespace {

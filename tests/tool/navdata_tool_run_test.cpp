@@ -16,7 +16,7 @@ namespace {
 
 using testing::ReadBytes;
 using testing::RunTool;
-using testing::ScratchDir;
+using testing::TempDir;
 using testing::ToolFixture;
 using testing::WriteBytes;
 
@@ -40,8 +40,8 @@ TEST(ToolRun, HelpAndVersion) {
 }
 
 TEST(ToolRun, WritesBothFilesAndOneSummaryLine) {
-  ScratchDir out;
-  const auto run = RunTool({"--input", kFixtures, "--output", out.path()});
+  TempDir out;
+  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "");
   const Conversion expected = Convert(ReadBytes(ToolFixture("navaids.csv")),
@@ -83,9 +83,9 @@ TEST(ToolRun, ExitCodes) {
        "no airport kept; nothing written"},
   };
   for (const Case& c : cases) {
-    ScratchDir out;
+    TempDir out;
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--output", out.path()});
+    args.insert(args.end(), {"--output", out.Path().string()});
     const auto run = RunTool(args);
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(run.exit_code, c.code);
@@ -95,14 +95,15 @@ TEST(ToolRun, ExitCodes) {
 }
 
 TEST(ToolRun, NoResultStillShowsWhatWasSkipped) {
-  ScratchDir out;
-  const auto run = RunTool({"--input", kFixtures, "--states", "WY", "--output", out.path()});
+  TempDir out;
+  const auto run =
+      RunTool({"--input", kFixtures, "--states", "WY", "--output", out.Path().string()});
   EXPECT_EQ(run.exit_code, kExitNoResult);
   EXPECT_TRUE(Contains(run.err, "kalderun-navdata: VOR.DAT: 0 kept, 12 skipped")) << run.err;
 }
 
 TEST(ToolRun, MissingOutputFolder) {
-  ScratchDir out;
+  TempDir out;
   const std::string missing = out / "missing";
   const auto run = RunTool({"--input", kFixtures, "--output", missing});
   EXPECT_EQ(run.exit_code, kExitWrite);
@@ -113,18 +114,18 @@ TEST(ToolRun, MissingOutputFolder) {
 
 TEST(ToolRun, ReadOnlyOutputFolder) {
   if (::geteuid() == 0) GTEST_SKIP() << "skipped: root may write into a read-only folder";
-  ScratchDir out;
-  ASSERT_EQ(::chmod(out.path().c_str(), 0555), 0);
-  const auto run = RunTool({"--input", kFixtures, "--output", out.path()});
+  TempDir out;
+  ASSERT_EQ(::chmod(out.Path().string().c_str(), 0555), 0);
+  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
   EXPECT_EQ(run.exit_code, kExitWrite);
-  EXPECT_TRUE(Contains(run.err, "cannot write " + out.path() + "/VOR.DAT")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "cannot write " + out.Path().string() + "/VOR.DAT")) << run.err;
   EXPECT_TRUE(out.Names().empty());
 }
 
 // A write that fails part way (the file size limit) leaves the files that
 // were there as they were, and no temporary file.
 TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
-  ScratchDir out;
+  TempDir out;
   WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
   WriteBytes(out / "AIRPORT.DAT", "OLD,OLD,1,0,0,1,0,0,\r\n");
   const Conversion expected = Convert(ReadBytes(ToolFixture("navaids.csv")),
@@ -133,9 +134,10 @@ TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
   // written aside when the second fails.
   const rlim_t limit = expected.vor.bytes.size() + 10;
   ASSERT_LT(limit, expected.airports.bytes.size());
-  const auto run = RunTool({"--input", kFixtures, "--output", out.path()}, limit);
+  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()}, limit);
   EXPECT_EQ(run.exit_code, kExitWrite);
-  EXPECT_TRUE(Contains(run.err, "cannot write " + out.path() + "/AIRPORT.DAT: File too large"))
+  EXPECT_TRUE(
+      Contains(run.err, "cannot write " + out.Path().string() + "/AIRPORT.DAT: File too large"))
       << run.err;
   EXPECT_EQ(out.Names(), kBoth);
   EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
@@ -161,8 +163,8 @@ TEST(BundledData, EqualWhatTheToolMakes) {
       !std::filesystem::exists(source + "/airports.csv")) {
     GTEST_SKIP() << "skipped: the open data folder " << source << " is absent";
   }
-  ScratchDir out;
-  const auto run = RunTool({"--input", source, "--output", out.path()});
+  TempDir out;
+  const auto run = RunTool({"--input", source, "--output", out.Path().string()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const std::string name : {"VOR.DAT", "AIRPORT.DAT"}) {
     const std::string made = ReadBytes(out / name);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace kalderun::tool::testing {
 
 inline std::string ToolFixture(const std::string& name) {
@@ -35,39 +37,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A fresh folder, removed with everything in it at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalderun-tool-XXXXXX");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  // The names in the folder, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+using kalderun::testing::TempDir;
 
 struct ToolRun {
   int exit_code = -1;  // -1 when the tool did not exit normally
@@ -79,7 +49,7 @@ struct ToolRun {
 // of any file it writes (RLIMIT_FSIZE).
 inline ToolRun RunTool(const std::vector<std::string>& args,
                        std::optional<rlim_t> file_size_limit = std::nullopt) {
-  ScratchDir capture;
+  TempDir capture;
   const std::string out_path = capture / "out";
   const std::string err_path = capture / "err";
   std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -100,15 +99,12 @@ std::optional<std::vector<std::string>> CsvReader::Next() {
 }
 
 std::optional<double> ParseDecimal(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  // The program's own number rule, with blanks allowed after the number and
+  // at least one digit required (a lone point is no position).
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  const char c = text.front();
-  if (!(c == '-' || c == '.' || (c >= '0' && c <= '9'))) return std::nullopt;  // no "nan", "inf"
-  double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+  Real value = 0;
+  if (text.find_first_of("0123456789") == std::string_view::npos || !ParseReal(text, value) ||
+      !std::isfinite(value)) {
     return std::nullopt;
   }
   return value;
@@ -668,10 +664,6 @@ std::vector<std::string> SplitList(std::string_view text) {
   return items;
 }
 
-std::string Upper(std::string_view text) {
-  return UpperStr(text);
-}
-
 std::string PathIn(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -771,7 +763,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "-o" || arg == "--output") {
       options.output_dir = value();
     } else if (arg == "-c" || arg == "--country") {
-      country = Upper(value());
+      country = UpperStr(value());
       if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
                                               [](char c) { return c >= 'A' && c <= 'Z'; })) {
         throw ToolError(kExitUsage, "--country wants a two-letter code such as US");
@@ -803,7 +795,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (states && *states != "all") {
       std::set<std::string> regions;
       for (std::string code : SplitList(*states)) {
-        code = Upper(code);
+        code = UpperStr(code);
         if (code.empty() || !std::all_of(code.begin(), code.end(), [](char c) {
               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
             })) {

@@ -89,11 +89,17 @@ VorStation ParseVorLine(std::string_view line) {
   return station;
 }
 
+void ParseAirportTexts(std::string_view line, std::string& text1, std::string& text2) {
+  std::string_view rest = line;
+  text1.assign(NextField(rest).substr(0, 39));
+  text2.assign(BeforeNextComma(rest).substr(0, 16));
+}
+
 AirportLine ParseAirportLine(std::string_view line) {
   AirportLine airport;
+  ParseAirportTexts(line, airport.Text1, airport.Text2);
   std::string_view rest = line;
-  airport.Text1 = Bounded(NextField(rest), 39);
-  airport.Text2 = Bounded(BeforeNextComma(rest), 16);
+  NextField(rest);  // past the first text
   // Each number is the text between the next comma and the one after it, so
   // the last one needs a comma behind it.
   Real values[6] = {};

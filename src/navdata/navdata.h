@@ -49,6 +49,9 @@ struct AirportLine {
 
 VorStation ParseVorLine(std::string_view line);
 AirportLine ParseAirportLine(std::string_view line);
+// The two texts of an airport line alone, exactly as ParseAirportLine takes
+// them (39 and 16 characters at most); the airport report rereads them.
+void ParseAirportTexts(std::string_view line, std::string& text1, std::string& text2);
 
 struct NavData {
   std::vector<VorStation> VorTable;  // slot k is VorTable[k - 1]

@@ -70,25 +70,6 @@ std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real air
   return db.Distance;
 }
 
-void ReadAirportTexts(std::string_view line, std::string& text1, std::string& text2) {
-  // The report reads every line of the file for every target: only the
-  // texts are needed, and the numbers would cost most of the time.
-  const std::size_t first = line.find(',');
-  if (first == std::string_view::npos) {
-    text1.clear();  // no comma: both fields empty
-    text2.clear();
-    return;
-  }
-  text1.assign(line.substr(0, std::min<std::size_t>(first, 39)));
-  const std::string_view rest = line.substr(first + 1);
-  const std::size_t second = rest.find(',');
-  if (second == std::string_view::npos) {
-    text2.clear();
-  } else {
-    text2.assign(rest.substr(0, std::min<std::size_t>(second, 16)));
-  }
-}
-
 std::string AirportReportLine(Real distance, const std::string& unitLabel, const std::string& text1,
                               const std::string& text2) {
   return FormatInt(Round(distance), 2) + " " + unitLabel + "   " + text1 + " -- " + text2;
@@ -136,7 +117,9 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
       data.AirportText1.clear();
       data.AirportText2.clear();
     } else {
-      ReadAirportTexts(file.ReadLine(), data.AirportText1, data.AirportText2);
+      // Only the texts: converting the numbers again would cost most of the
+      // report's time.
+      ParseAirportTexts(file.ReadLine(), data.AirportText1, data.AirportText2);
     }
     if (settings.ColorDisplay) {
       pc.SetTextColor(0);

@@ -33,9 +33,6 @@ std::string VorReportLine(const VorStation& station, const std::string& unitLabe
 // (latitude filter first), else nullopt.
 std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,
                                         Real airportLon, Real unitsPerDegree, std::uint16_t radius);
-// The two texts of an AIRPORT.DAT line exactly as ParseAirportLine takes
-// them (39 and 16 characters at most), without converting the coordinates.
-void ReadAirportTexts(std::string_view line, std::string& text1, std::string& text2);
 // One airport line: distance, unit, three blanks, text 1, " -- ", text 2.
 std::string AirportReportLine(Real distance, const std::string& unitLabel, const std::string& text1,
                               const std::string& text2);

@@ -163,6 +163,37 @@ TEST(ParseAirportLine, Fields) {
   }
 }
 
+TEST(ParseAirportTexts, TextsAloneAsTheLoaderTakesThem) {
+  const std::string longText1 = std::string(50, 'L');
+  const std::string longText2 = std::string(20, 'P');
+  const struct {
+    std::string line;
+    std::string text1;
+    std::string text2;
+  } cases[] = {
+      {"FIELD ONE,PLACE,41,30,0,87,45,0,", "FIELD ONE", "PLACE"},
+      {"FIELD ONE,PLACE", "FIELD ONE", ""},
+      {"FIELD ONE,", "FIELD ONE", ""},
+      {"NO COMMA AT ALL", "", ""},
+      {"", "", ""},
+      {",,", "", ""},
+      {"A,,41", "A", ""},
+      {longText1 + "," + longText2 + ",1,2,3,4,5,6,", std::string(39, 'L'), std::string(16, 'P')},
+      {std::string(39, 'L') + "," + std::string(16, 'P') + ",", std::string(39, 'L'),
+       std::string(16, 'P')},
+  };
+  for (const auto& c : cases) {
+    std::string text1 = "stale";
+    std::string text2 = "stale";
+    ParseAirportTexts(c.line, text1, text2);
+    EXPECT_EQ(text1, c.text1) << c.line;
+    EXPECT_EQ(text2, c.text2) << c.line;
+    const AirportLine loaded = ParseAirportLine(c.line);
+    EXPECT_EQ(loaded.Text1, c.text1) << c.line;
+    EXPECT_EQ(loaded.Text2, c.text2) << c.line;
+  }
+}
+
 TEST(NavDataFiles, LfOnlyAndCrOnlyFilesReadAsCrLf) {
   for (const char* name : {"vor.dat", "airport.dat", "vor_long_line.dat"}) {
     const std::string crlf = ReadFixture(name);

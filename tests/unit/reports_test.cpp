@@ -246,37 +246,6 @@ TEST(AirportWithinRadius, LatitudeFilterAgreesWithTheSolution) {
   EXPECT_GT(outside - filtered, 1000);
 }
 
-TEST(ReadAirportTexts, SameTextsAsTheLoader) {
-  const std::string lines[] = {
-      "FIELD ONE,PLACE,41,30,0,87,45,0,",
-      "FIELD ONE,PLACE",
-      "FIELD ONE,",
-      "NO COMMA AT ALL",
-      "",
-      ",,",
-      "A,,41",
-      std::string(50, 'L') + "," + std::string(20, 'P') + ",1,2,3,4,5,6,",
-      std::string(39, 'L') + "," + std::string(16, 'P') + ",",
-  };
-  for (const std::string& line : lines) {
-    std::string text1 = "stale";
-    std::string text2 = "stale";
-    ReadAirportTexts(line, text1, text2);
-    const AirportLine loaded = ParseAirportLine(line);
-    EXPECT_EQ(text1, loaded.Text1) << line;
-    EXPECT_EQ(text2, loaded.Text2) << line;
-  }
-  // A few by value, so that a change in both cannot pass unseen.
-  std::string text1;
-  std::string text2;
-  ReadAirportTexts(std::string(50, 'L') + "," + std::string(20, 'P') + ",", text1, text2);
-  EXPECT_EQ(text1, std::string(39, 'L'));
-  EXPECT_EQ(text2, std::string(16, 'P'));
-  ReadAirportTexts("FIELD ONE,PLACE", text1, text2);
-  EXPECT_EQ(text1, "FIELD ONE");
-  EXPECT_EQ(text2, "");
-}
-
 TEST(AirportReportLine, Formats) {
   struct Case {
     Real distance;

@@ -62,8 +62,7 @@ TEST(Program, CreditsLayout) {
     const TextScreen& s = pc.during;
     for (int row : {1, 2, 3, 7, 8, 9, 12, 15}) EXPECT_EQ(s.RowText(row), "") << row;
     for (int row : {4, 10, 11, 13, 14}) {
-      EXPECT_EQ(s.RowText(row).substr(0, 16), std::string(15, ' ') + s.RowText(row)[15]) << row;
-      EXPECT_NE(s.RowText(row)[15], ' ') << row;
+      EXPECT_EQ(s.RowText(row).find_first_not_of(' '), 15u) << row;  // indented by 15
     }
     for (int row : {5, 6}) {
       EXPECT_EQ(s.RowText(row).find_first_not_of(' '), 30u) << row;

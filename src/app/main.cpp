@@ -9,6 +9,7 @@
 
 #include "app/program.h"
 #include "base/cp437.h"
+#include "platform/data_path.h"
 #include "platform/terminal_platform.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "--version") {
     std::fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--data-path") {
+    std::fputs(ProcessDataPathReport().c_str(), stdout);
     return 0;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -1,28 +1,19 @@
 #include "platform/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
+#include "platform/data_path.h"
 #include "platform/platform.h"
 
 namespace kalderun {
 
 std::string ResolveFileName(std::string_view name) {
-  std::string exact(name);
-  struct stat st;
-  if (exact.empty() || ::lstat(exact.c_str(), &st) == 0) return exact;
-  if (exact.find('/') != std::string::npos) return exact;
-  DIR* dir = ::opendir(".");
-  if (dir == nullptr) return exact;
-  std::vector<std::string> entries;
-  while (const dirent* entry = ::readdir(dir)) entries.emplace_back(entry->d_name);
-  ::closedir(dir);
-  return UniqueNameIgnoringCase(name, entries).value_or(exact);
+  // The current folder first, then the data folders.
+  return FindDataFile(name).value_or(std::string(name));
 }
 
 bool CanOpenForReading(const std::string& path) {

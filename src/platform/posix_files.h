@@ -1,4 +1,4 @@
-// Files of the current directory for the real platform: name lookup that
+// Data files for the real platform: name lookup that
 // forgives the case of letters, the readability probe and whole-file reads.
 #pragma once
 
@@ -9,7 +9,8 @@ namespace kalderun {
 
 // The name to open: `name` itself if it exists; else the single entry of the
 // current directory whose name matches it without regard to the case of
-// ASCII letters; else (no match, or more than one) `name` unchanged.
+// ASCII letters; else the file found in the data folders (data_path.h);
+// else `name` unchanged.
 std::string ResolveFileName(std::string_view name);
 
 // True when the file opens for reading (a directory does not count). Never

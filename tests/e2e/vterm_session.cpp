@@ -25,8 +25,9 @@ namespace {
 bool Inherited(std::string_view entry) {
   const std::string_view name = entry.substr(0, entry.find('='));
   static constexpr std::string_view kDropped[] = {
-      "TERM",    "LANG",  "LANGUAGE",         "NO_COLOR",   "ESCDELAY",
-      "COLUMNS", "LINES", "KALDERUN_PRINTER", "LD_PRELOAD", "TERMINFO",
+      "TERM",          "LANG",          "LANGUAGE",         "NO_COLOR",   "ESCDELAY",
+      "COLUMNS",       "LINES",         "KALDERUN_PRINTER", "LD_PRELOAD", "TERMINFO",
+      "KALDERUN_DATA", "XDG_DATA_HOME", "XDG_DATA_DIRS",
   };
   if (std::find(std::begin(kDropped), std::end(kDropped), name) != std::end(kDropped)) {
     return false;
@@ -76,6 +77,10 @@ VtermSession::VtermSession(SessionOptions options) : options_(std::move(options)
   }
   if (!options_.term.empty()) env.push_back("TERM=" + options_.term);
   env.emplace_back("LC_ALL=C.UTF-8");
+  // No data folder of the user's or the system's: the program sees only the
+  // data files the test puts in its directory.
+  env.emplace_back("XDG_DATA_HOME=/nonexistent/kalderun-e2e");
+  env.emplace_back("XDG_DATA_DIRS=/nonexistent/kalderun-e2e");
   if (options_.speedup > 1) {
     env.push_back("LD_PRELOAD=" + FakeTimeLibrary());
     env.push_back("FAKETIME=+0 x" + std::to_string(options_.speedup));

@@ -31,9 +31,10 @@
 // and exit codes would go to it).
 //
 // The environment is the test's own without TERM, the locale variables,
-// NO_COLOR, ESCDELAY, COLUMNS, LINES, KALDERUN_PRINTER and any faketime
-// settings; then TERM (xterm-256color unless `term` says otherwise; empty
-// removes it), LC_ALL=C.UTF-8 and `environment` are applied.
+// NO_COLOR, ESCDELAY, COLUMNS, LINES, KALDERUN_PRINTER, the data folder
+// variables and any faketime settings; then TERM (xterm-256color unless
+// `term` says otherwise; empty removes it), LC_ALL=C.UTF-8, XDG data folders
+// that do not exist and `environment` are applied.
 //
 // Rows and columns are 1-based, as the program counts them. Row() cuts
 // trailing blanks, so a prompt's last blank shows only in CursorColumn().

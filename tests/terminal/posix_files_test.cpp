@@ -8,12 +8,14 @@
 #include <functional>
 
 #include "platform/platform.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace kalderun {
 namespace {
 
 using testing::CurrentDirectory;
+using testing::ScopedVariable;
 using testing::TempDir;
 
 struct ResolveCase {
@@ -32,6 +34,9 @@ TEST(PosixFiles, ResolveFileNameIgnoresCaseOnlyWhenItIsUnambiguous) {
       {"two matches", {"vor.dat", "Vor.Dat"}, "VOR.DAT", "VOR.DAT"},
       {"no match", {"VOR.DA", "VOR.DAT.BAK"}, "VOR.DAT", "VOR.DAT"},
   };
+  // Only the current folder: no data folder of the user's or the system's.
+  const ScopedVariable data("KALDERUN_DATA", ""), home("XDG_DATA_HOME", "/nonexistent"),
+      dirs("XDG_DATA_DIRS", "/nonexistent");
   for (const ResolveCase& c : cases) {
     TempDir dir;
     for (const char* file : c.files) dir.Write(file, "x");

@@ -1,5 +1,7 @@
-# Install rules and the Debian package. Included from the top-level
+# Install rules. Included from the top-level
 # CMakeLists.txt once the program targets exist.
+#
+#   cmake --install build/release --prefix /tmp/x    (DESTDIR works as usual)
 include(GNUInstallDirs)
 
 # The installed data folder the program falls back on (after the folder found
@@ -7,3 +9,47 @@ include(GNUInstallDirs)
 set(KALDERUN_INSTALLED_DATA "${CMAKE_INSTALL_FULL_DATADIR}/kalderun")
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/platform/data_path.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "KALDERUN_INSTALLED_DATA=\"${KALDERUN_INSTALLED_DATA}\"")
+
+# Programs.
+install(TARGETS kalderun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kalderun-navdata)
+  install(TARGETS kalderun-navdata RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The bundled data; the database only once it is in the tree.
+set(kalderun_data_files
+  ${PROJECT_SOURCE_DIR}/data/VOR.DAT
+  ${PROJECT_SOURCE_DIR}/data/AIRPORT.DAT
+  ${PROJECT_SOURCE_DIR}/data/README.md)
+if(EXISTS ${PROJECT_SOURCE_DIR}/data/navdata.sqlite)
+  list(APPEND kalderun_data_files ${PROJECT_SOURCE_DIR}/data/navdata.sqlite)
+endif()
+install(FILES ${kalderun_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/kalderun)
+
+# Manual pages, compressed at build time as Debian installs them.
+set(kalderun_man_pages kalderun.1 kalderun-navdata.1)
+set(kalderun_man_outputs "")
+foreach(page IN LISTS kalderun_man_pages)
+  set(out ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page}
+    COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/man/${page}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
+    COMMENT "Compressing manual page ${page}"
+    VERBATIM)
+  list(APPEND kalderun_man_outputs ${out})
+endforeach()
+add_custom_target(kalderun_man_pages ALL DEPENDS ${kalderun_man_outputs})
+install(FILES ${kalderun_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Bash completion, loaded on demand by the command's name.
+foreach(command kalderun kalderun-navdata)
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/${command}.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${command})
+endforeach()
+
+# The README and the data's sources and licence notes.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  RENAME README.data.md)

@@ -1,7 +1,8 @@
-# Install rules. Included from the top-level
+# Install rules and the Debian package. Included from the top-level
 # CMakeLists.txt once the program targets exist.
 #
 #   cmake --install build/release --prefix /tmp/x    (DESTDIR works as usual)
+#   cpack --preset deb                               (build/package/kalderun_*.deb)
 include(GNUInstallDirs)
 
 # The installed data folder the program falls back on (after the folder found
@@ -53,3 +54,29 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
   RENAME README.data.md)
+# The Debian package. Its dependencies come from the libraries the programs
+# link (dpkg-shlibdeps), so they follow the build.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kalderun)
+set(CPACK_PACKAGE_VENDOR "KALDERUN")
+set(CPACK_PACKAGE_CONTACT "KALDERUN maintainers <kalderun@localhost>" CACHE STRING
+  "Maintainer named in the Debian package")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "sectional chart, grid cell, nearest VOR stations and airports of a target")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "For a latitude and longitude, KALDERUN names the aeronautical sectional chart\n\
+and the 15-minute grid cell that hold the target, draws the cell, gives the\n\
+distance and bearing from the three nearest VOR stations and lists the\n\
+airports within a radius. An 80 x 25 console program; 'kalderun locate'\n\
+gives the same answer for scripts (text, JSON Lines or CSV).\n\
+The package holds the bundled navigation data for the contiguous United\n\
+States and the tool that rebuilds it. It is an aid to planning, not a means\n\
+of navigation.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/build/package)
+include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the release build with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# a bounded fuzzing run, and the format check.
+# the Debian package made from the release build and checked, a bounded
+# fuzzing run, and the format check.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -15,6 +16,9 @@ for preset in release asan; do
   echo "== $preset: tests" >&2
   ctest --preset "$preset" -j"$jobs"
 done
+
+echo "== package" >&2
+"$root/scripts/check-package.sh"
 
 if [[ -x "$root/scripts/fuzz.sh" ]]; then
   echo "== fuzz" >&2

@@ -6,10 +6,13 @@
 include(GNUInstallDirs)
 
 # The installed data folder the program falls back on (after the folder found
-# beside the running program, which makes a relocated tree work).
+# beside the running program, which makes a relocated tree work), as a
+# generated header: only the data search is compiled again when it changes.
 set(KALDERUN_INSTALLED_DATA "${CMAKE_INSTALL_FULL_DATADIR}/kalderun")
-set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/platform/data_path.cpp APPEND PROPERTY
-  COMPILE_DEFINITIONS "KALDERUN_INSTALLED_DATA=\"${KALDERUN_INSTALLED_DATA}\"")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/kalderun_installed_data.h
+  CONTENT "// Made by cmake/install.cmake.\n#define KALDERUN_INSTALLED_DATA \"@KALDERUN_INSTALLED_DATA@\"\n"
+  @ONLY)
+target_include_directories(kalderun_settings INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
 # Programs.
 install(TARGETS kalderun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -7,11 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "kalderun_installed_data.h"  // KALDERUN_INSTALLED_DATA, made at configure time
 #include "platform/platform.h"
-
-#ifndef KALDERUN_INSTALLED_DATA
-#error "KALDERUN_INSTALLED_DATA (the installed share/kalderun folder) must be defined"
-#endif
 
 namespace kalderun {
 namespace {

@@ -2,8 +2,10 @@
 // whole or not at all, and the bundled data files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,6 +144,117 @@ TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
   EXPECT_EQ(out.Names(), kBoth);
   EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
   EXPECT_EQ(ReadBytes(out / "AIRPORT.DAT"), "OLD,OLD,1,0,0,1,0,0,\r\n");
+}
+
+// A target that cannot be replaced is found before anything is renamed.
+TEST(ToolRun, DirectoryInTheWayKeepsTheOldFiles) {
+  TempDir out;
+  WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
+  std::filesystem::create_directory(out / "AIRPORT.DAT");
+  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
+  EXPECT_EQ(run.exit_code, kExitWrite);
+  EXPECT_TRUE(
+      Contains(run.err, "cannot write " + out.Path().string() + "/AIRPORT.DAT: Is a directory"))
+      << run.err;
+  EXPECT_EQ(out.Names(), kBoth);
+  EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
+}
+
+// A rename that fails after others succeeded puts the old files back (or
+// removes the new ones where there was none) and leaves nothing aside.
+TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
+  for (const bool had_old : {true, false}) {
+    SCOPED_TRACE(had_old ? "old files there" : "no old files");
+    TempDir out;
+    if (had_old) {
+      WriteBytes(out / "A", "old a");
+      WriteBytes(out / "B", "old b");
+    }
+    // C's temporary file goes away before the renames: its rename fails
+    // after A's and B's have succeeded.
+    const auto lose_c = [&] {
+      for (const std::string& name : out.Names()) {
+        if (name.starts_with(".C.tmp-")) std::filesystem::remove(out / name);
+      }
+    };
+    try {
+      WriteFilesAtomically({{out / "A", "new a"}, {out / "B", "new b"}, {out / "C", "new c"}},
+                           lose_c);
+      ADD_FAILURE() << "no error";
+    } catch (const ToolError& error) {
+      EXPECT_EQ(error.code, kExitWrite);
+      EXPECT_TRUE(Contains(error.what(), "cannot write " + out / "C")) << error.what();
+    }
+    if (had_old) {
+      EXPECT_EQ(out.Names(), (std::vector<std::string>{"A", "B"}));
+      EXPECT_EQ(ReadBytes(out / "A"), "old a");
+      EXPECT_EQ(ReadBytes(out / "B"), "old b");
+    } else {
+      EXPECT_TRUE(out.Names().empty());
+    }
+  }
+}
+
+struct Started {
+  pid_t pid = -1;
+  int err_fd = -1;  // the tool's standard error
+};
+
+// Starts the built tool with KALDERUN_NAVDATA_HOLD set.
+Started StartHeld(const std::vector<std::string>& args) {
+  std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::setenv("KALDERUN_NAVDATA_HOLD", "1", 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  return {pid, fds[0]};
+}
+
+// Reads from fd until `text` has arrived or the stream ends.
+std::string ReadUntil(int fd, const std::string& text) {
+  std::string got;
+  char buffer[256];
+  while (got.find(text) == std::string::npos) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// A terminating signal while the files are written aside leaves the old
+// files and no temporary file, and ends the tool by that signal.
+TEST(ToolRun, SignalDuringTheWriteRemovesTheTemporaryFiles) {
+  for (const int number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number);
+    TempDir out;
+    WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
+    const Started tool = StartHeld({"--input", kFixtures, "--output", out.Path().string()});
+    ASSERT_GT(tool.pid, 0);
+    const std::string said = ReadUntil(tool.err_fd, "holding before the rename\n");
+    ASSERT_TRUE(Contains(said, "holding")) << said;
+    // Held: the temporary files are there.
+    EXPECT_EQ(out.Names().size(), 3u);
+    ::kill(tool.pid, number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool.pid, &status, 0), tool.pid);
+    ::close(tool.err_fd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+    EXPECT_EQ(out.Names(), (std::vector<std::string>{"VOR.DAT"}));
+    EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
+  }
 }
 
 // The first line where two texts differ, for a readable failure.

@@ -16,7 +16,8 @@ constexpr std::size_t kMaxRecords = 65535;
 
 }  // namespace
 
-int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const std::function<void()>& before_rename) {
   try {
     const Options options = ParseOptions(args);
     if (options.help || options.version) {
@@ -44,7 +45,8 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
       refuse("more than " + std::to_string(kMaxRecords) + " lines for one file");
     }
     WriteFilesAtomically({{PathIn(options.output_dir, "VOR.DAT"), conversion.vor.bytes},
-                          {PathIn(options.output_dir, "AIRPORT.DAT"), conversion.airports.bytes}});
+                          {PathIn(options.output_dir, "AIRPORT.DAT"), conversion.airports.bytes}},
+                         before_rename);
     err << kProgram << ": " << summary << '\n';
     return kExitOk;
   } catch (const ToolError& error) {

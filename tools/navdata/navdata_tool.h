@@ -4,6 +4,7 @@
 // RunNavdataTool touch files.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 namespace kalderun::tool {
 
 // The whole tool: args without the program name; messages to `err`, help
-// and version to `out`. Returns the exit code.
-int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// and version to `out`. Returns the exit code. before_rename is passed to
+// WriteFilesAtomically.
+int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const std::function<void()>& before_rename = {});
 
 }  // namespace kalderun::tool

@@ -95,7 +95,7 @@ class Temporaries {
   Temporaries() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndEnd;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
       ::sigaction(kTerminatingSignals[i], nullptr, &saved_[i]);

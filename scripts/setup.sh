@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev faketime
   clang libclang-rt-14-dev clang-format
+  libsqlite3-dev sqlite3 libssl-dev
 )
 if [[ "${1:-}" == "--runtime" ]]; then
   packages=(g++ cmake make pkg-config libncurses-dev)

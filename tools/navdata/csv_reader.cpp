@@ -33,8 +33,9 @@ std::optional<std::vector<std::string>> CsvReader::Next() {
       ++pos_;
       while (true) {
         if (pos_ >= size) {
-          throw ToolError(kExitInput, "unterminated quote in the record on line " +
-                                          std::to_string(record_line_));
+          throw ToolError(kExitInput, "line " + std::to_string(record_line_) + ", column " +
+                                          std::to_string(fields.size() + 1) +
+                                          ": unterminated quote");
         }
         const char c = bytes_[pos_++];
         if (c == '"') {
@@ -87,7 +88,7 @@ std::optional<double> ParseDecimal(std::string_view text) {
 std::size_t Header::Required(std::string_view name) const {
   const auto it = index.find(name);
   if (it == index.end()) {
-    throw ToolError(kExitInput, file + ": no column \"" + std::string(name) + "\"");
+    throw ToolError(kExitInput, file + ": line 1: no column \"" + std::string(name) + "\"");
   }
   return it->second;
 }

@@ -20,7 +20,8 @@ class CsvReader {
  public:
   explicit CsvReader(std::string_view bytes);
   // The next record, or nullopt at the end. An unterminated quote throws
-  // ToolError (kExitInput).
+  // ToolError (kExitInput): "line 7, column 3: unterminated quote", the
+  // line where its record began and the field it opened.
   std::optional<std::vector<std::string>> Next();
   // The line on which the record last returned began (1-based).
   std::size_t RecordLine() const { return record_line_; }
@@ -44,7 +45,8 @@ struct Header {
   std::map<std::string, std::size_t, std::less<>> index;
   std::size_t count = 0;
 
-  // The position of a column; a missing one throws ToolError (kExitInput).
+  // The position of a column; a missing one throws ToolError (kExitInput)
+  // naming the file and its line 1.
   std::size_t Required(std::string_view name) const;
   std::optional<std::size_t> Optional(std::string_view name) const;
 };

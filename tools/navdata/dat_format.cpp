@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "selection.h"
 
 namespace kalderun::tool {
 
@@ -221,6 +222,26 @@ std::string DatText(std::string_view utf8) {
   return out;
 }
 
+std::string AsUtf8(std::string_view text) {
+  bool valid = true;
+  for (std::size_t pos = 0; pos < text.size() && valid;) {
+    const std::size_t at = pos;
+    valid = DecodeUtf8(text, pos) != 0xFFFD || text.substr(at, 3) == "\xEF\xBF\xBD";
+  }
+  if (valid) return std::string(text);
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (byte >> 6));
+      out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::string FitText(std::string_view text, std::size_t bound) {
   std::string out(text.substr(0, bound));
   while (!out.empty() && IsBlank(out.back())) out.pop_back();
@@ -268,12 +289,7 @@ std::string AirportText1(std::string_view ident, std::string_view name) {
 
 std::string AirportText2(std::string_view municipality, std::string_view iso_region) {
   const std::string place = DatText(municipality);
-  std::string state;
-  const std::size_t dash = iso_region.find('-');
-  if (dash != std::string_view::npos) {
-    const std::string_view code = iso_region.substr(dash + 1);
-    if (!code.empty() && code.find('-') == std::string_view::npos) state = DatText(code);
-  }
+  const std::string state = DatText(StateOfRegion(iso_region));
   if (state.empty()) return FitText(place, kAirportText2Bound);
   if (state.size() + 1 >= kAirportText2Bound) return FitText(state, kAirportText2Bound);
   std::string cut = FitText(place, kAirportText2Bound - state.size() - 1);

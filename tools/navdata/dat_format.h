@@ -15,6 +15,10 @@ namespace kalderun::tool {
 // blanks; runs of blanks become one and none lead or trail.
 std::string DatText(std::string_view utf8);
 
+// Text that is valid UTF-8 as it is; any other read as Latin-1 (the NASR
+// tables are ASCII, with now and then a Latin-1 letter) and made UTF-8.
+std::string AsUtf8(std::string_view text);
+
 // Bounded to at most `bound` bytes, then without trailing blanks.
 std::string FitText(std::string_view text, std::size_t bound);
 

@@ -1,8 +1,14 @@
 #include "navdata_tool.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <new>
+#include <optional>
 #include <ostream>
 
+#include "change_report.h"
+#include "database.h"
 #include "paths.h"
 
 namespace kalderun::tool {
@@ -13,6 +19,27 @@ constexpr const char* kProgram = "kalderun-navdata";
 
 // Records the program can load: its counts are 16-bit.
 constexpr std::size_t kMaxRecords = 65535;
+
+// The current time, ISO 8601 UTC.
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+// The file at path when it is a readable regular file.
+std::optional<std::string> ReadIfThere(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  try {
+    return ReadFile(path);
+  } catch (const ToolError&) {
+    return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -30,24 +57,74 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
       if (!out) throw ToolError(kExitWrite, "cannot write to standard output");
       return kExitOk;
     }
-    const std::string navaids = ReadFile(options.navaids_path);
+    // Stations from NASR when its table is given or lies in the input folder.
+    struct stat st {};
+    const bool nasr = options.nasr_given || ::stat(options.nasr_path.c_str(), &st) == 0;
+    const std::string stations_path = nasr ? options.nasr_path : options.navaids_path;
+    const std::string stations = ReadFile(stations_path);
     const std::string airports = ReadFile(options.airports_path);
-    const Conversion conversion =
-        Convert(navaids, airports, options.selection, options.navaids_path, options.airports_path);
-    const std::string summary = Summary(conversion);
-    const auto refuse = [&](const std::string& why) {
-      err << kProgram << ": " << summary << '\n';
-      throw ToolError(kExitNoResult, why + "; nothing written");
-    };
-    if (conversion.vor.kept == 0) refuse("no station kept");
-    if (conversion.airports.kept == 0) refuse("no airport kept");
-    if (conversion.vor.kept > kMaxRecords || conversion.airports.kept > kMaxRecords) {
-      refuse("more than " + std::to_string(kMaxRecords) + " lines for one file");
+    Sources sources;
+    sources.airports = {airports, options.airports_path};
+    if (nasr) {
+      sources.nasr = CsvSource{stations, stations_path};
+    } else {
+      sources.navaids = {stations, stations_path};
     }
-    WriteFilesAtomically({{PathIn(options.output_dir, "VOR.DAT"), conversion.vor.bytes},
-                          {PathIn(options.output_dir, "AIRPORT.DAT"), conversion.airports.bytes}},
-                         before_rename);
+    const Conversion conversion = Convert(sources, options.selection);
+    const std::string summary = Summary(conversion);
+    for (const std::string& ident : conversion.long_idents) {
+      err << kProgram << ": station " << ident
+          << " refused: VOR.DAT holds identifiers of at most three characters\n";
+    }
+    const auto refuse = [&](int code, const std::string& why) {
+      err << kProgram << ": " << summary << '\n';
+      throw ToolError(code, why + "; nothing written");
+    };
+    if (conversion.vor.kept == 0) refuse(kExitNoResult, "no station kept");
+    if (conversion.airports.kept == 0) refuse(kExitNoResult, "no airport kept");
+    if (conversion.vor.kept > kMaxRecords || conversion.airports.kept > kMaxRecords) {
+      refuse(kExitNoResult, "more than " + std::to_string(kMaxRecords) + " lines for one file");
+    }
+
+    const std::string vor_path = PathIn(options.output_dir, "VOR.DAT");
+    const std::string airports_out = PathIn(options.output_dir, "AIRPORT.DAT");
+    const std::string database_path = PathIn(options.output_dir, kDatabaseName);
+    std::optional<int> version;
+    try {
+      version = DatabaseVersion(database_path);
+    } catch (const ToolError& error) {
+      refuse(error.code, error.what());
+    }
+    if (version && *version > kDatabaseVersion) {
+      refuse(kExitRefused, database_path + " has schema version " + std::to_string(*version) +
+                               ", newer than the version " + std::to_string(kDatabaseVersion) +
+                               " this tool writes");
+    }
+    DatabaseInfo info;
+    info.tool_version = KALDERUN_VERSION;
+    info.created = UtcNow();
+    info.stations_source =
+        std::string(nasr ? "FAA NASR " : "OurAirports ") + BaseName(stations_path);
+    info.stations_cycle = nasr ? conversion.stations_cycle : options.airports_date;
+    info.stations_sha256 = Sha256Hex(stations);
+    info.airports_source = "OurAirports " + BaseName(options.airports_path);
+    info.airports_snapshot = options.airports_date;
+    info.airports_sha256 = Sha256Hex(airports);
+    const std::string database = BuildDatabase(conversion, info);
+
+    const ChangeReport changes =
+        CompareWithOld(ReadIfThere(vor_path), conversion.vor.bytes, ReadIfThere(airports_out),
+                       conversion.airports.bytes);
+    if (!options.dry_run) {
+      WriteFilesAtomically({{vor_path, conversion.vor.bytes},
+                            {airports_out, conversion.airports.bytes},
+                            {database_path, database}},
+                           before_rename);
+    }
+    out << ChangeReportText(changes);
+    out.flush();
     err << kProgram << ": " << summary << '\n';
+    if (options.dry_run) err << kProgram << ": dry run, nothing written\n";
     return kExitOk;
   } catch (const ToolError& error) {
     err << kProgram << ": " << error.what() << '\n';

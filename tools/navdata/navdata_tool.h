@@ -1,7 +1,7 @@
-// kalderun-navdata: makes VOR.DAT and AIRPORT.DAT from the OurAirports open
-// data (navaids.csv and airports.csv). The parsing, selection and formatting
-// are pure functions in the headers below; only the output files and
-// RunNavdataTool touch files.
+// kalderun-navdata: makes VOR.DAT, AIRPORT.DAT and the navigation database
+// from the FAA NASR navaid table and the OurAirports open data. The parsing,
+// selection and formatting are pure functions in the headers below; only
+// the output files and RunNavdataTool touch files.
 #pragma once
 
 #include <functional>
@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "change_report.h"
 #include "convert.h"
 #include "csv_reader.h"
 #include "dat_format.h"
+#include "database.h"
+#include "nasr.h"
 #include "options.h"
 #include "output_files.h"
 #include "selection.h"
@@ -19,9 +22,9 @@
 
 namespace kalderun::tool {
 
-// The whole tool: args without the program name; messages to `err`, help
-// and version to `out`. Returns the exit code. before_rename is passed to
-// WriteFilesAtomically.
+// The whole tool: args without the program name; the summary and messages
+// to `err`; help, version and the change report to `out`. Returns the exit code. before_rename is
+// passed to WriteFilesAtomically.
 int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::function<void()>& before_rename = {});
 

@@ -78,12 +78,21 @@ std::set<std::string> ParseTypes(const std::string& value) {
   return types;
 }
 
+bool IsIsoDate(const std::string& text) {
+  if (text.size() != 10) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::string input_dir = ".";
-  std::optional<std::string> navaids, airports, states, box, types;
+  std::optional<std::string> navaids, airports, nasr, states, box, types;
   std::string country = "US";
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -116,6 +125,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
       navaids = value();
     } else if (arg == "--airports") {
       airports = value();
+    } else if (arg == "--nasr") {
+      nasr = value();
+    } else if (arg == "--airports-date") {
+      options.airports_date = value();
+      if (!IsIsoDate(options.airports_date)) {
+        throw ToolError(kExitUsage, "--airports-date wants a date such as 2026-08-07");
+      }
+    } else if (arg == "-n" || arg == "--dry-run") {
+      flag();
+      options.dry_run = true;
     } else if (arg == "-o" || arg == "--output") {
       options.output_dir = value();
     } else if (arg == "-c" || arg == "--country") {
@@ -139,6 +158,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
 
   options.navaids_path = navaids ? *navaids : PathIn(input_dir, "navaids.csv");
   options.airports_path = airports ? *airports : PathIn(input_dir, "airports.csv");
+  options.nasr_given = nasr.has_value();
+  options.nasr_path = nasr ? *nasr : PathIn(input_dir, "NAV_BASE.csv");
 
   Selection& selection = options.selection;
   const bool contiguous =
@@ -170,13 +191,20 @@ Options ParseOptions(const std::vector<std::string>& args) {
 
 std::string HelpText() {
   return R"(Usage: kalderun-navdata [OPTION]...
-Make VOR.DAT and AIRPORT.DAT for kalderun from the OurAirports files
-navaids.csv and airports.csv.
+Make VOR.DAT, AIRPORT.DAT and the navigation database navdata.sqlite for
+kalderun from the FAA NASR navaid table NAV_BASE.csv (stations) and the
+OurAirports file airports.csv; without a NASR table the stations come from
+OurAirports' navaids.csv.
 
-  -i, --input DIR       folder holding navaids.csv and airports.csv (default .)
+  -i, --input DIR       folder holding the input files (default .)
+      --nasr FILE       the NASR navaid table (default DIR/NAV_BASE.csv, used
+                        when it is there)
       --navaids FILE    the navaids file (default DIR/navaids.csv)
       --airports FILE   the airports file (default DIR/airports.csv)
-  -o, --output DIR      folder to write VOR.DAT and AIRPORT.DAT into (default .)
+      --airports-date DATE
+                        the date of the OurAirports snapshot, YYYY-MM-DD, kept
+                        in the database (default unknown)
+  -o, --output DIR      folder to write the three files into (default .)
   -c, --country CODE    two-letter country code (default US)
   -s, --states LIST     regions to keep: codes such as IL,IN,WI; "all" for the
                         whole country; "contiguous" for the 48 contiguous
@@ -188,18 +216,25 @@ navaids.csv and airports.csv.
   -t, --types LIST      airport types: small, medium, large, seaplane,
                         heliport, balloonport, closed or all
                         (default small,medium,large,seaplane)
+  -n, --dry-run         print the summary and the changes, write nothing
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 
-Without --states and --box the US gives the contiguous United States; any
-other country is taken whole. VOR.DAT holds the stations of type VOR, VOR-DME
-and VORTAC. Rows without a usable position, south of the equator, east of
-Greenwich or outside the region are skipped and counted in the summary line.
+Without --states and --box the US gives the contiguous United States, with
+the Canadian and Mexican NASR stations inside its box; any other country is
+taken whole. VOR.DAT holds the stations of type VOR, VOR/DME and VORTAC (NASR:
+any status but SHUTDOWN). An airport's ident is its FAA local code where it
+has one. Rows without a usable position (or a NASR station without a VOR
+frequency), south of the equator, east of Greenwich or outside the region are
+skipped and counted in the summary line; a station identifier longer than
+three characters is refused and named. The changes against the files there
+are printed on standard output.
 
 Exit codes: 0 done; 1 an input file unreadable, broken or lacking a column;
 2 bad command line; 3 an output file could not be written (none is left
 half-written); 4 no station or no airport kept, or more than 65535 (nothing
-is written).
+is written); 5 the navdata.sqlite there is of a newer version or no database
+(nothing is written).
 )";
 }
 

@@ -26,6 +26,7 @@ Selection ContiguousUs() {
   // Key West to the Northwest Angle, West Quoddy Head to Cape Alava.
   selection.boxes.push_back(Box{24.0, 50.0, 125.0, 66.0});
   selection.airport_types = DefaultAirportTypes();
+  selection.neighbours = {"CA", "MX"};
   return selection;
 }
 
@@ -45,6 +46,10 @@ const char* SkipName(Skip kind) {
       return "east of Greenwich";
     case Skip::kOutsideRegion:
       return "outside region";
+    case Skip::kNoFrequency:
+      return "no frequency";
+    case Skip::kLongIdent:
+      return "identifier too long";
   }
   return "?";
 }
@@ -68,6 +73,14 @@ bool InBoxes(const Selection& selection, const Position& p) {
 
 bool InRegions(const Selection& selection, const std::string& region) {
   return !selection.regions || selection.regions->count(region) > 0;
+}
+
+std::string StateOfRegion(std::string_view iso_region) {
+  const std::size_t dash = iso_region.find('-');
+  if (dash == std::string_view::npos) return "";
+  const std::string_view code = iso_region.substr(dash + 1);
+  if (code.empty() || code.find('-') != std::string_view::npos) return "";
+  return std::string(code);
 }
 
 }  // namespace kalderun::tool

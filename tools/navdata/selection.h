@@ -23,10 +23,14 @@ struct Selection {
   std::optional<std::set<std::string>> regions;  // iso_region codes; nullopt: all
   std::vector<Box> boxes;                        // a row must lie in every box
   std::set<std::string> airport_types;           // airports.csv type values
+  // Countries whose NASR stations are kept when inside every box: across a
+  // border the nearest station may be theirs.
+  std::set<std::string> neighbours;
 };
 
 // The 48 contiguous states and DC, plus the unassigned US-U-A, all within
-// the box around the contiguous United States.
+// the box around the contiguous United States; Canada and Mexico as
+// neighbours.
 Selection ContiguousUs();
 std::set<std::string> DefaultAirportTypes();
 
@@ -37,8 +41,10 @@ enum class Skip {
   kSouth,          // south of the equator
   kEast,           // east of Greenwich
   kOutsideRegion,  // not in the chosen states or box
+  kNoFrequency,    // a NASR station without a usable VOR frequency
+  kLongIdent,      // an identifier longer than VOR.DAT's three characters
 };
-inline constexpr std::size_t kSkipKinds = 5;
+inline constexpr std::size_t kSkipKinds = 7;
 const char* SkipName(Skip kind);
 
 // A position the program can use: north latitude, longitude west positive.
@@ -54,5 +60,9 @@ std::optional<Skip> CheckPosition(std::string_view lat_text, std::string_view lo
 
 bool InBoxes(const Selection& selection, const Position& p);
 bool InRegions(const Selection& selection, const std::string& region);
+
+// The state or province of a region code ("US-IL" -> "IL"); "" for a code
+// with no plain one ("US-U-A", "").
+std::string StateOfRegion(std::string_view iso_region);
 
 }  // namespace kalderun::tool

@@ -20,5 +20,6 @@ inline constexpr int kExitInput = 1;     // unreadable input, missing column, br
 inline constexpr int kExitUsage = 2;     // bad command line
 inline constexpr int kExitWrite = 3;     // an output file could not be written
 inline constexpr int kExitNoResult = 4;  // the selection makes no usable file
+inline constexpr int kExitRefused = 5;   // the database there is newer, or no database
 
 }  // namespace kalderun::tool

@@ -1,6 +1,7 @@
 // kalderun-navdata's CSV reader over any bytes, and the conversion over a
 // fuzzed pair of CSV files: every record written back in quotes reads the
-// same, and every line written reads back with the program's own parsers.
+// same, every line written reads back with the program's own parsers, and
+// the database is built from the result.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,6 +64,24 @@ const char kAirportsHeader[] =
     "iso_region,municipality,scheduled_service,icao_code,iata_code,gps_code,local_code,"
     "home_link,wikipedia_link,keywords\n";
 
+const char kNasrHeader[] =
+    "\"EFF_DATE\",\"NAV_ID\",\"NAV_TYPE\",\"STATE_CODE\",\"CITY\",\"COUNTRY_CODE\",\"NAV_STATUS\","
+    "\"NAME\",\"STATE_NAME\",\"REGION_CODE\",\"COUNTRY_NAME\",\"FAN_MARKER\",\"OWNER\","
+    "\"OPERATOR\","
+    "\"NAS_USE_FLAG\",\"PUBLIC_USE_FLAG\",\"NDB_CLASS_CODE\",\"OPER_HOURS\","
+    "\"HIGH_ALT_ARTCC_ID\",\"HIGH_ARTCC_NAME\",\"LOW_ALT_ARTCC_ID\",\"LOW_ARTCC_NAME\","
+    "\"LAT_DEG\",\"LAT_MIN\",\"LAT_SEC\",\"LAT_HEMIS\",\"LAT_DECIMAL\",\"LONG_DEG\",\"LONG_MIN\","
+    "\"LONG_SEC\",\"LONG_HEMIS\",\"LONG_DECIMAL\",\"SURVEY_ACCURACY_CODE\",\"TACAN_DME_STATUS\","
+    "\"TACAN_DME_LAT_DEG\",\"TACAN_DME_LAT_MIN\",\"TACAN_DME_LAT_SEC\","
+    "\"TACAN_DME_LAT_HEMIS\",\"TACAN_DME_LAT_DECIMAL\",\"TACAN_DME_LONG_DEG\","
+    "\"TACAN_DME_LONG_MIN\",\"TACAN_DME_LONG_SEC\",\"TACAN_DME_LONG_HEMIS\","
+    "\"TACAN_DME_LONG_DECIMAL\",\"ELEV\",\"MAG_VARN\",\"MAG_VARN_HEMIS\",\"MAG_VARN_YEAR\","
+    "\"SIMUL_VOICE_FLAG\",\"PWR_OUTPUT\",\"AUTO_VOICE_ID_FLAG\",\"MNT_CAT_CODE\",\"VOICE_CALL\","
+    "\"CHAN\",\"FREQ\",\"MKR_IDENT\",\"MKR_SHAPE\",\"MKR_BRG\",\"ALT_CODE\",\"DME_SSV\","
+    "\"LOW_NAV_ON_HIGH_CHART_FLAG\",\"Z_MKR_FLAG\",\"FSS_ID\",\"FSS_NAME\",\"FSS_HOURS\","
+    "\"NOTAM_ID\",\"QUAD_IDENT\",\"PITCH_FLAG\",\"CATCH_FLAG\",\"SUA_ATCAA_FLAG\","
+    "\"RESTRICTION_FLAG\",\"HIWAS_FLAG\"\r\n";
+
 void CheckFile(const FileResult& result, bool vor) {
   const std::vector<std::string> lines = fuzz::ModelLines(result.bytes);
   FUZZ_CHECK(lines.size() == result.kept);
@@ -92,24 +111,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The conversion: airport rows, a NUL, station rows; the known headers go
-  // first unless the input begins with '#'.
+  // first unless the input begins with '#'; the station rows are NASR's
+  // when it begins with 'N'.
   if (bytes.empty()) return 0;
   const bool headers = bytes[0] != '#';
+  const bool nasr = bytes[0] == 'N';
   const std::string_view rest = bytes.substr(1);
   const std::size_t nul = rest.find('\0');
   std::string airports(rest.substr(0, nul));
   std::string navaids(nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1));
   if (headers) {
     airports = kAirportsHeader + airports;
-    navaids = kNavaidsHeader + navaids;
+    navaids = (nasr ? kNasrHeader : kNavaidsHeader) + navaids;
+  }
+  Sources sources;
+  sources.airports = {airports, "airports.csv"};
+  if (nasr) {
+    sources.nasr = CsvSource{navaids, "NAV_BASE.csv"};
+  } else {
+    sources.navaids = {navaids, "navaids.csv"};
   }
   for (const bool all : {false, true}) {
     const Selection selection =
         all ? ParseOptions({"--states", "all", "--types", "all"}).selection : ContiguousUs();
     try {
-      const Conversion c = Convert(navaids, airports, selection);
+      const Conversion c = Convert(sources, selection);
       CheckFile(c.vor, true);
       CheckFile(c.airports, false);
+      FUZZ_CHECK(c.stations.size() == c.vor.kept);
+      FUZZ_CHECK(c.airport_records.size() == c.airports.kept);
+      // The database takes one row from every line.
+      if (all) FUZZ_CHECK(!BuildDatabase(c, DatabaseInfo{}).empty());
     } catch (const ToolError& error) {
       FUZZ_CHECK(error.code == kExitInput);
     }

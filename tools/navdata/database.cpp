@@ -103,6 +103,15 @@ class Statement {
     }
   }
 
+  // Binds the values to ?1, ?2, ... in order and runs the statement.
+  template <typename... T>
+  void Insert(const T&... values) {
+    int at = 0;
+    (Bind(++at, values), ...);
+    Step();
+  }
+
+ private:
   // Runs the statement with the values bound, then clears them.
   void Step() {
     if (sqlite3_step(statement_.get()) != SQLITE_DONE) {
@@ -112,7 +121,6 @@ class Statement {
     sqlite3_clear_bindings(statement_.get());
   }
 
- private:
   void Check(int result) {
     if (result != SQLITE_OK) Fail(db_, kExitWrite, "cannot make the database");
   }
@@ -147,23 +155,10 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
     const VorStation read = ParseVorLine(text);
     const StationRecord& r = conversion.stations.at(line);
     ++line;
-    station.Bind(1, line);
-    station.Bind(2, r.ident);
-    station.Bind(3, r.name);
-    station.Bind(4, r.type);
-    station.Bind(5, r.freq);
-    station.Bind(6, r.channel);
-    station.Bind(7, read.Lat);
-    station.Bind(8, 0.0 - read.Lon);  // east positive; exact
-    station.Bind(9, r.elevation);
-    station.Bind(10, r.mag_var);
-    station.Bind(11, r.mag_var_year);
-    station.Bind(12, r.state);
-    station.Bind(13, r.country);
-    station.Bind(14, r.status);
-    station.Bind(15, r.public_use);
-    station.Bind(16, r.source);
-    station.Step();
+    station.Insert(line, r.ident, r.name, r.type, r.freq, r.channel, read.Lat,
+                   0.0 - read.Lon,  // east positive; exact
+                   r.elevation, r.mag_var, r.mag_var_year, r.state, r.country, r.status,
+                   r.public_use, r.source);
   });
 
   Statement airport(db.get(),
@@ -175,18 +170,8 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
     const kalderun::AirportLine read = ParseAirportLine(text);
     const AirportRecord& r = conversion.airport_records.at(line);
     ++line;
-    airport.Bind(1, line);
-    airport.Bind(2, r.ident);
-    airport.Bind(3, r.local_code);
-    airport.Bind(4, r.icao_code);
-    airport.Bind(5, r.name);
-    airport.Bind(6, r.municipality);
-    airport.Bind(7, r.state);
-    airport.Bind(8, r.type);
-    airport.Bind(9, read.Lat);
-    airport.Bind(10, 0.0 - read.Lon);
-    airport.Bind(11, r.elevation);
-    airport.Step();
+    airport.Insert(line, r.ident, r.local_code, r.icao_code, r.name, r.municipality, r.state,
+                   r.type, read.Lat, 0.0 - read.Lon, r.elevation);
   });
 
   Statement metadata(db.get(), "INSERT INTO metadata (key, value) VALUES (?1, ?2)");
@@ -203,9 +188,7 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
       {"airport_count", std::to_string(conversion.airport_records.size())},
   };
   for (const auto& [key, value] : values) {
-    metadata.Bind(1, std::string(key));
-    metadata.Bind(2, value);
-    metadata.Step();
+    metadata.Insert(std::string(key), value);
   }
   Exec(db.get(), ("PRAGMA user_version = " + std::to_string(kDatabaseVersion)).c_str());
   Exec(db.get(), "COMMIT");

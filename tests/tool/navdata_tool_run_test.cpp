@@ -281,6 +281,13 @@ TEST(ToolRun, NasrTableInTheInputFolder) {
                    "SELECT value FROM metadata WHERE key IN ('stations_source', 'stations_cycle') "
                    "ORDER BY key"),
             (std::vector<std::vector<std::string>>{{"2026-01-22"}, {"FAA NASR NAV_BASE.csv"}}));
+
+  // A navaids file named on the command line is taken instead.
+  TempDir out2;
+  const auto named = RunTool({"--input", in.Path().string(), "--navaids",
+                              ToolFixture("navaids.csv"), "--output", out2.Path().string()});
+  ASSERT_EQ(named.exit_code, 0) << named.err;
+  EXPECT_EQ(ReadBytes(out2 / "VOR.DAT").substr(0, 41), "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902");
 }
 
 // The database: the agreed columns, one row for each DAT line in line

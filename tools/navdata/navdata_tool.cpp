@@ -57,9 +57,11 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
       if (!out) throw ToolError(kExitWrite, "cannot write to standard output");
       return kExitOk;
     }
-    // Stations from NASR when its table is given or lies in the input folder.
+    // Stations from NASR when its table is given, or lies in the input
+    // folder and no navaids file is named.
     struct stat st {};
-    const bool nasr = options.nasr_given || ::stat(options.nasr_path.c_str(), &st) == 0;
+    const bool nasr = options.nasr_given ||
+                      (!options.navaids_given && ::stat(options.nasr_path.c_str(), &st) == 0);
     const std::string stations_path = nasr ? options.nasr_path : options.navaids_path;
     const std::string stations = ReadFile(stations_path);
     const std::string airports = ReadFile(options.airports_path);

@@ -159,6 +159,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
   options.navaids_path = navaids ? *navaids : PathIn(input_dir, "navaids.csv");
   options.airports_path = airports ? *airports : PathIn(input_dir, "airports.csv");
   options.nasr_given = nasr.has_value();
+  options.navaids_given = navaids.has_value();
   options.nasr_path = nasr ? *nasr : PathIn(input_dir, "NAV_BASE.csv");
 
   Selection& selection = options.selection;
@@ -198,7 +199,7 @@ OurAirports' navaids.csv.
 
   -i, --input DIR       folder holding the input files (default .)
       --nasr FILE       the NASR navaid table (default DIR/NAV_BASE.csv, used
-                        when it is there)
+                        when it is there and --navaids is not given)
       --navaids FILE    the navaids file (default DIR/navaids.csv)
       --airports FILE   the airports file (default DIR/airports.csv)
       --airports-date DATE

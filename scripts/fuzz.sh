@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 seconds="${FUZZ_SECONDS:-15}"
-targets=(fuzz_vor_reader fuzz_airport_reader fuzz_number_rules)
+targets=(fuzz_vor_reader fuzz_airport_reader fuzz_number_rules fuzz_csv_reader)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
@@ -22,6 +22,8 @@ for target in "${targets[@]}"; do
     while IFS= read -r line; do
       printf '%s' "$line" >"$dir/seeds/seed$((n += 1))"
     done <"$root/fuzz/seeds/number_rules.txt"
+  elif [[ "$target" == fuzz_csv_reader ]]; then
+    cp "$root"/fuzz/seeds/csv_reader/* "$dir/seeds/"
   else
     cp "$root"/tests/fixtures/*.dat "$root"/tests/fixtures/*.bin "$dir/seeds/"
   fi

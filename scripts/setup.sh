@@ -11,9 +11,10 @@ packages=(
   libvterm-dev faketime
   clang libclang-rt-14-dev clang-format
   groff man-db bash-completion dpkg-dev file
+  libsqlite3-dev sqlite3 libssl-dev
 )
 if [[ "${1:-}" == "--runtime" ]]; then
-  packages=(g++ cmake make pkg-config libncurses-dev)
+  packages=(g++ cmake make pkg-config libncurses-dev libsqlite3-dev libssl-dev)
 fi
 
 missing=()

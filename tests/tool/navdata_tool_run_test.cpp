@@ -2,18 +2,24 @@
 // whole or not at all, and the bundled data files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "navdata/navdata.h"
 #include "navdata_tool.h"
 #include "tool_test_util.h"
 
 namespace kalderun::tool {
 namespace {
 
+using testing::DbRows;
 using testing::ReadBytes;
 using testing::RunTool;
 using testing::TempDir;
@@ -22,6 +28,8 @@ using testing::WriteBytes;
 
 const std::string kFixtures = std::string(KALDERUN_FIXTURES) + "/tool";
 const std::vector<std::string> kBoth = {"AIRPORT.DAT", "VOR.DAT"};
+const std::vector<std::string> kThree = {"AIRPORT.DAT", "VOR.DAT", "navdata.sqlite"};
+const std::string kSharedData = std::string(KALDERUN_SOURCE_DIR) + "/../shared/data";
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -39,15 +47,15 @@ TEST(ToolRun, HelpAndVersion) {
   EXPECT_EQ(version.out, std::string("kalderun-navdata ") + KALDERUN_VERSION + "\n");
 }
 
-TEST(ToolRun, WritesBothFilesAndOneSummaryLine) {
+TEST(ToolRun, WritesTheThreeFilesAndOneSummaryLine) {
   TempDir out;
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "");
   const Conversion expected = Convert(ReadBytes(ToolFixture("navaids.csv")),
                                       ReadBytes(ToolFixture("airports.csv")), ContiguousUs());
   EXPECT_EQ(run.err, "kalderun-navdata: " + Summary(expected) + "\n");
-  EXPECT_EQ(out.Names(), kBoth);  // no temporary file left
+  EXPECT_EQ(run.out, "VOR.DAT: new, 6 stations\nAIRPORT.DAT: new, 16 airports\n");
+  EXPECT_EQ(out.Names(), kThree);  // no temporary file left
   EXPECT_EQ(ReadBytes(out / "VOR.DAT"), expected.vor.bytes);
   EXPECT_EQ(ReadBytes(out / "AIRPORT.DAT"), expected.airports.bytes);
 
@@ -76,7 +84,10 @@ TEST(ToolRun, ExitCodes) {
        "cannot read " + kFixtures + ": Is a directory"},
       {{"--navaids", ToolFixture("navaids_no_type.csv"), "--airports", ToolFixture("airports.csv")},
        kExitInput,
-       "navaids_no_type.csv: no column \"type\""},
+       "navaids_no_type.csv: line 1: no column \"type\""},
+      {{"--input", kFixtures, "--nasr", ToolFixture("airports.csv")},
+       kExitInput,
+       "airports.csv: line 1, column 1: \"id\" where the NASR navaid table has \"EFF_DATE\""},
       {{"--input", kFixtures, "--states", "WY"}, kExitNoResult, "no station kept; nothing written"},
       {{"--input", kFixtures, "--states", "IN", "--types", "seaplane"},
        kExitNoResult,
@@ -144,6 +155,287 @@ TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
   EXPECT_EQ(ReadBytes(out / "AIRPORT.DAT"), "OLD,OLD,1,0,0,1,0,0,\r\n");
 }
 
+// A target that cannot be replaced is found before anything is renamed.
+TEST(ToolRun, DirectoryInTheWayKeepsTheOldFiles) {
+  TempDir out;
+  WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
+  std::filesystem::create_directory(out / "AIRPORT.DAT");
+  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
+  EXPECT_EQ(run.exit_code, kExitWrite);
+  EXPECT_TRUE(
+      Contains(run.err, "cannot write " + out.Path().string() + "/AIRPORT.DAT: Is a directory"))
+      << run.err;
+  EXPECT_EQ(out.Names(), kBoth);
+  EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
+}
+
+// A rename that fails after others succeeded puts the old files back (or
+// removes the new ones where there was none) and leaves nothing aside.
+TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
+  for (const bool had_old : {true, false}) {
+    SCOPED_TRACE(had_old ? "old files there" : "no old files");
+    TempDir out;
+    if (had_old) {
+      WriteBytes(out / "A", "old a");
+      WriteBytes(out / "B", "old b");
+    }
+    // C's temporary file goes away before the renames: its rename fails
+    // after A's and B's have succeeded.
+    const auto lose_c = [&] {
+      for (const std::string& name : out.Names()) {
+        if (name.starts_with(".C.tmp-")) std::filesystem::remove(out / name);
+      }
+    };
+    try {
+      WriteFilesAtomically({{out / "A", "new a"}, {out / "B", "new b"}, {out / "C", "new c"}},
+                           lose_c);
+      ADD_FAILURE() << "no error";
+    } catch (const ToolError& error) {
+      EXPECT_EQ(error.code, kExitWrite);
+      EXPECT_TRUE(Contains(error.what(), "cannot write " + out / "C")) << error.what();
+    }
+    if (had_old) {
+      EXPECT_EQ(out.Names(), (std::vector<std::string>{"A", "B"}));
+      EXPECT_EQ(ReadBytes(out / "A"), "old a");
+      EXPECT_EQ(ReadBytes(out / "B"), "old b");
+    } else {
+      EXPECT_TRUE(out.Names().empty());
+    }
+  }
+}
+
+struct Started {
+  pid_t pid = -1;
+  int err_fd = -1;  // the tool's standard error
+};
+
+// Starts the built tool with KALDERUN_NAVDATA_HOLD set.
+Started StartHeld(const std::vector<std::string>& args) {
+  std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::setenv("KALDERUN_NAVDATA_HOLD", "1", 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  return {pid, fds[0]};
+}
+
+// Reads from fd until `text` has arrived or the stream ends.
+std::string ReadUntil(int fd, const std::string& text) {
+  std::string got;
+  char buffer[256];
+  while (got.find(text) == std::string::npos) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// A terminating signal while the files are written aside leaves the old
+// files and no temporary file, and ends the tool by that signal.
+TEST(ToolRun, SignalDuringTheWriteRemovesTheTemporaryFiles) {
+  for (const int number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number);
+    TempDir out;
+    WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
+    const Started tool = StartHeld({"--input", kFixtures, "--output", out.Path().string()});
+    ASSERT_GT(tool.pid, 0);
+    const std::string said = ReadUntil(tool.err_fd, "holding before the rename\n");
+    ASSERT_TRUE(Contains(said, "holding")) << said;
+    // Held: the three temporary files are there.
+    EXPECT_EQ(out.Names().size(), 4u);
+    ::kill(tool.pid, number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool.pid, &status, 0), tool.pid);
+    ::close(tool.err_fd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+    EXPECT_EQ(out.Names(), (std::vector<std::string>{"VOR.DAT"}));
+    EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
+  }
+}
+
+// NAV_BASE.csv in the input folder is where the stations come from; a
+// station with a long identifier is named.
+TEST(ToolRun, NasrTableInTheInputFolder) {
+  TempDir in, out;
+  WriteBytes(in / "NAV_BASE.csv", ReadBytes(ToolFixture("nasr.csv")));
+  WriteBytes(in / "airports.csv", ReadBytes(ToolFixture("airports.csv")));
+  const auto run = RunTool({"--input", in.Path().string(), "--output", out.Path().string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(Contains(run.err, "station ABCD refused")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "VOR.DAT: 6 kept, 7 skipped")) << run.err;
+  EXPECT_EQ(ReadBytes(out / "VOR.DAT").substr(0, 32), "JOT JOLIET,41,32.7851,88,19.1046");
+  EXPECT_EQ(DbRows(out / "navdata.sqlite",
+                   "SELECT value FROM metadata WHERE key IN ('stations_source', 'stations_cycle') "
+                   "ORDER BY key"),
+            (std::vector<std::vector<std::string>>{{"2026-01-22"}, {"FAA NASR NAV_BASE.csv"}}));
+
+  // A navaids file named on the command line is taken instead.
+  TempDir out2;
+  const auto named = RunTool({"--input", in.Path().string(), "--navaids",
+                              ToolFixture("navaids.csv"), "--output", out2.Path().string()});
+  ASSERT_EQ(named.exit_code, 0) << named.err;
+  EXPECT_EQ(ReadBytes(out2 / "VOR.DAT").substr(0, 41), "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902");
+}
+
+// The database: the agreed columns, one row for each DAT line in line
+// order, at exactly the position the program reads from that line.
+TEST(Database, RowsFollowTheDatFiles) {
+  TempDir out;
+  const auto run = RunTool({"--input", kFixtures, "--nasr", ToolFixture("nasr.csv"),
+                            "--airports-date", "2026-08-07", "--output", out.Path().string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string db = out / "navdata.sqlite";
+  EXPECT_EQ(DbRows(db, "PRAGMA user_version"), (std::vector<std::vector<std::string>>{{"1"}}));
+  const auto columns = [&](const std::string& table) {
+    std::string names;
+    for (const auto& row : DbRows(db, "PRAGMA table_info(" + table + ")")) {
+      names += row[1] + " " + row[2] + (row[3] == "1" ? " NOT NULL" : "") + ", ";
+    }
+    return names;
+  };
+  EXPECT_EQ(columns("stations"),
+            "id INTEGER, ident TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, freq REAL, "
+            "channel TEXT, lat REAL NOT NULL, lon REAL NOT NULL, elevation REAL, mag_var REAL, "
+            "mag_var_year INTEGER, state TEXT, country TEXT NOT NULL, status TEXT, public_use "
+            "INTEGER, source TEXT NOT NULL, ");
+  EXPECT_EQ(columns("airports"),
+            "id INTEGER, ident TEXT NOT NULL, local_code TEXT, icao_code TEXT, name TEXT NOT "
+            "NULL, municipality TEXT, state TEXT, type TEXT NOT NULL, lat REAL NOT NULL, lon REAL "
+            "NOT NULL, elevation REAL, ");
+  EXPECT_EQ(DbRows(db,
+                   "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                   "ORDER BY name"),
+            (std::vector<std::vector<std::string>>{
+                {"airports_ident"}, {"airports_local_code"}, {"stations_ident"}}));
+
+  const auto number = [](double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return std::string(text);
+  };
+  const auto stations = DbRows(db, "SELECT id, ident, lat, lon FROM stations ORDER BY id");
+  const auto vor_lines = testing::CrLfLines(ReadBytes(out / "VOR.DAT"));
+  ASSERT_EQ(stations.size(), vor_lines.size());
+  for (std::size_t i = 0; i < stations.size(); ++i) {
+    const VorStation s = ParseVorLine(vor_lines[i]);
+    EXPECT_EQ(stations[i], (std::vector<std::string>{std::to_string(i + 1), s.Ident, number(s.Lat),
+                                                     number(-s.Lon)}));
+  }
+  const auto airports = DbRows(db, "SELECT id, lat, lon FROM airports ORDER BY id");
+  const auto airport_lines = testing::CrLfLines(ReadBytes(out / "AIRPORT.DAT"));
+  ASSERT_EQ(airports.size(), airport_lines.size());
+  for (std::size_t i = 0; i < airports.size(); ++i) {
+    const kalderun::AirportLine a = ParseAirportLine(airport_lines[i]);
+    EXPECT_EQ(airports[i],
+              (std::vector<std::string>{std::to_string(i + 1), number(a.Lat), number(-a.Lon)}));
+  }
+  EXPECT_EQ(DbRows(db,
+                   "SELECT ident, name, type, freq, channel, elevation, mag_var, "
+                   "mag_var_year, state, country, status, public_use, source FROM stations "
+                   "WHERE ident IN ('JOT', 'LAT') ORDER BY id"),
+            (std::vector<std::vector<std::string>>{
+                {"JOT", "JOLIET", "VOR/DME", "112.3", "70X", "590.89999999999998", "2", "1965",
+                 "IL", "US", "OPERATIONAL RESTRICTED", "1", "FAA NASR"},
+                {"LAT", "JOS\u00C9 LATIN", "VOR/DME", "112.3", "NULL", "NULL", "NULL", "NULL", "IN",
+                 "US", "OPERATIONAL RESTRICTED", "0", "FAA NASR"}}));
+  EXPECT_EQ(DbRows(db,
+                   "SELECT ident, local_code, icao_code, name, municipality, state, type, "
+                   "elevation FROM airports WHERE id IN (1, 15)"),
+            (std::vector<std::vector<std::string>>{
+                {"KORD", "NULL", "KORD", "Chicago O'Hare International Airport", "Chicago", "IL",
+                 "large_airport", "680"},
+                {"3A5", "3A5", "NULL", "Flying M Ranch Airport", "NULL", "NV", "small_airport",
+                 "NULL"}}));
+  const auto metadata = DbRows(db, "SELECT key, value FROM metadata ORDER BY key");
+  std::vector<std::string> keys;
+  for (const auto& row : metadata) keys.push_back(row[0]);
+  EXPECT_EQ(keys, (std::vector<std::string>{"airport_count", "airports_sha256", "airports_snapshot",
+                                            "airports_source", "created", "station_count",
+                                            "stations_cycle", "stations_sha256", "stations_source",
+                                            "tool_version"}));
+  EXPECT_EQ(metadata[0][1], "16");
+  EXPECT_EQ(metadata[1][1], Sha256Hex(ReadBytes(ToolFixture("airports.csv"))));
+  EXPECT_EQ(metadata[2][1], "2026-08-07");
+  EXPECT_TRUE(
+      std::regex_match(metadata[4][1], std::regex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z")))
+      << metadata[4][1];
+  EXPECT_EQ(metadata[5][1], "6");
+}
+
+TEST(Database, Sha256) {
+  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// A database this tool does not know, or a file that is no database, is
+// left as it is, and nothing else is written either.
+TEST(ToolRun, RefusesANewerOrForeignDatabase) {
+  TempDir scratch;
+  WriteBytes(scratch / "newer.sqlite", "");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((scratch / "newer.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "CREATE TABLE t (x); PRAGMA user_version = 2", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  const std::pair<std::string, std::string> cases[] = {
+      {ReadBytes(scratch / "newer.sqlite"), "has schema version 2, newer than the version 1"},
+      {"not a database, but somebody's notes", "cannot be read as a navigation database"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    TempDir out;
+    WriteBytes(out / "navdata.sqlite", bytes);
+    const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
+    EXPECT_EQ(run.exit_code, kExitRefused);
+    EXPECT_TRUE(Contains(run.err, message)) << run.err;
+    EXPECT_TRUE(Contains(run.err, "nothing written")) << run.err;
+    EXPECT_EQ(out.Names(), (std::vector<std::string>{"navdata.sqlite"}));
+    EXPECT_EQ(ReadBytes(out / "navdata.sqlite"), bytes);
+  }
+}
+
+// --dry-run reports the changes against the files there and writes nothing.
+TEST(ToolRun, DryRunWritesNothing) {
+  TempDir out;
+  WriteBytes(out / "VOR.DAT", "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902\r\nOLD OLD,1,0,1,0\r\n");
+  WriteBytes(out / "AIRPORT.DAT", "OLD,OLD,1,0,0,1,0,0,\r\n");
+  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string(), "--dry-run"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "VOR.DAT: 2 -> 6 stations, 5 added, 1 removed, 0 renamed\n"
+            "VOR.DAT: added: AB DMN GIJ OHW TCS\n"
+            "VOR.DAT: removed: OLD\n"
+            "AIRPORT.DAT: 1 -> 16 airports (+15)\n");
+  EXPECT_TRUE(Contains(run.err, "dry run, nothing written")) << run.err;
+  EXPECT_EQ(out.Names(), kBoth);
+  EXPECT_EQ(ReadBytes(out / "AIRPORT.DAT"), "OLD,OLD,1,0,0,1,0,0,\r\n");
+}
+
+// A broken NASR table ends the run before anything is written.
+TEST(ToolRun, BrokenNasrTableWritesNothing) {
+  TempDir in, out;
+  WriteBytes(in / "NAV_BASE.csv", ReadBytes(ToolFixture("nasr.csv")) + "\"2026/01/22\",\"OP");
+  const auto run = RunTool(
+      {"--input", kFixtures, "--nasr", in / "NAV_BASE.csv", "--output", out.Path().string()});
+  EXPECT_EQ(run.exit_code, kExitInput);
+  EXPECT_EQ(run.err, "kalderun-navdata: " + in / "NAV_BASE.csv" +
+                         ": line 18, column 2: unterminated quote\n");
+  EXPECT_TRUE(out.Names().empty());
+}
+
 // The first line where two texts differ, for a readable failure.
 std::string FirstDifference(const std::string& a, const std::string& b) {
   const auto la = testing::CrLfLines(a);
@@ -156,22 +448,65 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   return "same lines";
 }
 
-// data/VOR.DAT and data/AIRPORT.DAT are what the documented command makes.
+// The command data/README.md documents.
+std::vector<std::string> BundledCommand(const std::string& out) {
+  return {"--input",         kSharedData + "/ourairports",
+          "--nasr",          kSharedData + "/faa-nasr/NAV_BASE.csv",
+          "--airports-date", "2026-08-07",
+          "--output",        out};
+}
+
+bool SharedDataThere() {
+  return std::filesystem::exists(kSharedData + "/ourairports/airports.csv") &&
+         std::filesystem::exists(kSharedData + "/faa-nasr/NAV_BASE.csv");
+}
+
+// data/ holds what the documented command makes: the DAT files byte for
+// byte, the database row for row (its creation time apart).
 TEST(BundledData, EqualWhatTheToolMakes) {
-  const std::string source = std::string(KALDERUN_SOURCE_DIR) + "/../shared/data/ourairports";
-  if (!std::filesystem::exists(source + "/navaids.csv") ||
-      !std::filesystem::exists(source + "/airports.csv")) {
-    GTEST_SKIP() << "skipped: the open data folder " << source << " is absent";
-  }
+  if (!SharedDataThere()) GTEST_SKIP() << "skipped: the open data folder is absent";
   TempDir out;
-  const auto run = RunTool({"--input", source, "--output", out.Path().string()});
+  const auto run = RunTool(BundledCommand(out.Path().string()));
   ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string bundled_dir = std::string(KALDERUN_SOURCE_DIR) + "/data/";
   for (const std::string name : {"VOR.DAT", "AIRPORT.DAT"}) {
     const std::string made = ReadBytes(out / name);
-    const std::string bundled = ReadBytes(std::string(KALDERUN_SOURCE_DIR) + "/data/" + name);
+    const std::string bundled = ReadBytes(bundled_dir + name);
     EXPECT_TRUE(made == bundled) << name << " differs from the tool's output, "
                                  << FirstDifference(bundled, made);
   }
+  for (const std::string query :
+       {"SELECT * FROM stations ORDER BY id", "SELECT * FROM airports ORDER BY id",
+        "SELECT * FROM metadata WHERE key <> 'created' ORDER BY key", "PRAGMA user_version",
+        "SELECT type, name, sql FROM sqlite_master ORDER BY name"}) {
+    const auto made = DbRows(out / "navdata.sqlite", query);
+    const auto bundled = DbRows(bundled_dir + "navdata.sqlite", query);
+    EXPECT_GT(made.size(), 0u) << query;
+    EXPECT_TRUE(made == bundled) << query << ": the bundled database differs";
+  }
+}
+
+// The stations are NASR's: withdrawn VORs are gone, renamed ones are there
+// under their new identifiers, and the database gives the FAA's values.
+TEST(BundledData, StationsAreTheFaasCurrentOnes) {
+  const std::string data = std::string(KALDERUN_SOURCE_DIR) + "/data/";
+  std::set<std::string> idents;
+  for (const std::string& line : testing::CrLfLines(ReadBytes(data + "VOR.DAT"))) {
+    idents.insert(line.substr(0, 3));
+  }
+  EXPECT_GT(idents.size(), 700u);
+  for (const char* withdrawn : {"LWM", "RFD", "ENW", "BUU", "IKK", "HNN", "LEB", "MSS", "BTR",
+                                "CDC", "CDR", "GAG", "ILL", "LZZ"}) {
+    EXPECT_EQ(idents.count(withdrawn), 0u) << withdrawn;
+  }
+  for (const char* renamed : {"LSU", "EHK", "TST", "MMB", "BDH", "AGJ"}) {
+    EXPECT_EQ(idents.count(renamed), 1u) << renamed;
+  }
+  EXPECT_EQ(DbRows(data + "navdata.sqlite",
+                   "SELECT ident, freq, channel, mag_var, mag_var_year, status FROM stations "
+                   "WHERE ident = 'JOT'"),
+            (std::vector<std::vector<std::string>>{
+                {"JOT", "112.3", "70X", "2", "1965", "OPERATIONAL RESTRICTED"}}));
 }
 
 }  // namespace

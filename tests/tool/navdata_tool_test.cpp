@@ -64,7 +64,7 @@ TEST(Csv, UnterminatedQuoteIsAnInputError) {
     FAIL() << "no error";
   } catch (const ToolError& error) {
     EXPECT_EQ(error.code, kExitInput);
-    EXPECT_NE(std::string(error.what()).find("line 2"), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()), "line 2, column 2: unterminated quote");
   }
 }
 
@@ -244,12 +244,13 @@ TEST(Selection, DefaultIsTheContiguousUs) {
   // No heliport, closed field or balloon port; no Canadian row; PANC (Alaska),
   // US-8681 (tagged Alaska), UA02 (unassigned, in Alaska) and IL99 (tagged
   // Illinois, at 55 N) are outside; the unassigned US-12988 in Texas is in.
-  EXPECT_EQ(Idents(c.airports), (std::vector<std::string>{"KORD", "KMDW", "KGYY", "IL01", "IL05",
-                                                          "0CD5", "67KS", "K5A6", "TN01", "K5T6",
-                                                          "KMSP", "NM01", "US-12988", "LONGP"}));
+  EXPECT_EQ(Idents(c.airports),
+            (std::vector<std::string>{"KORD", "KMDW", "KGYY", "IL01", "IL05", "0CD5", "67KS",
+                                      "K5A6", "TN01", "K5T6", "KMSP", "NM01", "US-12988", "LONGP",
+                                      "3A5", "3MT7"}));
   EXPECT_EQ(c.airports.skipped, (Counts{1, 2, 1, 1, 4}));
   EXPECT_EQ(c.vor.kept, 6u);
-  EXPECT_EQ(c.airports.kept, 14u);
+  EXPECT_EQ(c.airports.kept, 16u);
 }
 
 TEST(Selection, FixtureLinesWithQuotesCommasAndNonAscii) {
@@ -262,7 +263,7 @@ TEST(Selection, FixtureLinesWithQuotesCommasAndNonAscii) {
             "A ANA,32,12.0000,106,42.0000");
   EXPECT_EQ(vor[4], "AB  SHORT IDENT,40,0.0000,100,0.0000");
   const auto airports = testing::CrLfLines(c.airports.bytes);
-  ASSERT_EQ(airports.size(), 14u);
+  ASSERT_EQ(airports.size(), 16u);
   EXPECT_EQ(airports[0], "KORD CHICAGO O'HARE INTERNATIONAL,CHICAGO IL,41,58,42.96,87,54,17.28,");
   EXPECT_EQ(airports[3], "IL01 SMITH \"ACE\" FIELD; INC,SPRINGFIELD IL,41,30,0.00,87,42,0.00,");
   EXPECT_EQ(airports[5], "0CD5 PI\xA5ON CANYON,MODEL CO,37,29,25.80,104,8,38.40,");
@@ -277,7 +278,7 @@ TEST(Selection, AirportTypes) {
             (std::vector<std::string>{"IL02", "IL03"}));
   EXPECT_EQ(Idents(ConvertFixtures(Select({"--types=balloonport", "--states", "IL"})).airports),
             (std::vector<std::string>{"IL04"}));
-  EXPECT_EQ(ConvertFixtures(Select({"--types", "all", "--states", "all"})).airports.kept, 21u);
+  EXPECT_EQ(ConvertFixtures(Select({"--types", "all", "--states", "all"})).airports.kept, 23u);
 }
 
 TEST(Selection, States) {
@@ -299,7 +300,7 @@ TEST(Selection, States) {
 
   c = ConvertFixtures(Select({"--states", "all"}));
   EXPECT_EQ(c.vor.kept, 7u);  // ANC as well
-  EXPECT_EQ(c.airports.kept, 18u);
+  EXPECT_EQ(c.airports.kept, 20u);
   EXPECT_EQ(c.airports.skipped, (Counts{1, 2, 1, 1, 0}));
 }
 
@@ -307,7 +308,7 @@ TEST(Selection, Box) {
   const Conversion c = ConvertFixtures(Select({"--box", "43,41,87,89"}));
   EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"CGT", "OHW", "GIJ"}));
   EXPECT_EQ(Idents(c.airports), (std::vector<std::string>{"KORD", "KMDW", "KGYY", "IL01", "IL05"}));
-  EXPECT_EQ(c.airports.skipped[static_cast<std::size_t>(Skip::kOutsideRegion)], 13u);
+  EXPECT_EQ(c.airports.skipped[static_cast<std::size_t>(Skip::kOutsideRegion)], 15u);
 }
 
 TEST(Selection, OtherCountry) {
@@ -328,8 +329,8 @@ TEST(Selection, MissingColumnIsRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {"navaids_no_type.csv", "airports.csv", "navaids.csv: no column \"type\""},
-      {"navaids.csv", "airports_no_region.csv", "airports.csv: no column \"iso_region\""},
+      {"navaids_no_type.csv", "airports.csv", "navaids.csv: line 1: no column \"type\""},
+      {"navaids.csv", "airports_no_region.csv", "airports.csv: line 1: no column \"iso_region\""},
   };
   for (const Case& c : cases) {
     try {
@@ -348,14 +349,17 @@ TEST(Selection, MissingColumnIsRefused) {
   }
   const std::string navaids = ReadBytes(ToolFixture("navaids.csv"));
   const std::string header = navaids.substr(0, navaids.find('\n') + 1);
-  for (const std::string& broken : {header + "1,\"open\n2,\n", std::string("\"open")}) {
+  const std::pair<std::string, std::string> broken[] = {
+      {header + "1,\"open\n2,\n", "n.csv: line 2, column 2: unterminated quote"},
+      {"\"open", "n.csv: line 1, column 1: unterminated quote"},
+  };
+  for (const auto& [bytes, message] : broken) {
     try {
-      Convert(broken, ReadBytes(ToolFixture("airports.csv")), Select({}), "n.csv");
-      ADD_FAILURE() << "no error for " << broken;
+      Convert(bytes, ReadBytes(ToolFixture("airports.csv")), Select({}), "n.csv");
+      ADD_FAILURE() << "no error for " << bytes;
     } catch (const ToolError& error) {
       EXPECT_EQ(error.code, kExitInput);
-      EXPECT_EQ(std::string(error.what()).rfind("n.csv: unterminated quote", 0), 0u)
-          << error.what();
+      EXPECT_EQ(std::string(error.what()), message);
     }
   }
 }
@@ -364,12 +368,178 @@ TEST(Summary, NamesEveryReason) {
   const Conversion c = ConvertFixtures(Select({}));
   EXPECT_EQ(Summary(c),
             "VOR.DAT: 6 kept, 6 skipped (1 malformed, 2 no position, 1 south of the equator, 1 "
-            "east of Greenwich, 1 outside region); AIRPORT.DAT: 14 kept, 9 skipped (1 malformed, "
-            "2 no position, 1 south of the equator, 1 east of Greenwich, 4 outside region)");
+            "east of Greenwich, 1 outside region); AIRPORT.DAT: 16 kept, 9 skipped (1 malformed, "
+            "2 no position, 1 south of the equator, 1 east of Greenwich, 4 outside region), 2 "
+            "idents from local codes");
   Conversion clean;
   clean.vor.kept = 3;
   clean.airports.kept = 5;
-  EXPECT_EQ(Summary(clean), "VOR.DAT: 3 kept, 0 skipped; AIRPORT.DAT: 5 kept, 0 skipped");
+  EXPECT_EQ(
+      Summary(clean),
+      "VOR.DAT: 3 kept, 0 skipped; AIRPORT.DAT: 5 kept, 0 skipped, 0 idents from local codes");
+}
+
+// The local code rule: US-0001 and 03MT are written under their FAA local
+// codes; KORD, whose row has no local code, keeps its ident.
+TEST(Airports, LocalCodeIsTheIdent) {
+  const Conversion c = ConvertFixtures(Select({}));
+  EXPECT_EQ(c.local_code_idents, 2u);
+  const auto lines = testing::CrLfLines(c.airports.bytes);
+  ASSERT_EQ(lines.size(), c.airport_records.size());
+  EXPECT_EQ(lines[14], "3A5 FLYING M RANCH,NV,38,36,40.68,119,0,6.12,");
+  EXPECT_EQ(lines[15], "3MT7 CASCADE FIELD,CASCADE MT,47,16,1.92,111,42,0.00,");
+  const AirportRecord& ord = c.airport_records[0];
+  EXPECT_EQ(ord.ident, "KORD");
+  EXPECT_EQ(ord.icao_code, "KORD");
+  EXPECT_EQ(ord.local_code, std::nullopt);
+  EXPECT_EQ(ord.elevation, 680.0);
+  EXPECT_EQ(ord.state, "IL");
+  const AirportRecord& ranch = c.airport_records[14];
+  EXPECT_EQ(ranch.ident, "3A5");
+  EXPECT_EQ(ranch.local_code, "3A5");
+  EXPECT_EQ(ranch.name, "Flying M Ranch Airport");  // the full name, as given
+  EXPECT_EQ(ranch.municipality, std::nullopt);
+  EXPECT_EQ(ranch.elevation, std::nullopt);
+  EXPECT_EQ(c.airport_records[12].state, std::nullopt);  // US-U-A
+}
+
+// What the database keeps of OurAirports' stations.
+TEST(Stations, OurAirportsRecords) {
+  const Conversion c = ConvertFixtures(Select({}));
+  ASSERT_EQ(c.stations.size(), c.vor.kept);
+  const StationRecord& cgt = c.stations[0];
+  EXPECT_EQ(cgt.ident, "CGT");
+  EXPECT_EQ(cgt.type, "VORTAC");
+  EXPECT_EQ(cgt.freq, 114.2);
+  EXPECT_EQ(cgt.channel, "91X");
+  EXPECT_EQ(cgt.mag_var, -2.0);  // the slaved variation first
+  EXPECT_EQ(cgt.mag_var_year, std::nullopt);
+  EXPECT_EQ(cgt.state, "IL");
+  EXPECT_EQ(cgt.country, "US");
+  EXPECT_EQ(cgt.status, std::nullopt);
+  EXPECT_EQ(cgt.source, "OurAirports");
+  const StationRecord& ohw = c.stations[1];
+  EXPECT_EQ(ohw.type, "VOR/DME");
+  EXPECT_EQ(ohw.name, "O\"Hare, West");
+  EXPECT_EQ(ohw.mag_var, -3.0);
+  EXPECT_EQ(ohw.channel, std::nullopt);
+  EXPECT_EQ(c.stations[3].state, "IN");  // GIJ, tied to KGYY
+  EXPECT_TRUE(c.stations_cycle.empty());
+}
+
+Sources NasrSources(const std::string& nasr, const std::string& airports) {
+  Sources sources;
+  sources.airports = {airports, "airports.csv"};
+  sources.nasr = CsvSource{nasr, "NAV_BASE.csv"};
+  return sources;
+}
+
+TEST(Nasr, Selection) {
+  const std::string nasr = ReadBytes(ToolFixture("nasr.csv"));
+  const std::string airports = ReadBytes(ToolFixture("airports.csv"));
+  const Conversion c = Convert(NasrSources(nasr, airports), Select({}));
+  // Toronto and Tijuana lie inside the box; Whitehorse (YXY) north of it,
+  // Fairbanks in Alaska; the Bahamas are no neighbour, AAT is a DME, SHD is
+  // shut down.
+  EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"JOT", "BOS", "LSU", "YYZ", "TIJ", "LAT"}));
+  EXPECT_EQ(c.vor.skipped, (std::array<std::size_t, kSkipKinds>{1, 1, 0, 1, 2, 1, 1}));
+  EXPECT_EQ(c.long_idents, (std::vector<std::string>{"ABCD"}));
+  EXPECT_EQ(c.stations_cycle, "2026-01-22");
+  const auto lines = testing::CrLfLines(c.vor.bytes);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "JOT JOLIET,41,32.7851,88,19.1046");
+  EXPECT_EQ(lines[5], "LAT JOS\x90 LATIN,41,0.0000,87,0.0000");
+
+  ASSERT_EQ(c.stations.size(), 6u);
+  const StationRecord& jot = c.stations[0];
+  EXPECT_EQ(jot.name, "JOLIET");
+  EXPECT_EQ(jot.type, "VOR/DME");
+  EXPECT_EQ(jot.freq, 112.3);
+  EXPECT_EQ(jot.channel, "70X");
+  EXPECT_EQ(jot.elevation, 590.9);
+  EXPECT_EQ(jot.mag_var, 2.0);  // 2 E
+  EXPECT_EQ(jot.mag_var_year, 1965);
+  EXPECT_EQ(jot.state, "IL");
+  EXPECT_EQ(jot.country, "US");
+  EXPECT_EQ(jot.status, "OPERATIONAL RESTRICTED");
+  EXPECT_EQ(jot.public_use, 1);
+  EXPECT_EQ(jot.source, "FAA NASR");
+  EXPECT_EQ(c.stations[1].mag_var, -16.0);  // BOS, 16 W
+  EXPECT_EQ(c.stations[3].country, "CA");
+  EXPECT_EQ(c.stations[3].state, std::nullopt);
+  const StationRecord& latin = c.stations[5];
+  EXPECT_EQ(latin.name, "JOS\u00C9 LATIN");  // Latin-1 made UTF-8
+  EXPECT_EQ(latin.mag_var, std::nullopt);
+  EXPECT_EQ(latin.mag_var_year, std::nullopt);
+  EXPECT_EQ(latin.elevation, std::nullopt);
+  EXPECT_EQ(latin.channel, std::nullopt);
+  EXPECT_EQ(latin.public_use, 0);
+
+  // Named states keep no neighbours.
+  EXPECT_EQ(Idents(Convert(NasrSources(nasr, airports), Select({"--states", "IL,IN"})).vor),
+            (std::vector<std::string>{"JOT", "LAT"}));
+}
+
+TEST(Nasr, BadInputNamesFileLineAndColumn) {
+  const std::string nasr = ReadBytes(ToolFixture("nasr.csv"));
+  const std::string airports = ReadBytes(ToolFixture("airports.csv"));
+  const std::size_t end_of_header = nasr.find("\r\n");
+  const std::string header = nasr.substr(0, end_of_header);
+  std::string no_freq = nasr;
+  no_freq.replace(no_freq.find(",\"FREQ\""), 7, ",\"FREQX\"");
+  const std::string jot =
+      nasr.substr(end_of_header + 2, nasr.find("\r\n", end_of_header + 2) - end_of_header - 2);
+  std::string other_date = jot;
+  other_date.replace(0, 12, "\"2026/02/19\"");
+  struct Case {
+    std::string bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {no_freq, "NAV_BASE.csv: line 1: no column \"FREQ\""},
+      {airports,
+       "NAV_BASE.csv: line 1, column 1: \"id\" where the NASR navaid table has \"EFF_DATE\""},
+      {nasr + "\"2026/01/22\",\"OPN\",\"VOR\",\"IL\",\"open\r\n",
+       "NAV_BASE.csv: line 18, column 5: unterminated quote"},
+      {header + "\r\n" + jot + "\r\n" + other_date + "\r\n",
+       "NAV_BASE.csv: line 3, column 1 (EFF_DATE): 2026/02/19 differs from the date on line 2"},
+      {header + "\r\n\"22 Jan 2026\"" + jot.substr(12) + "\r\n",
+       "NAV_BASE.csv: line 2, column 1 (EFF_DATE): \"22 Jan 2026\" is not a date YYYY/MM/DD"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Convert(NasrSources(c.bytes, airports), Select({}));
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const ToolError& error) {
+      EXPECT_EQ(error.code, kExitInput);
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+// The change report pairs a removed and an added station close together as
+// one renamed.
+TEST(Changes, StationsByIdentifier) {
+  const std::string old_vor =
+      "AAA ALPHA,41,0,87,0\r\nBBB BRAVO,42,0,88,0\r\nCCC CHARLIE,43,0,89,0\r\n";
+  const std::string new_vor =
+      "AAA ALPHA,41,0,87,0\r\nBB2 BRAVO,42,1,88,0\r\nDDD DELTA,43,0,89,3\r\nEEE ECHO,30,0,90,0\r\n";
+  const ChangeReport report = CompareWithOld(old_vor, new_vor, std::string("A,B,1,0,0,1,0,0,\r\n"),
+                                             "A,B,1,0,0,1,0,0,\r\nC,D,1,0,0,1,0,0,\r\n");
+  EXPECT_EQ(report.old_stations, 3u);
+  EXPECT_EQ(report.new_stations, 4u);
+  // BB2 lies a mile from BBB; DDD 2.2 miles from CCC, too far.
+  EXPECT_EQ(report.renamed, (std::vector<std::pair<std::string, std::string>>{{"BBB", "BB2"}}));
+  EXPECT_EQ(report.removed, (std::vector<std::string>{"CCC"}));
+  EXPECT_EQ(report.added, (std::vector<std::string>{"DDD", "EEE"}));
+  EXPECT_EQ(ChangeReportText(report),
+            "VOR.DAT: 3 -> 4 stations, 2 added, 1 removed, 1 renamed\n"
+            "VOR.DAT: added: DDD EEE\n"
+            "VOR.DAT: removed: CCC\n"
+            "VOR.DAT: renamed: BBB->BB2\n"
+            "AIRPORT.DAT: 1 -> 2 airports (+1)\n");
+  EXPECT_EQ(ChangeReportText(CompareWithOld(std::nullopt, new_vor, std::nullopt, "")),
+            "VOR.DAT: new, 4 stations\nAIRPORT.DAT: new, 0 airports\n");
 }
 
 TEST(CommandLine, Options) {
@@ -403,6 +573,15 @@ TEST(CommandLine, Options) {
 
   o = ParseOptions({"--states", "contiguous", "--box", "30,40,80,90"});
   EXPECT_EQ(o.selection.boxes.size(), 2u);
+  o = ParseOptions({"-i", "in", "--airports-date", "2026-08-07", "-n"});
+  EXPECT_EQ(o.nasr_path, "in/NAV_BASE.csv");
+  EXPECT_FALSE(o.nasr_given);
+  EXPECT_EQ(o.airports_date, "2026-08-07");
+  EXPECT_TRUE(o.dry_run);
+  o = ParseOptions({"--nasr", "x.csv", "--dry-run"});
+  EXPECT_EQ(o.nasr_path, "x.csv");
+  EXPECT_TRUE(o.nasr_given);
+  EXPECT_EQ(o.airports_date, "unknown");
   EXPECT_TRUE(ParseOptions({"--help"}).help);
   EXPECT_TRUE(ParseOptions({"-V"}).version);
 }
@@ -421,6 +600,9 @@ TEST(CommandLine, Errors) {
       {"--box", "41,43,87"},
       {"--box", "41,95,87,89"},
       {"--types", "small,jetport"},
+      {"--airports-date", "2026/08/07"},
+      {"--dry-run=yes"},
+      {"--nasr"},
   };
   for (const auto& args : cases) {
     try {

@@ -2,6 +2,7 @@
 // same positions within the precision written and the same texts, uncut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -25,35 +26,56 @@ constexpr double kAirportTolerance = 0.005 / 3600 + 1e-12;
 
 struct Source {
   double lat = 0, lon_west = 0;
-  std::string name;
+  std::string name;  // UTF-8
 };
 
-// The rows of a CSV by their ident column, keeping only rows that pass `keep`.
-std::multimap<std::string, Source> SourcesByIdent(
-    const std::string& csv,
-    const std::function<bool(const std::map<std::string, std::string>&)>& keep) {
+using Row = std::map<std::string, std::string>;
+
+// The columns of a CSV table that give a row's written ident, position and
+// name.
+struct Columns {
+  std::function<std::string(const Row&)> ident;
+  std::string lat, lon, name;
+};
+
+const Columns kOurAirports{[](const Row& row) { return row.at("ident"); }, "latitude_deg",
+                           "longitude_deg", "name"};
+// The FAA local code is the written ident where there is one.
+const Columns kOurAirportsAirports{
+    [](const Row& row) {
+      const auto local = row.find("local_code");
+      return local != row.end() && !local->second.empty() ? local->second : row.at("ident");
+    },
+    "latitude_deg", "longitude_deg", "name"};
+const Columns kNasr{[](const Row& row) { return row.at("NAV_ID"); }, "LAT_DECIMAL", "LONG_DECIMAL",
+                    "NAME"};
+
+// The rows of a CSV by their written ident, keeping only rows that pass `keep`.
+std::multimap<std::string, Source> SourcesByIdent(const std::string& csv, const Columns& columns,
+                                                  const std::function<bool(const Row&)>& keep) {
   CsvReader reader(csv);
   const auto header = reader.Next();
   std::multimap<std::string, Source> sources;
   if (!header) return sources;
   while (auto record = reader.Next()) {
     if (record->size() != header->size()) continue;
-    std::map<std::string, std::string> row;
+    Row row;
     for (std::size_t i = 0; i < header->size(); ++i) row[(*header)[i]] = (*record)[i];
     if (!keep(row)) continue;
-    const auto lat = ParseDecimal(row["latitude_deg"]);
-    const auto lon = ParseDecimal(row["longitude_deg"]);
+    const auto lat = ParseDecimal(row[columns.lat]);
+    const auto lon = ParseDecimal(row[columns.lon]);
     if (!lat || !lon) continue;
-    sources.emplace(row["ident"], Source{*lat, -*lon, row["name"]});
+    sources.emplace(columns.ident(row), Source{*lat, -*lon, AsUtf8(row[columns.name])});
   }
   return sources;
 }
 
-bool IsVor(const std::map<std::string, std::string>& row) {
-  const std::string& type = row.at("type");
-  return type == "VOR" || type == "VOR-DME" || type == "VORTAC";
+bool IsVor(const Row& row) {
+  const auto type = row.find("type");
+  const std::string& t = type != row.end() ? type->second : row.at("NAV_TYPE");
+  return t == "VOR" || t == "VOR-DME" || t == "VOR/DME" || t == "VORTAC";
 }
-bool Any(const std::map<std::string, std::string>&) {
+bool Any(const Row&) {
   return true;
 }
 
@@ -63,8 +85,9 @@ std::string FieldAt(const std::string& line, std::size_t from) {
   return line.substr(from, line.find(',', from) - from);
 }
 
-void CheckVorFile(const std::string& dat, const std::string& navaids_csv, std::size_t lines) {
-  const auto sources = SourcesByIdent(navaids_csv, IsVor);
+void CheckVorFile(const std::string& dat, const std::string& stations_csv, const Columns& columns,
+                  std::size_t lines) {
+  const auto sources = SourcesByIdent(stations_csv, columns, IsVor);
   DosTextReader reader(dat);
   std::size_t count = 0;
   while (!reader.AtEnd()) {
@@ -92,7 +115,7 @@ void CheckVorFile(const std::string& dat, const std::string& navaids_csv, std::s
 }
 
 void CheckAirportFile(const std::string& dat, const std::string& airports_csv, std::size_t lines) {
-  const auto sources = SourcesByIdent(airports_csv, Any);
+  const auto sources = SourcesByIdent(airports_csv, kOurAirportsAirports, Any);
   DosTextReader reader(dat);
   std::size_t count = 0;
   while (!reader.AtEnd()) {
@@ -105,12 +128,15 @@ void CheckAirportFile(const std::string& dat, const std::string& airports_csv, s
     EXPECT_EQ(airport.Text2, FieldAt(line, text1.size() + 1));
     EXPECT_LE(airport.Text1.size(), kAirportText1Bound);
     EXPECT_LE(airport.Text2.size(), kAirportText2Bound);
-    // Text1 begins with the ident, which is what identifies the row.
+    // Text1 begins with the written ident, which is what identifies the row.
     const std::string ident = text1.substr(0, text1.find(' '));
-    ASSERT_EQ(sources.count(ident), 1u) << ident;
-    const Source& s = sources.find(ident)->second;
-    EXPECT_NEAR(airport.Lat, s.lat, kAirportTolerance);
-    EXPECT_NEAR(airport.Lon, s.lon_west, kAirportTolerance);
+    // Some local codes are shared: one of the rows is this one.
+    const auto [first, last] = sources.equal_range(ident);
+    const bool found = std::any_of(first, last, [&](const auto& entry) {
+      return std::fabs(airport.Lat - entry.second.lat) <= kAirportTolerance &&
+             std::fabs(airport.Lon - entry.second.lon_west) <= kAirportTolerance;
+    });
+    EXPECT_TRUE(found) << "no airport " << ident << " at " << airport.Lat << ", " << airport.Lon;
   }
   EXPECT_EQ(count, lines);
 }
@@ -124,7 +150,7 @@ TEST(RoundTrip, FixtureOutputReadsBack) {
     const Conversion c = Convert(navaids, airports, options.selection);
     ASSERT_GT(c.vor.kept, 0u);
     ASSERT_GT(c.airports.kept, 0u);
-    CheckVorFile(c.vor.bytes, navaids, c.vor.kept);
+    CheckVorFile(c.vor.bytes, navaids, kOurAirports, c.vor.kept);
     CheckAirportFile(c.airports.bytes, airports, c.airports.kept);
   }
 }
@@ -144,21 +170,33 @@ TEST(RoundTrip, PositionsAtTheRoundingEdges) {
   }
 }
 
+TEST(RoundTrip, NasrOutputReadsBack) {
+  const std::string nasr = ReadBytes(ToolFixture("nasr.csv"));
+  Sources sources;
+  const std::string airports = ReadBytes(ToolFixture("airports.csv"));
+  sources.airports = {airports, "airports.csv"};
+  sources.nasr = CsvSource{nasr, "nasr.csv"};
+  const Conversion c = Convert(sources, ContiguousUs());
+  ASSERT_GT(c.vor.kept, 0u);
+  CheckVorFile(c.vor.bytes, nasr, kNasr, c.vor.kept);
+}
+
 // The bundled files against the open data they were made from.
 TEST(RoundTrip, BundledFilesReadBack) {
-  const std::string source = std::string(KALDERUN_SOURCE_DIR) + "/../shared/data/ourairports";
-  if (!std::filesystem::exists(source + "/navaids.csv") ||
-      !std::filesystem::exists(source + "/airports.csv")) {
-    GTEST_SKIP() << "skipped: the open data folder " << source << " is absent";
+  const std::string shared = std::string(KALDERUN_SOURCE_DIR) + "/../shared/data";
+  const std::string nasr = shared + "/faa-nasr/NAV_BASE.csv";
+  const std::string airports_csv = shared + "/ourairports/airports.csv";
+  if (!std::filesystem::exists(nasr) || !std::filesystem::exists(airports_csv)) {
+    GTEST_SKIP() << "skipped: the open data folder " << shared << " is absent";
   }
   const std::string vor = ReadBytes(std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT");
   const std::string airports = ReadBytes(std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT");
   const auto vor_lines = testing::CrLfLines(vor).size();
   const auto airport_lines = testing::CrLfLines(airports).size();
-  EXPECT_GT(vor_lines, 900u);
+  EXPECT_GT(vor_lines, 700u);
   EXPECT_GT(airport_lines, 14000u);
-  CheckVorFile(vor, ReadBytes(source + "/navaids.csv"), vor_lines);
-  CheckAirportFile(airports, ReadBytes(source + "/airports.csv"), airport_lines);
+  CheckVorFile(vor, ReadBytes(nasr), kNasr, vor_lines);
+  CheckAirportFile(airports, ReadBytes(airports_csv), airport_lines);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,44 @@ inline ToolRun RunTool(const std::vector<std::string>& args,
   run.out = ReadBytes(out_path);
   run.err = ReadBytes(err_path);
   return run;
+}
+
+// The rows a query gives on the database at path, each value as text: NULL
+// for null, reals with 17 digits, so that equal texts are equal values.
+inline std::vector<std::vector<std::string>> DbRows(const std::string& path,
+                                                    const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return {{"cannot open " + path}};
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    rows.push_back({std::string("bad query: ") + sqlite3_errmsg(db)});
+  }
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      switch (sqlite3_column_type(statement, i)) {
+        case SQLITE_NULL:
+          row.push_back("NULL");
+          break;
+        case SQLITE_FLOAT: {
+          char text[40];
+          std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(statement, i));
+          row.push_back(text);
+          break;
+        }
+        default:
+          row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
 }
 
 // The lines of a CR LF text (the last line end required, no empty last line).

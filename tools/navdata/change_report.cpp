@@ -1,0 +1,121 @@
+#include "change_report.h"
+
+#include <map>
+#include <set>
+
+#include "geodesy/geodesy.h"
+#include "navdata/navdata.h"
+
+namespace kalderun::tool {
+
+namespace {
+
+struct Place {
+  double lat = 0, lon_west = 0;
+};
+
+// Stations by identifier (trailing blanks dropped); the first line of an
+// identifier that occurs twice.
+std::map<std::string, Place> StationsOf(const std::string& bytes) {
+  std::map<std::string, Place> stations;
+  DosTextReader reader(bytes);
+  while (!reader.AtEnd()) {
+    const VorStation s = ParseVorLine(reader.ReadLine());
+    std::string ident = s.Ident;
+    while (!ident.empty() && ident.back() == ' ') ident.pop_back();
+    stations.emplace(ident, Place{s.Lat, s.Lon});
+  }
+  return stations;
+}
+
+std::size_t LineCount(const std::string& bytes) {
+  DosTextReader reader(bytes);
+  std::size_t count = 0;
+  for (; !reader.AtEnd(); ++count) reader.ReadLine();
+  return count;
+}
+
+// Nautical miles between two places, by the program's own solver.
+double MilesBetween(const Place& a, const Place& b) {
+  constexpr Real kMilesPerDegree = 60;
+  return SolveDistanceBearing(a.lat, a.lon_west, b.lat, b.lon_west, kMilesPerDegree).Distance;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+}  // namespace
+
+ChangeReport CompareWithOld(const std::optional<std::string>& old_vor, const std::string& new_vor,
+                            const std::optional<std::string>& old_airports,
+                            const std::string& new_airports) {
+  ChangeReport report;
+  const auto now = StationsOf(new_vor);
+  report.new_stations = LineCount(new_vor);
+  report.new_airports = LineCount(new_airports);
+  if (old_airports) {
+    report.had_airports = true;
+    report.old_airports = LineCount(*old_airports);
+  }
+  if (!old_vor) return report;
+  report.had_vor = true;
+  report.old_stations = LineCount(*old_vor);
+  const auto before = StationsOf(*old_vor);
+  std::set<std::string> added;
+  for (const auto& [ident, place] : now) {
+    if (before.count(ident) == 0) added.insert(ident);
+  }
+  for (const auto& [ident, place] : before) {
+    if (now.count(ident) > 0) continue;
+    // The nearest added station within the radius is this one renamed.
+    const std::string* nearest = nullptr;
+    double best = kRenameRadiusNm;
+    for (const std::string& candidate : added) {
+      const double miles = MilesBetween(place, now.at(candidate));
+      if (miles <= best) best = miles, nearest = &candidate;
+    }
+    if (nearest) {
+      report.renamed.emplace_back(ident, *nearest);
+      added.erase(*nearest);
+    } else {
+      report.removed.push_back(ident);
+    }
+  }
+  report.added.assign(added.begin(), added.end());
+  return report;
+}
+
+std::string ChangeReportText(const ChangeReport& report) {
+  std::string text;
+  if (!report.had_vor) {
+    text += "VOR.DAT: new, " + std::to_string(report.new_stations) + " stations\n";
+  } else {
+    text += "VOR.DAT: " + std::to_string(report.old_stations) + " -> " +
+            std::to_string(report.new_stations) + " stations, " +
+            std::to_string(report.added.size()) + " added, " +
+            std::to_string(report.removed.size()) + " removed, " +
+            std::to_string(report.renamed.size()) + " renamed\n";
+    if (!report.added.empty()) text += "VOR.DAT: added: " + Joined(report.added) + "\n";
+    if (!report.removed.empty()) text += "VOR.DAT: removed: " + Joined(report.removed) + "\n";
+    if (!report.renamed.empty()) {
+      std::vector<std::string> pairs;
+      for (const auto& [from, to] : report.renamed) pairs.push_back(from + "->" + to);
+      text += "VOR.DAT: renamed: " + Joined(pairs) + "\n";
+    }
+  }
+  if (!report.had_airports) {
+    text += "AIRPORT.DAT: new, " + std::to_string(report.new_airports) + " airports\n";
+  } else {
+    const long long change =
+        static_cast<long long>(report.new_airports) - static_cast<long long>(report.old_airports);
+    text += "AIRPORT.DAT: " + std::to_string(report.old_airports) + " -> " +
+            std::to_string(report.new_airports) + " airports (" + (change >= 0 ? "+" : "") +
+            std::to_string(change) + ")\n";
+  }
+  return text;
+}
+
+}  // namespace kalderun::tool

@@ -1,0 +1,43 @@
+// kalderun-navdata: the navigation database (SQLite) beside the DAT files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert.h"
+
+namespace kalderun::tool {
+
+inline constexpr const char* kDatabaseName = "navdata.sqlite";
+// PRAGMA user_version of the database this tool writes.
+inline constexpr int kDatabaseVersion = 1;
+
+// The metadata table's values beside the counts.
+struct DatabaseInfo {
+  std::string tool_version;
+  std::string created;  // ISO 8601 UTC
+  std::string stations_source;
+  std::string stations_cycle;
+  std::string stations_sha256;
+  std::string airports_source;
+  std::string airports_snapshot;
+  std::string airports_sha256;
+};
+
+// The bytes of the database file: the stations and airports in VOR.DAT and
+// AIRPORT.DAT line order (id = line number), their positions exactly as
+// the program's own parsers read those lines back (longitude east
+// positive), and the metadata. Built in one transaction in memory. Throws
+// ToolError (kExitWrite) when SQLite fails.
+std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info);
+
+// The user_version of the database at path; nullopt when there is no file
+// there (or an empty one). Throws ToolError (kExitRefused) for a file that
+// is not a SQLite database.
+std::optional<int> DatabaseVersion(const std::string& path);
+
+// The SHA-256 of bytes, 64 lower-case hexadecimal digits.
+std::string Sha256Hex(std::string_view bytes);
+
+}  // namespace kalderun::tool

@@ -1,0 +1,242 @@
+#include "options.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "base/base.h"
+#include "csv_reader.h"
+#include "paths.h"
+#include "tool_error.h"
+
+namespace kalderun::tool {
+
+namespace {
+
+std::vector<std::string> SplitList(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    items.emplace_back(text.substr(start, comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+Box ParseBox(const std::string& value) {
+  const auto parts = SplitList(value);
+  double v[4] = {0, 0, 0, 0};
+  bool ok = parts.size() == 4;
+  for (std::size_t i = 0; ok && i < 4; ++i) {
+    const auto number = ParseDecimal(parts[i]);
+    ok = number.has_value();
+    if (ok) v[i] = *number;
+  }
+  if (!ok) {
+    throw ToolError(kExitUsage,
+                    "--box wants four numbers LAT1,LAT2,LON1,LON2, not \"" + value + "\"");
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (v[i] < 0 || v[i] > 90) {
+      throw ToolError(kExitUsage, "--box latitudes are degrees north, 0 to 90");
+    }
+    if (v[2 + i] < 0 || v[2 + i] > 180) {
+      throw ToolError(kExitUsage,
+                      "--box longitudes are degrees west of Greenwich as positive numbers, 0 "
+                      "to 180");
+    }
+  }
+  return Box{std::min(v[0], v[1]), std::max(v[0], v[1]), std::max(v[2], v[3]),
+             std::min(v[2], v[3])};
+}
+
+std::set<std::string> ParseTypes(const std::string& value) {
+  static const std::map<std::string, std::string, std::less<>> kNames = {
+      {"small", "small_airport"},    {"small_airport", "small_airport"},
+      {"medium", "medium_airport"},  {"medium_airport", "medium_airport"},
+      {"large", "large_airport"},    {"large_airport", "large_airport"},
+      {"seaplane", "seaplane_base"}, {"seaplane_base", "seaplane_base"},
+      {"heliport", "heliport"},      {"balloonport", "balloonport"},
+      {"closed", "closed"},
+  };
+  std::set<std::string> types;
+  for (const std::string& item : SplitList(value)) {
+    if (item == "all") {
+      for (const auto& [name, type] : kNames) types.insert(type);
+      continue;
+    }
+    const auto it = kNames.find(item);
+    if (it == kNames.end()) {
+      throw ToolError(kExitUsage, "unknown airport type \"" + item +
+                                      "\" (small, medium, large, seaplane, heliport, "
+                                      "balloonport, closed or all)");
+    }
+    types.insert(it->second);
+  }
+  return types;
+}
+
+bool IsIsoDate(const std::string& text) {
+  if (text.size() != 10) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  std::string input_dir = ".";
+  std::optional<std::string> navaids, airports, nasr, states, box, types;
+  std::string country = "US";
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inline_value;
+    if (arg.starts_with("--")) {
+      const std::size_t equals = arg.find('=');
+      if (equals != std::string::npos) {
+        inline_value = arg.substr(equals + 1);
+        arg.resize(equals);
+      }
+    }
+    const auto value = [&]() -> std::string {
+      if (inline_value) return *inline_value;
+      if (i + 1 >= args.size()) throw ToolError(kExitUsage, "option " + arg + " needs a value");
+      return args[++i];
+    };
+    const auto flag = [&] {
+      if (inline_value) throw ToolError(kExitUsage, "option " + arg + " takes no value");
+    };
+    if (arg == "-h" || arg == "--help") {
+      flag();
+      options.help = true;
+    } else if (arg == "-V" || arg == "--version") {
+      flag();
+      options.version = true;
+    } else if (arg == "-i" || arg == "--input") {
+      input_dir = value();
+    } else if (arg == "--navaids") {
+      navaids = value();
+    } else if (arg == "--airports") {
+      airports = value();
+    } else if (arg == "--nasr") {
+      nasr = value();
+    } else if (arg == "--airports-date") {
+      options.airports_date = value();
+      if (!IsIsoDate(options.airports_date)) {
+        throw ToolError(kExitUsage, "--airports-date wants a date such as 2026-08-07");
+      }
+    } else if (arg == "-n" || arg == "--dry-run") {
+      flag();
+      options.dry_run = true;
+    } else if (arg == "-o" || arg == "--output") {
+      options.output_dir = value();
+    } else if (arg == "-c" || arg == "--country") {
+      country = UpperStr(value());
+      if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
+                                              [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        throw ToolError(kExitUsage, "--country wants a two-letter code such as US");
+      }
+    } else if (arg == "-s" || arg == "--states") {
+      states = value();
+    } else if (arg == "-b" || arg == "--box") {
+      box = value();
+    } else if (arg == "-t" || arg == "--types") {
+      types = value();
+    } else if (arg.starts_with("-")) {
+      throw ToolError(kExitUsage, "unknown option " + arg);
+    } else {
+      throw ToolError(kExitUsage, "unexpected argument \"" + arg + "\"");
+    }
+  }
+
+  options.navaids_path = navaids ? *navaids : PathIn(input_dir, "navaids.csv");
+  options.airports_path = airports ? *airports : PathIn(input_dir, "airports.csv");
+  options.nasr_given = nasr.has_value();
+  options.navaids_given = navaids.has_value();
+  options.nasr_path = nasr ? *nasr : PathIn(input_dir, "NAV_BASE.csv");
+
+  Selection& selection = options.selection;
+  const bool contiguous =
+      (!states && !box && country == "US") || (states && *states == "contiguous");
+  if (contiguous) {
+    if (country != "US") throw ToolError(kExitUsage, "--states contiguous is for the US only");
+    selection = ContiguousUs();
+  } else {
+    selection.country = country;
+    if (states && *states != "all") {
+      std::set<std::string> regions;
+      for (std::string code : SplitList(*states)) {
+        code = UpperStr(code);
+        if (code.empty() || !std::all_of(code.begin(), code.end(), [](char c) {
+              return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            })) {
+          throw ToolError(kExitUsage,
+                          "--states wants codes such as IL,IN,WI, not \"" + *states + "\"");
+        }
+        regions.insert(code.starts_with(country + "-") ? code : country + "-" + code);
+      }
+      selection.regions = std::move(regions);
+    }
+  }
+  if (box) selection.boxes.push_back(ParseBox(*box));
+  selection.airport_types = types ? ParseTypes(*types) : DefaultAirportTypes();
+  return options;
+}
+
+std::string HelpText() {
+  return R"(Usage: kalderun-navdata [OPTION]...
+Make VOR.DAT, AIRPORT.DAT and the navigation database navdata.sqlite for
+kalderun from the FAA NASR navaid table NAV_BASE.csv (stations) and the
+OurAirports file airports.csv; without a NASR table the stations come from
+OurAirports' navaids.csv.
+
+  -i, --input DIR       folder holding the input files (default .)
+      --nasr FILE       the NASR navaid table (default DIR/NAV_BASE.csv, used
+                        when it is there and --navaids is not given)
+      --navaids FILE    the navaids file (default DIR/navaids.csv)
+      --airports FILE   the airports file (default DIR/airports.csv)
+      --airports-date DATE
+                        the date of the OurAirports snapshot, YYYY-MM-DD, kept
+                        in the database (default unknown)
+  -o, --output DIR      folder to write the three files into (default .)
+  -c, --country CODE    two-letter country code (default US)
+  -s, --states LIST     regions to keep: codes such as IL,IN,WI; "all" for the
+                        whole country; "contiguous" for the 48 contiguous
+                        states and DC
+  -b, --box LAT1,LAT2,LON1,LON2
+                        keep only what lies in this box: degrees north and
+                        degrees west of Greenwich as positive numbers, edges
+                        included
+  -t, --types LIST      airport types: small, medium, large, seaplane,
+                        heliport, balloonport, closed or all
+                        (default small,medium,large,seaplane)
+  -n, --dry-run         print the summary and the changes, write nothing
+  -h, --help            show this help and exit
+  -V, --version         show the version and exit
+
+Without --states and --box the US gives the contiguous United States, with
+the Canadian and Mexican NASR stations inside its box; any other country is
+taken whole. VOR.DAT holds the stations of type VOR, VOR/DME and VORTAC (NASR:
+any status but SHUTDOWN). An airport's ident is its FAA local code where it
+has one. Rows without a usable position (or a NASR station without a VOR
+frequency), south of the equator, east of Greenwich or outside the region are
+skipped and counted in the summary line; a station identifier longer than
+three characters is refused and named. The changes against the files there
+are printed on standard output.
+
+Exit codes: 0 done; 1 an input file unreadable, broken or lacking a column;
+2 bad command line; 3 an output file could not be written (none is left
+half-written); 4 no station or no airport kept, or more than 65535 (nothing
+is written); 5 the navdata.sqlite there is of a newer version or no database
+(nothing is written).
+)";
+}
+
+}  // namespace kalderun::tool

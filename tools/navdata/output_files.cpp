@@ -1,0 +1,282 @@
+#include "output_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include "paths.h"
+#include "tool_error.h"
+
+namespace kalderun::tool {
+
+namespace {
+
+std::string ErrnoText(int number) {
+  return std::strerror(number);
+}
+
+}  // namespace
+
+std::string ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw ToolError(kExitInput, "cannot read " + path + ": " + ErrnoText(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int number = errno;
+      ::close(fd);
+      throw ToolError(kExitInput, "cannot read " + path + ": " + ErrnoText(number));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+namespace {
+
+// Signals whose default action ends the process: each removes the
+// temporary files first. SIGXFSZ is ignored by main, so a write past a file
+// size limit fails and is reported instead.
+constexpr int kTerminatingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM,
+                                       SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// The temporary files a signal must remove, in storage a handler may read.
+constexpr std::size_t kSlots = 8;
+constexpr std::size_t kPathBytes = 4096;
+char g_paths[kSlots][kPathBytes];
+volatile std::sig_atomic_t g_used[kSlots];
+
+extern "C" void RemoveTemporariesAndEnd(int number) {
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (g_used[i]) ::unlink(g_paths[i]);
+  }
+  // SA_RESETHAND made the action the default one again, and SA_NODEFER
+  // leaves the signal unblocked: this ends the process with the signal.
+  ::raise(number);
+}
+
+sigset_t TerminatingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : kTerminatingSignals) sigaddset(&set, number);
+  return set;
+}
+
+// Holds the terminating signals back while alive.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    const sigset_t set = TerminatingSet();
+    ::sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// The temporary files of one write. While alive, a terminating signal
+// removes them before it ends the process; at the end of its life, the
+// ones not renamed into place are removed.
+class Temporaries {
+ public:
+  Temporaries() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+      ::sigaction(kTerminatingSignals[i], nullptr, &saved_[i]);
+      // A signal the caller ignores stays ignored.
+      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(kTerminatingSignals[i], &action, nullptr);
+    }
+  }
+  ~Temporaries() {
+    SignalBlock block;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      if (g_used[i]) ::unlink(g_paths[i]);
+      g_used[i] = 0;
+    }
+    for (std::size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+      ::sigaction(kTerminatingSignals[i], &saved_[i], nullptr);
+    }
+  }
+  Temporaries(const Temporaries&) = delete;
+  Temporaries& operator=(const Temporaries&) = delete;
+
+  // A new private file beside path (named .NAME.tmp-XXXXXX) and its
+  // descriptor; throws ToolError (kExitWrite) naming path.
+  int Create(const std::string& path, std::string& name) {
+    name = PathIn(ParentDir(path), "." + BaseName(path) + ".tmp-XXXXXX");
+    if (name.size() >= kPathBytes) {
+      throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(ENAMETOOLONG));
+    }
+    SignalBlock block;  // created and registered as one step
+    std::size_t slot = 0;
+    while (slot < kSlots && g_used[slot]) ++slot;
+    if (slot == kSlots) throw ToolError(kExitWrite, "cannot write " + path + ": too many files");
+    std::memcpy(g_paths[slot], name.c_str(), name.size() + 1);
+    const int fd = ::mkstemp(g_paths[slot]);
+    if (fd < 0) throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(errno));
+    name = g_paths[slot];
+    g_used[slot] = 1;
+    return fd;
+  }
+
+  // The file is no longer ours to remove (renamed into place, or removed).
+  void Forget(const std::string& name) {
+    SignalBlock block;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      if (g_used[i] && name == g_paths[i]) g_used[i] = 0;
+    }
+  }
+
+  void Remove(const std::string& name) {
+    ::unlink(name.c_str());
+    Forget(name);
+  }
+
+ private:
+  struct sigaction saved_[std::size(kTerminatingSignals)];
+};
+
+// Writes bytes to a new temporary file beside path; returns its name.
+std::string WriteTemporary(Temporaries& temporaries, const std::string& path,
+                           const std::string& bytes) {
+  std::string name;
+  const int fd = temporaries.Create(path, name);
+  const auto fail = [&](int number) {
+    ::close(fd);
+    temporaries.Remove(name);
+    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(number));
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // mkstemp makes the file private; give it the mode a new file would get.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int number = errno;
+    temporaries.Remove(name);
+    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(number));
+  }
+  return name;
+}
+
+// A target that rename cannot replace is refused before anything is
+// written: today that is a directory.
+void CheckTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(EISDIR));
+  }
+}
+
+// A second name for the file at path (.NAME.old-XXXXXX), so that it can be
+// put back; "" when there is no file. Throws ToolError (kExitWrite).
+std::string KeepOld(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "";
+    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(errno));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(EISDIR));
+  }
+  std::string pattern = PathIn(ParentDir(path), "." + BaseName(path) + ".old-XXXXXX");
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = ::mkstemp(buffer.data());
+  if (fd < 0) throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(errno));
+  ::close(fd);
+  const std::string backup = buffer.data();
+  // A hard link keeps the old file under its name until the new one
+  // replaces it; where the file system has none, the old file moves aside.
+  ::unlink(backup.c_str());
+  if (::link(path.c_str(), backup.c_str()) != 0 && ::rename(path.c_str(), backup.c_str()) != 0) {
+    const int number = errno;
+    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(number));
+  }
+  return backup;
+}
+
+// Renames every temporary file into place, or, when one rename fails, puts
+// back the files that were there before.
+void Commit(const std::vector<std::pair<std::string, std::string>>& files,
+            const std::vector<std::string>& names, Temporaries& temporaries) {
+  std::vector<std::string> backups;
+  std::size_t renamed = 0;
+  try {
+    for (const auto& file : files) backups.push_back(KeepOld(file.first));
+    for (; renamed < files.size(); ++renamed) {
+      const std::string& path = files[renamed].first;
+      if (::rename(names[renamed].c_str(), path.c_str()) != 0) {
+        throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(errno));
+      }
+      temporaries.Forget(names[renamed]);
+    }
+  } catch (const ToolError& error) {
+    std::string message = error.what();
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+      const std::string& path = files[i].first;
+      const std::string& backup = backups[i];
+      struct stat st {};
+      bool restored = true;
+      if (i < renamed) {
+        // The new file is in place: the old one goes back over it.
+        restored = backup.empty() ? ::unlink(path.c_str()) == 0
+                                  : ::rename(backup.c_str(), path.c_str()) == 0;
+      } else if (!backup.empty()) {
+        // Still in place unless it was moved aside.
+        restored = ::lstat(path.c_str(), &st) == 0 ? ::unlink(backup.c_str()) == 0
+                                                   : ::rename(backup.c_str(), path.c_str()) == 0;
+      }
+      if (!restored) {
+        message += "; " + path + " could not be put back: " + ErrnoText(errno);
+        if (!backup.empty()) message += " (the old file is " + backup + ")";
+      }
+    }
+    throw ToolError(error.code, message);
+  }
+  for (const std::string& backup : backups) {
+    if (!backup.empty()) ::unlink(backup.c_str());
+  }
+}
+
+}  // namespace
+
+void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::function<void()>& before_rename) {
+  for (const auto& file : files) CheckTarget(file.first);
+  Temporaries temporaries;
+  std::vector<std::string> names;
+  for (const auto& [path, bytes] : files) {
+    names.push_back(WriteTemporary(temporaries, path, bytes));
+  }
+  if (before_rename) before_rename();
+  const SignalBlock block;  // the renames and any putting back run to their end
+  Commit(files, names, temporaries);
+}
+
+}  // namespace kalderun::tool

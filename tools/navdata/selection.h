@@ -1,0 +1,68 @@
+// kalderun-navdata: which rows are kept (country, regions, boxes, airport
+// types) and why the others are left out.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalderun::tool {
+
+// A latitude/longitude box, edges included; longitudes west positive.
+struct Box {
+  double south = 0, north = 0, west = 0, east = 0;  // west >= east
+  bool Contains(double lat, double lon_west) const;
+};
+
+// Which rows are kept.
+struct Selection {
+  std::string country = "US";                    // iso_country
+  std::optional<std::set<std::string>> regions;  // iso_region codes; nullopt: all
+  std::vector<Box> boxes;                        // a row must lie in every box
+  std::set<std::string> airport_types;           // airports.csv type values
+  // Countries whose NASR stations are kept when inside every box: across a
+  // border the nearest station may be theirs.
+  std::set<std::string> neighbours;
+};
+
+// The 48 contiguous states and DC, plus the unassigned US-U-A, all within
+// the box around the contiguous United States; Canada and Mexico as
+// neighbours.
+Selection ContiguousUs();
+std::set<std::string> DefaultAirportTypes();
+
+// Why a row of the chosen country and type was left out.
+enum class Skip {
+  kMalformed,      // not as many fields as the header
+  kNoPosition,     // latitude or longitude missing, not a number or impossible
+  kSouth,          // south of the equator
+  kEast,           // east of Greenwich
+  kOutsideRegion,  // not in the chosen states or box
+  kNoFrequency,    // a NASR station without a usable VOR frequency
+  kLongIdent,      // an identifier longer than VOR.DAT's three characters
+};
+inline constexpr std::size_t kSkipKinds = 7;
+const char* SkipName(Skip kind);
+
+// A position the program can use: north latitude, longitude west positive.
+struct Position {
+  double lat = 0;
+  double lon_west = 0;
+};
+
+// The position of a row from its decimal degrees (north and east
+// positive), or why it has none the program can use.
+std::optional<Skip> CheckPosition(std::string_view lat_text, std::string_view lon_text,
+                                  Position& position);
+
+bool InBoxes(const Selection& selection, const Position& p);
+bool InRegions(const Selection& selection, const std::string& region);
+
+// The state or province of a region code ("US-IL" -> "IL"); "" for a code
+// with no plain one ("US-U-A", "").
+std::string StateOfRegion(std::string_view iso_region);
+
+}  // namespace kalderun::tool

@@ -15,10 +15,6 @@ namespace {
 
 using kalderun::testing::TempDir;
 
-constexpr const char* kLatitudePrompt = " Enter LATITUDE:   Deg =";
-constexpr const char* kLongitudePrompt = " Enter LONGITUDE:  Deg =";
-constexpr const char* kContinuePrompt = "Press any key to continue (ESC to exit).....";
-
 SessionOptions Fast(const TempDir& dir, const std::string& term) {
   SessionOptions options;
   options.directory = dir.Path();
@@ -26,10 +22,6 @@ SessionOptions Fast(const TempDir& dir, const std::string& term) {
   options.speedup = 10;
   options.term = term;
   return options;
-}
-
-bool AtLatitudePrompt(const VtermSession& s) {
-  return s.Row(3).rfind(kLatitudePrompt, 0) == 0 && s.CursorRow() == 3;
 }
 
 // What one key does in the latitude field: types `typed` (the field's text
@@ -70,14 +62,8 @@ std::vector<FieldKey> CommonKeys() {
       {"KP -", "\x1bOm", nullptr},
       {"KP *", "\x1bOj", nullptr},
       {"KP /", "\x1bOo", nullptr},
-      {"Alt-5",
-       "\x1b"
-       "5",
-       nullptr},
-      {"Alt-a",
-       "\x1b"
-       "a",
-       nullptr},
+      {"Alt-5", "\0335", nullptr},
+      {"Alt-a", "\033a", nullptr},
       {"Alt-Shift-O, as ESC O alone", "\x1bO", nullptr},
       {"Shift-Up", "\x1b[1;2A", nullptr},
       {"Ctrl-Left", "\x1b[1;5D", nullptr},
@@ -166,14 +152,8 @@ TEST(KeysEndToEnd, KeypadEnterEndsTheFieldLikeEnter) {
 // At the continue prompt every extended key continues with a new target.
 TEST(KeysEndToEnd, ExtendedKeysContinueAtTheContinuePrompt) {
   const FieldKey keys[] = {
-      {"Alt-a",
-       "\x1b"
-       "a",
-       nullptr},
-      {"Alt-5",
-       "\x1b"
-       "5",
-       nullptr},
+      {"Alt-a", "\033a", nullptr},
+      {"Alt-5", "\0335", nullptr},
       {"Shift-Up", "\x1b[1;2A", nullptr},
       {"Ctrl-F1", "\x1b[1;5P", nullptr},
       {"unknown CSI", "\x1b[99;9x", nullptr},

@@ -23,22 +23,6 @@ namespace {
 
 using kalderun::testing::TempDir;
 
-constexpr const char* kLatitudePrompt = " Enter LATITUDE:   Deg =";
-constexpr const char* kContinuePrompt = "Press any key to continue (ESC to exit).....";
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void CopyDataFixtures(const TempDir& dir) {
-  for (const char* name : {"VOR.DAT", "AIRPORT.DAT"}) {
-    const std::string bytes = ReadFile(std::string(KALDERUN_FIXTURES) + "/e2e/" + name);
-    ASSERT_FALSE(bytes.empty()) << name;
-    dir.Write(name, bytes);
-  }
-}
-
 SessionOptions Printing(const TempDir& dir, const std::string& printer,
                         std::vector<std::string> arguments = {"N", "25", "P+"}) {
   SessionOptions options;
@@ -49,12 +33,8 @@ SessionOptions Printing(const TempDir& dir, const std::string& printer,
   return options;
 }
 
-bool AtLatitudePrompt(const VtermSession& s) {
-  return s.Row(3).rfind(kLatitudePrompt, 0) == 0 && s.CursorRow() == 3;
-}
-
 bool AtContinuePrompt(const VtermSession& s) {
-  return s.Row(24).find(kContinuePrompt) == 1 && s.CursorRow() == 24;
+  return PromptShown(s, 24, kContinuePrompt);
 }
 
 std::vector<std::string> Jobs(const std::filesystem::path& folder) {

@@ -17,12 +17,6 @@ namespace {
 
 using kalderun::testing::TempDir;
 
-// Rows are read with trailing blanks cut: the prompts' last blank is checked
-// through the cursor.
-constexpr const char* kPrinterPrompt = "Do you want a printed record of your operations?";
-constexpr const char* kLatitudePrompt = " Enter LATITUDE:   Deg =";
-constexpr const char* kContinuePrompt = "Press any key to continue (ESC to exit).....";
-
 SessionOptions Fast(const TempDir& dir) {
   SessionOptions options;
   options.directory = dir.Path();

@@ -70,28 +70,13 @@ TEST(KeyDecoder, CharactersAndControlKeys) {
 TEST(KeyDecoder, EscapeAndAlt) {
   ExpectDecoded({
       {"lone Escape", "\x1b", {27}},
-      {"Alt-a",
-       "\x1b"
-       "a",
-       {0, 30}},
-      {"Alt-A",
-       "\x1b"
-       "A",
-       {0, 30}},
+      {"Alt-a", "\033a", {0, 30}},
+      {"Alt-A", "\033A", {0, 30}},
       {"Alt-q", "\x1bq", {0, 16}},
       {"Alt-m", "\x1bm", {0, 50}},
-      {"Alt-1",
-       "\x1b"
-       "1",
-       {0, 120}},
-      {"Alt-5",
-       "\x1b"
-       "5",
-       {0, 124}},
-      {"Alt-0",
-       "\x1b"
-       "0",
-       {0, 129}},
+      {"Alt-1", "\0331", {0, 120}},
+      {"Alt-5", "\0335", {0, 124}},
+      {"Alt-0", "\0330", {0, 129}},
       {"Alt-=", "\x1b=", {0, 131}},
       {"Alt-! as Alt-1", "\x1b!", {0, 120}},
       {"Alt-/", "\x1b/", {0, 53}},
@@ -247,9 +232,7 @@ TEST(KeyDecoder, WaitsForTheDelayAfterEscapeOnly) {
 // know; it never overrides them.
 TEST(KeyDecoder, ListedSequences) {
   const std::vector<KeySequence> listed = {
-      {"\x1b"
-       "A",
-       {0, 72}},              // a VT52's Up
+      {"\033A", {0, 72}},     // a VT52's Up
       {"\x1b[99~", {0, 61}},  // a function key of its own
       {"\x1bOq", {'7'}},      // vt100's description calls KP 1 "ka1"
       {"\x1b[1", {0, 59}},    // not where a sequence ends: left out
@@ -257,16 +240,10 @@ TEST(KeyDecoder, ListedSequences) {
   };
   ExpectDecoded(
       {
-          {"listed Escape and letter",
-           "\x1b"
-           "A",
-           {0, 72}},
+          {"listed Escape and letter", "\033A", {0, 72}},
           {"listed CSI", "\x1b[99~", {0, 61}},
           {"built-in keypad wins", "\x1bOq", {'1'}},
-          {"unlisted Alt key",
-           "\x1b"
-           "B",
-           {0, 48}},
+          {"unlisted Alt key", "\033B", {0, 48}},
           {"prefix left out", "\x1b[1~", {0, 71}},
           {"character left out", "q", {'q'}},
       },
@@ -281,15 +258,8 @@ TEST(KeyDecoder, GetKeyFoldsExtendedKeys) {
     int get_key;
   };
   const Case cases[] = {
-      {"Up", "\x1b[A", 200},
-      {"Delete", "\x1b[3~", 211},
-      {"F1", "\x1bOP", 59 | 0x80},
-      {"Alt-a",
-       "\x1b"
-       "a",
-       30 | 0x80},
-      {"keypad 3", "\x1bOs", '3'},
-      {"keypad Enter", "\x1bOM", 13},
+      {"Up", "\x1b[A", 200},         {"Delete", "\x1b[3~", 211},  {"F1", "\x1bOP", 59 | 0x80},
+      {"Alt-a", "\033a", 30 | 0x80}, {"keypad 3", "\x1bOs", '3'}, {"keypad Enter", "\x1bOM", 13},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder;

@@ -91,8 +91,9 @@ void GiveBackNow() {
 
 void OnFault(int sig, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
-  const bool sent = info != nullptr && (info->si_code == SI_USER || info->si_code == SI_QUEUE) &&
-                    info->si_pid != ::getpid();
+  // kill(), sigqueue() or tgkill() from another process; a fault has a
+  // positive code, a signal the program raised its own pid.
+  const bool sent = info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();
   if (sent) {
     Note(sig);
     errno = saved_errno;

@@ -1,8 +1,8 @@
 // The ncursesw back end. Curses only draws: the TextScreen is drawn at the
 // top left of the terminal's alternate screen, lazily (a change only marks
 // it; it is drawn before the program waits, for a key, for time or for the
-// printer, and when the terminal is given back), and only the cells that
-// changed since the last drawing are handed to curses. Keys are read from
+// printer, and when the terminal is given back), by a ScreenDrawing that
+// hands curses only the cells that changed. Keys are read from
 // standard input as bytes and decoded by the KeyDecoder. Signals only set
 // flags and wake the waits through a pipe; the flags are acted on at the
 // next platform call. End of file or an error on the terminal ends the
@@ -32,6 +32,7 @@
 #include "platform/posix_files.h"
 #include "platform/printer_device.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_draw.h"
 #include "platform/terminal_look.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminal_terminfo.h"
@@ -96,6 +97,7 @@ class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Wai
     decoder_ =
         KeyDecoder(unicode_ ? TextEncoding::kUtf8 : TextEncoding::kLatin1, ListedKeySequences());
     escape_delay_ = std::chrono::milliseconds(EscapeDelayMs());
+    drawing_ = ScreenDrawing(colour_mode_, unicode_);
     if (have_modes) {
       signals_.PrepareGiveBack(STDOUT_FILENO, GiveBackSequences(), shell_modes,
                                console_.SpeakerFd());
@@ -260,7 +262,7 @@ class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Wai
         resizeterm(size.ws_row, size.ws_col);
         clearok(curscr, TRUE);
       }
-      drawn_valid_ = false;
+      drawing_.Forget();
       dirty_ = true;
     }
   }
@@ -328,33 +330,8 @@ class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Wai
     TakeEscapeDelay();
   }
 
-  cchar_t MakeCell(const Cell& cell) {
-    const CellLook look = LookOf(cell, colour_mode_, unicode_);
-    wchar_t text[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
-    attr_t attrs = look.blink ? A_BLINK : A_NORMAL;
-    if (look.lineDrawing) attrs |= A_ALTCHARSET;
-    if (look.bold) attrs |= A_BOLD;
-    const short pair = look.fg < 0 && look.bg < 0 ? 0 : Pair(look.fg, look.bg);
-    cchar_t out{};
-    setcchar(&out, text, attrs, pair, nullptr);
-    return out;
-  }
-
-  // Colour pairs are made as combinations first appear, so the few that the
-  // screens use fit even a terminal with 64 pairs.
-  short Pair(int fg, int bg) {
-    const std::size_t combination = static_cast<std::size_t>(bg * 16 + fg);
-    short& pair = pairs_[combination];
-    if (pair == 0 && next_pair_ < COLOR_PAIRS &&
-        init_pair(static_cast<short>(next_pair_), static_cast<short>(fg), static_cast<short>(bg)) ==
-            OK) {
-      pair = static_cast<short>(next_pair_++);
-    }
-    return pair;
-  }
-
-  // Hands curses the cells that differ from the last drawing (all of them
-  // after a resize or the notice), a run per row.
+  // Draws what changed since the last drawing (the notice while the
+  // terminal is too small).
   void Draw() {
     if (!open_ || !dirty_) return;
     dirty_ = false;
@@ -364,30 +341,8 @@ class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Wai
       if (notice_shown_) {
         werase(stdscr);
         notice_shown_ = false;
-        drawn_valid_ = false;
       }
-      std::array<cchar_t, TextScreen::kColumns> line{};
-      for (int row = 1; row <= TextScreen::kRows; ++row) {
-        int first = 0;
-        int last = -1;
-        for (int column = 1; column <= TextScreen::kColumns; ++column) {
-          const Cell& cell = screen_.At(column, row);
-          Cell& drawn =
-              drawn_[static_cast<std::size_t>((row - 1) * TextScreen::kColumns + (column - 1))];
-          if (drawn_valid_ && drawn == cell) continue;
-          if (last < 0) first = column;
-          last = column;
-          drawn = cell;
-        }
-        if (last < 0) continue;
-        for (int column = first; column <= last; ++column) {
-          line[static_cast<std::size_t>(column - first)] = MakeCell(screen_.At(column, row));
-        }
-        mvwadd_wchnstr(stdscr, row - 1, first - 1, line.data(), last - first + 1);
-      }
-      drawn_valid_ = true;
-      curs_set(screen_.CursorVisible() ? 1 : 0);
-      wmove(stdscr, screen_.CursorRow() - 1, screen_.CursorColumn() - 1);
+      drawing_.Draw(screen_);
     }
     wrefresh(stdscr);
   }
@@ -404,7 +359,7 @@ class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Wai
     }
     curs_set(0);
     notice_shown_ = true;
-    drawn_valid_ = false;
+    drawing_.Forget();
   }
 
   std::vector<std::string> arguments_;
@@ -416,12 +371,9 @@ class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Wai
   bool lost_ = false;  // the terminal has gone
   bool dirty_ = false;
   bool notice_shown_ = false;
-  std::array<Cell, TextScreen::kColumns * TextScreen::kRows> drawn_{};
-  bool drawn_valid_ = false;
+  ScreenDrawing drawing_;
   ColourMode colour_mode_ = ColourMode::kNone;
   bool unicode_ = true;  // the locale writes UTF-8
-  std::array<short, 128> pairs_{};
-  int next_pair_ = 1;
   std::uint8_t keyboard_flags_ = 0;
   bool sounding_ = false;
   bool speaker_on_ = false;

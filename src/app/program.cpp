@@ -215,6 +215,7 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     if (state.InDataBox && state.data.AirportDataPresent) {
       ReportAirports(pc, state.settings, state.target, state.data);
     }
+    pc.PrinterEndOfTarget();
     pc.MoveCursor(2, 24);
     if (state.settings.ColorDisplay) {
       pc.SetTextColor(1);

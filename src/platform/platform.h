@@ -101,6 +101,9 @@ class Platform {
   // ---- Printer device "LPT1", a text stream. '\n' ends a line. Nothing is
   // created before the first write; a failing write throws RuntimeError 160.
   virtual void PrinterWrite(std::string_view cp437) = 0;
+  // The end of a target's pass: a printer that prints a job per target ends
+  // the job here when no form feed has ended it.
+  virtual void PrinterEndOfTarget() {}
 
   // ---- Files in the current directory.
   // The name to open: the exact name if it exists, else the one entry whose
@@ -131,10 +134,10 @@ class Platform {
   // Called after every console change; a back end may draw at once or later.
   virtual void ScreenChanged() {}
 
-  TextScreen screen_;
-
- private:
+  // Ends the program as Ctrl-Break does when a break is pending.
   void TakeBreak();
+
+  TextScreen screen_;
 };
 
 }  // namespace kalderun

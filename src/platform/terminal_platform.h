@@ -1,6 +1,7 @@
-// The real platform: an ncursesw terminal for the console and keyboard,
-// signals, the speaker, the printer device and the files of the current
-// directory. Curses itself is included only by the .cpp files.
+// The real platform: an ncursesw terminal for the console, keys decoded
+// from the bytes the terminal sends, signals, the speaker, the printer
+// device and the files of the current directory. Curses itself is included
+// only by the .cpp files.
 #pragma once
 
 #include <memory>
@@ -15,9 +16,17 @@ class TerminalPlatform : public Platform {
  public:
   // Leaves the full screen if Close() was not called.
   ~TerminalPlatform() override = default;
+  // The program has ended of its own accord: the printer's last job is
+  // ended and waited for. Throws as a printer write does (RuntimeError 160,
+  // or ProgramExit for a signal meanwhile).
+  virtual void FinishPrinting() = 0;
   // Gives the terminal back: leaves the alternate screen, shows the cursor,
-  // restores the terminal modes. Safe to call more than once.
+  // restores the terminal modes. A printer command still running is left
+  // to finish on its own. Safe to call more than once.
   virtual void Close() = 0;
+  // What is to be shown on standard error once the terminal has been given
+  // back: what the printer commands wrote there, and why one failed.
+  virtual std::string DeferredErrors() const = 0;
 };
 
 // Checks, without touching the terminal, that the terminal type named by

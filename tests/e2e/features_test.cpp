@@ -30,33 +30,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSpeedup = 10;
 
-constexpr const char* kPrinterPrompt = "Do you want a printed record of your operations?";
-constexpr const char* kLatitudePrompt = " Enter LATITUDE:   Deg =";
-constexpr const char* kContinuePrompt = "Press any key to continue (ESC to exit).....";
-constexpr const char* kPagePause = "Press any key to continue.....";
 constexpr const char* kOrd309Sentence =
     " Coordinates are located on the CHICAGO sectional, grid number ORD 309";
 
 // The target of the examples: 41°40'N 87°50'W.
 constexpr double kOrdLat = 41.0 + 40.0 / 60;
 constexpr double kOrdLon = 87.0 + 50.0 / 60;
-
-std::string Fixture(const std::string& name) {
-  return std::string(KALDERUN_FIXTURES) + "/e2e/" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void CopyDataFixtures(const TempDir& dir) {
-  for (const char* name : {"VOR.DAT", "AIRPORT.DAT"}) {
-    const std::string bytes = ReadFile(Fixture(name));
-    ASSERT_FALSE(bytes.empty()) << name;
-    dir.Write(name, bytes);
-  }
-}
 
 SessionOptions Fast(const TempDir& dir, std::vector<std::string> arguments = {}) {
   SessionOptions options;
@@ -73,16 +52,6 @@ std::string Cells(const VtermSession& s, int row, int from, int to = 80) {
   for (int column = from; column <= to; ++column) text += s.Cell(column, row).text;
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-bool AtLatitudePrompt(const VtermSession& s) {
-  return s.Row(3).rfind(kLatitudePrompt, 0) == 0;
-}
-
-// A prompt is complete once the cursor waits on its row: curses sends a
-// screen in pieces, top to bottom, and places the cursor last.
-bool PromptShown(const VtermSession& s, int row, const char* text) {
-  return s.Row(row).find(text) != std::string::npos && s.CursorRow() == row;
 }
 
 // Types 41, 40, 0 and 87, 50, 0, all but the last Enter: the caller sends

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "e2e/terminal_checks.h"
 #include "e2e/vterm_session.h"
 #include "support/temp_dir.h"
@@ -12,12 +16,6 @@ namespace kalderun::e2e {
 namespace {
 
 using kalderun::testing::TempDir;
-
-// Rows are read with trailing blanks cut: the prompts' last blank is checked
-// through the cursor.
-constexpr const char* kPrinterPrompt = "Do you want a printed record of your operations?";
-constexpr const char* kLatitudePrompt = " Enter LATITUDE:   Deg =";
-constexpr const char* kContinuePrompt = "Press any key to continue (ESC to exit).....";
 
 SessionOptions Fast(const TempDir& dir) {
   SessionOptions options;
@@ -169,10 +167,27 @@ struct SignalCase {
 };
 
 TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
+  // Every signal whose default action would end the program, sent from
+  // outside (SIGSEGV and SIGABRT included).
   const SignalCase cases[] = {
-      {"SIGTERM at a prompt", SIGTERM, true},    {"SIGHUP at a prompt", SIGHUP, true},
-      {"SIGTERM during a wait", SIGTERM, false}, {"SIGHUP during a wait", SIGHUP, false},
+      {"SIGTERM at a prompt", SIGTERM, true},
+      {"SIGHUP at a prompt", SIGHUP, true},
+      {"SIGTERM during a wait", SIGTERM, false},
+      {"SIGHUP during a wait", SIGHUP, false},
       {"SIGQUIT at a prompt", SIGQUIT, true},
+      {"SIGUSR1 at a prompt", SIGUSR1, true},
+      {"SIGUSR1 during a wait", SIGUSR1, false},
+      {"SIGUSR2 at a prompt", SIGUSR2, true},
+      {"SIGALRM during a wait", SIGALRM, false},
+      {"SIGPIPE at a prompt", SIGPIPE, true},
+      {"SIGXCPU at a prompt", SIGXCPU, true},
+      {"SIGXFSZ at a prompt", SIGXFSZ, true},
+      {"SIGVTALRM at a prompt", SIGVTALRM, true},
+      {"SIGPROF at a prompt", SIGPROF, true},
+      {"SIGPWR at a prompt", SIGPWR, true},
+      {"SIGSEGV sent at a prompt", SIGSEGV, true},
+      {"SIGABRT sent at a prompt", SIGABRT, true},
+      {"first real-time signal at a prompt", SIGRTMIN, true},
   };
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +207,74 @@ TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
     EXPECT_EQ(s.ExitCode(), 128 + c.signal_number);
     ExpectTerminalGivenBack(s);
   }
+}
+
+// The terminal goes away and no SIGHUP comes (the session leader ignores
+// it): end of file on the terminal ends the program as a hang-up, at once,
+// from whatever it was waiting on.
+struct LostCase {
+  const char* name;
+  int speedup;
+  std::vector<std::string> arguments;
+  bool airports;  // an AIRPORT.DAT with more airports than a page
+  // Up to the wait; then the terminal goes.
+  std::function<void(VtermSession&)> reach;
+};
+
+void ExpectEndAsHangUp(const LostCase& c) {
+  SCOPED_TRACE(c.name);
+  TempDir dir;
+  if (c.airports) {
+    std::string airports;
+    for (int i = 0; i < 20; ++i) {
+      airports += "KT" + std::to_string(10 + i) + " TEST FIELD,TESTVILLE IL,41,40," +
+                  std::to_string(i) + ",87,50,0,\r\n";
+    }
+    dir.Write("AIRPORT.DAT", airports);
+  }
+  SessionOptions options;
+  options.directory = dir.Path();
+  options.speedup = c.speedup;
+  options.arguments = c.arguments;
+  options.shieldFromHangUp = true;
+  VtermSession s(options);
+  ASSERT_NO_FATAL_FAILURE(c.reach(s));
+  s.HangUp();
+  ASSERT_TRUE(s.WaitForExit(1s));
+  EXPECT_EQ(s.ExitCode(), 128 + SIGHUP);
+}
+
+TEST(TerminalEndToEnd, LostTerminalEndsAKeyReadAsAHangUp) {
+  ExpectEndAsHangUp({"latitude prompt", 10, {"P-"}, false, [](VtermSession& s) {
+                       ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 10s)) << s.Text();
+                     }});
+  ExpectEndAsHangUp({"page pause", 10, {"N", "25", "P-"}, true, [](VtermSession& s) {
+                       ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 10s)) << s.Text();
+                       s.Type("41\r40\r0\r87\r50\r0\r");
+                       ASSERT_TRUE(s.WaitForRowContains(24, "Press any key to continue.....", 10s))
+                           << s.Text();
+                     }});
+}
+
+// Real time, so that each wait lasts well beyond the deadline above.
+TEST(TerminalEndToEnd, LostTerminalEndsTheCreditsWaitAsAHangUp) {
+  ExpectEndAsHangUp({"credits", 1, {}, false, [](VtermSession& s) { WaitForCredits(s); }});
+}
+
+TEST(TerminalEndToEnd, LostTerminalEndsTheIntroductionPauseAsAHangUp) {
+  ExpectEndAsHangUp({"introduction pause", 1, {"N", "25", "P-"}, false, [](VtermSession& s) {
+                       ASSERT_TRUE(s.WaitForRowContains(2, "KALDERUN", 15s)) << s.Text();
+                     }});
+}
+
+TEST(TerminalEndToEnd, LostTerminalEndsTheSirenAsAHangUp) {
+  ExpectEndAsHangUp({"siren", 1, {"P-"}, false, [](VtermSession& s) {
+                       ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 15s)) << s.Text();
+                       const int bells = s.Bells();
+                       s.Type("41.5\r87.5\r");
+                       // The siren's one bell: the sound has begun.
+                       ASSERT_TRUE(s.WaitFor([&] { return s.Bells() > bells; }, 5s)) << s.Text();
+                     }});
 }
 
 TEST(TerminalEndToEnd, SmallTerminalShowsANoticeUntilResized) {

@@ -103,6 +103,10 @@ VtermSession::VtermSession(SessionOptions options) : options_(std::move(options)
   if (options_.captureStderr && ::pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  int shield[2] = {-1, -1};  // the shield tells the program's pid through it
+  if (options_.shieldFromHangUp && ::pipe2(shield, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(options_.rows);
   size.ws_col = static_cast<unsigned short>(options_.columns);
@@ -115,8 +119,36 @@ VtermSession::VtermSession(SessionOptions options) : options_(std::move(options)
       if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) ::_exit(126);
     }
     if (options_.captureStderr && ::dup2(err[1], STDERR_FILENO) < 0) ::_exit(126);
+    if (options_.shieldFromHangUp) {
+      // This process stays the session leader, deaf to SIGHUP, and passes
+      // the program's end on as its own.
+      ::signal(SIGHUP, SIG_IGN);
+      const pid_t program = ::fork();
+      if (program < 0) ::_exit(126);
+      if (program == 0) {
+        ::signal(SIGHUP, SIG_DFL);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+      }
+      [[maybe_unused]] const ssize_t n = ::write(shield[1], &program, sizeof program);
+      int status = 0;
+      while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+      }
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
+  }
+  if (options_.shieldFromHangUp) {
+    ::close(shield[1]);
+    pid_t program = -1;
+    ssize_t n = -1;
+    do {
+      n = ::read(shield[0], &program, sizeof program);
+    } while (n < 0 && errno == EINTR);
+    ::close(shield[0]);
+    if (n != static_cast<ssize_t>(sizeof program)) throw std::runtime_error("shield failed");
+    programPid_ = program;
   }
   if (options_.captureStderr) {
     ::close(err[1]);
@@ -128,6 +160,9 @@ VtermSession::VtermSession(SessionOptions options) : options_(std::move(options)
 
 VtermSession::~VtermSession() {
   if (!exited_) {
+    // The program under a shield is not our child: killed on its own (the
+    // shield waits for it, so it has not ended either).
+    if (programPid_ > 0) ::kill(programPid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status_, 0);
   }
@@ -186,7 +221,14 @@ void VtermSession::Resize(int columns, int rows) {
 }
 
 void VtermSession::Signal(int signal_number) {
-  if (!exited_) ::kill(pid_, signal_number);
+  if (!exited_) ::kill(Pid(), signal_number);
+}
+
+void VtermSession::HangUp() {
+  if (masterClosed_) return;
+  ::close(master_);
+  master_ = -1;
+  masterClosed_ = true;
 }
 
 void VtermSession::CheckExit() {

@@ -81,6 +81,11 @@ struct SessionOptions {
   bool stdinIsTerminal = true;
   // true: standard error goes to a pipe read into Stderr(), not the terminal.
   bool captureStderr = false;
+  // true: the program runs under a session leader of its own that ignores
+  // SIGHUP, as under a wrapper shell or nohup, so that a hang-up of the
+  // terminal sends the program no signal. The leader ends with the
+  // program's exit code (128 + N when a signal N ended it).
+  bool shieldFromHangUp = false;
 };
 
 // One cell of the terminal screen.
@@ -113,6 +118,9 @@ class VtermSession {
   // Changes the terminal size; the program gets SIGWINCH.
   void Resize(int columns, int rows);
   void Signal(int signal_number);
+  // The terminal goes away: its other side is closed, nothing is signalled
+  // by the session (the kernel's SIGHUP goes to the session leader only).
+  void HangUp();
 
   // ---- Waiting. Each returns whether the condition held in time.
   bool WaitFor(const std::function<bool()>& condition, Deadline deadline);
@@ -144,7 +152,8 @@ class VtermSession {
   const std::string& Output() const { return output_; }
   // Standard error, when captured.
   const std::string& Stderr() const { return stderr_; }
-  pid_t Pid() const { return pid_; }
+  // The program's process (under a shield, not the leader's).
+  pid_t Pid() const { return programPid_ > 0 ? programPid_ : pid_; }
 
  private:
   // Reads what is there (waiting at most `wait`); false when nothing more
@@ -163,6 +172,7 @@ class VtermSession {
   int master_ = -1;
   int stderrPipe_ = -1;
   pid_t pid_ = -1;
+  pid_t programPid_ = -1;  // under a shield only
   bool exited_ = false;
   int status_ = 0;
   bool masterClosed_ = false;

@@ -1,7 +1,12 @@
 #include "platform/printer_device.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -94,6 +99,117 @@ TEST(PrinterDevice, CommandThatStopsReadingIsADeviceWriteFault) {
     }
   }
   EXPECT_EQ(number, error::kDeviceWriteFault);
+}
+
+// A command that keeps each job in a numbered file of `dir`/jobs.
+std::string JobsCommand(const TempDir& dir) {
+  std::filesystem::create_directory(dir.Path() / "jobs");
+  const std::string jobs = dir / "jobs";
+  return "|n=$(ls '" + jobs + "' | wc -l); cat > '" + jobs + "/job'$n";
+}
+
+std::vector<std::string> Jobs(const TempDir& dir) {
+  std::vector<std::string> jobs;
+  for (int n = 0; dir.Exists("jobs/job" + std::to_string(n)); ++n) {
+    jobs.push_back(dir.Read("jobs/job" + std::to_string(n)));
+  }
+  return jobs;
+}
+
+// What a run of targets writes: each record starts with four line ends.
+TEST(PrinterDevice, CommandPrintsAJobPerTarget) {
+  TempDir dir;
+  PrinterDevice printer(JobsCommand(dir));
+  printer.Write("\n\n\n\n");
+  EXPECT_EQ(Jobs(dir).size(), 0u);  // nothing but line ends yet: no job
+  printer.Write("first\n");
+  printer.Write("\f");  // the form feed ends the job, which has printed
+  EXPECT_EQ(Jobs(dir), (std::vector<std::string>{"\n\n\n\nfirst\n\f"}));
+  printer.Write("\n\n\n\nsecond, no form feed\n");
+  printer.EndOfTarget();
+  printer.EndOfTarget();  // no job: nothing
+  // A form feed within one write ends the job there.
+  printer.Write("\nthird\f\n\nfourth\n");
+  printer.EndOfTarget();
+  printer.Write("\n\n\n\n");  // a target ended at once
+  printer.Close();
+  EXPECT_EQ(Jobs(dir),
+            (std::vector<std::string>{"\n\n\n\nfirst\n\f", "\n\n\n\nsecond, no form feed\n",
+                                      "\nthird\f", "\n\nfourth\n"}));
+  EXPECT_EQ(printer.Errors(), "");
+}
+
+// A record file is the same bytes as ever: one file, appended to, whatever
+// the form feeds and the ends of targets.
+TEST(PrinterDevice, FileIgnoresTheEndsOfTargets) {
+  TempDir dir;
+  PrinterDevice printer(dir / "LPT1");
+  printer.Write("\n\n\n\nfirst\n\f");
+  printer.EndOfTarget();
+  printer.Write("\n\n\n\n");
+  printer.EndOfTarget();
+  printer.Close();
+  EXPECT_EQ(dir.Read("LPT1"), "\n\n\n\nfirst\n\f\n\n\n\n");
+}
+
+TEST(PrinterDevice, CommandOutputIsKeptApart) {
+  TempDir dir;
+  PrinterDevice printer("|cat > '" + (dir / "out.txt") + "'; echo said; echo complained >&2");
+  printer.Write("one\n\f");
+  printer.Write("two\n\f");
+  EXPECT_EQ(dir.Read("out.txt"), "two\n\f");
+  EXPECT_EQ(printer.Errors(), "complained\ncomplained\n");
+}
+
+struct StatusCase {
+  const char* command;
+  const char* said;
+};
+
+TEST(PrinterDevice, FailingCommandIsADeviceWriteFaultWithItsStatus) {
+  const StatusCase cases[] = {
+      {"cat >/dev/null; echo no paper >&2; exit 2",
+       "no paper\nkalderun: printer command 'cat >/dev/null; echo no paper >&2; exit 2' exited "
+       "with status 2\n"},
+      {"cat >/dev/null; kill -TERM $$",
+       "kalderun: printer command 'cat >/dev/null; kill -TERM $$' was killed by signal 15\n"},
+  };
+  for (const StatusCase& c : cases) {
+    PrinterDevice printer(std::string("|") + c.command);
+    printer.Write("line\n");
+    try {
+      printer.Write("\f");
+      FAIL() << c.command;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number, error::kDeviceWriteFault) << c.command;
+    }
+    EXPECT_EQ(printer.Errors(), c.said);
+  }
+}
+
+// A pipe that fills is waited on through the waiter, which may end the
+// program (here: an exception of the test's own).
+struct Interrupted {};
+class CountingWaiter : public PrinterDevice::Waiter {
+ public:
+  void Wait(int fd, short events, int /*timeout_ms*/) override {
+    ++waits;
+    if (fd >= 0 && (events & POLLOUT)) throw Interrupted{};
+  }
+  int waits = 0;
+};
+
+TEST(PrinterDevice, FullPipeWaitsThroughTheWaiter) {
+  CountingWaiter waiter;
+  PrinterDevice printer("|sleep 10", &waiter);
+  const std::string chunk(65536, 'x');
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 8; ++i) printer.Write(chunk);
+      },
+      Interrupted);
+  EXPECT_EQ(waiter.waits, 1);
+  printer.Abandon();  // without waiting ten seconds for the command
 }
 
 }  // namespace

@@ -7,12 +7,14 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libncurses-dev
+  libgeographiclib-dev libsqlite3-dev sqlite3 libnanoflann-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev faketime
   clang libclang-rt-14-dev clang-format
 )
 if [[ "${1:-}" == "--runtime" ]]; then
-  packages=(g++ cmake make pkg-config libncurses-dev)
+  packages=(g++ cmake make pkg-config libncurses-dev
+    libgeographiclib-dev libsqlite3-dev libnanoflann-dev)
 fi
 
 missing=()

@@ -214,16 +214,23 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::string target = TargetText(*options);
-  if (!target.empty()) {
-    run.Answer(target, std::nullopt);
-    return run.Finish();
-  }
   LineReader reader(inputFd);
-  std::string line;
-  while (reader.Next(line, [&] { run.out().Flush(); })) {
-    if (!run.out().ok()) break;
-    if (Skipped(line)) continue;
-    if (!run.Answer(line, reader.number())) break;
+  try {
+    if (!target.empty()) {
+      run.Answer(target, std::nullopt);
+      return run.Finish();
+    }
+    std::string line;
+    while (reader.Next(line, [&] { run.out().Flush(); })) {
+      if (!run.out().ok()) break;
+      if (Skipped(line)) continue;
+      if (!run.Answer(line, reader.number())) break;
+    }
+  } catch (const DataError& e) {
+    // The database failed after start-up (it is read on demand).
+    run.Finish();
+    WriteAll(err, std::string("kalderun locate: ") + e.what() + "\n");
+    return kExitNoData;
   }
   if (reader.error() != 0) {
     WriteAll(err, std::string("kalderun locate: cannot read the targets: ") +

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -69,10 +70,22 @@ class DatabaseReader {
     // A relative name is made to start with "./" so that it can never be
     // taken for a "file:" URI.
     const std::string name = (path.empty() || path[0] == '/') ? path : "./" + path;
+    // One connection on one thread: no locking and no memory statistics
+    // (each costs a mutex on every allocation).
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) Fail();
+    // Pages mapped rather than read one call at a time.
+    sqlite3_exec(db_.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  }
+
+  // The first column of the first row of a query (0 when none).
+  std::int64_t Number(const char* sql) {
+    Statement st = Prepare(sql);
+    return Step(st) ? sqlite3_column_int64(st.get(), 0) : 0;
   }
 
   Statement Prepare(const char* sql) {
@@ -124,7 +137,35 @@ bool ReadPosition(sqlite3_stmt* st, int column, double& lat, double& lon) {
   return true;
 }
 
+// The airports' texts, a row at a time by its id.
+struct DatabaseAirportTexts : AirportTextReader {
+  explicit DatabaseAirportTexts(DatabaseReader reader) : db(std::move(reader)) {}
+  void Read(std::size_t index, Airport& airport) override {
+    sqlite3_stmt* st = byId.get();
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, ids.at(index));
+    if (!db.Step(byId)) db.BadRow("airports", ids[index], "gone");
+    const std::optional<std::string> ident = OptionalText(st, 0);
+    const std::optional<std::string> name = OptionalText(st, 1);
+    if (!ident || !name) db.BadRow("airports", ids[index], "no ident or name");
+    airport.ident = *ident;
+    airport.name = *name;
+    airport.municipality = OptionalText(st, 2);
+    airport.state = OptionalText(st, 3);
+    airport.type = OptionalText(st, 4);
+  }
+  DatabaseReader db;
+  Statement byId;
+  std::vector<std::int64_t> ids;
+};
+
 }  // namespace
+
+void NavigationData::ReadAirport(std::size_t index) {
+  if (!airportTexts || airportRead.at(index)) return;
+  airportTexts->Read(index, airports[index]);
+  airportRead[index] = true;
+}
 
 std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
                                                std::string& looked) {
@@ -168,14 +209,15 @@ NavigationData LoadDatabase(const std::string& path) {
   NavigationData data;
   data.source = path;
   {
-    Statement st = db.Prepare("PRAGMA user_version");
-    const int version = db.Step(st) ? sqlite3_column_int(st.get(), 0) : 0;
+    const std::int64_t version = db.Number("PRAGMA user_version");
     if (version != kDatabaseVersion) {
       throw DataError(path + ": not a navigation database of version " +
                       std::to_string(kDatabaseVersion) + " (user_version " +
                       std::to_string(version) + ")");
     }
   }
+  data.stations.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM stations")));
+  data.airports.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM airports")));
   {
     Statement st = db.Prepare(
         "SELECT id, ident, name, type, freq, mag_var, lat, lon FROM stations ORDER BY id");
@@ -196,26 +238,23 @@ NavigationData LoadDatabase(const std::string& path) {
       data.stations.push_back(std::move(s));
     }
   }
+  auto texts = std::make_shared<DatabaseAirportTexts>(std::move(db));
   {
-    Statement st = db.Prepare(
-        "SELECT id, ident, name, municipality, state, type, lat, lon FROM airports ORDER BY id");
-    while (db.Step(st)) {
+    Statement st = texts->db.Prepare("SELECT id, lat, lon FROM airports ORDER BY id");
+    while (texts->db.Step(st)) {
       sqlite3_stmt* row = st.get();
       Airport a;
-      const std::optional<std::string> ident = OptionalText(row, 1);
-      const std::optional<std::string> name = OptionalText(row, 2);
-      if (!ident || !name) db.BadRow("airports", sqlite3_column_int64(row, 0), "no ident or name");
-      a.ident = *ident;
-      a.name = *name;
-      a.municipality = OptionalText(row, 3);
-      a.state = OptionalText(row, 4);
-      a.type = OptionalText(row, 5);
-      if (!ReadPosition(row, 6, a.lat, a.lon)) {
-        db.BadRow("airports", sqlite3_column_int64(row, 0), "no position within range");
+      if (!ReadPosition(row, 1, a.lat, a.lon)) {
+        texts->db.BadRow("airports", sqlite3_column_int64(row, 0), "no position within range");
       }
+      texts->ids.push_back(sqlite3_column_int64(row, 0));
       data.airports.push_back(std::move(a));
     }
   }
+  texts->byId =
+      texts->db.Prepare("SELECT ident, name, municipality, state, type FROM airports WHERE id = ?");
+  data.airportRead.assign(data.airports.size(), false);
+  data.airportTexts = std::move(texts);
   return data;
 }
 

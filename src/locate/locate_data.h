@@ -3,6 +3,8 @@
 // database is found. Positions are decimal degrees, north and east positive.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,12 +33,29 @@ struct Airport {
   double lon = 0;
 };
 
+// Reads the texts (ident, name, municipality, state, type) of airport
+// `index`. Throws DataError.
+class AirportTextReader {
+ public:
+  virtual ~AirportTextReader() = default;
+  virtual void Read(std::size_t index, Airport& airport) = 0;
+};
+
 // In file order: the order decides between stations at the same rounded
 // distance, as on the classic screen.
 struct NavigationData {
   std::vector<Station> stations;
   std::vector<Airport> airports;
   std::string source;  // what was read, for messages
+
+  // From a database only the airports' positions are read at first, and an
+  // airport's texts when an answer names it: reading every row's texts
+  // would cost most of a run for one target. Without a reader every text
+  // is there from the start.
+  std::shared_ptr<AirportTextReader> airportTexts;
+  std::vector<bool> airportRead;
+  // Makes sure the texts of airport `index` are there. Throws DataError.
+  void ReadAirport(std::size_t index);
 };
 
 // A data file that exists but cannot be used; the message names it.
@@ -63,9 +82,10 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
 // Reads what FindNavigationData found. Throws DataError.
 NavigationData LoadNavigationData(const DataLocation& where);
 
-// The database's stations and airports, in id order. Throws DataError when
-// the file does not open as SQLite, is not a navigation database of this
-// version, or a row breaks the schema.
+// The database's stations and airports, in id order (the airports' texts
+// on demand, see NavigationData). Throws DataError when the file does not
+// open as SQLite, is not a navigation database of this version, or a row
+// breaks the schema.
 NavigationData LoadDatabase(const std::string& path);
 
 // The DAT files' records, read by the classic program's own line rules;

@@ -141,7 +141,10 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
     const Airport& a = data_.airports[i];
     candidates.push_back(Reach{i, TargetToAirport(model, lat, lon, a.lat, a.lon)});
   }
-  return SelectAirports(std::move(candidates), settings_.radius, settings_.airports);
+  std::vector<Reach> chosen =
+      SelectAirports(std::move(candidates), settings_.radius, settings_.airports);
+  for (const Reach& r : chosen) data_.ReadAirport(r.index);
+  return chosen;
 }
 
 std::vector<std::size_t> Locator::StationsNamed(std::string_view ident) const {

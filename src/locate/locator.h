@@ -77,7 +77,9 @@ class Locator {
   std::vector<Reach> NearestStations(double lat, double lon) const;
   std::vector<Reach> AirportsAround(double lat, double lon) const;
 
-  NavigationData data_;
+  // Mutable: an answer reads the texts of the airports it names when the
+  // data give them on demand.
+  mutable NavigationData data_;
   LocateSettings settings_;
   PointIndex stationIndex_;
   PointIndex airportIndex_;

@@ -46,7 +46,7 @@ struct PointIndex::Tree {
   Points points;
   KdTree tree;
   explicit Tree(Points p)
-      : points(std::move(p)), tree(3, points, nanoflann::KDTreeSingleIndexAdaptorParams(16)) {}
+      : points(std::move(p)), tree(3, points, nanoflann::KDTreeSingleIndexAdaptorParams(64)) {}
 };
 
 PointIndex::PointIndex(const std::vector<double>& lats, const std::vector<double>& lons) {

@@ -118,7 +118,7 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
   const std::vector<VorStation> vors = Lines(vorDat, &ParseVorLine);
   const std::vector<AirportLine> airports = Lines(airportDat, &ParseAirportLine);
 
-  NavigationData fromDat{StationsFromVorDat(vorDat), AirportsFromAirportDat(airportDat), "DAT"};
+  const NavigationData fromDat = testing::FromDat(vorDat, airportDat);
   ASSERT_EQ(fromDat.stations.size(), vors.size());  // one record a line: indexes are lines
   ASSERT_EQ(fromDat.airports.size(), airports.size());
   const kalderun::testing::TempDir dir;

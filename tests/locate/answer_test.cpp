@@ -191,8 +191,8 @@ TEST(PointIndex, AgreesWithAScan) {
 // The located stations and airports are those a scan of every record with
 // the classic rules gives.
 TEST(Locator, AgreesWithAScanOfEveryRecord) {
-  const NavigationData data{StationsFromVorDat(testing::BundledFile("VOR.DAT")),
-                            AirportsFromAirportDat(testing::BundledFile("AIRPORT.DAT")), "bundled"};
+  const NavigationData data =
+      testing::FromDat(testing::BundledFile("VOR.DAT"), testing::BundledFile("AIRPORT.DAT"));
   for (bool wgs84 : {false, true}) {
     LocateSettings settings;
     settings.model = EarthModel{kKilometres, wgs84};

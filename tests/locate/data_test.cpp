@@ -57,7 +57,7 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
                       "UPDATE stations SET id = id + 100 WHERE ident = 'JOT';"
                       "UPDATE stations SET freq = NULL WHERE ident = 'EON';"
                       "UPDATE airports SET municipality = NULL, state = NULL WHERE id = 2;");
-  const NavigationData data = LoadDatabase(path);
+  NavigationData data = LoadDatabase(path);
   ASSERT_EQ(data.stations.size(), 5u);
   EXPECT_EQ(data.stations[0].ident, "CGT");
   EXPECT_EQ(data.stations[4].ident, "JOT");
@@ -69,6 +69,10 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
   EXPECT_FALSE(data.stations[1].freq.has_value());    // EON
   EXPECT_FALSE(data.stations[2].magVar.has_value());  // BDF
   ASSERT_EQ(data.airports.size(), 4u);
+  // An airport's texts are read when it is first wanted.
+  EXPECT_EQ(data.airports[0].ident, "");
+  EXPECT_EQ(data.airports[0].lat, 41.5178);
+  for (std::size_t i = 0; i < 4; ++i) data.ReadAirport(i);
   EXPECT_EQ(data.airports[0].ident, "KJOT");
   EXPECT_EQ(data.airports[0].type, "medium_airport");
   EXPECT_EQ(data.airports[0].state, "IL");

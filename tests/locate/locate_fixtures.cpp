@@ -129,6 +129,14 @@ NavigationData JolietData() {
   return data;
 }
 
+NavigationData FromDat(std::string_view vorDat, std::string_view airportDat) {
+  NavigationData data;
+  data.stations = StationsFromVorDat(vorDat);
+  data.airports = AirportsFromAirportDat(airportDat);
+  data.source = "DAT";
+  return data;
+}
+
 std::string BundledFile(const std::string& name) {
   std::ifstream in(std::string(KALDERUN_SOURCE_DIR) + "/data/" + name, std::ios::binary);
   if (!in) throw std::runtime_error("no bundled " + name);

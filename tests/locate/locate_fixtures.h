@@ -20,6 +20,9 @@ void ExecuteSql(const std::string& path, const std::string& sql);
 // enough for fixes, choices and the outputs.
 NavigationData JolietData();
 
+// The records of VOR.DAT and AIRPORT.DAT contents, as locate reads them.
+NavigationData FromDat(std::string_view vorDat, std::string_view airportDat);
+
 // The bundled data files of the repository.
 std::string BundledFile(const std::string& name);
 

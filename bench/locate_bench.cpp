@@ -138,9 +138,11 @@ class LatitudeBand {
   std::vector<Point> points_;
 };
 
-void BM_KdTreeWithin(benchmark::State& state) {
+// Points within the arc around each point in turn, by either index.
+template <class Index>
+void BM_Within(benchmark::State& state) {
   const Cloud c = MakeCloud(static_cast<std::size_t>(state.range(0)));
-  const PointIndex index(c.lats, c.lons);
+  const Index index(c.lats, c.lons);
   std::vector<std::size_t> out;
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
@@ -150,21 +152,8 @@ void BM_KdTreeWithin(benchmark::State& state) {
   }
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(i);
 }
-BENCHMARK(BM_KdTreeWithin)->RangeMultiplier(10)->Range(1000, 1000000);
-
-void BM_BandWithin(benchmark::State& state) {
-  const Cloud c = MakeCloud(static_cast<std::size_t>(state.range(0)));
-  const LatitudeBand band(c.lats, c.lons);
-  std::vector<std::size_t> out;
-  std::size_t i = 0, found = 0;
-  for (auto _ : state) {
-    const std::size_t q = i++ % c.lats.size();
-    band.Within(c.lats[q], c.lons[q], c.arc, out);
-    found += out.size();
-  }
-  state.counters["found"] = static_cast<double>(found) / static_cast<double>(i);
-}
-BENCHMARK(BM_BandWithin)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_Within<PointIndex>)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_Within<LatitudeBand>)->RangeMultiplier(10)->Range(1000, 1000000);
 
 void BM_KdTreeNearest3(benchmark::State& state) {
   const Cloud c = MakeCloud(static_cast<std::size_t>(state.range(0)));

@@ -137,34 +137,61 @@ bool ReadPosition(sqlite3_stmt* st, int column, double& lat, double& lon) {
   return true;
 }
 
-// The airports' texts, a row at a time by its id.
+// The airports' texts, a row at a time by its id while few are wanted;
+// once many are, all of them in one pass, which then costs less than
+// looking each up.
 struct DatabaseAirportTexts : AirportTextReader {
+  static constexpr int kSingleReads = 64;
+
   explicit DatabaseAirportTexts(DatabaseReader reader) : db(std::move(reader)) {}
-  void Read(std::size_t index, Airport& airport) override {
-    sqlite3_stmt* st = byId.get();
-    sqlite3_reset(st);
-    sqlite3_bind_int64(st, 1, ids.at(index));
+
+  void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) override {
+    if (++singleReads > kSingleReads) {
+      ReadAll(airports, read);
+      return;
+    }
+    sqlite3_reset(byId.get());
+    sqlite3_bind_int64(byId.get(), 1, ids.at(index));
     if (!db.Step(byId)) db.BadRow("airports", ids[index], "gone");
-    const std::optional<std::string> ident = OptionalText(st, 0);
-    const std::optional<std::string> name = OptionalText(st, 1);
-    if (!ident || !name) db.BadRow("airports", ids[index], "no ident or name");
-    airport.ident = *ident;
-    airport.name = *name;
-    airport.municipality = OptionalText(st, 2);
-    airport.state = OptionalText(st, 3);
-    airport.type = OptionalText(st, 4);
+    Fill(byId.get(), 1, ids[index], airports[index]);
+    read[index] = true;
   }
+
+  void ReadAll(std::vector<Airport>& airports, std::vector<bool>& read) {
+    Statement st =
+        db.Prepare("SELECT id, ident, name, municipality, state, type FROM airports ORDER BY id");
+    std::size_t k = 0;
+    while (db.Step(st) && k < airports.size()) {
+      if (sqlite3_column_int64(st.get(), 0) != ids[k]) db.BadRow("airports", ids[k], "gone");
+      if (!read[k]) Fill(st.get(), 1, ids[k], airports[k]);
+      read[k++] = true;
+    }
+    if (k != airports.size()) db.BadRow("airports", ids[k], "gone");
+  }
+
+  // Columns from `first` on: ident, name, municipality, state, type.
+  void Fill(sqlite3_stmt* st, int first, std::int64_t id, Airport& airport) const {
+    std::optional<std::string> ident = OptionalText(st, first);
+    std::optional<std::string> name = OptionalText(st, first + 1);
+    if (!ident || !name) db.BadRow("airports", id, "no ident or name");
+    airport.ident = std::move(*ident);
+    airport.name = std::move(*name);
+    airport.municipality = OptionalText(st, first + 2);
+    airport.state = OptionalText(st, first + 3);
+    airport.type = OptionalText(st, first + 4);
+  }
+
   DatabaseReader db;
   Statement byId;
   std::vector<std::int64_t> ids;
+  int singleReads = 0;
 };
 
 }  // namespace
 
 void NavigationData::ReadAirport(std::size_t index) {
   if (!airportTexts || airportRead.at(index)) return;
-  airportTexts->Read(index, airports[index]);
-  airportRead[index] = true;
+  airportTexts->Read(index, airports, airportRead);
 }
 
 std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
@@ -251,8 +278,8 @@ NavigationData LoadDatabase(const std::string& path) {
       data.airports.push_back(std::move(a));
     }
   }
-  texts->byId =
-      texts->db.Prepare("SELECT ident, name, municipality, state, type FROM airports WHERE id = ?");
+  texts->byId = texts->db.Prepare(
+      "SELECT id, ident, name, municipality, state, type FROM airports WHERE id = ?");
   data.airportRead.assign(data.airports.size(), false);
   data.airportTexts = std::move(texts);
   return data;

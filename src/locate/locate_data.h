@@ -33,12 +33,13 @@ struct Airport {
   double lon = 0;
 };
 
-// Reads the texts (ident, name, municipality, state, type) of airport
-// `index`. Throws DataError.
+// Reads the texts (ident, name, municipality, state, type) of
+// airports[index], and may read others with it; marks in `read` what it
+// read. Throws DataError.
 class AirportTextReader {
  public:
   virtual ~AirportTextReader() = default;
-  virtual void Read(std::size_t index, Airport& airport) = 0;
+  virtual void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) = 0;
 };
 
 // In file order: the order decides between stations at the same rounded

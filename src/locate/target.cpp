@@ -276,22 +276,11 @@ std::optional<Position> ReadTarget(std::string_view text, const Locator& locator
   }
   const std::string upper = UpperStr(text);
   Position where;
-  switch (ReadGridLabel(upper, where, why)) {
-    case Form::kRead:
-      return where;
-    case Form::kFailed:
-      return std::nullopt;
-    case Form::kNotThisForm:
-      break;
-  }
-  switch (ReadStationFix(upper, locator, where, why)) {
-    case Form::kRead:
-      return where;
-    case Form::kFailed:
-      return std::nullopt;
-    case Form::kNotThisForm:
-      break;
-  }
+  // A label or a fix is told by its shape; anything else is a position.
+  Form form = ReadGridLabel(upper, where, why);
+  if (form == Form::kNotThisForm) form = ReadStationFix(upper, locator, where, why);
+  if (form == Form::kRead) return where;
+  if (form == Form::kFailed) return std::nullopt;
   return ReadPosition(text, why);
 }
 

@@ -72,12 +72,29 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
   // An airport's texts are read when it is first wanted.
   EXPECT_EQ(data.airports[0].ident, "");
   EXPECT_EQ(data.airports[0].lat, 41.5178);
-  for (std::size_t i = 0; i < 4; ++i) data.ReadAirport(i);
+  for (std::size_t i = 0; i < 4; ++i) data.ReadAirport(i);  // one by one
   EXPECT_EQ(data.airports[0].ident, "KJOT");
   EXPECT_EQ(data.airports[0].type, "medium_airport");
   EXPECT_EQ(data.airports[0].state, "IL");
   EXPECT_FALSE(data.airports[1].municipality.has_value());
   EXPECT_FALSE(data.airports[1].state.has_value());
+}
+
+// Past a few airports read one by one, the rest are read in one pass.
+TEST(Database, ManyAirportsWantedAreReadInOnePass) {
+  const TempDir dir;
+  NavigationData many = testing::JolietData();
+  for (int i = 0; i < 200; ++i) {
+    many.airports.push_back(
+        {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
+  }
+  testing::WriteDatabase(dir / "navdata.sqlite", many);
+  NavigationData data = LoadDatabase(dir / "navdata.sqlite");
+  for (std::size_t i = 0; i < data.airports.size(); i += 2) data.ReadAirport(i);
+  for (std::size_t i = 0; i < data.airports.size(); ++i) {
+    EXPECT_EQ(data.airports[i].ident, many.airports[i].ident) << i;  // odd ones too
+    EXPECT_EQ(data.airports[i].type, many.airports[i].type) << i;
+  }
 }
 
 TEST(Database, FilesThatAreNotItAreRefusedWithTheReason) {

@@ -44,14 +44,6 @@ class LocateBinary : public ::testing::Test {
     return r;
   }
 
-  static std::vector<json> JsonLines(const std::string& out) {
-    std::vector<json> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(json::parse(line));
-    return lines;
-  }
-
   TempDir dir_;
 };
 
@@ -72,7 +64,7 @@ TEST_F(LocateBinary, AFileOfTargetsInEveryForm) {
              "not a target\n");
   const Shell r = Run("\"$KALDERUN\" locate --format json --input targets.txt");
   EXPECT_EQ(r.code, 1);  // the last line fails
-  const std::vector<json> lines = JsonLines(r.out);
+  const std::vector<json> lines = testing::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 10u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(lines[i]["lat"].get<double>(), 41.6667, 1e-4) << lines[i]["input"];
@@ -123,7 +115,7 @@ TEST_F(LocateBinary, HeadEndsItQuietly) {
           "exit ${PIPESTATUS[2]}");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  const std::vector<json> lines = JsonLines(r.out);  // whole objects only
+  const std::vector<json> lines = testing::JsonLines(r.out);  // whole objects only
   EXPECT_EQ(lines.size(), 2u);
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace kalderun::locate::testing {
@@ -135,6 +136,14 @@ NavigationData FromDat(std::string_view vorDat, std::string_view airportDat) {
   data.airports = AirportsFromAirportDat(airportDat);
   data.source = "DAT";
   return data;
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
+  return lines;
 }
 
 std::string BundledFile(const std::string& name) {

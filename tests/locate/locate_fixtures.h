@@ -2,8 +2,10 @@
 // the data tool writes, and a few helpers shared by the tests.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "locate/locate_data.h"
 
@@ -22,6 +24,9 @@ NavigationData JolietData();
 
 // The records of VOR.DAT and AIRPORT.DAT contents, as locate reads them.
 NavigationData FromDat(std::string_view vorDat, std::string_view airportDat);
+
+// Each line of JSON Lines output, parsed.
+std::vector<nlohmann::json> JsonLines(const std::string& out);
 
 // The bundled data files of the repository.
 std::string BundledFile(const std::string& name);

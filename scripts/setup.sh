@@ -8,7 +8,7 @@ packages=(
   g++ cmake make pkg-config
   libncurses-dev
   libgeographiclib-dev libsqlite3-dev sqlite3 libnanoflann-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libvterm-dev faketime
   clang libclang-rt-14-dev clang-format
 )

@@ -81,7 +81,7 @@ TEST_F(LocateBinary, StationFixIsFifteenMilesWestOfJoliet) {
   const Shell r = Run("\"$KALDERUN\" locate JOT270015 --format json");
   ASSERT_EQ(r.code, 0) << r.err;
   const json j = json::parse(r.out);
-  const Station& jot = testing::JolietData().stations[0];
+  const Station jot = testing::JolietData().stations[0];
   const double lat = j["lat"], lon = j["lon"];
   EXPECT_LT(lon, jot.lon);  // west of the station
   EXPECT_NEAR(lat, jot.lat, 0.02);

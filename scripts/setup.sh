@@ -7,14 +7,16 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   libncurses-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgeographiclib-dev libsqlite3-dev sqlite3 libnanoflann-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libvterm-dev faketime
   clang libclang-rt-14-dev clang-format
   groff man-db bash-completion dpkg-dev file
-  libsqlite3-dev sqlite3 libssl-dev
+  libssl-dev
 )
 if [[ "${1:-}" == "--runtime" ]]; then
-  packages=(g++ cmake make pkg-config libncurses-dev libsqlite3-dev libssl-dev)
+  packages=(g++ cmake make pkg-config libncurses-dev
+    libgeographiclib-dev libsqlite3-dev libnanoflann-dev libssl-dev)
 fi
 
 missing=()

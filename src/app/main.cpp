@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "base/cp437.h"
+#include "locate/locate.h"
 #include "platform/data_path.h"
 #include "platform/terminal_platform.h"
 #include "platform/terminal_run.h"
@@ -56,6 +57,10 @@ int RunInTerminal(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   using namespace kalderun;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "locate") {
+    return locate::RunLocate({args.begin() + 1, args.end()}, STDIN_FILENO, STDOUT_FILENO,
+                             STDERR_FILENO);
+  }
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;

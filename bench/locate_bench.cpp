@@ -1,0 +1,197 @@
+// kalderun locate: the cost of one target (reading it, answering it and
+// writing its JSON line) over the bundled data; loading the data; and the
+// cost of a query as the number of points grows, for the k-d tree that
+// locate uses and for a latitude-sorted band, the other index considered.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geodesy/geodesy.h"
+#include "locate/locate_data.h"
+#include "locate/locator.h"
+#include "locate/output.h"
+#include "locate/point_index.h"
+#include "locate/target.h"
+
+namespace kalderun::locate {
+namespace {
+
+std::string Bundled(const std::string& name) {
+  std::ifstream in(std::string(KALDERUN_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+NavigationData FromDat(std::string_view vor, std::string_view airport) {
+  NavigationData data;
+  data.stations = StationsFromVorDat(vor);
+  data.airports = AirportsFromAirportDat(airport);
+  return data;
+}
+
+const NavigationData& BundledData() {
+  static const NavigationData data = FromDat(Bundled("VOR.DAT"), Bundled("AIRPORT.DAT"));
+  return data;
+}
+
+// Targets drawn as the side-by-side bench's are: uniform over 25 to 49 N,
+// 67 to 124 W, six decimals, hemisphere letters.
+std::vector<std::string> Targets(std::size_t n) {
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> lat(25, 49), west(67, 124);
+  std::vector<std::string> targets;
+  char buffer[64];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(buffer, sizeof buffer, "%.6fN %.6fW", lat(random), west(random));
+    targets.emplace_back(buffer);
+  }
+  return targets;
+}
+
+void BM_LocateOneTargetToJson(benchmark::State& state) {
+  LocateSettings settings;
+  settings.model.wgs84 = state.range(0) != 0;
+  const Locator locator(BundledData(), settings);
+  const std::vector<std::string> targets = Targets(1000);
+  std::size_t i = 0;
+  std::string out;
+  for (auto _ : state) {
+    Outcome o;
+    o.input = targets[i++ % targets.size()];
+    std::string why;
+    const std::optional<Position> p = ReadTarget(o.input, locator, why);
+    o.answer = locator.Locate(p->lat, p->lon);
+    out.clear();
+    AppendOutcome(Format::kJson, o, locator, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(settings.model.wgs84 ? "wgs84" : "sphere");
+}
+BENCHMARK(BM_LocateOneTargetToJson)->Arg(0)->Arg(1);
+
+void BM_LoadDatFilesAndIndex(benchmark::State& state) {
+  const std::string vor = Bundled("VOR.DAT"), airport = Bundled("AIRPORT.DAT");
+  for (auto _ : state) {
+    const Locator locator(FromDat(vor, airport), LocateSettings{});
+    benchmark::DoNotOptimize(&locator);
+  }
+}
+BENCHMARK(BM_LoadDatFilesAndIndex)->Unit(benchmark::kMillisecond);
+
+// ---- Index scaling. Points uniform over the contiguous United States'
+// box; the arc of a query shrinks as the points grow denser, so that about
+// 20 points lie within it whatever the number of points.
+
+struct Cloud {
+  std::vector<double> lats, lons;
+  double arc;  // degrees holding about 20 points
+};
+
+Cloud MakeCloud(std::size_t n) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> lat(24, 50), lon(-125, -66);
+  Cloud c;
+  for (std::size_t i = 0; i < n; ++i) {
+    c.lats.push_back(lat(random));
+    c.lons.push_back(lon(random));
+  }
+  const double area = 26.0 * 59.0 * std::cos(DegToRad(37));  // square degrees, roughly
+  c.arc = std::sqrt(20 * area / (kPi * static_cast<double>(n)));
+  return c;
+}
+
+// A latitude-sorted band: the points between the query's latitude minus
+// and plus the arc, tested one by one.
+class LatitudeBand {
+ public:
+  LatitudeBand(const std::vector<double>& lats, const std::vector<double>& lons) {
+    for (std::size_t i = 0; i < lats.size(); ++i) {
+      const double phi = DegToRad(lats[i]), lambda = DegToRad(lons[i]);
+      points_.push_back({lats[i], std::cos(phi) * std::cos(lambda),
+                         std::cos(phi) * std::sin(lambda), std::sin(phi), i});
+    }
+    std::sort(points_.begin(), points_.end(),
+              [](const Point& a, const Point& b) { return a.lat < b.lat; });
+  }
+  void Within(double lat, double lon, double arc, std::vector<std::size_t>& out) const {
+    out.clear();
+    const double phi = DegToRad(lat), lambda = DegToRad(lon);
+    const double qx = std::cos(phi) * std::cos(lambda), qy = std::cos(phi) * std::sin(lambda),
+                 qz = std::sin(phi), least = std::cos(DegToRad(arc));
+    auto it = std::lower_bound(points_.begin(), points_.end(), lat - arc,
+                               [](const Point& p, double v) { return p.lat < v; });
+    for (; it != points_.end() && it->lat <= lat + arc; ++it) {
+      if (it->x * qx + it->y * qy + it->z * qz >= least) out.push_back(it->index);
+    }
+  }
+
+ private:
+  struct Point {
+    double lat, x, y, z;
+    std::size_t index;
+  };
+  std::vector<Point> points_;
+};
+
+// Points within the arc around each point in turn, by either index.
+template <class Index>
+void BM_Within(benchmark::State& state) {
+  const Cloud c = MakeCloud(static_cast<std::size_t>(state.range(0)));
+  const Index index(c.lats, c.lons);
+  std::vector<std::size_t> out;
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const std::size_t q = i++ % c.lats.size();
+    index.Within(c.lats[q], c.lons[q], c.arc, out);
+    found += out.size();
+  }
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(i);
+}
+BENCHMARK(BM_Within<PointIndex>)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_Within<LatitudeBand>)->RangeMultiplier(10)->Range(1000, 1000000);
+
+void BM_KdTreeNearest3(benchmark::State& state) {
+  const Cloud c = MakeCloud(static_cast<std::size_t>(state.range(0)));
+  const PointIndex index(c.lats, c.lons);
+  std::vector<std::size_t> out;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::size_t q = i++ % c.lats.size();
+    index.Nearest(c.lats[q] + 0.01, c.lons[q], 3, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_KdTreeNearest3)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// The whole answer with as many stations as airports, N of each, and a
+// radius holding about 20 airports.
+void BM_LocateScaling(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const Cloud c = MakeCloud(n);
+  NavigationData data;
+  for (std::size_t i = 0; i < n; ++i) {
+    data.stations.push_back(
+        {"S", "STATION", std::nullopt, std::nullopt, c.lats[i], c.lons[i], std::nullopt});
+    data.airports.push_back({"A", "AIRPORT", std::nullopt, std::nullopt, std::nullopt,
+                             c.lats[(i * 7919) % n], c.lons[(i * 7919) % n]});
+  }
+  LocateSettings settings;
+  settings.radius = c.arc * 60;
+  const Locator locator(std::move(data), settings);
+  std::size_t i = 0, airports = 0;
+  for (auto _ : state) {
+    const std::size_t q = i++ % n;
+    const Answer a = locator.Locate(c.lats[q] + 0.01, c.lons[q]);
+    airports += a.airports.size();
+  }
+  state.counters["airports"] = static_cast<double>(airports) / static_cast<double>(i);
+}
+BENCHMARK(BM_LocateScaling)->RangeMultiplier(10)->Range(1000, 1000000);
+
+}  // namespace
+}  // namespace kalderun::locate

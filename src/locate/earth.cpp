@@ -1,0 +1,107 @@
+#include "locate/earth.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <cmath>
+
+#include "base/base.h"
+#include "geodesy/geodesy.h"
+
+namespace kalderun::locate {
+
+namespace {
+
+constexpr double kMetresPerNauticalMile = 1852;
+
+// The classic solver counts longitudes west positive and was built for the
+// northern hemisphere within half a turn of longitude. Outside that the pair
+// is brought into its range first: the target's longitude is moved by a
+// whole turn so that the two lie less than 180 degrees apart, and a pair
+// south of the equator on average is mirrored to the north (distance kept,
+// bearing b becoming 180 - b). Inside the classic range nothing changes.
+Leg ClassicSolve(double targetLat, double targetLon, double stationLat, double stationLon,
+                 double unitsPerDegree) {
+  double targetWest = -targetLon;
+  const double stationWest = -stationLon;
+  if (stationWest - targetWest > 180) targetWest += 360;
+  if (stationWest - targetWest < -180) targetWest -= 360;
+  const bool mirrored = targetLat + stationLat < 0;
+  if (mirrored) {
+    targetLat = -targetLat;
+    stationLat = -stationLat;
+  }
+  const DistanceBearing db =
+      SolveDistanceBearing(targetLat, targetWest, stationLat, stationWest, unitsPerDegree);
+  double bearing = mirrored ? 180 - db.Bearing : db.Bearing;
+  bearing = std::fmod(bearing, 360.0);
+  if (bearing < 0) bearing += 360;
+  return Leg{db.Distance, bearing};
+}
+
+double Normalised(double azimuth) {
+  double b = std::fmod(azimuth, 360.0);
+  if (b < 0) b += 360;
+  return b;
+}
+
+const GeographicLib::Geodesic& Sphere() {
+  // Radius such that one degree of arc is 60 nautical miles.
+  static const GeographicLib::Geodesic sphere(60 * kMetresPerNauticalMile * 180 / kPi, 0);
+  return sphere;
+}
+
+}  // namespace
+
+Leg StationToTarget(const EarthModel& model, double stationLat, double stationLon, double targetLat,
+                    double targetLon) {
+  if (!model.wgs84) {
+    return ClassicSolve(targetLat, targetLon, stationLat, stationLon, model.units.unitsPerDegree);
+  }
+  double s12 = 0, azi1 = 0, azi2 = 0;
+  GeographicLib::Geodesic::WGS84().Inverse(stationLat, stationLon, targetLat, targetLon, s12, azi1,
+                                           azi2);
+  return Leg{s12 / model.units.metres, Normalised(azi1)};
+}
+
+Leg TargetToAirport(const EarthModel& model, double targetLat, double targetLon, double airportLat,
+                    double airportLon) {
+  if (!model.wgs84) {
+    // The distance exactly as the airport report solves it (target first);
+    // the bearing from the solution seen from the airport's side.
+    const Leg classic =
+        ClassicSolve(targetLat, targetLon, airportLat, airportLon, model.units.unitsPerDegree);
+    const Leg fromTarget =
+        ClassicSolve(airportLat, airportLon, targetLat, targetLon, model.units.unitsPerDegree);
+    return Leg{classic.distance, fromTarget.bearing};
+  }
+  double s12 = 0, azi1 = 0, azi2 = 0;
+  GeographicLib::Geodesic::WGS84().Inverse(targetLat, targetLon, airportLat, airportLon, s12, azi1,
+                                           azi2);
+  return Leg{s12 / model.units.metres, Normalised(azi1)};
+}
+
+void Destination(const EarthModel& model, double lat, double lon, double bearing,
+                 double nauticalMiles, double& destLat, double& destLon) {
+  const GeographicLib::Geodesic& earth = model.wgs84 ? GeographicLib::Geodesic::WGS84() : Sphere();
+  earth.Direct(lat, lon, bearing, nauticalMiles * kMetresPerNauticalMile, destLat, destLon);
+}
+
+double ArcBound(const EarthModel& model, double distance) {
+  if (!model.wgs84) {
+    // The classic distance is never shorter than the great circle (along a
+    // parallel it is the parallel's arc); the margin covers rounding.
+    return distance / model.units.unitsPerDegree * (1 + 1e-9) + 1e-9;
+  }
+  // No radius of curvature of WGS84 is below a(1 - e^2), about 6335.4 km;
+  // a percent more covers the difference between geodetic positions on the
+  // unit sphere and on the ellipsoid.
+  const double metres = distance * model.units.metres;
+  return metres / 6335439.0 * (180 / kPi) * 1.01 + 1e-9;
+}
+
+int WholeBearing(double degrees) {
+  std::int64_t b = Round(degrees) % 360;
+  if (b <= 0) b += 360;
+  return static_cast<int>(b);
+}
+
+}  // namespace kalderun::locate

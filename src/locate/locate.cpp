@@ -1,0 +1,244 @@
+#include "locate/locate.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "locate/locate_data.h"
+#include "locate/options.h"
+#include "locate/target.h"
+
+namespace kalderun::locate {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+// Everything written to a descriptor in whole records: a record is held
+// until it is complete, so a reader that stops early never gets half of one.
+class Writer {
+ public:
+  explicit Writer(int fd) : fd_(fd) {}
+  std::string& Buffer() { return buffer_; }
+  // Writes what is held. False once the output is closed or failed.
+  bool Flush() {
+    std::size_t done = 0;
+    while (done < buffer_.size() && ok()) {
+      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n >= 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (errno == EPIPE) {
+        closed_ = true;
+      } else if (errno != EINTR) {
+        error_ = errno;
+      }
+    }
+    buffer_.clear();
+    return ok();
+  }
+  bool FlushIfFull() { return buffer_.size() < kBufferSize || Flush(); }
+  bool ok() const { return !closed_ && error_ == 0; }
+  bool closed() const { return closed_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  bool closed_ = false;
+  int error_ = 0;
+};
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Lines of a descriptor, without their line ends (LF, or CR LF). Before it
+// waits for more input it calls `beforeWait`, so that answers to the lines
+// already read are not held back while a person types the next one.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+  template <class BeforeWait>
+  bool Next(std::string& line, BeforeWait&& beforeWait) {
+    line.clear();
+    for (;;) {
+      const std::size_t lf = buffer_.find('\n', pos_);
+      if (lf != std::string::npos) {
+        line.append(buffer_, pos_, lf - pos_);
+        pos_ = lf + 1;
+        break;
+      }
+      line.append(buffer_, pos_, std::string::npos);
+      buffer_.clear();
+      pos_ = 0;
+      if (eof_) {
+        if (line.empty()) return false;
+        break;
+      }
+      beforeWait();
+      buffer_.resize(kBufferSize);
+      ssize_t n = 0;
+      do {
+        n = ::read(fd_, buffer_.data(), buffer_.size());
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) error_ = errno;
+      buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      eof_ = n <= 0;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++number_;
+    return true;
+  }
+  long long number() const { return number_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+  int error_ = 0;
+  long long number_ = 0;
+};
+
+bool Skipped(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos || line[first] == '#';
+}
+
+class Run {
+ public:
+  Run(const LocateOptions& options, const Locator& locator, int out, int err)
+      : options_(options), locator_(locator), out_(out), err_(err) {}
+
+  // One target. False once the output can take no more.
+  bool Answer(std::string input, std::optional<long long> line) {
+    Outcome outcome;
+    outcome.input = std::move(input);
+    outcome.line = line;
+    std::string why;
+    if (const std::optional<Position> where = ReadTarget(outcome.input, locator_, why)) {
+      outcome.answer = locator_.Locate(where->lat, where->lon);
+    } else {
+      failed_ = true;
+      outcome.error = why;
+      std::string message = "kalderun locate: ";
+      if (line) message += "line " + std::to_string(*line) + ": ";
+      message += why + " (target \"" + outcome.input + "\")\n";
+      WriteAll(err_, message);
+    }
+    AppendOutcome(options_.format, outcome, locator_, out_.Buffer());
+    return out_.FlushIfFull();
+  }
+
+  int Finish() {
+    out_.Flush();
+    if (out_.closed()) return kExitOk;
+    if (!out_.ok()) {
+      WriteAll(err_, std::string("kalderun locate: cannot write the answers: ") +
+                         std::strerror(out_.error()) + "\n");
+      return kExitTargetFailed;
+    }
+    return failed_ ? kExitTargetFailed : kExitOk;
+  }
+
+  Writer& out() { return out_; }
+
+ private:
+  const LocateOptions& options_;
+  const Locator& locator_;
+  Writer out_;
+  int err_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
+  // A closed output shows as EPIPE on the write instead of a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::string why;
+  const std::optional<LocateOptions> options = ParseLocateOptions(args, why);
+  if (!options) {
+    WriteAll(err, "kalderun locate: " + why + "\n" + kLocateUsage);
+    return kExitUsage;
+  }
+  if (options->help) {
+    WriteAll(out, LocateHelp());
+    return kExitOk;
+  }
+
+  int inputFd = in;
+  if (options->input) {
+    inputFd = ::open(options->input->c_str(), O_RDONLY | O_CLOEXEC);
+    if (inputFd < 0) {
+      WriteAll(err, "kalderun locate: cannot open " + *options->input + ": " +
+                        std::strerror(errno) + "\n" + kLocateUsage);
+      return kExitUsage;
+    }
+  }
+  struct Closer {
+    int fd;
+    bool own;
+    ~Closer() {
+      if (own) ::close(fd);
+    }
+  } closer{inputFd, inputFd != in};
+
+  std::string looked;
+  const std::optional<DataLocation> where = FindNavigationData(options->data, looked);
+  if (!where) {
+    WriteAll(err, "kalderun locate: no navigation data found; looked in " + looked + "\n");
+    return kExitNoData;
+  }
+  std::optional<Locator> locator;
+  try {
+    locator.emplace(LoadNavigationData(*where), options->settings);
+  } catch (const DataError& e) {
+    WriteAll(err, std::string("kalderun locate: ") + e.what() + "\n");
+    return kExitNoData;
+  }
+
+  Run run(*options, *locator, out, err);
+  if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
+
+  const std::string target = TargetText(*options);
+  LineReader reader(inputFd);
+  try {
+    if (!target.empty()) {
+      run.Answer(target, std::nullopt);
+      return run.Finish();
+    }
+    std::string line;
+    while (reader.Next(line, [&] { run.out().Flush(); })) {
+      if (!run.out().ok()) break;
+      if (Skipped(line)) continue;
+      if (!run.Answer(line, reader.number())) break;
+    }
+  } catch (const DataError& e) {
+    // The database failed after start-up (it is read on demand).
+    run.Finish();
+    WriteAll(err, std::string("kalderun locate: ") + e.what() + "\n");
+    return kExitNoData;
+  }
+  if (reader.error() != 0) {
+    WriteAll(err, std::string("kalderun locate: cannot read the targets: ") +
+                      std::strerror(reader.error()) + "\n");
+    run.Finish();
+    return kExitTargetFailed;
+  }
+  return run.Finish();
+}
+
+}  // namespace kalderun::locate

@@ -1,0 +1,325 @@
+#include "locate/locate_data.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "base/cp437.h"
+#include "navdata/navdata.h"
+#include "platform/platform.h"
+
+namespace kalderun::locate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// `name` in `dir`: the exact name if it is there, else the one entry that
+// matches it without regard to case (the classic program's rule).
+std::optional<std::string> FindInFolder(const fs::path& dir, std::string_view name) {
+  const fs::path exact = dir / name;
+  if (IsFile(exact)) return exact.string();
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(it->path().filename().string());
+  }
+  const std::optional<std::string> match = UniqueNameIgnoringCase(name, entries);
+  if (!match || !IsFile(dir / *match)) return std::nullopt;
+  return (dir / *match).string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw DataError(path + ": cannot open: " + std::strerror(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) throw DataError(path + ": cannot read");
+  return bytes;
+}
+
+struct DatabaseCloser {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementCloser {
+  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+class DatabaseReader {
+ public:
+  explicit DatabaseReader(const std::string& path) : path_(path) {
+    // A relative name is made to start with "./" so that it can never be
+    // taken for a "file:" URI.
+    const std::string name = (path.empty() || path[0] == '/') ? path : "./" + path;
+    // One connection on one thread: no locking and no memory statistics
+    // (each costs a mutex on every allocation).
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) Fail();
+    // Pages mapped rather than read one call at a time.
+    sqlite3_exec(db_.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  }
+
+  // The first column of the first row of a query (0 when none).
+  std::int64_t Number(const char* sql) {
+    Statement st = Prepare(sql);
+    return Step(st) ? sqlite3_column_int64(st.get(), 0) : 0;
+  }
+
+  Statement Prepare(const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr) != SQLITE_OK) Fail();
+    return Statement(raw);
+  }
+
+  // The next row; false at the end.
+  bool Step(const Statement& st) {
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) Fail();
+    return false;
+  }
+
+  [[noreturn]] void Fail() const {
+    throw DataError(path_ + ": " + (db_ ? sqlite3_errmsg(db_.get()) : "cannot open"));
+  }
+  [[noreturn]] void BadRow(const char* table, std::int64_t row, const char* why) const {
+    throw DataError(path_ + ": " + table + " row " + std::to_string(row) + ": " + why);
+  }
+
+ private:
+  std::string path_;
+  Database db_;
+};
+
+std::optional<std::string> OptionalText(sqlite3_stmt* st, int column) {
+  if (sqlite3_column_type(st, column) == SQLITE_NULL) return std::nullopt;
+  const unsigned char* text = sqlite3_column_text(st, column);
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+}
+
+std::optional<double> OptionalReal(sqlite3_stmt* st, int column) {
+  const int type = sqlite3_column_type(st, column);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::nullopt;
+  return sqlite3_column_double(st, column);
+}
+
+// Columns 0 and 1 of a row: lat and lon within their ranges.
+bool ReadPosition(sqlite3_stmt* st, int column, double& lat, double& lon) {
+  const std::optional<double> la = OptionalReal(st, column);
+  const std::optional<double> lo = OptionalReal(st, column + 1);
+  if (!la || !lo || !(std::fabs(*la) <= 90) || !(std::fabs(*lo) <= 180)) return false;
+  lat = *la;
+  lon = *lo;
+  return true;
+}
+
+// The airports' texts, a row at a time by its id while few are wanted;
+// once many are, all of them in one pass, which then costs less than
+// looking each up.
+struct DatabaseAirportTexts : AirportTextReader {
+  static constexpr int kSingleReads = 64;
+
+  explicit DatabaseAirportTexts(DatabaseReader reader) : db(std::move(reader)) {}
+
+  void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) override {
+    if (++singleReads > kSingleReads) {
+      ReadAll(airports, read);
+      return;
+    }
+    sqlite3_reset(byId.get());
+    sqlite3_bind_int64(byId.get(), 1, ids.at(index));
+    if (!db.Step(byId)) db.BadRow("airports", ids[index], "gone");
+    Fill(byId.get(), 1, ids[index], airports[index]);
+    read[index] = true;
+  }
+
+  void ReadAll(std::vector<Airport>& airports, std::vector<bool>& read) {
+    Statement st =
+        db.Prepare("SELECT id, ident, name, municipality, state, type FROM airports ORDER BY id");
+    std::size_t k = 0;
+    while (db.Step(st) && k < airports.size()) {
+      if (sqlite3_column_int64(st.get(), 0) != ids[k]) db.BadRow("airports", ids[k], "gone");
+      if (!read[k]) Fill(st.get(), 1, ids[k], airports[k]);
+      read[k++] = true;
+    }
+    if (k != airports.size()) db.BadRow("airports", ids[k], "gone");
+  }
+
+  // Columns from `first` on: ident, name, municipality, state, type.
+  void Fill(sqlite3_stmt* st, int first, std::int64_t id, Airport& airport) const {
+    std::optional<std::string> ident = OptionalText(st, first);
+    std::optional<std::string> name = OptionalText(st, first + 1);
+    if (!ident || !name) db.BadRow("airports", id, "no ident or name");
+    airport.ident = std::move(*ident);
+    airport.name = std::move(*name);
+    airport.municipality = OptionalText(st, first + 2);
+    airport.state = OptionalText(st, first + 3);
+    airport.type = OptionalText(st, first + 4);
+  }
+
+  DatabaseReader db;
+  Statement byId;
+  std::vector<std::int64_t> ids;
+  int singleReads = 0;
+};
+
+}  // namespace
+
+void NavigationData::ReadAirport(std::size_t index) {
+  if (!airportTexts || airportRead.at(index)) return;
+  airportTexts->Read(index, airports, airportRead);
+}
+
+std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
+                                               std::string& looked) {
+  const fs::path dir = path ? fs::path(*path) : fs::path(".");
+  std::error_code ec;
+  if (path && !fs::is_directory(dir, ec)) {
+    if (fs::exists(dir, ec)) return DataLocation{*path, std::nullopt, std::nullopt};
+    looked = *path + " (no such file or folder)";
+    return std::nullopt;
+  }
+  DataLocation where;
+  where.database = FindInFolder(dir, kDatabaseName);
+  if (!where.database) {
+    where.vorDat = FindInFolder(dir, "VOR.DAT");
+    where.airportDat = FindInFolder(dir, "AIRPORT.DAT");
+  }
+  if (!where.database && !where.vorDat && !where.airportDat) {
+    const std::string folder = path ? *path : std::string("the current folder");
+    looked = folder + " (no " + kDatabaseName + ", VOR.DAT or AIRPORT.DAT)";
+    return std::nullopt;
+  }
+  return where;
+}
+
+NavigationData LoadNavigationData(const DataLocation& where) {
+  if (where.database) return LoadDatabase(*where.database);
+  NavigationData data;
+  if (where.vorDat) {
+    data.stations = StationsFromVorDat(ReadFile(*where.vorDat));
+    data.source = *where.vorDat;
+  }
+  if (where.airportDat) {
+    data.airports = AirportsFromAirportDat(ReadFile(*where.airportDat));
+    data.source += (data.source.empty() ? "" : ", ") + *where.airportDat;
+  }
+  return data;
+}
+
+NavigationData LoadDatabase(const std::string& path) {
+  DatabaseReader db(path);
+  NavigationData data;
+  data.source = path;
+  {
+    const std::int64_t version = db.Number("PRAGMA user_version");
+    if (version != kDatabaseVersion) {
+      throw DataError(path + ": not a navigation database of version " +
+                      std::to_string(kDatabaseVersion) + " (user_version " +
+                      std::to_string(version) + ")");
+    }
+  }
+  data.stations.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM stations")));
+  data.airports.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM airports")));
+  {
+    Statement st = db.Prepare(
+        "SELECT id, ident, name, type, freq, mag_var, lat, lon FROM stations ORDER BY id");
+    while (db.Step(st)) {
+      sqlite3_stmt* row = st.get();
+      Station s;
+      const std::optional<std::string> ident = OptionalText(row, 1);
+      const std::optional<std::string> name = OptionalText(row, 2);
+      if (!ident || !name) db.BadRow("stations", sqlite3_column_int64(row, 0), "no ident or name");
+      s.ident = *ident;
+      s.name = *name;
+      s.type = OptionalText(row, 3);
+      s.freq = OptionalReal(row, 4);
+      s.magVar = OptionalReal(row, 5);
+      if (!ReadPosition(row, 6, s.lat, s.lon)) {
+        db.BadRow("stations", sqlite3_column_int64(row, 0), "no position within range");
+      }
+      data.stations.push_back(std::move(s));
+    }
+  }
+  auto texts = std::make_shared<DatabaseAirportTexts>(std::move(db));
+  {
+    Statement st = texts->db.Prepare("SELECT id, lat, lon FROM airports ORDER BY id");
+    while (texts->db.Step(st)) {
+      sqlite3_stmt* row = st.get();
+      Airport a;
+      if (!ReadPosition(row, 1, a.lat, a.lon)) {
+        texts->db.BadRow("airports", sqlite3_column_int64(row, 0), "no position within range");
+      }
+      texts->ids.push_back(sqlite3_column_int64(row, 0));
+      data.airports.push_back(std::move(a));
+    }
+  }
+  texts->byId = texts->db.Prepare(
+      "SELECT id, ident, name, municipality, state, type FROM airports WHERE id = ?");
+  data.airportRead.assign(data.airports.size(), false);
+  data.airportTexts = std::move(texts);
+  return data;
+}
+
+std::vector<Station> StationsFromVorDat(std::string_view bytes) {
+  std::vector<Station> stations;
+  DosTextReader reader(bytes);
+  while (!reader.AtEnd()) {
+    const std::string line = reader.ReadLine();
+    if (line.empty()) continue;
+    const VorStation vor = ParseVorLine(line);
+    Station s;
+    s.ident = Cp437ToUtf8(vor.Ident);
+    s.name = Cp437ToUtf8(vor.Name);
+    s.lat = vor.Lat;
+    s.lon = -vor.Lon;  // the file counts west positive; negation is exact
+    stations.push_back(std::move(s));
+  }
+  return stations;
+}
+
+std::vector<Airport> AirportsFromAirportDat(std::string_view bytes) {
+  std::vector<Airport> airports;
+  DosTextReader reader(bytes);
+  while (!reader.AtEnd()) {
+    const std::string line = reader.ReadLine();
+    if (line.empty()) continue;
+    const AirportLine apt = ParseAirportLine(line);
+    Airport a;
+    const std::string text1 = Cp437ToUtf8(apt.Text1);
+    const std::size_t blank = text1.find(' ');
+    a.ident = text1.substr(0, blank);
+    a.name = blank == std::string::npos ? std::string() : text1.substr(blank + 1);
+    if (!apt.Text2.empty()) a.municipality = Cp437ToUtf8(apt.Text2);
+    a.lat = apt.Lat;
+    a.lon = -apt.Lon;
+    airports.push_back(std::move(a));
+  }
+  return airports;
+}
+
+}  // namespace kalderun::locate

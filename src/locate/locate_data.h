@@ -1,0 +1,99 @@
+// The stations and airports that `kalderun locate` reports from: the
+// navigation database navdata.sqlite, or VOR.DAT and AIRPORT.DAT when no
+// database is found. Positions are decimal degrees, north and east positive.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalderun::locate {
+
+struct Station {
+  std::string ident;  // UTF-8, as the data give it
+  std::string name;
+  std::optional<std::string> type;  // "VOR", "VOR/DME", "VORTAC"; unknown in VOR.DAT
+  std::optional<double> freq;       // MHz
+  double lat = 0;
+  double lon = 0;
+  std::optional<double> magVar;  // degrees, east positive; unknown in VOR.DAT
+};
+
+struct Airport {
+  std::string ident;
+  std::string name;
+  std::optional<std::string> municipality;
+  std::optional<std::string> state;
+  std::optional<std::string> type;
+  double lat = 0;
+  double lon = 0;
+};
+
+// Reads the texts (ident, name, municipality, state, type) of
+// airports[index], and may read others with it; marks in `read` what it
+// read. Throws DataError.
+class AirportTextReader {
+ public:
+  virtual ~AirportTextReader() = default;
+  virtual void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) = 0;
+};
+
+// In file order: the order decides between stations at the same rounded
+// distance, as on the classic screen.
+struct NavigationData {
+  std::vector<Station> stations;
+  std::vector<Airport> airports;
+  std::string source;  // what was read, for messages
+
+  // From a database only the airports' positions are read at first, and an
+  // airport's texts when an answer names it: reading every row's texts
+  // would cost most of a run for one target. Without a reader every text
+  // is there from the start.
+  std::shared_ptr<AirportTextReader> airportTexts;
+  std::vector<bool> airportRead;
+  // Makes sure the texts of airport `index` are there. Throws DataError.
+  void ReadAirport(std::size_t index);
+};
+
+// A data file that exists but cannot be used; the message names it.
+struct DataError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr char kDatabaseName[] = "navdata.sqlite";
+inline constexpr int kDatabaseVersion = 1;  // PRAGMA user_version
+
+// Where the data are. With `path`: a database file, or a folder searched as
+// below; without it the current folder. A folder gives its database first,
+// else its VOR.DAT and AIRPORT.DAT (either may be missing); names match
+// without regard to case. nullopt when nothing is found; `looked` then
+// names where the search looked.
+struct DataLocation {
+  std::optional<std::string> database;
+  std::optional<std::string> vorDat;
+  std::optional<std::string> airportDat;
+};
+std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
+                                               std::string& looked);
+
+// Reads what FindNavigationData found. Throws DataError.
+NavigationData LoadNavigationData(const DataLocation& where);
+
+// The database's stations and airports, in id order (the airports' texts
+// on demand, see NavigationData). Throws DataError when the file does not
+// open as SQLite, is not a navigation database of this version, or a row
+// breaks the schema.
+NavigationData LoadDatabase(const std::string& path);
+
+// The DAT files' records, read by the classic program's own line rules;
+// CP437 texts become UTF-8. An airport's first text is split at its first
+// blank into ident and name; the second text is the municipality. Empty
+// lines are skipped: they carry no record, only zero coordinates.
+std::vector<Station> StationsFromVorDat(std::string_view bytes);
+std::vector<Airport> AirportsFromAirportDat(std::string_view bytes);
+
+}  // namespace kalderun::locate

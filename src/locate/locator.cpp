@@ -1,0 +1,159 @@
+#include "locate/locator.h"
+
+#include <GeographicLib/GARS.hpp>
+#include <GeographicLib/MGRS.hpp>
+#include <GeographicLib/UTMUPS.hpp>
+#include <algorithm>
+#include <exception>
+#include <tuple>
+
+#include "base/base.h"
+
+namespace kalderun::locate {
+
+namespace {
+
+template <class Record>
+PointIndex IndexOf(const std::vector<Record>& records) {
+  std::vector<double> lats, lons;
+  lats.reserve(records.size());
+  lons.reserve(records.size());
+  for (const Record& r : records) {
+    lats.push_back(r.lat);
+    lons.push_back(r.lon);
+  }
+  return PointIndex(lats, lons);
+}
+
+std::optional<std::string> Gars(double lat, double lon) {
+  try {
+    std::string gars;
+    GeographicLib::GARS::Forward(lat, lon, 2, gars);
+    return gars;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> Mgrs(double lat, double lon) {
+  try {
+    int zone = 0;
+    bool northp = false;
+    double x = 0, y = 0;
+    GeographicLib::UTMUPS::Forward(lat, lon, zone, northp, x, y);
+    std::string mgrs;
+    GeographicLib::MGRS::Forward(zone, northp, x, y, lat, 5, mgrs);
+    return mgrs;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n) {
+  const auto key = [](const Reach& r) { return std::make_tuple(Round(r.leg.distance), r.index); };
+  n = std::min(n, candidates.size());
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(n),
+                    candidates.end(),
+                    [&](const Reach& a, const Reach& b) { return key(a) < key(b); });
+  candidates.resize(n);
+  return candidates;
+}
+
+std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
+                                  std::optional<std::size_t> most) {
+  std::erase_if(candidates, [&](const Reach& r) { return !(r.leg.distance <= radius); });
+  std::sort(candidates.begin(), candidates.end(), [](const Reach& a, const Reach& b) {
+    return std::tie(a.leg.distance, a.index) < std::tie(b.leg.distance, b.index);
+  });
+  if (most && candidates.size() > *most) candidates.resize(*most);
+  return candidates;
+}
+
+std::optional<GridCell> FindCell(double lat, double lon) {
+  const Real west = -lon;  // the chart table counts west positive
+  std::optional<GridLocation> where = FindGrid(lat, west);
+  if (!where) return std::nullopt;
+  GridCell cell;
+  cell.chart = &SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
+  // Eighths of a degree from the chart's edges, taken as the cell index is
+  // (a quarter holds its north and west edges too).
+  const std::int64_t eighthDown = Round(Int((cell.chart->NorthLat - lat) * 8));
+  const std::int64_t eighthAcross = Round(Int((cell.chart->WestLon - west) * 8));
+  cell.quarter = static_cast<char>('A' + 2 * (eighthDown % 2) + eighthAcross % 2);
+  cell.north = where->cellNorth;
+  cell.south = where->cellNorth - 0.25;
+  cell.west = -where->cellWest;
+  cell.east = -(where->cellWest - 0.25);
+  cell.location = std::move(*where);
+  return cell;
+}
+
+Locator::Locator(NavigationData data, LocateSettings settings)
+    : data_(std::move(data)),
+      settings_(settings),
+      stationIndex_(IndexOf(data_.stations)),
+      airportIndex_(IndexOf(data_.airports)) {}
+
+Answer Locator::Locate(double lat, double lon) const {
+  Answer answer;
+  answer.lat = lat;
+  answer.lon = lon;
+  answer.cell = FindCell(lat, lon);
+  answer.gars = Gars(lat, lon);
+  answer.mgrs = Mgrs(lat, lon);
+  answer.stations = NearestStations(lat, lon);
+  answer.airports = AirportsAround(lat, lon);
+  return answer;
+}
+
+std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
+  const std::size_t n = settings_.stations;
+  if (n == 0 || data_.stations.empty()) return {};
+  const EarthModel& model = settings_.model;
+  const auto reach = [&](std::size_t i) {
+    const Station& s = data_.stations[i];
+    return Reach{i, StationToTarget(model, s.lat, s.lon, lat, lon)};
+  };
+  // The n nearest on the great circle bound the rounded distance the chosen
+  // stations can have; every station that could still round to it or less
+  // lies within half a unit more.
+  std::vector<std::size_t> indices;
+  stationIndex_.Nearest(lat, lon, n, indices);
+  std::int64_t farthest = 0;
+  for (std::size_t i : indices) farthest = std::max(farthest, Round(reach(i).leg.distance));
+  stationIndex_.Within(lat, lon, ArcBound(model, static_cast<double>(farthest) + 0.5), indices);
+  std::vector<Reach> candidates;
+  candidates.reserve(indices.size());
+  for (std::size_t i : indices) candidates.push_back(reach(i));
+  return ChooseStations(std::move(candidates), n);
+}
+
+std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
+  if (data_.airports.empty()) return {};
+  const EarthModel& model = settings_.model;
+  std::vector<std::size_t> indices;
+  airportIndex_.Within(lat, lon, ArcBound(model, settings_.radius), indices);
+  std::vector<Reach> candidates;
+  candidates.reserve(indices.size());
+  for (std::size_t i : indices) {
+    const Airport& a = data_.airports[i];
+    candidates.push_back(Reach{i, TargetToAirport(model, lat, lon, a.lat, a.lon)});
+  }
+  std::vector<Reach> chosen =
+      SelectAirports(std::move(candidates), settings_.radius, settings_.airports);
+  for (const Reach& r : chosen) data_.ReadAirport(r.index);
+  return chosen;
+}
+
+std::vector<std::size_t> Locator::StationsNamed(std::string_view ident) const {
+  const std::string wanted = UpperStr(ident);
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < data_.stations.size(); ++i) {
+    if (UpperStr(data_.stations[i].ident) == wanted) found.push_back(i);
+  }
+  return found;
+}
+
+}  // namespace kalderun::locate

@@ -1,0 +1,88 @@
+// The answer for one position: chart, grid cell and quarter, GARS and MGRS,
+// the nearest stations and the airports within the radius, over the loaded
+// navigation data and their spatial indexes.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grid/grid.h"
+#include "locate/earth.h"
+#include "locate/locate_data.h"
+#include "locate/point_index.h"
+
+namespace kalderun::locate {
+
+struct LocateSettings {
+  EarthModel model;
+  double radius = 25;                   // airports, in the model's unit
+  std::size_t stations = 3;             // how many stations
+  std::optional<std::size_t> airports;  // at most this many airports
+};
+
+// A station or airport with its leg (see earth.h for the bearing's sense).
+struct Reach {
+  std::size_t index = 0;  // into the data's stations or airports
+  Leg leg;
+};
+
+// The classic choice of stations: the n with the smallest rounded distance,
+// the earlier in the data first on equal rounded distances, in that order.
+std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n);
+// The airports not farther than the radius, nearest first (the earlier on
+// equal distances), at most `most` of them.
+std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
+                                  std::optional<std::size_t> most);
+
+struct GridCell {
+  GridLocation location;        // chart, cell number, label
+  const SectionalChart* chart;  // the first chart in table order holding it
+  char quarter = 'A';           // A north-west, B north-east, C south-west, D south-east
+  double north = 0, south = 0;  // the cell's edges, degrees
+  double west = 0, east = 0;    // east positive
+};
+
+// The chart, cell and quarter of a position by the classic rules (edges
+// included, first chart in table order; a cell holds its north and west
+// edges, and so does a quarter); nullopt when no chart holds it.
+std::optional<GridCell> FindCell(double lat, double lon);
+
+struct Answer {
+  double lat = 0;
+  double lon = 0;
+  std::optional<GridCell> cell;
+  std::optional<std::string> gars;  // 5-minute cell
+  std::optional<std::string> mgrs;  // 1 m
+  std::vector<Reach> stations;      // nearest first
+  std::vector<Reach> airports;      // nearest first
+};
+
+class Locator {
+ public:
+  Locator(NavigationData data, LocateSettings settings);
+
+  const NavigationData& Data() const { return data_; }
+  const LocateSettings& Settings() const { return settings_; }
+
+  // lat in [-90, 90], lon in [-180, 180].
+  Answer Locate(double lat, double lon) const;
+  // The stations whose ident equals `ident` without regard to case, in
+  // data order.
+  std::vector<std::size_t> StationsNamed(std::string_view ident) const;
+
+ private:
+  std::vector<Reach> NearestStations(double lat, double lon) const;
+  std::vector<Reach> AirportsAround(double lat, double lon) const;
+
+  // Mutable: an answer reads the texts of the airports it names when the
+  // data give them on demand.
+  mutable NavigationData data_;
+  LocateSettings settings_;
+  PointIndex stationIndex_;
+  PointIndex airportIndex_;
+};
+
+}  // namespace kalderun::locate

@@ -1,0 +1,201 @@
+#include "locate/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "base/base.h"
+
+namespace kalderun::locate {
+
+namespace {
+
+bool WholeNumber(const std::string& text, std::size_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+bool NonNegative(const std::string& text, double& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0;
+}
+
+bool StartsAsNumber(const std::string& word) {
+  return word.size() > 1 && word[0] == '-' &&
+         ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+}
+
+}  // namespace
+
+std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
+                                                std::string& why) {
+  LocateOptions options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-' || StartsAsNumber(arg)) {
+      options.words.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const std::size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const auto flag = [&]() {
+      if (value) why = name + " takes no value";
+      return !value;
+    };
+    const auto take = [&]() -> bool {
+      if (value) return true;
+      if (i + 1 >= args.size()) {
+        why = name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    const auto bad = [&](const char* what) {
+      why = "bad value for " + name + ": '" + *value + "' (" + what + ")";
+      return std::nullopt;
+    };
+    if (name == "--help" || name == "-h") {
+      if (!flag()) return std::nullopt;
+      options.help = true;
+    } else if (name == "--wgs84") {
+      if (!flag()) return std::nullopt;
+      options.settings.model.wgs84 = true;
+    } else if (name == "--units") {
+      if (!take()) return std::nullopt;
+      const std::string unit = UpperStr(*value);
+      if (unit == "NM") {
+        options.settings.model.units = kNauticalMiles;
+      } else if (unit == "SM") {
+        options.settings.model.units = kStatuteMiles;
+      } else if (unit == "KM") {
+        options.settings.model.units = kKilometres;
+      } else {
+        return bad("nm, sm or km");
+      }
+    } else if (name == "--radius") {
+      if (!take()) return std::nullopt;
+      if (!NonNegative(*value, options.settings.radius)) return bad("a number, 0 or more");
+    } else if (name == "--stations") {
+      if (!take()) return std::nullopt;
+      if (!WholeNumber(*value, options.settings.stations)) return bad("a whole number");
+    } else if (name == "--airports") {
+      if (!take()) return std::nullopt;
+      std::size_t most = 0;
+      if (!WholeNumber(*value, most)) return bad("a whole number");
+      options.settings.airports = most;
+    } else if (name == "--format") {
+      if (!take()) return std::nullopt;
+      if (*value == "text") {
+        options.format = Format::kText;
+      } else if (*value == "json") {
+        options.format = Format::kJson;
+      } else if (*value == "csv") {
+        options.format = Format::kCsv;
+      } else {
+        return bad("text, json or csv");
+      }
+    } else if (name == "--data") {
+      if (!take()) return std::nullopt;
+      options.data = *value;
+    } else if (name == "--input") {
+      if (!take()) return std::nullopt;
+      options.input = *value;
+    } else {
+      why = "unknown option " + name;
+      return std::nullopt;
+    }
+  }
+  const bool readTargets =
+      options.words.empty() || (options.words.size() == 1 && options.words[0] == "-");
+  if (options.input && !readTargets) {
+    why = "a target and --input together";
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::string TargetText(const LocateOptions& options) {
+  if (options.words.empty() || (options.words.size() == 1 && options.words[0] == "-")) return {};
+  std::string text;
+  for (const std::string& word : options.words) {
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  return text;
+}
+
+std::string LocateHelp() {
+  return R"(Usage: kalderun locate [OPTION]... [TARGET]
+
+Names the sectional chart, 15-minute grid cell and quarter of a target and
+gives its distance and bearing from the nearest VOR stations and the
+airports within a radius, without the interactive screen.
+
+TARGET is the command line's words joined by blanks. Without TARGET, or
+with "-", targets are read from standard input (or --input FILE), one per
+line; blank lines and lines starting with "#" are skipped.
+
+A target is
+  a position     41.6667 -87.8333        decimal degrees, north and east positive
+                 "41.5, -87.3"           a comma between them
+                 41.5N 87.3W             hemisphere letters after...
+                 N41.5 W87.3             ...or before, in either order:
+                 87.3W 41.5N
+                 "41°40'N 87°50'W"       degrees, minutes, seconds
+                 "41d40'00\"N 087d50'W"  d ' " for the signs
+                 41:40:00N 087:50:00W    colons between the components
+  a station fix  JOT270015               identifier, radial (3 digits),
+                 "JOT 270/15"            nautical miles (3 digits); the
+                 "JOT R270 D15"          radial is magnetic, by the station's
+                                         own variation (needs the database)
+  a grid label   "ORD 309"               the centre of the cell
+                 "ORD 309B", "ORD309 B"  the centre of quarter B (A north-west,
+                                         B north-east, C south-west, D south-east)
+
+Options
+  --units nm|sm|km    distance unit (default nm)
+  --radius N          airport radius in that unit (default 25)
+  --stations N        how many nearest stations (default 3)
+  --airports N        at most N airports, nearest first (default: all within
+                      the radius)
+  --format text|json|csv
+                      text (default), JSON Lines (one object per target), or
+                      CSV (a header, one row per target)
+  --data PATH         navdata.sqlite, or a folder holding it or VOR.DAT and
+                      AIRPORT.DAT (default: the current folder)
+  --input FILE        read the targets from FILE
+  --wgs84             distances and bearings on the WGS84 ellipsoid; the
+                      default is the classic sphere (60 NM to the degree), as
+                      the interactive program gives them
+  -h, --help          show this help
+
+Station bearings are of the target from the station (true, and as the
+station's magnetic radial); airport bearings are from the target.
+
+Examples
+  kalderun locate 41.6667 -87.8333
+  kalderun locate JOT270015 --format json
+  kalderun locate "ORD 309B" --units km --radius 10
+  printf '41.5, -87.3\n' | kalderun locate
+  kalderun locate --input targets.txt --format csv > answers.csv
+  kalderun locate --format json < targets.txt | head -n 5
+
+Exit codes: 0 every target answered; 1 some target could not be read (the
+reason is on standard error and in its record); 2 bad command line; 3 no
+navigation data found or readable.
+)";
+}
+
+}  // namespace kalderun::locate

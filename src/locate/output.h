@@ -1,0 +1,42 @@
+// The answers written out: JSON Lines (one object per target), CSV (a
+// header, then one row per target with the scalar fields, the stations
+// flattened, the airport count and the nearest airport) and a short text
+// block per target for people.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "locate/locator.h"
+
+namespace kalderun::locate {
+
+enum class Format { kText, kJson, kCsv };
+
+// One target's outcome: an answer, or the reason it could not be read.
+struct Outcome {
+  std::string input;              // the target as given
+  std::optional<long long> line;  // its line number when read from a file or stdin
+  std::optional<Answer> answer;   // absent when the target could not be read
+  std::string error;
+};
+
+// The CSV header line (with its line end); its station columns follow the
+// settings' station count.
+std::string CsvHeader(const LocateSettings& settings);
+
+// Appends one target's record, line ends included.
+void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator, std::string& out);
+
+// Degrees as 41°40'00.0"N and 087°50'00.0"W.
+std::string LatitudeDms(double lat);
+std::string LongitudeDms(double lon);
+
+// A distance to a tenth of its unit, half away from zero ("15.3").
+std::string Tenths(double distance);
+
+// `text` as a JSON string, quotes included; bytes that are not UTF-8 become
+// U+FFFD so that the line stays valid JSON.
+void AppendJsonString(std::string& out, std::string_view text);
+
+}  // namespace kalderun::locate

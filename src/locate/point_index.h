@@ -1,0 +1,34 @@
+// A spatial index over positions on the globe: the positions as unit
+// vectors in a k-d tree (nanoflann), so that a query costs about the
+// logarithm of the number of points. The straight-line distance between
+// unit vectors grows with the arc between them, so the order and the
+// within-an-arc test are those of the great circle.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace kalderun::locate {
+
+class PointIndex {
+ public:
+  // lat/lon pairs in decimal degrees; point i is (lats[i], lons[i]).
+  PointIndex(const std::vector<double>& lats, const std::vector<double>& lons);
+  ~PointIndex();
+  PointIndex(PointIndex&&) noexcept;
+  PointIndex& operator=(PointIndex&&) noexcept;
+
+  std::size_t size() const;
+  // The k points nearest along the great circle (fewer when there are
+  // fewer), nearest first, into `out`.
+  void Nearest(double lat, double lon, std::size_t k, std::vector<std::size_t>& out) const;
+  // Every point within `arcDegrees` of arc, in no particular order, into `out`.
+  void Within(double lat, double lon, double arcDegrees, std::vector<std::size_t>& out) const;
+
+ private:
+  struct Tree;
+  std::unique_ptr<Tree> tree_;
+};
+
+}  // namespace kalderun::locate

@@ -1,0 +1,231 @@
+// The answer's parts: legs on the sphere and on WGS84, the classic choice
+// of stations, the airports within the radius, cells and quarters, and the
+// spatial index against a scan of every point.
+#include <gtest/gtest.h>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <cmath>
+#include <random>
+
+#include "base/base.h"
+#include "geodesy/geodesy.h"
+#include "locate/locator.h"
+#include "locate/point_index.h"
+#include "locate_fixtures.h"
+
+namespace kalderun::locate {
+namespace {
+
+TEST(Earth, SphereInsideTheClassicRangeIsTheClassicSolverExactly) {
+  struct Case {
+    double targetLat, targetWest, stationLat, stationWest;
+  };
+  const Case cases[] = {{40, 90, 41, 91},
+                        {41, 91, 40, 90},
+                        {40, 90, 41, 90},
+                        {40, 90, 40, 91},
+                        {40, 90, 40, 89},
+                        {40, 90, 40, 90},
+                        {41 + 40.0 / 60, 87 + 50.0 / 60, 42, 88}};
+  for (const Case& c : cases) {
+    const DistanceBearing classic =
+        SolveDistanceBearing(c.targetLat, c.targetWest, c.stationLat, c.stationWest, 60);
+    const Leg leg =
+        StationToTarget(EarthModel{}, c.stationLat, -c.stationWest, c.targetLat, -c.targetWest);
+    EXPECT_EQ(leg.distance, classic.Distance) << c.targetLat << " " << c.targetWest;
+    EXPECT_EQ(leg.bearing, std::fmod(classic.Bearing, 360.0)) << c.targetLat << " " << c.targetWest;
+  }
+  // 40 N 90 W from 41 N 91 W: 75.375 NM at 142.42; the airport's way round
+  // is the bearing from the target, 323.07.
+  const Leg station = StationToTarget(EarthModel{}, 41, -91, 40, -90);
+  EXPECT_NEAR(station.distance, 75.375, 1e-3);
+  EXPECT_NEAR(station.bearing, 142.42, 1e-2);
+  const Leg airport = TargetToAirport(EarthModel{}, 40, -90, 41, -91);
+  EXPECT_EQ(airport.distance, station.distance);
+  EXPECT_NEAR(airport.bearing, 323.07, 1e-2);
+}
+
+// Outside the classic program's range (south, east, across the 180th
+// meridian) the sphere's legs are those of the great circle.
+TEST(Earth, SphereOutsideTheClassicRangeFollowsTheGreatCircle) {
+  const GeographicLib::Geodesic sphere(60 * 1852 * 180 / kPi, 0);
+  struct Case {
+    double lat1, lon1, lat2, lon2;
+  };
+  const Case cases[] = {
+      {-33.87, 151.21, 41.98, -87.90},   // Sydney to Chicago
+      {-33.87, 151.21, -37.81, 144.96},  // both south
+      {10, 179.5, 12, -179.5},           // across the 180th meridian
+      {-5, -60, 5, -61},                 // across the equator
+      {51.47, -0.46, 40.64, -73.78},     // east and west of Greenwich
+  };
+  for (const Case& c : cases) {
+    double s12 = 0, azi1 = 0, azi2 = 0;
+    sphere.Inverse(c.lat1, c.lon1, c.lat2, c.lon2, s12, azi1, azi2);
+    const Leg leg = StationToTarget(EarthModel{}, c.lat1, c.lon1, c.lat2, c.lon2);
+    EXPECT_NEAR(leg.distance, s12 / 1852, 1e-6 * leg.distance) << c.lat1 << " " << c.lon1;
+    EXPECT_NEAR(leg.bearing, std::fmod(azi1 + 360, 360.0), 1e-6) << c.lat1 << " " << c.lon1;
+  }
+}
+
+TEST(Earth, Wgs84LegsInEachUnit) {
+  // JFK to LHR on WGS84, GeographicLib's own example: 5551759.400 m,
+  // leaving at 51.198882845 degrees.
+  for (const Units& units : {kNauticalMiles, kStatuteMiles, kKilometres}) {
+    const Leg leg = StationToTarget(EarthModel{units, true}, 40.6, -73.8, 51.6, -0.5);
+    EXPECT_NEAR(leg.distance * units.metres, 5551759.400, 1e-3) << units.label;
+    EXPECT_NEAR(leg.bearing, 51.198882845, 1e-9);
+  }
+}
+
+TEST(Earth, WholeBearings) {
+  const std::pair<double, int> cases[] = {{0, 360},     {0.4, 360},  {0.5, 1},    {359.4, 359},
+                                          {359.5, 360}, {-3.2, 357}, {-0.5, 359}, {721, 1}};
+  for (const auto& [degrees, whole] : cases) EXPECT_EQ(WholeBearing(degrees), whole) << degrees;
+}
+
+TEST(ChooseStations, RoundedDistanceThenEarlierStation) {
+  const std::vector<Reach> candidates = {
+      {1, {20.0, 0}}, {5, {14.6, 0}}, {9, {15.0, 0}}, {2, {15.4, 0}}, {7, {14.4, 0}}};
+  const std::vector<Reach> chosen = ChooseStations(candidates, 3);
+  ASSERT_EQ(chosen.size(), 3u);
+  // 14.4 rounds to 14; then 15.4, 14.6 and 15.0 all round to 15: by slot.
+  EXPECT_EQ(chosen[0].index, 7u);
+  EXPECT_EQ(chosen[1].index, 2u);
+  EXPECT_EQ(chosen[2].index, 5u);
+  EXPECT_EQ(ChooseStations(candidates, 10).size(), 5u);
+  EXPECT_TRUE(ChooseStations(candidates, 0).empty());
+}
+
+TEST(SelectAirports, WithinTheRadiusNearestFirst) {
+  const std::vector<Reach> candidates = {
+      {0, {25.0, 0}}, {1, {25.0001, 0}}, {2, {3.0, 0}}, {3, {24.6, 0}}, {4, {3.0, 0}}};
+  const std::vector<Reach> all = SelectAirports(candidates, 25, std::nullopt);
+  ASSERT_EQ(all.size(), 4u);  // exactly the radius is in, a hair beyond is out
+  EXPECT_EQ(all[0].index, 2u);
+  EXPECT_EQ(all[1].index, 4u);
+  EXPECT_EQ(all[2].index, 3u);
+  EXPECT_EQ(all[3].index, 0u);
+  EXPECT_EQ(SelectAirports(candidates, 25, 2).size(), 2u);
+  EXPECT_EQ(SelectAirports(candidates, 0, std::nullopt).size(), 0u);
+}
+
+struct CellCase {
+  double lat, lon;
+  const char* label;  // nullptr: no chart
+  char quarter;
+};
+
+TEST(FindCell, CellsAndQuarters) {
+  const CellCase cases[] = {
+      {41 + 40.0 / 60, -(87 + 50.0 / 60), "ORD 309", 'B'},
+      {41.75, -88, "ORD 309", 'A'},       // the cell's north-west corner
+      {41.625, -87.875, "ORD 309", 'D'},  // the centre: the quarters' corner
+      {41.7, -87.9, "ORD 309", 'A'},
+      {41.7, -87.8, "ORD 309", 'B'},
+      {41.55, -87.9, "ORD 309", 'C'},
+      {41.55, -87.8, "ORD 309", 'D'},
+      {44.5, -117, "SEA 609", 'A'},  // a chart's south-east corner
+      {30, -120, nullptr, 0},
+      {-33.87, 151.21, nullptr, 0},
+  };
+  for (const CellCase& c : cases) {
+    const std::optional<GridCell> cell = FindCell(c.lat, c.lon);
+    if (c.label == nullptr) {
+      EXPECT_FALSE(cell.has_value()) << c.lat;
+      continue;
+    }
+    ASSERT_TRUE(cell.has_value()) << c.label;
+    EXPECT_EQ(cell->location.GridLabel, c.label);
+    EXPECT_EQ(cell->quarter, c.quarter) << c.lat << " " << c.lon;
+  }
+  const GridCell ord = *FindCell(41.7, -87.9);
+  EXPECT_EQ(ord.north, 41.75);
+  EXPECT_EQ(ord.south, 41.5);
+  EXPECT_EQ(ord.west, -88);
+  EXPECT_EQ(ord.east, -87.75);
+}
+
+// The index against a scan of every point, for random points and queries
+// over the whole globe.
+TEST(PointIndex, AgreesWithAScan) {
+  std::mt19937 random(12);
+  std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180), arc(0, 20);
+  std::vector<double> lats, lons;
+  for (int i = 0; i < 1500; ++i) {
+    lats.push_back(lat(random));
+    lons.push_back(lon(random));
+  }
+  const PointIndex index(lats, lons);
+  const GeographicLib::Geodesic unit(1, 0);
+  const auto arcTo = [&](double qlat, double qlon, std::size_t i) {
+    double a12 = 0, s12 = 0;
+    a12 = unit.Inverse(qlat, qlon, lats[i], lons[i], s12);
+    return a12;
+  };
+  std::vector<std::size_t> found;
+  for (int q = 0; q < 100; ++q) {
+    const double qlat = lat(random), qlon = lon(random), r = arc(random);
+    index.Within(qlat, qlon, r, found);
+    std::sort(found.begin(), found.end());
+    std::vector<std::size_t> scanned;
+    for (std::size_t i = 0; i < lats.size(); ++i) {
+      if (arcTo(qlat, qlon, i) <= r) scanned.push_back(i);
+    }
+    EXPECT_EQ(found, scanned) << qlat << " " << qlon << " " << r;
+
+    index.Nearest(qlat, qlon, 3, found);
+    ASSERT_EQ(found.size(), 3u);
+    std::vector<std::size_t> order(lats.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::partial_sort(
+        order.begin(), order.begin() + 3, order.end(),
+        [&](std::size_t a, std::size_t b) { return arcTo(qlat, qlon, a) < arcTo(qlat, qlon, b); });
+    EXPECT_EQ(found, std::vector<std::size_t>(order.begin(), order.begin() + 3));
+  }
+  PointIndex empty({}, {});
+  empty.Nearest(0, 0, 3, found);
+  EXPECT_TRUE(found.empty());
+}
+
+// The located stations and airports are those a scan of every record with
+// the classic rules gives.
+TEST(Locator, AgreesWithAScanOfEveryRecord) {
+  const NavigationData data =
+      testing::FromDat(testing::BundledFile("VOR.DAT"), testing::BundledFile("AIRPORT.DAT"));
+  for (bool wgs84 : {false, true}) {
+    LocateSettings settings;
+    settings.model = EarthModel{kKilometres, wgs84};
+    settings.radius = 30;
+    settings.stations = 4;
+    const Locator locator(data, settings);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> lat(24, 50), lon(-125, -66);
+    for (int q = 0; q < 40; ++q) {
+      const double tlat = lat(random), tlon = lon(random);
+      const Answer answer = locator.Locate(tlat, tlon);
+      std::vector<Reach> stations, airports;
+      for (std::size_t i = 0; i < data.stations.size(); ++i) {
+        const Station& s = data.stations[i];
+        stations.push_back({i, StationToTarget(settings.model, s.lat, s.lon, tlat, tlon)});
+      }
+      for (std::size_t i = 0; i < data.airports.size(); ++i) {
+        const Airport& a = data.airports[i];
+        airports.push_back({i, TargetToAirport(settings.model, tlat, tlon, a.lat, a.lon)});
+      }
+      const std::vector<Reach> wantStations = ChooseStations(stations, 4);
+      const std::vector<Reach> wantAirports = SelectAirports(airports, 30, std::nullopt);
+      ASSERT_EQ(answer.stations.size(), wantStations.size());
+      for (std::size_t k = 0; k < wantStations.size(); ++k) {
+        EXPECT_EQ(answer.stations[k].index, wantStations[k].index) << tlat << " " << tlon;
+      }
+      ASSERT_EQ(answer.airports.size(), wantAirports.size()) << tlat << " " << tlon;
+      for (std::size_t k = 0; k < wantAirports.size(); ++k) {
+        EXPECT_EQ(answer.airports[k].index, wantAirports[k].index) << tlat << " " << tlon;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -1,0 +1,168 @@
+// Finding and reading the navigation data: the database by the agreed
+// schema, the DAT files by the classic line rules, and the search of a
+// folder.
+#include <gtest/gtest.h>
+
+#include "locate/locate_data.h"
+#include "locate_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kalderun::locate {
+namespace {
+
+using kalderun::testing::TempDir;
+
+TEST(VorDat, StationsByTheClassicRulesInUtf8) {
+  // 8E is Ä in code page 437; the empty line carries no station.
+  const std::vector<Station> stations = StationsFromVorDat(
+      "ABC ALPHA,41,30,87,45\r\n\r\nDEF \x8E"
+      "BETA,42,0,88,30.5\r\n");
+  ASSERT_EQ(stations.size(), 2u);
+  EXPECT_EQ(stations[0].ident, "ABC");
+  EXPECT_EQ(stations[0].name, "ALPHA");
+  EXPECT_EQ(stations[0].lat, 41.5);
+  EXPECT_EQ(stations[0].lon, -87.75);  // east positive
+  EXPECT_EQ(stations[1].name,
+            "\xC3\x84"
+            "BETA");
+  EXPECT_EQ(stations[1].lon, -(30.5 / 60 + 88));
+  EXPECT_FALSE(stations[0].magVar.has_value());
+  EXPECT_FALSE(stations[0].type.has_value());
+  EXPECT_TRUE(StationsFromVorDat("").empty());
+}
+
+TEST(AirportDat, IdentNameAndMunicipality) {
+  const std::vector<Airport> airports = AirportsFromAirportDat(
+      "KORD CHICAGO O'HARE INTERNATIONAL,CHICAGO IL,41,58,46.5,87,54,16.2,\r\n"
+      "X1,,40,0,0,90,0,0,\r\n");
+  ASSERT_EQ(airports.size(), 2u);
+  EXPECT_EQ(airports[0].ident, "KORD");
+  EXPECT_EQ(airports[0].name, "CHICAGO O'HARE INTERNATIONAL");
+  EXPECT_EQ(airports[0].municipality, "CHICAGO IL");
+  EXPECT_EQ(airports[0].lat, ((46.5 / 60) + 58) / 60 + 41);
+  EXPECT_EQ(airports[0].lon, -(((16.2 / 60) + 54) / 60 + 87));
+  EXPECT_EQ(airports[1].ident, "X1");
+  EXPECT_EQ(airports[1].name, "");
+  EXPECT_FALSE(airports[1].municipality.has_value());
+  // An empty file has no airport (the classic loader would make one at 0, 0).
+  EXPECT_TRUE(AirportsFromAirportDat("").empty());
+}
+
+TEST(Database, RowsInIdOrderWithTheirNulls) {
+  const TempDir dir;
+  const std::string path = dir / "navdata.sqlite";
+  testing::WriteDatabase(path, testing::JolietData());
+  // Row order is id order, whatever order the rows were stored in.
+  testing::ExecuteSql(path,
+                      "UPDATE stations SET id = id + 100 WHERE ident = 'JOT';"
+                      "UPDATE stations SET freq = NULL WHERE ident = 'EON';"
+                      "UPDATE airports SET municipality = NULL, state = NULL WHERE id = 2;");
+  NavigationData data = LoadDatabase(path);
+  ASSERT_EQ(data.stations.size(), 5u);
+  EXPECT_EQ(data.stations[0].ident, "CGT");
+  EXPECT_EQ(data.stations[4].ident, "JOT");
+  EXPECT_EQ(data.stations[4].type, "VOR/DME");
+  EXPECT_EQ(data.stations[4].freq, 112.3);
+  EXPECT_EQ(data.stations[4].magVar, -3.0);
+  EXPECT_EQ(data.stations[4].lat, 41.5468);
+  EXPECT_EQ(data.stations[4].lon, -88.3182);
+  EXPECT_FALSE(data.stations[1].freq.has_value());    // EON
+  EXPECT_FALSE(data.stations[2].magVar.has_value());  // BDF
+  ASSERT_EQ(data.airports.size(), 4u);
+  // An airport's texts are read when it is first wanted.
+  EXPECT_EQ(data.airports[0].ident, "");
+  EXPECT_EQ(data.airports[0].lat, 41.5178);
+  for (std::size_t i = 0; i < 4; ++i) data.ReadAirport(i);  // one by one
+  EXPECT_EQ(data.airports[0].ident, "KJOT");
+  EXPECT_EQ(data.airports[0].type, "medium_airport");
+  EXPECT_EQ(data.airports[0].state, "IL");
+  EXPECT_FALSE(data.airports[1].municipality.has_value());
+  EXPECT_FALSE(data.airports[1].state.has_value());
+}
+
+// Past a few airports read one by one, the rest are read in one pass.
+TEST(Database, ManyAirportsWantedAreReadInOnePass) {
+  const TempDir dir;
+  NavigationData many = testing::JolietData();
+  for (int i = 0; i < 200; ++i) {
+    many.airports.push_back(
+        {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
+  }
+  testing::WriteDatabase(dir / "navdata.sqlite", many);
+  NavigationData data = LoadDatabase(dir / "navdata.sqlite");
+  for (std::size_t i = 0; i < data.airports.size(); i += 2) data.ReadAirport(i);
+  for (std::size_t i = 0; i < data.airports.size(); ++i) {
+    EXPECT_EQ(data.airports[i].ident, many.airports[i].ident) << i;  // odd ones too
+    EXPECT_EQ(data.airports[i].type, many.airports[i].type) << i;
+  }
+}
+
+TEST(Database, FilesThatAreNotItAreRefusedWithTheReason) {
+  const TempDir dir;
+  testing::WriteDatabase(dir / "old.sqlite", testing::JolietData(), 0);
+  dir.Write("text.sqlite", "VOR.DAT is not a database\n");
+  testing::WriteDatabase(dir / "far.sqlite", testing::JolietData());
+  testing::ExecuteSql(dir / "far.sqlite", "UPDATE airports SET lat = 95 WHERE id = 3");
+  const std::pair<const char*, const char*> cases[] = {
+      {"old.sqlite", "user_version 0"},
+      {"text.sqlite", "not a database"},
+      {"far.sqlite", "airports row 3: no position within range"},
+      {"missing.sqlite", "missing.sqlite"},
+  };
+  for (const auto& [name, reason] : cases) {
+    try {
+      LoadDatabase(dir / name);
+      ADD_FAILURE() << name << " was read";
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << name << ": " << e.what();
+    }
+  }
+}
+
+TEST(FindNavigationData, DatabaseFirstThenTheDatFilesNamesInAnyCase) {
+  const TempDir dir;
+  std::string looked;
+  EXPECT_FALSE(FindNavigationData(dir.Path().string(), looked).has_value());
+  EXPECT_NE(looked.find(dir.Path().string()), std::string::npos) << looked;
+  EXPECT_NE(looked.find("VOR.DAT"), std::string::npos) << looked;
+
+  dir.Write("vor.dat", "ABC ALPHA,41,30,87,45\r\n");
+  std::optional<DataLocation> where = FindNavigationData(dir.Path().string(), looked);
+  ASSERT_TRUE(where.has_value());
+  EXPECT_FALSE(where->database.has_value());
+  EXPECT_EQ(where->vorDat, dir / "vor.dat");
+  EXPECT_FALSE(where->airportDat.has_value());
+
+  testing::WriteDatabase(dir / "NavData.SQLite", testing::JolietData());
+  where = FindNavigationData(dir.Path().string(), looked);
+  ASSERT_TRUE(where.has_value());
+  EXPECT_EQ(where->database, dir / "NavData.SQLite");
+  EXPECT_EQ(LoadNavigationData(*where).stations.size(), 5u);
+
+  // A file named directly is the database; the current folder by default.
+  where = FindNavigationData(dir / "NavData.SQLite", looked);
+  ASSERT_TRUE(where.has_value());
+  EXPECT_EQ(where->database, dir / "NavData.SQLite");
+  {
+    const kalderun::testing::CurrentDirectory here(dir.Path());
+    where = FindNavigationData(std::nullopt, looked);
+    ASSERT_TRUE(where.has_value());
+    EXPECT_EQ(where->database, "./NavData.SQLite");
+  }
+  EXPECT_FALSE(FindNavigationData(dir / "nothing", looked).has_value());
+  EXPECT_NE(looked.find("nothing"), std::string::npos);
+}
+
+TEST(Database, ARelativeNameIsNeverTakenForAUri) {
+  const TempDir dir;
+  const kalderun::testing::CurrentDirectory here(dir.Path());
+  testing::WriteDatabase("real.sqlite", testing::JolietData());
+  // As a URI this would open real.sqlite; as a file name it names no file.
+  EXPECT_THROW(LoadDatabase("file:real.sqlite"), DataError);
+  dir.Write("file:real.sqlite", "");
+  EXPECT_THROW(LoadDatabase("file:real.sqlite"), DataError);  // that file, empty
+  EXPECT_EQ(LoadDatabase("real.sqlite").stations.size(), 5u);
+}
+
+}  // namespace
+}  // namespace kalderun::locate

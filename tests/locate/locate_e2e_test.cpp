@@ -1,0 +1,129 @@
+// The built binary end to end: `kalderun locate` through a shell, its
+// answers parsed as JSON, and the examples the README promises.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "locate/earth.h"
+#include "locate/locator.h"
+#include "locate_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kalderun::locate {
+namespace {
+
+using kalderun::testing::TempDir;
+using nlohmann::json;
+
+struct Shell {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class LocateBinary : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::WriteDatabase(dir_ / "navdata.sqlite", testing::JolietData()); }
+
+  // Runs a bash command with $KALDERUN set to the binary, in the fixture's
+  // folder (so the database is found in the current folder).
+  Shell Run(const std::string& command) {
+    const std::string line = "cd '" + dir_.Path().string() + "' && KALDERUN='" + KALDERUN_BINARY +
+                             "' bash -c '" + command + "' 2>'" + (dir_ / "stderr") + "'";
+    Shell r;
+    FILE* p = ::popen(line.c_str(), "r");
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = dir_.Read("stderr");
+    return r;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(LocateBinary, AFileOfTargetsInEveryForm) {
+  dir_.Write("targets.txt",
+             "# positions\n"
+             "41.6667 -87.8333\n"
+             "41°40'N 87°50'W\n"
+             "87.8333W 41.6667N\n"
+             "41:40:00N 087:50:00W\n"
+             "\n"
+             "# fixes and labels\n"
+             "JOT270015\n"
+             "JOT 270/15\n"
+             "JOT R270 D15\n"
+             "ORD 309\n"
+             "ORD309 B\n"
+             "not a target\n");
+  const Shell r = Run("\"$KALDERUN\" locate --format json --input targets.txt");
+  EXPECT_EQ(r.code, 1);  // the last line fails
+  const std::vector<json> lines = testing::JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 10u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(lines[i]["lat"].get<double>(), 41.6667, 1e-4) << lines[i]["input"];
+    EXPECT_NEAR(lines[i]["lon"].get<double>(), -87.8333, 1e-4) << lines[i]["input"];
+    EXPECT_EQ(lines[i]["label"], "ORD 309");
+  }
+  for (std::size_t i = 4; i < 7; ++i) EXPECT_EQ(lines[i]["lat"], lines[4]["lat"]);
+  EXPECT_EQ(lines[9]["line"], 13);
+  EXPECT_TRUE(lines[9].contains("error"));
+  EXPECT_NE(r.err.find("line 13"), std::string::npos) << r.err;
+}
+
+TEST_F(LocateBinary, StationFixIsFifteenMilesWestOfJoliet) {
+  const Shell r = Run("\"$KALDERUN\" locate JOT270015 --format json");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const json j = json::parse(r.out);
+  const Station jot = testing::JolietData().stations[0];
+  const double lat = j["lat"], lon = j["lon"];
+  EXPECT_LT(lon, jot.lon);  // west of the station
+  EXPECT_NEAR(lat, jot.lat, 0.02);
+  const Leg leg = StationToTarget(EarthModel{}, jot.lat, jot.lon, lat, lon);
+  EXPECT_NEAR(leg.distance, 15, 1e-3);
+  EXPECT_EQ(j["label"], FindCell(lat, lon)->location.GridLabel);
+  EXPECT_EQ(j["stations"][0]["ident"], "JOT");
+  EXPECT_EQ(j["stations"][0]["radial_magnetic"], 270);
+}
+
+TEST_F(LocateBinary, GridLabelGivesTheCentreOfItsQuarter) {
+  const Shell r = Run("\"$KALDERUN\" locate \"ORD 309B\" --format json");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const json j = json::parse(r.out);
+  EXPECT_EQ(j["lat"], 41.6875);
+  EXPECT_EQ(j["lon"], -87.8125);
+  EXPECT_EQ(j["label"], "ORD 309");
+  EXPECT_EQ(j["quarter"], "B");
+}
+
+TEST_F(LocateBinary, APastedPairWithACommaIsOnePosition) {
+  const Shell r = Run("printf \"41.5, -87.3\\n\" | \"$KALDERUN\" locate");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("41.500000 -87.300000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("41°30'00.0\"N 087°18'00.0\"W"), std::string::npos) << r.out;
+}
+
+TEST_F(LocateBinary, HeadEndsItQuietly) {
+  const Shell r =
+      Run("seq 50000 | sed \"s/.*/41.5 -87.3/\" | \"$KALDERUN\" locate --format json | head -n 2; "
+          "exit ${PIPESTATUS[2]}");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  const std::vector<json> lines = testing::JsonLines(r.out);  // whole objects only
+  EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(LocateBinary, TheClassicProgramStillWantsATerminal) {
+  const Shell r = Run("\"$KALDERUN\" N 25 P- </dev/null");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("must be a terminal"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace kalderun::locate

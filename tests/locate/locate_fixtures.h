@@ -1,0 +1,34 @@
+// Small navigation databases for the locate tests, written with the schema
+// the data tool writes, and a few helpers shared by the tests.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "locate/locate_data.h"
+
+namespace kalderun::locate::testing {
+
+// Writes `data` as navdata.sqlite rows (ids from 1 in vector order) into a
+// new database at `path`, with the given user_version.
+void WriteDatabase(const std::string& path, const NavigationData& data, int userVersion = 1);
+
+// Runs one statement on an existing database (for damaging a fixture).
+void ExecuteSql(const std::string& path, const std::string& sql);
+
+// Stations around Joliet with their magnetic variation, and a few airports:
+// enough for fixes, choices and the outputs.
+NavigationData JolietData();
+
+// The records of VOR.DAT and AIRPORT.DAT contents, as locate reads them.
+NavigationData FromDat(std::string_view vorDat, std::string_view airportDat);
+
+// Each line of JSON Lines output, parsed.
+std::vector<nlohmann::json> JsonLines(const std::string& out);
+
+// The bundled data files of the repository.
+std::string BundledFile(const std::string& name);
+
+}  // namespace kalderun::locate::testing

@@ -1,0 +1,225 @@
+// The three formats: JSON Lines with the fixed names, CSV with one header
+// and equal columns in every row, the text block; and the number and
+// string forms they share.
+#include "locate/output.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "locate/target.h"
+#include "locate_fixtures.h"
+
+namespace kalderun::locate {
+namespace {
+
+using nlohmann::json;
+
+Outcome Answered(const Locator& locator, const std::string& input, std::optional<long long> line) {
+  std::string why;
+  const std::optional<Position> p = ReadTarget(input, locator, why);
+  EXPECT_TRUE(p.has_value()) << why;
+  Outcome o;
+  o.input = input;
+  o.line = line;
+  o.answer = locator.Locate(p->lat, p->lon);
+  return o;
+}
+
+Outcome Failed(const std::string& input, long long line, const std::string& error) {
+  Outcome o;
+  o.input = input;
+  o.line = line;
+  o.error = error;
+  return o;
+}
+
+std::string Written(Format format, const Outcome& o, const Locator& locator) {
+  std::string out;
+  AppendOutcome(format, o, locator, out);
+  return out;
+}
+
+// A CSV line's fields (quotes as RFC 4180 writes them).
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else if (c != '\n') {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+TEST(Json, AnswerFieldsAndTheirValues) {
+  const Locator locator(testing::JolietData(), LocateSettings{});
+  const std::string line = Written(Format::kJson, Answered(locator, "ORD 309B", 7), locator);
+  ASSERT_EQ(line.back(), '\n');
+  ASSERT_EQ(line.find('\n'), line.size() - 1);  // one line per target
+  const json j = json::parse(line);
+  EXPECT_EQ(j["input"], "ORD 309B");
+  EXPECT_EQ(j["line"], 7);
+  EXPECT_DOUBLE_EQ(j["lat"].get<double>(), 41.6875);
+  EXPECT_DOUBLE_EQ(j["lon"].get<double>(), -87.8125);
+  EXPECT_EQ(j["lat_dms"], "41°41'15.0\"N");
+  EXPECT_EQ(j["lon_dms"], "087°48'45.0\"W");
+  EXPECT_EQ(j["chart"], "CHICAGO");
+  EXPECT_EQ(j["chart_ident"], "ORD");
+  EXPECT_EQ(j["grid"], 309);
+  EXPECT_EQ(j["label"], "ORD 309");
+  EXPECT_EQ(j["quarter"], "B");
+  EXPECT_EQ(j["cell"], json::parse(R"({"north":41.75,"south":41.5,"west":-88,"east":-87.75})"));
+  EXPECT_EQ(j["gars"], "185LZ33");
+  EXPECT_EQ(j["mgrs"].get<std::string>().substr(0, 5), "16TDM");
+  EXPECT_EQ(j["units"], "NM");
+  EXPECT_EQ(j["radius"], 25);
+  EXPECT_EQ(j["model"], "sphere");
+  ASSERT_EQ(j["stations"].size(), 3u);
+  for (const json& s : j["stations"]) {
+    for (const char* key :
+         {"ident", "name", "type", "freq", "distance", "bearing_true", "radial_magnetic"}) {
+      EXPECT_TRUE(s.contains(key)) << key;
+    }
+    const int radial = s["radial_magnetic"];
+    const int bearing = s["bearing_true"];
+    // The fixture's stations are 2 or 3 degrees west: radial = true + 2 or 3.
+    EXPECT_TRUE((radial - bearing + 360) % 360 == 2 || (radial - bearing + 360) % 360 == 3) << s;
+  }
+  EXPECT_EQ(j["stations"][0]["ident"], "CGT");
+  EXPECT_EQ(j["stations"][0]["type"], "VORTAC");
+  EXPECT_EQ(j["stations"][0]["freq"], 114.2);
+  const json& airports = j["airports"];
+  ASSERT_FALSE(airports.empty());
+  double previous = 0;
+  for (const json& a : airports) {
+    for (const char* key :
+         {"ident", "name", "municipality", "state", "type", "distance", "bearing_true"}) {
+      EXPECT_TRUE(a.contains(key)) << key;
+    }
+    EXPECT_LE(a["distance"].get<double>(), 25);
+    EXPECT_GE(a["distance"].get<double>(), previous);  // nearest first
+    previous = a["distance"];
+  }
+  EXPECT_EQ(airports[0]["ident"], "KMDW");
+  EXPECT_EQ(airports[0]["bearing_true"], 24);  // from the target to the airport
+}
+
+TEST(Json, OffTheChartsAndUnknownsAreNull) {
+  NavigationData data = testing::JolietData();
+  data.stations[0].magVar.reset();
+  data.stations[0].type.reset();
+  data.stations[0].freq.reset();
+  const Locator locator(data, LocateSettings{});
+  const json j =
+      json::parse(Written(Format::kJson, Answered(locator, "41.5 -89", std::nullopt), locator));
+  EXPECT_TRUE(j["line"].is_null());
+  EXPECT_EQ(j["chart"], "CHICAGO");
+  const json& jot = j["stations"][0];
+  EXPECT_EQ(jot["ident"], "JOT");
+  EXPECT_TRUE(jot["type"].is_null());
+  EXPECT_TRUE(jot["freq"].is_null());
+  EXPECT_TRUE(jot["radial_magnetic"].is_null());
+
+  const json off = json::parse(Written(Format::kJson, Answered(locator, "30 -120", 1), locator));
+  for (const char* key : {"chart", "chart_ident", "grid", "label", "quarter", "cell"}) {
+    EXPECT_TRUE(off[key].is_null()) << key;
+  }
+  EXPECT_EQ(off["stations"].size(), 3u);  // reported all the same
+  EXPECT_TRUE(off["airports"].empty());
+}
+
+TEST(Json, ErrorObjectHasOnlyTheInputAndTheReason) {
+  const Locator locator(testing::JolietData(), LocateSettings{});
+  const json j =
+      json::parse(Written(Format::kJson, Failed("XYZ270015", 3, "no station XYZ"), locator));
+  EXPECT_EQ(j, json::parse(R"({"input":"XYZ270015","line":3,"error":"no station XYZ"})"));
+}
+
+TEST(Json, StringsStayValidJson) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"quote \" and \\", "quote \" and \\"},
+      {"tab\tand\x01", "tab\tand\x01"},
+      {"41\xB0 30'", "41\xEF\xBF\xBD 30'"},  // a Latin-1 degree sign is not UTF-8
+      {"41\xC2\xB0 30'", "41\xC2\xB0 30'"},
+      {"cut \xE2\x80", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& [text, decoded] : cases) {
+    std::string out;
+    AppendJsonString(out, text);
+    EXPECT_EQ(json::parse(out).get<std::string>(), decoded) << out;
+  }
+}
+
+TEST(Csv, HeaderAndRowsHaveTheSameColumns) {
+  for (std::size_t stations : {0u, 3u, 5u}) {
+    LocateSettings settings;
+    settings.stations = stations;
+    const Locator locator(testing::JolietData(), settings);
+    const std::vector<std::string> header = CsvFields(CsvHeader(settings));
+    const std::vector<std::string> row =
+        CsvFields(Written(Format::kCsv, Answered(locator, "41.7, -87.8", 1), locator));
+    const std::vector<std::string> error =
+        CsvFields(Written(Format::kCsv, Failed("x, \"y\"", 2, "not a position"), locator));
+    ASSERT_EQ(row.size(), header.size());
+    ASSERT_EQ(error.size(), header.size());
+    const auto column = [&](const std::vector<std::string>& r, const std::string& name) {
+      return r[static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin())];
+    };
+    EXPECT_EQ(column(row, "input"), "41.7, -87.8");
+    EXPECT_EQ(column(row, "lat"), "41.700000");
+    EXPECT_EQ(column(row, "label"), "ORD 309");
+    EXPECT_EQ(column(row, "quarter"), "B");
+    EXPECT_EQ(column(row, "cell_west"), "-88");
+    EXPECT_EQ(column(row, "error"), "");
+    EXPECT_EQ(column(error, "input"), "x, \"y\"");
+    EXPECT_EQ(column(error, "error"), "not a position");
+    EXPECT_EQ(column(error, "lat"), "");
+    if (stations >= 1) {
+      EXPECT_EQ(column(row, "station1_ident"), "CGT");
+      EXPECT_FALSE(column(row, "station1_radial_magnetic").empty());
+    }
+    if (stations == 5) {
+      EXPECT_EQ(column(row, "station5_ident"), "BDF");
+    }
+    EXPECT_EQ(column(row, "airport_count"), "4");
+    EXPECT_EQ(column(row, "airport1_ident"), "KMDW");
+  }
+}
+
+TEST(Text, TheBlockShowsLabelQuarterCornersStationsAndAirports) {
+  const Locator locator(testing::JolietData(), LocateSettings{});
+  const std::string text = Written(Format::kText, Answered(locator, "ORD 309B", 2), locator);
+  for (const char* part : {"ORD 309B  (line 2)", "41.687500 -87.812500", "ORD 309 quarter B",
+                           "CHICAGO sectional", "NW 41°45'N 088°00'W", "SE 41°30'N 087°45'W",
+                           "GARS      185LZ33", "CGT CHICAGO HEIGHTS (VORTAC 114.20)", ", radial ",
+                           "KMDW CHICAGO MIDWAY INTERNATIONAL -- CHICAGO IL"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+  const std::string error = Written(Format::kText, Failed("XYZ", 4, "no station XYZ"), locator);
+  EXPECT_EQ(error, "XYZ  (line 4)\n  error     no station XYZ\n\n");
+}
+
+TEST(Numbers, TenthsAndDegrees) {
+  const std::pair<double, const char*> tenths[] = {
+      {0, "0.0"}, {0.04, "0.0"}, {0.25, "0.3"}, {24.96, "25.0"}, {123.45678, "123.5"}};
+  for (const auto& [d, text] : tenths) EXPECT_EQ(Tenths(d), text) << d;
+  EXPECT_EQ(LatitudeDms(41 + 40.0 / 60), "41°40'00.0\"N");
+  EXPECT_EQ(LongitudeDms(-(87 + 50.0 / 60)), "087°50'00.0\"W");
+  EXPECT_EQ(LatitudeDms(-33.8688), "33°52'07.7\"S");
+  EXPECT_EQ(LongitudeDms(151.2093), "151°12'33.5\"E");
+  EXPECT_EQ(LatitudeDms(41.9999999), "42°00'00.0\"N");  // the carry into the degrees
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -1,0 +1,176 @@
+// The command as a whole, run in-process over files and pipes: options,
+// exit codes, messages, reading targets and ending quietly when the reader
+// of the answers goes away.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "locate/locate.h"
+#include "locate_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kalderun::locate {
+namespace {
+
+using kalderun::testing::TempDir;
+using nlohmann::json;
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class RunLocateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::WriteDatabase(Database(), testing::JolietData()); }
+  std::string Database() const { return dir_ / "navdata.sqlite"; }
+
+  Result Run(std::vector<std::string> args, const std::string& input = "") {
+    dir_.Write("stdin", input);
+    const int in = ::open((dir_ / "stdin").c_str(), O_RDONLY);
+    const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Result r;
+    r.code = RunLocate(args, in, out, err);
+    ::close(in);
+    ::close(out);
+    ::close(err);
+    r.out = dir_.Read("stdout");
+    r.err = dir_.Read("stderr");
+    return r;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(RunLocateTest, BadCommandLinesExitTwoWithAOneLineHint) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frobnicate"},
+      {"-x", "41 -87"},
+      {"--units", "miles"},
+      {"--radius", "-5"},
+      {"--radius"},
+      {"--stations", "two"},
+      {"--airports", "1.5"},
+      {"--format", "xml"},
+      {"--wgs84=yes"},
+      {"--input", "targets.txt", "41 -87"},
+      {"--input", "/nonexistent/targets.txt"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, kExitUsage) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err.rfind("kalderun locate: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // reason, usage
+    EXPECT_NE(r.err.find("Usage: kalderun locate"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(RunLocateTest, NoDataExitsThreeNamingWhereItLooked) {
+  const TempDir empty;
+  Result r = Run({"--data", empty.Path().string(), "41 -87"});
+  EXPECT_EQ(r.code, kExitNoData);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(empty.Path().string()), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+  empty.Write("navdata.sqlite", "not a database");
+  r = Run({"--data", empty.Path().string(), "41 -87"});
+  EXPECT_EQ(r.code, kExitNoData);
+  EXPECT_NE(r.err.find("navdata.sqlite"), std::string::npos) << r.err;
+}
+
+TEST_F(RunLocateTest, TargetsReadFromStandardInputWithLineNumbers) {
+  const Result r = Run({"--data", Database(), "--format", "json"},
+                       "41.5, -87.3\n# a comment\n\n   \nXYZ270015\r\n41.6 -87.7\r\nORD 309B");
+  EXPECT_EQ(r.code, kExitTargetFailed);
+  const std::vector<json> lines = testing::JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0]["line"], 1);
+  EXPECT_DOUBLE_EQ(lines[0]["lat"].get<double>(), 41.5);
+  EXPECT_DOUBLE_EQ(lines[0]["lon"].get<double>(), -87.3);
+  EXPECT_EQ(lines[1]["line"], 5);
+  EXPECT_EQ(lines[1]["input"], "XYZ270015");
+  EXPECT_TRUE(lines[1].contains("error"));
+  EXPECT_FALSE(lines[1].contains("lat"));
+  EXPECT_EQ(lines[2]["line"], 6);           // the next target goes on
+  EXPECT_EQ(lines[3]["label"], "ORD 309");  // a last line without a line end
+  EXPECT_EQ(r.err, "kalderun locate: line 5: no station XYZ in the data (target \"XYZ270015\")\n");
+}
+
+TEST_F(RunLocateTest, CommandLineTargetsAndOptionsInAnyOrder) {
+  // A negative number is a coordinate, not an option.
+  Result r = Run({"41.6667", "-87.8333", "--data", Database(), "--format=json", "--units", "KM",
+                  "--radius", "30.5", "--stations", "1", "--airports", "1", "--wgs84"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  std::vector<json> lines = testing::JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0]["line"].is_null());
+  EXPECT_EQ(lines[0]["input"], "41.6667 -87.8333");
+  EXPECT_EQ(lines[0]["units"], "KM");
+  EXPECT_EQ(lines[0]["radius"], 30.5);
+  EXPECT_EQ(lines[0]["model"], "wgs84");
+  EXPECT_EQ(lines[0]["stations"].size(), 1u);
+  EXPECT_EQ(lines[0]["airports"].size(), 1u);  // of the two within 30.5 km
+  EXPECT_EQ(lines[0]["airports"][0]["ident"], "KMDW");
+
+  r = Run({"--data", Database(), "--format", "csv", "-"}, "41.7 -87.8\n");
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);  // header and one row
+  EXPECT_EQ(r.out.rfind("input,line,lat,lon,", 0), 0u);
+
+  r = Run({"--data", Database(), "--", "-41.5", "-87.3"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("-41.500000 -87.300000"), std::string::npos) << r.out;
+}
+
+TEST_F(RunLocateTest, InputFile) {
+  dir_.Write("targets.txt", "ORD 309\nJOT 270/15\n");
+  const Result r = Run({"--data", Database(), "--input", dir_ / "targets.txt", "--format", "json"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const std::vector<json> lines = testing::JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1]["line"], 2);
+  EXPECT_EQ(lines[1]["stations"][0]["ident"], "JOT");
+  EXPECT_EQ(lines[1]["stations"][0]["distance"], 15.0);
+  EXPECT_EQ(lines[1]["stations"][0]["radial_magnetic"], 270);
+}
+
+TEST_F(RunLocateTest, HelpShowsEveryFormAndFormat) {
+  const Result r = Run({"--help"});
+  EXPECT_EQ(r.code, kExitOk);
+  for (const char* part :
+       {"41.6667 -87.8333", "41°40'N 87°50'W", "JOT270015", "JOT 270/15", "JOT R270 D15",
+        "ORD 309B", "--format json", "--format csv", "printf '41.5, -87.3\\n' | kalderun locate"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  }
+}
+
+TEST_F(RunLocateTest, AClosedOutputEndsQuietlyWithZero) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);  // the reader has gone
+  std::string targets;
+  for (int i = 0; i < 2000; ++i) targets += "41.5 -87.3\nXYZ\n";
+  dir_.Write("stdin", targets);
+  const int in = ::open((dir_ / "stdin").c_str(), O_RDONLY);
+  const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int code = RunLocate({"--data", Database(), "--format", "json"}, in, fds[1], err);
+  ::close(in);
+  ::close(err);
+  ::close(fds[1]);
+  EXPECT_EQ(code, kExitOk);
+  // It stopped at the first write that failed: the later targets were not
+  // read, and nothing but their reasons went to standard error.
+  const std::string messages = dir_.Read("stderr");
+  EXPECT_LT(std::count(messages.begin(), messages.end(), '\n'), 2000);
+  EXPECT_EQ(messages.find("write"), std::string::npos) << messages;
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -1,0 +1,190 @@
+// Reading targets: positions in the forms of GeographicLib's DMS decoder,
+// station fixes in three forms, grid labels with and without quarter, and
+// the reason given for each target that cannot be read.
+#include "locate/target.h"
+
+#include <gtest/gtest.h>
+
+#include "locate_fixtures.h"
+
+namespace kalderun::locate {
+namespace {
+
+constexpr double kDegree = 1e-9;
+
+LocateSettings Settings(bool wgs84) {
+  LocateSettings settings;
+  settings.model.wgs84 = wgs84;
+  return settings;
+}
+
+const Locator& Joliet(bool wgs84 = false) {
+  static const Locator sphere(testing::JolietData(), Settings(false));
+  static const Locator ellipsoid(testing::JolietData(), Settings(true));
+  return wgs84 ? ellipsoid : sphere;
+}
+
+struct PositionCase {
+  const char* text;
+  double lat, lon;
+};
+
+TEST(ReadTarget, PositionForms) {
+  const double lat = 41.5, lon = -87.3;
+  const PositionCase cases[] = {
+      {"41.5 -87.3", lat, lon},
+      {"41.5, -87.3", lat, lon},
+      {"41.5,-87.3", lat, lon},
+      {"  41.5\t-87.3  ", lat, lon},
+      {"41.5N 87.3W", lat, lon},
+      {"N41.5 W87.3", lat, lon},
+      {"87.3W 41.5N", lat, lon},
+      {"41.5n 87.3w", lat, lon},
+      {"41.5 N 87.3 W", lat, lon},
+      {"N 41.5, W 87.3", lat, lon},
+      {"41°30'N 87°18'W", lat, lon},
+      {"41° 30' N, 87° 18' W", lat, lon},
+      {"41d30'00\"N 087d18'00\"W", lat, lon},
+      {"41:30:00N 087:18:00W", lat, lon},
+      {"41°30′00″N 087°18′00″W", lat, lon},
+      {"41°30.0'N 87°18.0'W", lat, lon},
+      {"41.6667 -87.8333", 41.6667, -87.8333},
+      {"-33.8688 151.2093", -33.8688, 151.2093},
+      {"90 0", 90, 0},
+      {"0 -180", 0, -180},
+  };
+  for (const PositionCase& c : cases) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    EXPECT_NEAR(p->lat, c.lat, kDegree) << c.text;
+    EXPECT_NEAR(p->lon, c.lon, kDegree) << c.text;
+  }
+}
+
+struct ErrorCase {
+  const char* text;
+  const char* reason;  // a part of the reason
+};
+
+TEST(ReadTarget, TargetsThatCannotBeRead) {
+  const ErrorCase cases[] = {
+      {"", "empty"},
+      {"41.5", "1 part given"},
+      {"41,5 -87,3", "4 parts given"},  // decimal commas are not read as points
+      {"41 30 N 87 18 W", "4 parts given"},
+      {"41° 30", "not a position"},  // one coordinate, not a latitude of 41 and a longitude 30'
+      {"95 10", "Latitude 95d not in [-90d, 90d]"},
+      {"41.5 200", "longitude beyond 180"},
+      {"41.5N 42.5N", "interpreted as latitudes"},
+      {"hello world", "not a position"},
+      {"XYZ270015", "no station XYZ"},
+      {"JOT400015", "radial 400 beyond 360"},
+      {"BDF 090/10", "BDF has no magnetic variation"},
+      {"ORD 513", "chart ORD has no grid 513 (1 to 512)"},
+      {"ORD 000", "chart ORD has no grid 0"},
+      {"QQQ 100", "no sectional chart QQQ"},
+  };
+  for (const ErrorCase& c : cases) {
+    std::string why;
+    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
+  }
+}
+
+TEST(ReadTarget, AmbiguousStationIdentIsRefused) {
+  NavigationData data = testing::JolietData();
+  data.stations.push_back(data.stations.front());
+  const Locator twice(data, LocateSettings{});
+  std::string why;
+  EXPECT_FALSE(ReadTarget("JOT270015", twice, why).has_value());
+  EXPECT_NE(why.find("names 2 stations"), std::string::npos) << why;
+}
+
+TEST(ReadTarget, StationFixForms) {
+  for (bool wgs84 : {false, true}) {
+    const Locator& locator = Joliet(wgs84);
+    std::string why;
+    const std::optional<Position> expected = ReadTarget("JOT270015", locator, why);
+    ASSERT_TRUE(expected.has_value()) << why;
+    for (const char* form : {"JOT 270/15", "jot 270 / 15.0", "JOT R270 D15", "JOT R270D15"}) {
+      const std::optional<Position> p = ReadTarget(form, locator, why);
+      ASSERT_TRUE(p.has_value()) << form << ": " << why;
+      EXPECT_DOUBLE_EQ(p->lat, expected->lat) << form;
+      EXPECT_DOUBLE_EQ(p->lon, expected->lon) << form;
+    }
+    // Back from the station on the same earth: 15 NM on the magnetic radial
+    // 270, i.e. true 267 with the station's 3 degrees west.
+    const Station& jot = locator.Data().stations[0];
+    const Leg leg =
+        StationToTarget(locator.Settings().model, jot.lat, jot.lon, expected->lat, expected->lon);
+    EXPECT_NEAR(leg.distance, 15, 1e-6) << wgs84;
+    EXPECT_NEAR(leg.bearing, 267, 1e-6) << wgs84;
+  }
+}
+
+TEST(ReadTarget, FixWithADecimalDistanceAndRadialZero) {
+  std::string why;
+  const std::optional<Position> p = ReadTarget("ORD 360/2.5", Joliet(), why);
+  ASSERT_TRUE(p.has_value()) << why;
+  const Station& ord = Joliet().Data().stations[4];
+  const Leg leg = StationToTarget(EarthModel{}, ord.lat, ord.lon, p->lat, p->lon);
+  EXPECT_NEAR(leg.distance, 2.5, 1e-9);
+  EXPECT_NEAR(leg.bearing, 357, 1e-6);  // magnetic 360 with 3 degrees west
+}
+
+struct LabelCase {
+  const char* text;
+  double lat, lon;
+};
+
+TEST(ReadTarget, GridLabels) {
+  // ORD 309: north edge 41.75, west edge 88 W.
+  const LabelCase cases[] = {
+      {"ORD 309", 41.625, -87.875},     {"ORD309", 41.625, -87.875},
+      {"ORD 309A", 41.6875, -87.9375},  {"ORD 309B", 41.6875, -87.8125},
+      {"ORD309 B", 41.6875, -87.8125},  {"ord 309b", 41.6875, -87.8125},
+      {"ORD 309 C", 41.5625, -87.9375}, {"ORD 309D", 41.5625, -87.8125},
+      {"SEA 005", 48.875, -123.875},    {"SEA 5", 48.875, -123.875},
+  };
+  for (const LabelCase& c : cases) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    EXPECT_DOUBLE_EQ(p->lat, c.lat) << c.text;
+    EXPECT_DOUBLE_EQ(p->lon, c.lon) << c.text;
+  }
+}
+
+// Every cell and quarter of every chart: its centre lies in that cell and
+// quarter, unless an earlier chart in the table covers it (then that chart
+// is the one the classic rule names).
+TEST(ReadTarget, EveryLabelCentreIsInItsCellAndQuarter) {
+  int checked = 0;
+  for (std::size_t i = 0; i < SectionalCharts.size(); ++i) {
+    const SectionalChart& chart = SectionalCharts[i];
+    for (int n = 1; n <= chart.Columns * chart.Rows; ++n) {
+      for (const char* quarter : {"", "A", "B", "C", "D"}) {
+        const std::string digits = std::to_string(1000 + n).substr(1);
+        const std::string label = std::string(chart.Ident) + " " + digits + quarter;
+        std::string why;
+        const std::optional<Position> p = ReadTarget(label, Joliet(), why);
+        ASSERT_TRUE(p.has_value()) << label << ": " << why;
+        const std::optional<GridCell> cell = FindCell(p->lat, p->lon);
+        ASSERT_TRUE(cell.has_value()) << label;
+        if (cell->chart != &chart) {
+          EXPECT_LT(cell->chart, &chart) << label;
+          continue;
+        }
+        EXPECT_EQ(cell->location.GridLabel, std::string(chart.Ident) + " " + digits) << label;
+        // The centre of a cell is the corner of its four quarters: D holds it.
+        EXPECT_EQ(cell->quarter, *quarter != 0 ? *quarter : 'D') << label;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 80000);
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -7,7 +7,13 @@
 namespace kalderun {
 
 std::int64_t Round(Real x) {
-  return static_cast<std::int64_t>(x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5));
+  if (std::isnan(x)) return 0;
+  const Real rounded = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
+  // Beyond the 64-bit range the conversion itself would be undefined.
+  constexpr Real kLimit = 0x1p63;
+  if (rounded >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (rounded < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(rounded);
 }
 
 Real Int(Real x) {
@@ -78,12 +84,13 @@ bool ParseReal(std::string_view text, Real& value) {
   Real magnitude = 0;
   auto [end, ec] = std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), magnitude);
   if (ec == std::errc::result_out_of_range) {
-    // Too many digits for the real type: infinite when it overflows, 0 when
-    // it underflows (as strtod gives them).
+    // Too many digits for the real type. A value too large for it does not
+    // convert, like any other text that is no number; one too small is 0.
     const std::size_t firstNonZero = mantissa.find_first_of("123456789");
     const std::size_t pointAt = mantissa.find('.');
     const bool overflow = firstNonZero < pointAt || (pointAt == std::string::npos && exponent >= 0);
-    magnitude = overflow ? std::numeric_limits<Real>::infinity() : 0;
+    if (overflow) return false;
+    magnitude = 0;
   }
   (void)end;
   value = negative ? -magnitude : magnitude;

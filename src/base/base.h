@@ -13,7 +13,8 @@ namespace kalderun {
 // calculations were designed for.
 using Real = double;
 
-// Round half away from zero (2.5 -> 3, -2.5 -> -3).
+// Round half away from zero (2.5 -> 3, -2.5 -> -3). NaN gives 0; values
+// beyond the 64-bit range give its nearest end.
 std::int64_t Round(Real x);
 // Drop the fraction toward zero (2.7 -> 2, -2.7 -> -2).
 Real Int(Real x);
@@ -21,7 +22,8 @@ Real Int(Real x);
 // Real rule: blanks (space only), optional sign, digits with at most one
 // point (a digit or the point must be there; "." alone is 0), optional
 // exponent E/e with an integer from -63 to 63. Nothing may follow.
-// Returns false (and value 0) for any other text, the empty text included.
+// Returns false (and value 0) for any other text, the empty text included,
+// and for a number too large for the real type (the value is always finite).
 bool ParseReal(std::string_view text, Real& value);
 Real TextToReal(std::string_view text);  // 0 when ParseReal fails
 

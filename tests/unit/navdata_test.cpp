@@ -123,6 +123,24 @@ TEST(ParseVorLine, Fields) {
   }
 }
 
+// 246 nines with the largest exponent pass the real type's range (and fit
+// in a line of 255 characters): such a field reads as 0, so no station or
+// airport lies at an infinite position.
+TEST(ParseLines, NumberBeyondTheRealTypeReadsAsZero) {
+  const std::string huge = std::string(246, '9') + "e63";
+  const VorStation station = ParseVorLine("ABC ," + huge + ",30,87,45");
+  EXPECT_EQ(station.Lat, 0.5);
+  EXPECT_EQ(station.Lon, 87.75);
+  const std::string vorLine = "ABC X,41,30,87," + huge;
+  const VorStation lastField = ParseVorLine(vorLine);
+  EXPECT_EQ(lastField.Lat, 41.5);
+  EXPECT_EQ(lastField.Lon, 87);
+  const std::string airportLine = "A,B," + huge + ",30,0,87,45,0,";
+  const AirportLine airport = ParseAirportLine(airportLine);
+  EXPECT_EQ(airport.Lat, 0.5);
+  EXPECT_EQ(airport.Lon, 87.75);
+}
+
 TEST(ParseAirportLine, Fields) {
   struct Case {
     const char* line;

@@ -106,7 +106,8 @@ class Platform {
   // The name to open: the exact name if it exists, else the one entry whose
   // name matches without regard to case, else the name itself.
   virtual std::string ResolveFileName(std::string_view name) = 0;
-  // True when the file can be opened for reading. Never throws.
+  // True when the path names a readable regular file (or a link to one): a
+  // directory, FIFO, device or socket counts as absent. Never throws.
   virtual bool CanOpenForReading(const std::string& path) = 0;
   // The whole file; a failing open or read throws RuntimeError.
   virtual std::string ReadWholeFile(const std::string& path) = 0;

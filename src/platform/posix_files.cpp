@@ -25,20 +25,46 @@ std::string ResolveFileName(std::string_view name) {
   return UniqueNameIgnoringCase(name, entries).value_or(exact);
 }
 
-bool CanOpenForReading(const std::string& path) {
-  // Non-blocking, so that a FIFO does not hang the probe.
+namespace {
+
+// Opens without waiting (a FIFO would wait for a writer) and keeps the
+// descriptor only for a regular file. Returns -1 with errno set otherwise
+// (EISDIR for a directory, EINVAL for a FIFO, device or socket).
+int OpenRegularFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  // A directory opens, but is not a file that can be read.
+  if (fd < 0) return -1;
   struct stat st;
-  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (::fstat(fd, &st) != 0) {
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool CanOpenForReading(const std::string& path) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return false;
   ::close(fd);
-  return file;
+  return true;
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw RuntimeError{ErrnoToRuntimeError(errno, false), path};
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) {
+    const int why = errno;
+    // Something that is there but is no regular file cannot be read as one.
+    if (why == EISDIR || why == EINVAL) throw RuntimeError{error::kDiskRead, path};
+    throw RuntimeError{ErrnoToRuntimeError(why, false), path};
+  }
   std::string contents;
   char buffer[65536];
   for (;;) {

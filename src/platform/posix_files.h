@@ -12,12 +12,14 @@ namespace kalderun {
 // ASCII letters; else (no match, or more than one) `name` unchanged.
 std::string ResolveFileName(std::string_view name);
 
-// True when the file opens for reading (a directory does not count). Never
-// throws.
+// True when the path names a regular file (or a symbolic link to one) that
+// opens for reading; a directory, FIFO, device or socket does not count.
+// Never waits and never throws.
 bool CanOpenForReading(const std::string& path);
 
 // The whole file. A failing open throws RuntimeError with the number for its
-// errno (2 not found, 5 access denied...); a failing read throws 100.
+// errno (2 not found, 5 access denied...); a failing read, or a path that
+// is not a regular file, throws 100.
 std::string ReadWholeFile(const std::string& path);
 
 }  // namespace kalderun

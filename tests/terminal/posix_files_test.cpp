@@ -1,10 +1,14 @@
 #include "platform/posix_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "platform/platform.h"
@@ -73,6 +77,43 @@ TEST(PosixFiles, DirectoryIsNotAReadableFile) {
   std::filesystem::create_directory(dir.Path() / "VOR.DAT");
   EXPECT_FALSE(CanOpenForReading(dir / "VOR.DAT"));
   EXPECT_EQ(ErrorNumberOf([&] { ReadWholeFile(dir / "VOR.DAT"); }), error::kDiskRead);
+}
+
+// Only a regular file, or a link to one, is a data file: a FIFO would make
+// the program wait for a writer, a device would never end.
+TEST(PosixFiles, OnlyRegularFilesCount) {
+  TempDir dir;
+  dir.Write("regular", "ABC ALPHA,41,30,87,45\r\n");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink(dir / "regular", dir / "link_to_regular");
+  std::filesystem::create_symlink("/dev/zero", dir / "link_to_zero");
+  std::filesystem::create_symlink(dir / "fifo", dir / "link_to_fifo");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+  const struct {
+    const char* name;
+    bool counts;
+  } cases[] = {
+      {"regular", true}, {"link_to_regular", true}, {"fifo", false},     {"link_to_fifo", false},
+      {"socket", false}, {"link_to_zero", false},   {"dangling", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CanOpenForReading(dir / c.name), c.counts) << c.name;
+    if (!c.counts) {
+      // Read anyway (the file changed after the probe): an error, never a wait.
+      EXPECT_NE(ErrorNumberOf([&] { ReadWholeFile(dir / c.name); }), 0) << c.name;
+    }
+  }
+  EXPECT_FALSE(CanOpenForReading("/dev/null"));
+  EXPECT_EQ(ReadWholeFile(dir / "link_to_regular"), "ABC ALPHA,41,30,87,45\r\n");
+  ::close(sock);
 }
 
 // Runs `body` as an ordinary user: root reads any file whatever its mode.

@@ -48,6 +48,11 @@ std::string TooManyRecords(std::string_view file, std::string_view what) {
          std::string(what) + ".";
 }
 
+// A file cut at kMaxFileBytes without its end (1Ah) in the part read.
+bool BeyondTheByteBound(const FilePrefix& prefix) {
+  return !prefix.complete && prefix.bytes.find(kEndOfFile) == std::string::npos;
+}
+
 }  // namespace
 
 bool DosTextReader::AtEnd() const {
@@ -115,10 +120,11 @@ AirportLine ParseAirportLine(std::string_view line) {
 void LoadVorData(Platform& pc, NavData& data, DataBox& box) {
   data.VorDataPresent = FileExists(pc, "VOR.DAT");
   if (!data.VorDataPresent) return;
-  const std::string contents = pc.ReadWholeFile(pc.ResolveFileName("VOR.DAT"));
+  const FilePrefix contents = pc.ReadFilePrefix(pc.ResolveFileName("VOR.DAT"), kMaxFileBytes);
   pc.WriteText(" .....Loading    VOR    data.....");
   pc.WriteLineEnd();
-  DosTextReader reader(contents);
+  if (BeyondTheByteBound(contents)) QuitWithMessage(pc, TooManyRecords("VOR.DAT", "stations"));
+  DosTextReader reader(contents.bytes);
   data.VorTable.clear();
   data.VorCount = 0;
   while (!reader.AtEnd()) {
@@ -139,8 +145,11 @@ void LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
   pc.WriteLineEnd();
   pc.WriteLineEnd();
   data.AirportPath = pc.ResolveFileName("AIRPORT.DAT");
-  const std::string contents = pc.ReadWholeFile(data.AirportPath);
-  DosTextReader reader(contents);
+  const FilePrefix contents = pc.ReadFilePrefix(data.AirportPath, kMaxFileBytes);
+  if (BeyondTheByteBound(contents)) {
+    QuitWithMessage(pc, TooManyRecords("AIRPORT.DAT", "airports"));
+  }
+  DosTextReader reader(contents.bytes);
   data.AirportLat.clear();
   data.AirportLon.clear();
   data.AirportCount = 0;

@@ -68,10 +68,15 @@ struct NavData {
 
 // The largest number of records a file may hold (16-bit counts).
 inline constexpr std::size_t kMaxRecords = 65535;
+// The most bytes read of a data file: kMaxRecords lines of 256 characters
+// and their line ends. A file that goes on past it without ending holds
+// more records than the tables take (or lines far longer than are read).
+inline constexpr std::size_t kMaxFileBytes = kMaxRecords * (kLineBound + 3);
 
 // Each loads its file when present, writing its loading message, and grows
-// the data box with every point. More than kMaxRecords records end the
-// program with a framed message naming the file (exit code 1).
+// the data box with every point. More than kMaxRecords records, or more
+// than kMaxFileBytes before the end of the file, end the program with a
+// framed message naming the file (exit code 1); the rest is not read.
 void LoadVorData(Platform& pc, NavData& data, DataBox& box);
 void LoadAirportData(Platform& pc, NavData& data, DataBox& box);
 

@@ -42,6 +42,12 @@ inline constexpr int kDiskWrite = 101;
 inline constexpr int kDeviceWriteFault = 160;
 }  // namespace error
 
+// The first bytes of a file, up to a limit.
+struct FilePrefix {
+  std::string bytes;
+  bool complete = true;  // false when the file holds more than `bytes`
+};
+
 // Maps an errno value of a failed open/read/write to the runtime's number.
 int ErrnoToRuntimeError(int errno_value, bool writing);
 
@@ -109,8 +115,9 @@ class Platform {
   // True when the path names a readable regular file (or a link to one): a
   // directory, FIFO, device or socket counts as absent. Never throws.
   virtual bool CanOpenForReading(const std::string& path) = 0;
-  // The whole file; a failing open or read throws RuntimeError.
-  virtual std::string ReadWholeFile(const std::string& path) = 0;
+  // At most `limit` bytes from the start of the file, never more, however
+  // large it is. A failing open or read throws RuntimeError.
+  virtual FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) = 0;
 
   // ---- Process.
   // The command-line parameters, without the program name.

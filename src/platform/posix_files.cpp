@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
-
-#include "platform/platform.h"
 
 namespace kalderun {
 
@@ -57,7 +56,7 @@ bool CanOpenForReading(const std::string& path) {
   return true;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) {
   const int fd = OpenRegularFile(path);
   if (fd < 0) {
     const int why = errno;
@@ -65,20 +64,28 @@ std::string ReadWholeFile(const std::string& path) {
     if (why == EISDIR || why == EINVAL) throw RuntimeError{error::kDiskRead, path};
     throw RuntimeError{ErrnoToRuntimeError(why, false), path};
   }
-  std::string contents;
+  FilePrefix prefix;
   char buffer[65536];
+  // One byte past the limit tells whether there is more.
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const std::size_t room = limit - prefix.bytes.size();
+    const std::size_t wanted = room < sizeof buffer ? room + 1 : sizeof buffer;
+    const ssize_t n = ::read(fd, buffer, wanted);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       throw RuntimeError{error::kDiskRead, path};
     }
-    contents.append(buffer, static_cast<std::size_t>(n));
+    prefix.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (prefix.bytes.size() > limit) {
+      prefix.bytes.resize(limit);
+      prefix.complete = false;
+      break;
+    }
   }
   ::close(fd);
-  return contents;
+  return prefix;
 }
 
 }  // namespace kalderun

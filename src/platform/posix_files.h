@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace kalderun {
 
 // The name to open: `name` itself if it exists; else the single entry of the
@@ -17,9 +19,10 @@ std::string ResolveFileName(std::string_view name);
 // Never waits and never throws.
 bool CanOpenForReading(const std::string& path);
 
-// The whole file. A failing open throws RuntimeError with the number for its
-// errno (2 not found, 5 access denied...); a failing read, or a path that
-// is not a regular file, throws 100.
-std::string ReadWholeFile(const std::string& path);
+// At most `limit` bytes from the start of the file; the rest is not read.
+// A failing open throws RuntimeError with the number for its errno (2 not
+// found, 5 access denied...); a failing read, or a path that is not a
+// regular file, throws 100.
+FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit);
 
 }  // namespace kalderun

@@ -316,8 +316,8 @@ class CursesPlatform final : public TerminalPlatform {
   bool CanOpenForReading(const std::string& path) override {
     return kalderun::CanOpenForReading(path);
   }
-  std::string ReadWholeFile(const std::string& path) override {
-    return kalderun::ReadWholeFile(path);
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
+    return kalderun::ReadFilePrefix(path, limit);
   }
   const std::vector<std::string>& Arguments() const override { return arguments_; }
 

@@ -105,8 +105,9 @@ void ReportNearestVors(Platform& pc, const Settings& settings, const Target& tar
 void ReportAirports(Platform& pc, const Settings& settings, const Target& target, NavData& data) {
   // The texts are not kept in memory: the file is read again in step with
   // the stored coordinates, line k + 1 for entry k.
-  const std::string bytes = pc.ReadWholeFile(data.AirportPath);
-  DosTextReader file(bytes);
+  // At most what the loader read: the lines of the table lie within it.
+  const FilePrefix contents = pc.ReadFilePrefix(data.AirportPath, kMaxFileBytes);
+  DosTextReader file(contents.bytes);
   const std::size_t count = std::min<std::size_t>(
       data.AirportCount, std::min(data.AirportLat.size(), data.AirportLon.size()));
   int row = kAirportFirstRow;

@@ -1,13 +1,17 @@
 // Loading VOR.DAT and AIRPORT.DAT over the scripted platform: the loading
 // messages, the flags, the tables, the data box and the failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "navdata/navdata.h"
+#include "platform/posix_files.h"
 #include "support/scripted_platform.h"
+#include "support/temp_dir.h"
 
 namespace kalderun {
 namespace {
@@ -34,7 +38,7 @@ std::string RepeatLine(const std::string& line, std::size_t times) {
 // A file that is there and readable when probed but fails when read.
 class FailingReadPlatform : public ScriptedPlatform {
  public:
-  std::string ReadWholeFile(const std::string& path) override {
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t) override {
     throw RuntimeError{error::kDiskRead, path};
   }
 };
@@ -222,6 +226,94 @@ TEST(LoadNavData, FullTablesLoad) {
   EXPECT_EQ(data.AirportCount, 65535);
   EXPECT_EQ(data.AirportLat.size(), 65535u);
   EXPECT_EQ(data.AirportLon.back(), 87.75);
+}
+
+// A file with no end in sight (a huge one, or a device behind a name) is
+// read no further than the byte bound and refused as over-full.
+TEST(LoadNavData, EndlessFileReadOnlyUpToTheBound) {
+  for (const bool vor : {true, false}) {
+    const char* file = vor ? "VOR.DAT" : "AIRPORT.DAT";
+    for (const char fill : {'\0', 'x', '\n'}) {
+      ScriptedPlatform pc;
+      pc.SetEndlessFile(file, fill);
+      NavData data;
+      DataBox box;
+      const auto result = RunUntilExit([&] {
+        if (vor) {
+          LoadVorData(pc, data, box);
+        } else {
+          LoadAirportData(pc, data, box);
+        }
+      });
+      EXPECT_EQ(result.exitCode, 1) << file << " " << int{fill};
+      EXPECT_NE(result.epilogue.find(vor ? "VOR.DAT holds more than 65535 stations."
+                                         : "AIRPORT.DAT holds more than 65535 airports."),
+                std::string::npos)
+          << file << " " << int{fill};
+      EXPECT_EQ(pc.FileReads(), 1) << file;
+      EXPECT_LE(pc.LargestReadLimit(), kMaxFileBytes) << file;
+    }
+  }
+}
+
+// The data files on disk, through the real platform's file functions.
+class DiskFilesPlatform : public ScriptedPlatform {
+ public:
+  std::string ResolveFileName(std::string_view name) override {
+    return kalderun::ResolveFileName(name);
+  }
+  bool CanOpenForReading(const std::string& path) override {
+    return kalderun::CanOpenForReading(path);
+  }
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
+    return kalderun::ReadFilePrefix(path, limit);
+  }
+};
+
+// A 3 GB VOR.DAT (sparse: no disk used) ends with the framed message after
+// reading the bound alone; a FIFO named AIRPORT.DAT is no data file.
+TEST(LoadNavData, HugeFileAndFifoOnDisk) {
+  testing::TempDir dir;
+  dir.Write("VOR.DAT", "");
+  ASSERT_EQ(::truncate((dir / "VOR.DAT").c_str(), off_t{3} << 30), 0);
+  ASSERT_EQ(::mkfifo((dir / "AIRPORT.DAT").c_str(), 0600), 0);
+  testing::CurrentDirectory cd(dir.Path());
+  DiskFilesPlatform pc;
+  NavData data;
+  DataBox box;
+  const auto result = RunUntilExit([&] {
+    LoadAirportData(pc, data, box);
+    LoadVorData(pc, data, box);
+  });
+  EXPECT_FALSE(data.AirportDataPresent);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.epilogue.find("VOR.DAT holds more than 65535 stations."), std::string::npos);
+}
+
+// The bound leaves room for every file the tables hold, and what follows
+// the end of file (1Ah) does not count.
+TEST(LoadNavData, BoundHoldsEveryFileThatFits) {
+  const std::string longLine = "ABC ALPHA,41,30,87,45" + std::string(255 - 21, ' ');
+  const std::string maximal = RepeatLine(longLine, kMaxRecords);
+  ASSERT_LE(maximal.size(), kMaxFileBytes);
+  const std::string endedEarly = "ABC ALPHA,41,30,87,45\r\n\x1A" + std::string(kMaxFileBytes, 'x');
+  const struct {
+    const char* what;
+    const std::string& contents;
+    std::uint16_t count;
+  } cases[] = {
+      {"65535 lines of 255 characters", maximal, 65535},
+      {"more bytes after the end of file", endedEarly, 1},
+  };
+  for (const auto& c : cases) {
+    ScriptedPlatform pc;
+    pc.SetFile("VOR.DAT", c.contents);
+    NavData data;
+    DataBox box;
+    const auto result = RunUntilExit([&] { LoadVorData(pc, data, box); });
+    EXPECT_EQ(result.exitCode, -1) << c.what << ": " << result.epilogue;
+    EXPECT_EQ(data.VorCount, c.count) << c.what;
+  }
 }
 
 TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {

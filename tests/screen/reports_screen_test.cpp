@@ -295,6 +295,19 @@ TEST(ReportAirports, ShorterFileGivesEmptyTexts) {
   EXPECT_EQ(pc.Printer(), NearLine(1) + "\n 4 NM    -- \n 5 NM    -- \n\f");
 }
 
+// A file that has grown without end since start-up is read no further than
+// the loader would read it: its first lines still give the texts.
+TEST(ReportAirports, FileGrownHugeIsReadOnlyUpToTheBound) {
+  ScriptedPlatform pc;
+  NavData data = Airports(pc, {Near(1), Near(2)});
+  pc.SetEndlessFile("AIRPORT.DAT", 'x');
+  ReportAirports(pc, ColourSettings(), kTarget, data);
+  EXPECT_LE(pc.LargestReadLimit(), kMaxFileBytes);
+  // One endless line without a comma: no texts for either airport.
+  EXPECT_EQ(Right(pc.Screen(), 8), " 2 NM    --");
+  EXPECT_EQ(Right(pc.Screen(), 9), " 4 NM    --");
+}
+
 TEST(ReportAirports, FileGoneSinceStartUpIsFatal) {
   struct Case {
     const char* what;

@@ -1,5 +1,7 @@
 #include "support/scripted_platform.h"
 
+#include <algorithm>
+
 namespace kalderun::testing {
 
 std::vector<int> Keys(std::string_view text) {
@@ -48,9 +50,10 @@ void ScriptedPlatform::PrinterWrite(std::string_view text) {
 
 std::string ScriptedPlatform::ResolveFileName(std::string_view name) {
   std::string exact(name);
-  if (files_.count(exact) || unreadable_.count(exact)) return exact;
+  if (files_.count(exact) || endless_.count(exact) || unreadable_.count(exact)) return exact;
   std::vector<std::string> entries;
   for (const auto& [file, contents] : files_) entries.push_back(file);
+  for (const auto& [file, fill] : endless_) entries.push_back(file);
   for (const auto& [file, flag] : unreadable_) {
     if (!files_.count(file)) entries.push_back(file);
   }
@@ -58,14 +61,20 @@ std::string ScriptedPlatform::ResolveFileName(std::string_view name) {
 }
 
 bool ScriptedPlatform::CanOpenForReading(const std::string& path) {
-  return files_.count(path) && !unreadable_.count(path);
+  return (files_.count(path) || endless_.count(path)) && !unreadable_.count(path);
 }
 
-std::string ScriptedPlatform::ReadWholeFile(const std::string& path) {
+FilePrefix ScriptedPlatform::ReadFilePrefix(const std::string& path, std::size_t limit) {
+  ++fileReads_;
+  largestReadLimit_ = std::max(largestReadLimit_, limit);
   if (unreadable_.count(path)) throw RuntimeError{error::kAccessDenied, path};
+  if (auto endless = endless_.find(path); endless != endless_.end()) {
+    return FilePrefix{std::string(limit, endless->second), false};
+  }
   auto it = files_.find(path);
   if (it == files_.end()) throw RuntimeError{error::kFileNotFound, path};
-  return it->second;
+  if (it->second.size() <= limit) return FilePrefix{it->second, true};
+  return FilePrefix{it->second.substr(0, limit), false};
 }
 
 RunResult RunUntilExit(const std::function<void()>& body) {

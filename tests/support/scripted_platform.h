@@ -44,7 +44,13 @@ class ScriptedPlatform : public Platform {
   void SetFile(const std::string& name, std::string contents) {
     files_[name] = std::move(contents);
   }
-  void RemoveFile(const std::string& name) { files_.erase(name); }
+  void RemoveFile(const std::string& name) {
+    files_.erase(name);
+    endless_.erase(name);
+  }
+  // A regular file with no end (a huge file): every read gets as many
+  // copies of `fill` as it asks for.
+  void SetEndlessFile(const std::string& name, char fill) { endless_[name] = fill; }
   // A file that is listed but cannot be opened for reading.
   void SetUnreadable(const std::string& name) { unreadable_[name] = true; }
   void SetVideoBios(VideoBios bios) { bios_ = bios; }
@@ -67,6 +73,9 @@ class ScriptedPlatform : public Platform {
   std::size_t KeysLeft() const { return keys_.size() - nextKey_; }
   std::size_t KeysRead() const { return nextKey_; }
   std::uint64_t KeyboardFlagWrites() const { return flagWrites_; }
+  // File reads so far, and the most bytes any one of them asked for.
+  int FileReads() const { return fileReads_; }
+  std::size_t LargestReadLimit() const { return largestReadLimit_; }
 
   // ---- Platform.
   std::uint8_t ReadKeyboardFlags() override { return keyboardFlags_; }
@@ -80,7 +89,7 @@ class ScriptedPlatform : public Platform {
   void PrinterWrite(std::string_view text) override;
   std::string ResolveFileName(std::string_view name) override;
   bool CanOpenForReading(const std::string& path) override;
-  std::string ReadWholeFile(const std::string& path) override;
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override;
   const std::vector<std::string>& Arguments() const override { return args_; }
 
  protected:
@@ -97,6 +106,9 @@ class ScriptedPlatform : public Platform {
   std::vector<std::string> args_;
   std::map<std::string, std::string> files_;
   std::map<std::string, bool> unreadable_;
+  std::map<std::string, char> endless_;
+  int fileReads_ = 0;
+  std::size_t largestReadLimit_ = 0;
   VideoBios bios_;
   std::uint8_t keyboardFlags_ = 0;
   std::uint64_t flagWrites_ = 0;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc.SetFile("AIRPORT.DAT", std::string(bytes));
   NavData nav;
   DataBox box;
-  LoadAirportData(pc, nav, box);
+  FUZZ_CHECK(LoadAirportData(pc, nav, box).ok());
   FUZZ_CHECK(nav.AirportDataPresent);
   FUZZ_CHECK(nav.AirportPath == "AIRPORT.DAT");
   FUZZ_CHECK(nav.AirportCount == parsed.size());

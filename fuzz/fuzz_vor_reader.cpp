@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc.SetFile("VOR.DAT", std::string(bytes));
   NavData nav;
   DataBox box;
-  LoadVorData(pc, nav, box);
+  FUZZ_CHECK(LoadVorData(pc, nav, box).ok());
   FUZZ_CHECK(nav.VorDataPresent);
   FUZZ_CHECK(nav.VorCount == parsed.size());
   FUZZ_CHECK(nav.VorTable.size() == parsed.size());

@@ -152,8 +152,10 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
   pc.ClearScreen();
   pc.WriteLineEnd();
   ResetDataBox(state.box);
-  LoadVorData(pc, state.data, state.box);
-  LoadAirportData(pc, state.data, state.box);
+  for (auto load : {LoadVorData, LoadAirportData}) {
+    const Result<Done> loaded = load(pc, state.data, state.box);
+    if (!loaded) Quit(pc, state, loaded.reason());
+  }
   WidenDataBox(state.box);
   if (settings.ColorDisplay) {
     pc.SetTextColor(15);

@@ -37,15 +37,10 @@ std::string_view BeforeNextComma(std::string_view rest) {
   return comma == std::string_view::npos ? std::string_view{} : rest.substr(0, comma);
 }
 
-// A file with more records than the 16-bit counts hold ends the program with
-// the framed message that Quit also shows.
-[[noreturn]] void QuitWithMessage(Platform& pc, std::string_view message) {
-  pc.Exit(1, ShowFramedMessage(pc, message));
-}
-
-std::string TooManyRecords(std::string_view file, std::string_view what) {
-  return std::string(file) + " holds more than " + std::to_string(kMaxRecords) + " " +
-         std::string(what) + ".";
+// A file with more records than the 16-bit counts hold.
+Failure TooManyRecords(std::string_view file, std::string_view what) {
+  return Failure{std::string(file) + " holds more than " + std::to_string(kMaxRecords) + " " +
+                 std::string(what) + "."};
 }
 
 // A file cut at kMaxFileBytes without its end (1Ah) in the part read.
@@ -117,38 +112,35 @@ AirportLine ParseAirportLine(std::string_view line) {
   return airport;
 }
 
-void LoadVorData(Platform& pc, NavData& data, DataBox& box) {
+Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box) {
   data.VorDataPresent = FileExists(pc, "VOR.DAT");
-  if (!data.VorDataPresent) return;
+  if (!data.VorDataPresent) return Done{};
   const FilePrefix contents = pc.ReadFilePrefix(pc.ResolveFileName("VOR.DAT"), kMaxFileBytes);
   pc.WriteText(" .....Loading    VOR    data.....");
   pc.WriteLineEnd();
-  if (BeyondTheByteBound(contents)) QuitWithMessage(pc, TooManyRecords("VOR.DAT", "stations"));
+  if (BeyondTheByteBound(contents)) return TooManyRecords("VOR.DAT", "stations");
   DosTextReader reader(contents.bytes);
   data.VorTable.clear();
   data.VorCount = 0;
   while (!reader.AtEnd()) {
-    if (data.VorTable.size() == kMaxRecords) {
-      QuitWithMessage(pc, TooManyRecords("VOR.DAT", "stations"));
-    }
+    if (data.VorTable.size() == kMaxRecords) return TooManyRecords("VOR.DAT", "stations");
     VorStation station = ParseVorLine(reader.ReadLine());
     GrowDataBox(box, station.Lat, station.Lon);
     data.VorTable.push_back(std::move(station));
     data.VorCount = static_cast<std::uint16_t>(data.VorTable.size());
   }
+  return Done{};
 }
 
-void LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
+Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
   data.AirportDataPresent = FileExists(pc, "AIRPORT.DAT");
-  if (!data.AirportDataPresent) return;
+  if (!data.AirportDataPresent) return Done{};
   pc.WriteText(" .....Loading  AIRPORT  data.....");
   pc.WriteLineEnd();
   pc.WriteLineEnd();
   data.AirportPath = pc.ResolveFileName("AIRPORT.DAT");
   const FilePrefix contents = pc.ReadFilePrefix(data.AirportPath, kMaxFileBytes);
-  if (BeyondTheByteBound(contents)) {
-    QuitWithMessage(pc, TooManyRecords("AIRPORT.DAT", "airports"));
-  }
+  if (BeyondTheByteBound(contents)) return TooManyRecords("AIRPORT.DAT", "airports");
   DosTextReader reader(contents.bytes);
   data.AirportLat.clear();
   data.AirportLon.clear();
@@ -156,9 +148,7 @@ void LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
   // The end is tested after each line, so an empty file still gives one
   // airport (at 0, 0).
   do {
-    if (data.AirportLat.size() == kMaxRecords) {
-      QuitWithMessage(pc, TooManyRecords("AIRPORT.DAT", "airports"));
-    }
+    if (data.AirportLat.size() == kMaxRecords) return TooManyRecords("AIRPORT.DAT", "airports");
     AirportLine airport = ParseAirportLine(reader.ReadLine());
     data.AirportLat.push_back(airport.Lat);
     data.AirportLon.push_back(airport.Lon);
@@ -167,6 +157,7 @@ void LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
     data.AirportText2 = std::move(airport.Text2);
     data.AirportCount = static_cast<std::uint16_t>(data.AirportLat.size());
   } while (!reader.AtEnd());
+  return Done{};
 }
 
 }  // namespace kalderun

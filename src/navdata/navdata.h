@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/result.h"
 #include "grid/grid.h"
 #include "platform/platform.h"
 
@@ -75,9 +76,9 @@ inline constexpr std::size_t kMaxFileBytes = kMaxRecords * (kLineBound + 3);
 
 // Each loads its file when present, writing its loading message, and grows
 // the data box with every point. More than kMaxRecords records, or more
-// than kMaxFileBytes before the end of the file, end the program with a
-// framed message naming the file (exit code 1); the rest is not read.
-void LoadVorData(Platform& pc, NavData& data, DataBox& box);
-void LoadAirportData(Platform& pc, NavData& data, DataBox& box);
+// than kMaxFileBytes before the end of the file, give a Failure naming the
+// file (the rest is not read); the caller ends the program with it.
+Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box);
+Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box);
 
 }  // namespace kalderun

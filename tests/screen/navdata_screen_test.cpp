@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/program.h"
 #include "navdata/navdata.h"
 #include "platform/posix_files.h"
 #include "support/scripted_platform.h"
@@ -35,6 +36,11 @@ std::string RepeatLine(const std::string& line, std::size_t times) {
   return text;
 }
 
+// Loads one of the two files as the start-up does.
+Result<Done> Load(bool vor, ScriptedPlatform& pc, NavData& data, DataBox& box) {
+  return vor ? LoadVorData(pc, data, box) : LoadAirportData(pc, data, box);
+}
+
 // A file that is there and readable when probed but fails when read.
 class FailingReadPlatform : public ScriptedPlatform {
  public:
@@ -49,8 +55,8 @@ TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
   NavData data;
   DataBox box;
-  LoadVorData(pc, data, box);
-  LoadAirportData(pc, data, box);
+  ASSERT_TRUE(LoadVorData(pc, data, box));
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
 
   EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
   EXPECT_EQ(pc.Screen().RowText(2), kAirportMessage);
@@ -103,8 +109,8 @@ TEST(LoadNavData, MissingOrUnreadableFilesWriteNothing) {
     const TextScreen before = pc.Screen();
     NavData data;
     DataBox box;
-    LoadVorData(pc, data, box);
-    LoadAirportData(pc, data, box);
+    ASSERT_TRUE(LoadVorData(pc, data, box));
+    ASSERT_TRUE(LoadAirportData(pc, data, box));
     EXPECT_TRUE(pc.Screen() == before) << unreadable << "\n" << pc.Screen().Dump();
     EXPECT_FALSE(data.VorDataPresent) << unreadable;
     EXPECT_FALSE(data.AirportDataPresent) << unreadable;
@@ -123,8 +129,8 @@ TEST(LoadNavData, LowerCaseNamesAreFound) {
   pc.SetFile("airport.dat", "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n");
   NavData data;
   DataBox box;
-  LoadVorData(pc, data, box);
-  LoadAirportData(pc, data, box);
+  ASSERT_TRUE(LoadVorData(pc, data, box));
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_TRUE(data.VorDataPresent);
   EXPECT_EQ(data.VorCount, 1);
   EXPECT_TRUE(data.AirportDataPresent);
@@ -140,7 +146,7 @@ TEST(LoadNavData, EmptyFiles) {
   pc.SetFile("AIRPORT.DAT", ReadFixture("airport_empty.dat"));
   NavData data;
   DataBox box;
-  LoadVorData(pc, data, box);
+  ASSERT_TRUE(LoadVorData(pc, data, box));
   // No station: the box is untouched.
   EXPECT_TRUE(data.VorDataPresent);
   EXPECT_EQ(data.VorCount, 0);
@@ -149,7 +155,7 @@ TEST(LoadNavData, EmptyFiles) {
   EXPECT_EQ(box.BoxEast, 999);
 
   // One airport at 0, 0, which stretches the box south and east to 0.
-  LoadAirportData(pc, data, box);
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_TRUE(data.AirportDataPresent);
   ASSERT_EQ(data.AirportCount, 1);
   EXPECT_EQ(data.AirportLat[0], 0);
@@ -168,7 +174,7 @@ TEST(LoadNavData, TrailingEmptyLineIsOneMoreRecordAtZero) {
   pc.SetFile("AIRPORT.DAT", ReadFixture("airport_trailing_empty.dat"));
   NavData data;
   DataBox vorBox;
-  LoadVorData(pc, data, vorBox);
+  ASSERT_TRUE(LoadVorData(pc, data, vorBox));
   ASSERT_EQ(data.VorCount, 2);
   EXPECT_EQ(data.VorTable[1].Ident, "");
   EXPECT_EQ(data.VorTable[1].Lat, 0);
@@ -177,7 +183,7 @@ TEST(LoadNavData, TrailingEmptyLineIsOneMoreRecordAtZero) {
   EXPECT_EQ(vorBox.BoxEast, 0);
 
   DataBox airportBox;
-  LoadAirportData(pc, data, airportBox);
+  ASSERT_TRUE(LoadAirportData(pc, data, airportBox));
   ASSERT_EQ(data.AirportCount, 2);
   EXPECT_EQ(data.AirportLat[1], 0);
   EXPECT_EQ(data.AirportLon[1], 0);
@@ -193,7 +199,7 @@ TEST(LoadNavData, ReadFailureAfterTheProbeIsARuntimeError) {
     pc.SetFile("VOR.DAT", "ABC ALPHA,41,30,87,45\r\n");
     NavData data;
     DataBox box;
-    const auto result = RunUntilExit([&] { LoadVorData(pc, data, box); });
+    const auto result = RunUntilExit([&] { static_cast<void>(LoadVorData(pc, data, box)); });
     EXPECT_EQ(result.exitCode, error::kDiskRead);
     EXPECT_EQ(result.epilogue, "Runtime error 100 at VOR.DAT.");
     // The file is read before its message is written.
@@ -204,7 +210,7 @@ TEST(LoadNavData, ReadFailureAfterTheProbeIsARuntimeError) {
     pc.SetFile("airport.dat", "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n");
     NavData data;
     DataBox box;
-    const auto result = RunUntilExit([&] { LoadAirportData(pc, data, box); });
+    const auto result = RunUntilExit([&] { static_cast<void>(LoadAirportData(pc, data, box)); });
     EXPECT_EQ(result.exitCode, error::kDiskRead);
     EXPECT_EQ(result.epilogue, "Runtime error 100 at airport.dat.");
     // The airport message comes before the file is opened.
@@ -218,8 +224,8 @@ TEST(LoadNavData, FullTablesLoad) {
   pc.SetFile("AIRPORT.DAT", RepeatLine("FIELD ONE,PLACE,41,30,0,87,45,0,", kMaxRecords));
   NavData data;
   DataBox box;
-  LoadVorData(pc, data, box);
-  LoadAirportData(pc, data, box);
+  ASSERT_TRUE(LoadVorData(pc, data, box));
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_EQ(data.VorCount, 65535);
   EXPECT_EQ(data.VorTable.size(), 65535u);
   EXPECT_EQ(data.VorTable.back().Lon, 87.75);
@@ -238,17 +244,10 @@ TEST(LoadNavData, EndlessFileReadOnlyUpToTheBound) {
       pc.SetEndlessFile(file, fill);
       NavData data;
       DataBox box;
-      const auto result = RunUntilExit([&] {
-        if (vor) {
-          LoadVorData(pc, data, box);
-        } else {
-          LoadAirportData(pc, data, box);
-        }
-      });
-      EXPECT_EQ(result.exitCode, 1) << file << " " << int{fill};
-      EXPECT_NE(result.epilogue.find(vor ? "VOR.DAT holds more than 65535 stations."
-                                         : "AIRPORT.DAT holds more than 65535 airports."),
-                std::string::npos)
+      const Result<Done> loaded = Load(vor, pc, data, box);
+      ASSERT_FALSE(loaded) << file << " " << int{fill};
+      EXPECT_EQ(loaded.reason(), vor ? "VOR.DAT holds more than 65535 stations."
+                                     : "AIRPORT.DAT holds more than 65535 airports.")
           << file << " " << int{fill};
       EXPECT_EQ(pc.FileReads(), 1) << file;
       EXPECT_LE(pc.LargestReadLimit(), kMaxFileBytes) << file;
@@ -281,13 +280,11 @@ TEST(LoadNavData, HugeFileAndFifoOnDisk) {
   DiskFilesPlatform pc;
   NavData data;
   DataBox box;
-  const auto result = RunUntilExit([&] {
-    LoadAirportData(pc, data, box);
-    LoadVorData(pc, data, box);
-  });
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_FALSE(data.AirportDataPresent);
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.epilogue.find("VOR.DAT holds more than 65535 stations."), std::string::npos);
+  const Result<Done> loaded = LoadVorData(pc, data, box);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.reason(), "VOR.DAT holds more than 65535 stations.");
 }
 
 // The bound leaves room for every file the tables hold, and what follows
@@ -310,12 +307,14 @@ TEST(LoadNavData, BoundHoldsEveryFileThatFits) {
     pc.SetFile("VOR.DAT", c.contents);
     NavData data;
     DataBox box;
-    const auto result = RunUntilExit([&] { LoadVorData(pc, data, box); });
-    EXPECT_EQ(result.exitCode, -1) << c.what << ": " << result.epilogue;
+    const Result<Done> loaded = LoadVorData(pc, data, box);
+    EXPECT_TRUE(loaded) << c.what << ": " << (loaded ? "" : loaded.reason());
     EXPECT_EQ(data.VorCount, c.count) << c.what;
   }
 }
 
+// The loader hands the reason back; the program ends through Quit with it,
+// which gives the keyboard status byte back as on every other Quit.
 TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
   struct Case {
     const char* file;
@@ -331,17 +330,19 @@ TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
        "AIRPORT.DAT holds more than 65535 airports."},
   };
   for (const Case& c : cases) {
+    {
+      ScriptedPlatform pc;
+      pc.SetFile(c.file, c.contents);
+      NavData data;
+      DataBox box;
+      const Result<Done> loaded = Load(c.vor, pc, data, box);
+      ASSERT_FALSE(loaded) << c.file;
+      EXPECT_EQ(loaded.reason(), c.message);
+    }
     ScriptedPlatform pc;
     pc.SetFile(c.file, c.contents);
-    NavData data;
-    DataBox box;
-    const auto result = RunUntilExit([&] {
-      if (c.vor) {
-        LoadVorData(pc, data, box);
-      } else {
-        LoadAirportData(pc, data, box);
-      }
-    });
+    pc.SetKeyboardFlags(0x40);
+    const auto result = RunUntilExit([&] { RunProgram(pc); });
     const std::string line = "     *****  " + std::string(c.message) + "  *****";
     EXPECT_EQ(result.exitCode, 1) << c.file;
     EXPECT_EQ(result.epilogue, "\n\n" + line + "\a\n\n\n") << c.file;
@@ -351,6 +352,7 @@ TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
     EXPECT_EQ(pc.Screen().CursorRow(), 6) << c.file;
     EXPECT_EQ(pc.Screen().At(1, 3).attr, 0x0F) << c.file;  // white on black
     EXPECT_EQ(pc.Bells(), 1) << c.file;
+    EXPECT_EQ(pc.KeyboardFlags(), 0x40) << c.file;  // restored by Quit
   }
 }
 

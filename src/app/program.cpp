@@ -164,6 +164,7 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     pc.SetBlackAndWhiteMode();
   }
   ShowIntroduction(pc);
+  pc.Present();  // before any message about the parameters
 
   const std::vector<std::string>& params = pc.Arguments();
   if (params.size() > 3) Quit(pc, state, "Invalid number of parameters.");

@@ -78,13 +78,14 @@ std::string ShowFramedMessage(Platform& pc, std::string_view message) {
   pc.SetTextColor(15);
   pc.SetTextBackground(0);
   pc.ClearScreen();
-  const std::string line = "     *****  " + std::string(message) + "  *****\a";
+  const std::string line = "     *****  " + std::string(message) + "  *****";
   pc.WriteLineEnd();
   pc.WriteLineEnd();
-  pc.WriteText(line);
+  pc.WriteText(line + "\a");
   pc.WriteLineEnd();
   pc.WriteLineEnd();
   pc.WriteLineEnd();
+  // The bell has rung already: the normal screen gets the text alone.
   return "\n\n" + line + "\n\n\n";
 }
 

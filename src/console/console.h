@@ -67,7 +67,8 @@ void Siren(Platform& pc);
 
 // Clears the screen in white on black and shows the message framed by
 // asterisks, with the bell. Returns the same lines as text for the normal
-// screen, shown once the program has left the full screen.
+// screen, shown once the program has left the full screen (without the
+// bell, which rings once).
 std::string ShowFramedMessage(Platform& pc, std::string_view message);
 
 // Numeric entry fields at the cursor. ReadRealField returns whether the text

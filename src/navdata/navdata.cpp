@@ -115,9 +115,11 @@ AirportLine ParseAirportLine(std::string_view line) {
 Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box) {
   data.VorDataPresent = FileExists(pc, "VOR.DAT");
   if (!data.VorDataPresent) return Done{};
-  const FilePrefix contents = pc.ReadFilePrefix(pc.ResolveFileName("VOR.DAT"), kMaxFileBytes);
+  // The message reaches the terminal before a slow read begins.
   pc.WriteText(" .....Loading    VOR    data.....");
   pc.WriteLineEnd();
+  pc.Present();
+  const FilePrefix contents = pc.ReadFilePrefix(pc.ResolveFileName("VOR.DAT"), kMaxFileBytes);
   if (BeyondTheByteBound(contents)) return TooManyRecords("VOR.DAT", "stations");
   DosTextReader reader(contents.bytes);
   data.VorTable.clear();
@@ -138,6 +140,7 @@ Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
   pc.WriteText(" .....Loading  AIRPORT  data.....");
   pc.WriteLineEnd();
   pc.WriteLineEnd();
+  pc.Present();
   data.AirportPath = pc.ResolveFileName("AIRPORT.DAT");
   const FilePrefix contents = pc.ReadFilePrefix(data.AirportPath, kMaxFileBytes);
   if (BeyondTheByteBound(contents)) return TooManyRecords("AIRPORT.DAT", "airports");

@@ -88,6 +88,9 @@ class Platform {
   // BIOS cursor shape: start line with bit 5 set hides the cursor.
   void SetCursorShape(int start, int end);
   const TextScreen& Screen() const { return screen_; }
+  // Shows what is drawn so far now, rather than at the next wait or key
+  // read (a back end may draw lazily).
+  virtual void Present() {}
 
   // ---- Keyboard. An extended key arrives as 0, then its scan code.
   int ReadKeyCode();

@@ -320,6 +320,7 @@ class CursesPlatform final : public TerminalPlatform {
     return kalderun::ReadFilePrefix(path, limit);
   }
   const std::vector<std::string>& Arguments() const override { return arguments_; }
+  void Present() override { Draw(); }
 
  protected:
   int NextKeyCode() override {

@@ -96,6 +96,31 @@ TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   EXPECT_EQ(box.BoxEast, 87);
 }
 
+// Each loading message reaches the terminal before its file is read.
+class ReadWatchPlatform : public ScriptedPlatform {
+ public:
+  std::vector<std::string> shownAtRead;  // the screen last presented, at each read
+
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
+    shownAtRead.push_back(Presented().empty() ? "nothing presented" : Presented().back().Dump());
+    return ScriptedPlatform::ReadFilePrefix(path, limit);
+  }
+};
+
+TEST(LoadNavData, MessageShownBeforeTheFileIsRead) {
+  ReadWatchPlatform pc;
+  pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
+  pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
+  NavData data;
+  DataBox box;
+  ASSERT_TRUE(LoadVorData(pc, data, box));
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
+  const std::string vorShown = std::string(kVorMessage) + "\n" + std::string(24, '\n');
+  const std::string bothShown =
+      std::string(kVorMessage) + "\n" + kAirportMessage + "\n" + std::string(23, '\n');
+  EXPECT_EQ(pc.shownAtRead, (std::vector<std::string>{vorShown, bothShown}));
+}
+
 TEST(LoadNavData, MissingOrUnreadableFilesWriteNothing) {
   for (bool unreadable : {false, true}) {
     ScriptedPlatform pc;
@@ -202,8 +227,8 @@ TEST(LoadNavData, ReadFailureAfterTheProbeIsARuntimeError) {
     const auto result = RunUntilExit([&] { static_cast<void>(LoadVorData(pc, data, box)); });
     EXPECT_EQ(result.exitCode, error::kDiskRead);
     EXPECT_EQ(result.epilogue, "Runtime error 100 at VOR.DAT.");
-    // The file is read before its message is written.
-    EXPECT_EQ(pc.Screen().Dump(), TextScreen().Dump());
+    // The message comes first, so the operator sees what was being read.
+    EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
   }
   {
     FailingReadPlatform pc;
@@ -345,7 +370,7 @@ TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
     const auto result = RunUntilExit([&] { RunProgram(pc); });
     const std::string line = "     *****  " + std::string(c.message) + "  *****";
     EXPECT_EQ(result.exitCode, 1) << c.file;
-    EXPECT_EQ(result.epilogue, "\n\n" + line + "\a\n\n\n") << c.file;
+    EXPECT_EQ(result.epilogue, "\n\n" + line + "\n\n\n") << c.file;  // the bell rang once
     EXPECT_EQ(pc.Screen().RowText(1), "") << c.file;
     EXPECT_EQ(pc.Screen().RowText(2), "") << c.file;
     EXPECT_EQ(pc.Screen().RowText(3), line) << c.file;

@@ -304,10 +304,14 @@ TEST(SetUpOptions, FourParametersEndWithTheFramedMessage) {
   pc.SetKeyboardFlags(0x10);
   RunResult result = RunWhole(pc);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.epilogue, "\n\n     *****  Invalid number of parameters.  *****\a\n\n\n");
+  // The bell rings on the full screen; the normal screen gets the text only.
+  EXPECT_EQ(result.epilogue, "\n\n     *****  Invalid number of parameters.  *****\n\n\n");
   EXPECT_EQ(pc.Screen().RowText(3), "     *****  Invalid number of parameters.  *****");
   EXPECT_EQ(pc.Screen().CursorRow(), 6);
   EXPECT_EQ(pc.Bells(), 1);
+  // The introduction screen was shown before the message replaced it.
+  ASSERT_FALSE(pc.Presented().empty());
+  EXPECT_EQ(pc.Presented().back().RowText(2), std::string(23, ' ') + "KALDERUN");
   EXPECT_EQ(pc.KeyboardFlags(), 0x10);
   EXPECT_EQ(pc.ElapsedMs(), 10000u);  // after the credits, nothing else waited
 }

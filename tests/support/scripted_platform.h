@@ -73,6 +73,8 @@ class ScriptedPlatform : public Platform {
   std::size_t KeysLeft() const { return keys_.size() - nextKey_; }
   std::size_t KeysRead() const { return nextKey_; }
   std::uint64_t KeyboardFlagWrites() const { return flagWrites_; }
+  // The screen at each Present(), in order.
+  const std::vector<TextScreen>& Presented() const { return presented_; }
   // File reads so far, and the most bytes any one of them asked for.
   int FileReads() const { return fileReads_; }
   std::size_t LargestReadLimit() const { return largestReadLimit_; }
@@ -91,6 +93,7 @@ class ScriptedPlatform : public Platform {
   bool CanOpenForReading(const std::string& path) override;
   FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override;
   const std::vector<std::string>& Arguments() const override { return args_; }
+  void Present() override { presented_.push_back(screen_); }
 
  protected:
   int NextKeyCode() override;
@@ -117,6 +120,7 @@ class ScriptedPlatform : public Platform {
   std::uint64_t elapsedMs_ = 0;
   int bells_ = 0;
   std::vector<ToneEvent> tones_;
+  std::vector<TextScreen> presented_;
   std::function<void(ScriptedPlatform&, std::size_t)> onKey_;
 };
 

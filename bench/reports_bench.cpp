@@ -102,7 +102,7 @@ void BM_ChooseNearestVors(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ChooseNearestVors)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChooseNearestVors)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_ReportAirports(benchmark::State& state) {
   testing::ScriptedPlatform pc;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/grid.h"
+#include "grid/locate_grid.h"
 #include "navdata/navdata.h"
 #include "reports/reports.h"
 #include "support/scripted_platform.h"

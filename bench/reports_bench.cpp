@@ -98,7 +98,8 @@ int PausesPerReport(const NavData& data, const Settings& settings) {
 void BM_ChooseNearestVors(benchmark::State& state) {
   NavData data = Stations(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ChooseNearestVors(data, kMiddle, 60));
+    benchmark::DoNotOptimize(
+        NearestStations(data.VorTable, kMiddle.TargetLat, kMiddle.TargetLon, 60));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 "$root/scripts/setup.sh"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"  # JOBS=6 on a shared machine
 
 for preset in release asan; do
   echo "== $preset: build" >&2
@@ -15,6 +15,9 @@ for preset in release asan; do
   echo "== $preset: tests" >&2
   ctest --preset "$preset" -j"$jobs"
 done
+
+echo "== layers" >&2
+"$root/scripts/check_layers.sh" "$root/build/release"
 
 if [[ -x "$root/scripts/fuzz.sh" ]]; then
   echo "== fuzz" >&2

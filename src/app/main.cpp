@@ -14,12 +14,8 @@
 int main(int argc, char** argv) {
   using namespace kalderun;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (!args.empty() && args[0] == "--version") {
-    std::fputs(VersionText().c_str(), stdout);
+  if (const auto text = HelpOrVersionText(args)) {
+    std::fputs(text->c_str(), stdout);
     return 0;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "grid/locate_grid.h"
 #include "reports/reports.h"
 
 namespace kalderun {
@@ -49,19 +50,9 @@ void ShowCredits(Platform& pc) {
 
 namespace {
 
-struct Unit {
-  char letter;
-  Real unitsPerDegree;
-};
-constexpr Unit kUnits[] = {{'N', 60}, {'S', 69.05}, {'K', 111.125}};
-
-void SetUnit(Settings& settings, char letter) {
-  for (const Unit& u : kUnits) {
-    if (u.letter == letter) {
-      settings.UnitLabel = std::string(1, letter) + "M";
-      settings.UnitsPerDegree = u.unitsPerDegree;
-    }
-  }
+void SetUnit(Settings& settings, const DistanceUnit& unit) {
+  settings.UnitLabel = UnitLabel(unit);
+  settings.UnitsPerDegree = unit.UnitsPerDegree;
 }
 
 int UpperKey(int k) {
@@ -103,15 +94,15 @@ void AskUnit(Platform& pc, ProgramState& state) {
   settings.UnitLabel = "?M";
   for (;;) {
     const int k = UpperKey(GetKey(pc));
-    char letter = 0;
-    if (k == 'N' || k == 'S' || k == 'K') letter = static_cast<char>(k);
-    if (k == key::kEnter) letter = 'S';
+    std::optional<DistanceUnit> unit;
+    if (k == 'N' || k == 'S' || k == 'K') unit = DistanceUnitFor(static_cast<char>(k));
+    if (k == key::kEnter) unit = kStatuteMiles;
     if (k == key::kEscape) Quit(pc, state, "");
-    if (letter == 0) {
+    if (!unit) {
       pc.WriteText("\a");
       continue;
     }
-    SetUnit(settings, letter);
+    SetUnit(settings, *unit);
     pc.WriteText(settings.UnitLabel);
     return;
   }
@@ -166,27 +157,15 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
   ShowIntroduction(pc);
   pc.Present();  // before any message about the parameters
 
-  const std::vector<std::string>& params = pc.Arguments();
-  if (params.size() > 3) Quit(pc, state, "Invalid number of parameters.");
-  bool unitGiven = false;
-  bool radiusGiven = false;
-  bool printerGiven = false;
-  for (const std::string& param : params) {
-    const std::string p = UpperStr(param);
-    if (p == "S" || p == "N" || p == "K") {
-      unitGiven = true;
-      SetUnit(settings, p[0]);
-    }
-    if (p == "P+" || p == "P-") {
-      printerGiven = true;
-      settings.PrintLog = p == "P+";
-    }
-    if (!radiusGiven) {
-      std::int32_t radius = 0;
-      radiusGiven = ParseInteger(param, radius);
-      settings.SearchRadius = static_cast<std::uint16_t>(radius);  // low 16 bits
-    }
-  }
+  const Result<StartOptions> parsed = ParseParameters(pc.Arguments());
+  if (!parsed) Quit(pc, state, parsed.reason());
+  const StartOptions& given = *parsed;
+  if (given.Unit) SetUnit(settings, *given.Unit);
+  if (given.PrintLog) settings.PrintLog = *given.PrintLog;
+  if (given.SearchRadius) settings.SearchRadius = *given.SearchRadius;
+  const bool unitGiven = given.Unit.has_value();
+  const bool radiusGiven = given.SearchRadius.has_value();
+  const bool printerGiven = given.PrintLog.has_value();
 
   const bool anyData = state.data.VorDataPresent || state.data.AirportDataPresent;
   if (anyData && !unitGiven) AskUnit(pc, state);
@@ -228,27 +207,6 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     SetCursorVisible(pc, true);
     if (k == key::kEscape) Quit(pc, state, "");
   }
-}
-
-std::string UsageText() {
-  return "Usage: kalderun [S|N|K] [P+|P-] [RADIUS]\n"
-         "\n"
-         "Names the sectional chart and 15-minute grid cell of a target, and with\n"
-         "VOR.DAT and AIRPORT.DAT in the current directory gives the three nearest\n"
-         "VOR stations and the airports within RADIUS.\n"
-         "\n"
-         "  S, N, K   distance unit: statute miles, nautical miles, kilometres\n"
-         "  P+, P-    printed record on or off\n"
-         "  RADIUS    airport search radius (integer; $hex accepted)\n"
-         "\n"
-         "Parameters not given are asked for. At most three parameters.\n"
-         "Environment: KALDERUN_PRINTER (file, or |command, for the printed record;\n"
-         "default the file LPT1 in the current directory), NO_COLOR.\n"
-         "Keys: Ctrl-C ends the program at once (exit code 255).\n";
-}
-
-std::string VersionText() {
-  return "kalderun " KALDERUN_VERSION "\n";
 }
 
 }  // namespace kalderun

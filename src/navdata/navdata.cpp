@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "console/console.h"
-
 namespace kalderun {
 
 namespace {
@@ -43,9 +41,9 @@ Failure TooManyRecords(std::string_view file, std::string_view what) {
                  std::string(what) + "."};
 }
 
-// A file cut at kMaxFileBytes without its end (1Ah) in the part read.
-bool BeyondTheByteBound(const FilePrefix& prefix) {
-  return !prefix.complete && prefix.bytes.find(kEndOfFile) == std::string::npos;
+// Bytes cut at kMaxFileBytes without the file's end (1Ah) among them.
+bool BeyondTheByteBound(std::string_view bytes, bool complete) {
+  return !complete && bytes.find(kEndOfFile) == std::string_view::npos;
 }
 
 }  // namespace
@@ -54,14 +52,14 @@ bool DosTextReader::AtEnd() const {
   return pos_ >= bytes_.size() || bytes_[pos_] == kEndOfFile;
 }
 
-std::string DosTextReader::ReadLine() {
+std::string_view DosTextReader::NextLine() {
   const std::size_t start = pos_;
   while (pos_ < bytes_.size()) {
     const char c = bytes_[pos_];
     if (c == kCr || c == kLf || c == kEndOfFile) break;
     ++pos_;
   }
-  std::string line(bytes_.substr(start, std::min(pos_ - start, kLineBound)));
+  const std::string_view line = bytes_.substr(start, std::min(pos_ - start, kLineBound));
   // The line end; 1Ah stays, so the file reads as ended from here on.
   if (pos_ < bytes_.size()) {
     if (bytes_[pos_] == kCr) {
@@ -112,55 +110,31 @@ AirportLine ParseAirportLine(std::string_view line) {
   return airport;
 }
 
-Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box) {
-  data.VorDataPresent = FileExists(pc, "VOR.DAT");
-  if (!data.VorDataPresent) return Done{};
-  // The message reaches the terminal before a slow read begins.
-  pc.WriteText(" .....Loading    VOR    data.....");
-  pc.WriteLineEnd();
-  pc.Present();
-  const FilePrefix contents = pc.ReadFilePrefix(pc.ResolveFileName("VOR.DAT"), kMaxFileBytes);
-  if (BeyondTheByteBound(contents)) return TooManyRecords("VOR.DAT", "stations");
-  DosTextReader reader(contents.bytes);
-  data.VorTable.clear();
-  data.VorCount = 0;
+Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete) {
+  if (BeyondTheByteBound(bytes, complete)) return TooManyRecords("VOR.DAT", "stations");
+  DosTextReader reader(bytes);
+  std::vector<VorStation> stations;
   while (!reader.AtEnd()) {
-    if (data.VorTable.size() == kMaxRecords) return TooManyRecords("VOR.DAT", "stations");
-    VorStation station = ParseVorLine(reader.ReadLine());
-    GrowDataBox(box, station.Lat, station.Lon);
-    data.VorTable.push_back(std::move(station));
-    data.VorCount = static_cast<std::uint16_t>(data.VorTable.size());
+    if (stations.size() == kMaxRecords) return TooManyRecords("VOR.DAT", "stations");
+    stations.push_back(ParseVorLine(reader.NextLine()));
   }
-  return Done{};
+  return stations;
 }
 
-Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
-  data.AirportDataPresent = FileExists(pc, "AIRPORT.DAT");
-  if (!data.AirportDataPresent) return Done{};
-  pc.WriteText(" .....Loading  AIRPORT  data.....");
-  pc.WriteLineEnd();
-  pc.WriteLineEnd();
-  pc.Present();
-  data.AirportPath = pc.ResolveFileName("AIRPORT.DAT");
-  const FilePrefix contents = pc.ReadFilePrefix(data.AirportPath, kMaxFileBytes);
-  if (BeyondTheByteBound(contents)) return TooManyRecords("AIRPORT.DAT", "airports");
-  DosTextReader reader(contents.bytes);
-  data.AirportLat.clear();
-  data.AirportLon.clear();
-  data.AirportCount = 0;
+Result<AirportTable> ReadAirports(std::string_view bytes, bool complete) {
+  if (BeyondTheByteBound(bytes, complete)) return TooManyRecords("AIRPORT.DAT", "airports");
+  DosTextReader reader(bytes);
+  AirportTable table;
   // The end is tested after each line, so an empty file still gives one
   // airport (at 0, 0).
   do {
-    if (data.AirportLat.size() == kMaxRecords) return TooManyRecords("AIRPORT.DAT", "airports");
-    AirportLine airport = ParseAirportLine(reader.ReadLine());
-    data.AirportLat.push_back(airport.Lat);
-    data.AirportLon.push_back(airport.Lon);
-    GrowDataBox(box, airport.Lat, airport.Lon);
-    data.AirportText1 = std::move(airport.Text1);
-    data.AirportText2 = std::move(airport.Text2);
-    data.AirportCount = static_cast<std::uint16_t>(data.AirportLat.size());
+    if (table.Lat.size() == kMaxRecords) return TooManyRecords("AIRPORT.DAT", "airports");
+    AirportLine airport = ParseAirportLine(reader.NextLine());
+    table.Lat.push_back(airport.Lat);
+    table.Lon.push_back(airport.Lon);
+    table.Texts.push_back({std::move(airport.Text1), std::move(airport.Text2)});
   } while (!reader.AtEnd());
-  return Done{};
+  return table;
 }
 
 }  // namespace kalderun

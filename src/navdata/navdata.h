@@ -1,7 +1,9 @@
 // VOR.DAT and AIRPORT.DAT: DOS text lines, their comma fields, and the
-// tables loaded from them at start-up.
+// tables read from a file's bytes. Pure: finding the files, their loading
+// messages and the tables the program keeps are in navdata/load_navdata.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,8 +11,6 @@
 
 #include "base/base.h"
 #include "base/result.h"
-#include "grid/grid.h"
-#include "platform/platform.h"
 
 namespace kalderun {
 
@@ -25,7 +25,9 @@ class DosTextReader {
   // No character left, or the next one is 1Ah.
   bool AtEnd() const;
   // The next line (empty at the end of the file).
-  std::string ReadLine();
+  std::string ReadLine() { return std::string(NextLine()); }
+  // The same, as a view into the bytes.
+  std::string_view NextLine();
 
  private:
   std::string_view bytes_;
@@ -37,8 +39,6 @@ struct VorStation {
   std::string Name;   // at most 16
   Real Lat = 0;
   Real Lon = 0;
-  std::uint16_t Distance = 0;  // rounded, from the current target
-  std::uint16_t Bearing = 0;   // rounded, of the current target from the station
 };
 
 struct AirportLine {
@@ -51,21 +51,8 @@ struct AirportLine {
 VorStation ParseVorLine(std::string_view line);
 AirportLine ParseAirportLine(std::string_view line);
 // The two texts of an airport line alone, exactly as ParseAirportLine takes
-// them (39 and 16 characters at most); the airport report rereads them.
+// them (39 and 16 characters at most).
 void ParseAirportTexts(std::string_view line, std::string& text1, std::string& text2);
-
-struct NavData {
-  std::vector<VorStation> VorTable;  // slot k is VorTable[k - 1]
-  std::uint16_t VorCount = 0;
-  std::vector<Real> AirportLat;  // entry k is line k + 1 of AIRPORT.DAT
-  std::vector<Real> AirportLon;
-  std::uint16_t AirportCount = 0;
-  std::string AirportText1;  // texts of the airport line last read
-  std::string AirportText2;
-  bool VorDataPresent = false;
-  bool AirportDataPresent = false;
-  std::string AirportPath;  // the name AIRPORT.DAT resolved to
-};
 
 // The largest number of records a file may hold (16-bit counts).
 inline constexpr std::size_t kMaxRecords = 65535;
@@ -74,11 +61,27 @@ inline constexpr std::size_t kMaxRecords = 65535;
 // more records than the tables take (or lines far longer than are read).
 inline constexpr std::size_t kMaxFileBytes = kMaxRecords * (kLineBound + 3);
 
-// Each loads its file when present, writing its loading message, and grows
-// the data box with every point. More than kMaxRecords records, or more
-// than kMaxFileBytes before the end of the file, give a Failure naming the
-// file (the rest is not read); the caller ends the program with it.
-Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box);
-Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box);
+// The stations of VOR.DAT in file order, from its first bytes (`complete`:
+// they are the whole file, at most kMaxFileBytes). A Failure names the file
+// when it holds more than kMaxRecords stations, or goes on past the bytes
+// given without its end.
+Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete);
+
+struct AirportTexts {
+  std::string Text1;  // at most 39
+  std::string Text2;  // at most 16
+};
+
+// AIRPORT.DAT as read: entry k holds line k + 1. The end of the file is
+// tested after each line, so there is always at least one entry (an empty
+// file gives one airport at 0, 0).
+struct AirportTable {
+  std::vector<Real> Lat;
+  std::vector<Real> Lon;
+  std::vector<AirportTexts> Texts;
+};
+
+// As ReadVorStations, for AIRPORT.DAT and kMaxRecords airports.
+Result<AirportTable> ReadAirports(std::string_view bytes, bool complete);
 
 }  // namespace kalderun

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/cp437.h"
-#include "grid/grid.h"
+#include "grid/locate_grid.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "navdata/navdata.h"
+#include "navdata/load_navdata.h"
 #include "platform/posix_files.h"
 #include "support/scripted_platform.h"
 #include "support/temp_dir.h"

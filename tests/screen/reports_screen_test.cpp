@@ -139,33 +139,22 @@ class WatchedPlatform : public ScriptedPlatform {
   }
 };
 
+// The stand-by text stays on row 4 from when it is written until row 4 is
+// cleared for the first report line: nothing is drawn in between, while
+// the stations are computed.
 TEST(ReportNearestVors, StandByShownWhileStationsAreComputed) {
   WatchedPlatform pc;
   NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}, {"D120", 38}});
-  constexpr std::uint16_t kNotYet = 9999;  // no bearing is ever this
-  for (VorStation& s : data.VorTable) s.Bearing = kNotYet;
-  struct Seen {
-    std::string row4;
-    bool computed;
-  };
-  std::vector<Seen> seen;
+  std::vector<std::string> row4;
   pc.onChange = [&] {
-    bool computed = true;
-    for (const VorStation& s : data.VorTable) computed = computed && s.Bearing != kNotYet;
-    seen.push_back({pc.Screen().Row(4), computed});
+    if (row4.empty() || row4.back() != pc.Screen().Row(4)) row4.push_back(pc.Screen().Row(4));
   };
   ReportNearestVors(pc, ColourSettings(), kTarget, data);
 
-  const std::string standBy = Spaces(34) + kStandBy + Spaces(11);
-  std::size_t shown = 0;
-  while (shown < seen.size() && seen[shown].row4 != standBy) ++shown;
-  ASSERT_LT(shown, seen.size()) << "stand-by text never on row 4";
-  EXPECT_FALSE(seen[shown].computed) << "shown only after the stations were computed";
-  std::size_t firstComputed = shown;
-  while (firstComputed < seen.size() && !seen[firstComputed].computed) ++firstComputed;
-  ASSERT_LT(firstComputed, seen.size());
-  EXPECT_EQ(seen[firstComputed].row4, standBy) << "gone before the stations were computed";
-  EXPECT_EQ(pc.Screen().RowText(4), Spaces(34) + "30 NM @   0 Deg from D30 VOR");
+  const std::string line1 = "30 NM @   0 Deg from D30 VOR";
+  EXPECT_EQ(row4, (std::vector<std::string>{
+                      Spaces(80), Spaces(34) + kStandBy + Spaces(11), Spaces(80),
+                      Spaces(34) + line1 + Spaces(80 - 34 - static_cast<int>(line1.size()))}));
 }
 
 TEST(ReportNearestVors, FewerThanThreeStationsLeaveLinesEmpty) {

@@ -1,7 +1,5 @@
 // The pure side of the reports: which VOR stations, which airports, and the
 // text of their lines.
-#include "reports/reports.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "geodesy/geodesy.h"
+#include "reports/selection.h"
 
 namespace kalderun {
 namespace {
@@ -19,89 +18,94 @@ struct StationAt {
   Real lon;
 };
 
-NavData Stations(const std::vector<StationAt>& list) {
-  NavData data;
-  for (const StationAt& s : list) {
-    VorStation station;
-    station.Name = s.name;
-    station.Lat = s.lat;
-    station.Lon = s.lon;
-    // Left over from an earlier target; every report overwrites them.
-    station.Distance = 1;
-    station.Bearing = 1;
-    data.VorTable.push_back(station);
-  }
-  data.VorCount = static_cast<std::uint16_t>(list.size());
-  data.VorDataPresent = true;
-  return data;
+std::vector<VorStation> Stations(const std::vector<StationAt>& list) {
+  std::vector<VorStation> stations;
+  for (const StationAt& s : list) stations.push_back({"", s.name, s.lat, s.lon});
+  return stations;
 }
 
-std::vector<int> Slots(const std::array<VorChoice, 3>& choices) {
-  return {choices[0].Slot, choices[1].Slot, choices[2].Slot};
+std::vector<std::size_t> Slots(const std::vector<StationChoice>& choices) {
+  std::vector<std::size_t> slots;
+  for (const StationChoice& c : choices) slots.push_back(c.Slot);
+  return slots;
 }
 
-const Target kTarget{40, 90, true};
+std::vector<std::uint16_t> Distances(const std::vector<StationChoice>& choices) {
+  std::vector<std::uint16_t> distances;
+  for (const StationChoice& c : choices) distances.push_back(c.Distance);
+  return distances;
+}
 
-TEST(ChooseNearestVors, NearestThreeInOrderOfDistance) {
+constexpr Real kTargetLat = 40;
+constexpr Real kTargetLon = 90;
+
+TEST(NearestStations, NearestThreeInOrderOfDistance) {
   // On the target's meridian, so the distances are plain: 60 NM a degree.
-  NavData data = Stations(
+  const std::vector<VorStation> stations = Stations(
       {{"FAR", 43, 90}, {"D120", 42, 90}, {"D30", 39.5, 90}, {"D90", 41.5, 90}, {"D60", 41, 90}});
-  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
-  EXPECT_EQ(Slots(choices), (std::vector<int>{3, 5, 4}));
-  EXPECT_EQ(choices[0].Distance, 30);
-  EXPECT_EQ(choices[1].Distance, 60);
-  EXPECT_EQ(choices[2].Distance, 90);
-  // Lines 1 and 2 are marked reported; line 3 and the rest keep their distance.
-  EXPECT_EQ(data.VorTable[2].Distance, 10000);
-  EXPECT_EQ(data.VorTable[4].Distance, 10000);
-  EXPECT_EQ(data.VorTable[3].Distance, 90);
-  EXPECT_EQ(data.VorTable[0].Distance, 180);
-  EXPECT_EQ(data.VorTable[1].Distance, 120);
-  // Bearings of the target from each station: all north of it but D30.
-  EXPECT_EQ(data.VorTable[0].Bearing, 180);
-  EXPECT_EQ(data.VorTable[2].Bearing, 0);
+  const std::vector<StationChoice> choices = NearestStations(stations, kTargetLat, kTargetLon, 60);
+  EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{3, 5, 4}));
+  EXPECT_EQ(Distances(choices), (std::vector<std::uint16_t>{30, 60, 90}));
+  // Asked for all of them: every station's rounded distance and the bearing
+  // of the target from it (all north of it but D30).
+  const std::vector<StationChoice> all = NearestStations(stations, kTargetLat, kTargetLon, 60, 5);
+  EXPECT_EQ(Slots(all), (std::vector<std::size_t>{3, 5, 4, 2, 1}));
+  EXPECT_EQ(Distances(all), (std::vector<std::uint16_t>{30, 60, 90, 120, 180}));
+  EXPECT_EQ(all[4].Bearing, 180);
+  EXPECT_EQ(all[0].Bearing, 0);
+  EXPECT_EQ(all[4].ExactDistance, 180);
 }
 
-TEST(ChooseNearestVors, EqualRoundedDistancesKeepFileOrder) {
+TEST(NearestStations, EqualRoundedDistancesKeepFileOrder) {
   // 60.3 and 59.8 NM both show as 60: the earlier slot wins although the
   // later one is nearer in fact.
-  NavData data = Stations({{"FAR", 42, 90}, {"A", 40 + 60.3 / 60, 90}, {"B", 40 - 59.8 / 60, 90}});
-  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
-  EXPECT_EQ(Slots(choices), (std::vector<int>{2, 3, 1}));
+  const std::vector<VorStation> stations =
+      Stations({{"FAR", 42, 90}, {"A", 40 + 60.3 / 60, 90}, {"B", 40 - 59.8 / 60, 90}});
+  const std::vector<StationChoice> choices = NearestStations(stations, kTargetLat, kTargetLon, 60);
+  EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{2, 3, 1}));
   EXPECT_EQ(choices[0].Distance, 60);
   EXPECT_EQ(choices[1].Distance, 60);
 }
 
-TEST(ChooseNearestVors, EveryStationRecomputedForEachTarget) {
-  NavData data = Stations({{"A", 41, 90}, {"B", 45, 90}, {"C", 46, 90}, {"D", 35, 90}});
-  ChooseNearestVors(data, kTarget, 60);
-  // A was marked reported for the first target; for the next it is nearest again.
-  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, Target{41.5, 90, true}, 60);
-  EXPECT_EQ(Slots(choices), (std::vector<int>{1, 2, 3}));
+TEST(NearestStations, EveryStationRecomputedForEachTarget) {
+  const std::vector<VorStation> stations =
+      Stations({{"A", 41, 90}, {"B", 45, 90}, {"C", 46, 90}, {"D", 35, 90}});
+  // B and D are both 300 NM away: the earlier one comes first.
+  EXPECT_EQ(Slots(NearestStations(stations, kTargetLat, kTargetLon, 60)),
+            (std::vector<std::size_t>{1, 2, 4}));
+  const std::vector<StationChoice> choices = NearestStations(stations, 41.5, 90, 60, 4);
+  EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{1, 2, 3, 4}));
   EXPECT_EQ(choices[0].Distance, 30);
-  EXPECT_EQ(data.VorTable[3].Distance, 390);
+  EXPECT_EQ(choices[3].Distance, 390);
 }
 
-TEST(ChooseNearestVors, FewerThanThreeStationsEachShownOnce) {
+TEST(NearestStations, FewerThanThreeStationsEachShownOnce) {
   struct Case {
     std::vector<StationAt> stations;
-    std::vector<int> slots;
+    std::vector<std::size_t> slots;
   };
   const Case cases[] = {
-      {{{"FAR", 42, 90}, {"NEAR", 41, 90}}, {2, 1, 0}},
-      {{{"ONLY", 41, 90}}, {1, 0, 0}},
-      {{}, {0, 0, 0}},
+      {{{"FAR", 42, 90}, {"NEAR", 41, 90}}, {2, 1}},
+      {{{"ONLY", 41, 90}}, {1}},
+      {{}, {}},
   };
   for (const Case& c : cases) {
-    NavData data = Stations(c.stations);
-    const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
+    const std::vector<StationChoice> choices =
+        NearestStations(Stations(c.stations), kTargetLat, kTargetLon, 60);
     EXPECT_EQ(Slots(choices), c.slots) << c.stations.size() << " stations";
-    for (const VorChoice& choice : choices) {
-      if (choice.Slot != 0) {
-        EXPECT_LT(choice.Distance, 10000);
-      }
-    }
   }
+}
+
+// Stations 10 000 units or more away are told apart from the ones reported
+// (a station is never reported twice while another is left out).
+TEST(NearestStations, FarStationsEachShownOnce) {
+  // 111 km, then about 10 001 and 10 086 km in kilometres.
+  const std::vector<VorStation> stations =
+      Stations({{"NEAR", 41, 90}, {"FAR", 0, 0}, {"FARTHER", 0, 181}});
+  const std::vector<StationChoice> choices =
+      NearestStations(stations, kTargetLat, kTargetLon, 111.125);
+  EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{1, 2, 3}));
+  EXPECT_EQ(Distances(choices), (std::vector<std::uint16_t>{111, 10001, 10086}));
 }
 
 TEST(VorReportLine, Formats) {
@@ -119,11 +123,7 @@ TEST(VorReportLine, Formats) {
       {12345, 360, "KM", "12345 KM @ 360 Deg from NAME VOR"},
   };
   for (const Case& c : cases) {
-    VorStation station;
-    station.Name = "NAME";
-    station.Distance = c.distance;
-    station.Bearing = c.bearing;
-    EXPECT_EQ(VorReportLine(station, c.unit), c.want);
+    EXPECT_EQ(VorReportLine(c.distance, c.bearing, "NAME", c.unit), c.want);
   }
 }
 
@@ -148,12 +148,14 @@ TEST(VorReportLine, RoundedFromTheSolution) {
       {"bearing 360", 60, "NM", {"NORTH", 39, 89.99}, "60 NM @ 360 Deg from NORTH VOR"},
   };
   for (const Case& c : cases) {
-    NavData data = Stations({c.station});
-    const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, c.unitsPerDegree);
-    ASSERT_EQ(choices[0].Slot, 1) << c.what;
-    VorStation shown = data.VorTable[0];
-    shown.Distance = choices[0].Distance;
-    EXPECT_EQ(VorReportLine(shown, c.unit), c.want) << c.what;
+    const std::vector<VorStation> stations = Stations({c.station});
+    const std::vector<StationChoice> choices =
+        NearestStations(stations, kTargetLat, kTargetLon, c.unitsPerDegree);
+    ASSERT_EQ(choices.size(), 1u) << c.what;
+    ASSERT_EQ(choices[0].Slot, 1u) << c.what;
+    EXPECT_EQ(VorReportLine(choices[0].Distance, choices[0].Bearing, stations[0].Name, c.unit),
+              c.want)
+        << c.what;
   }
 }
 

@@ -1,0 +1,48 @@
+#include "navdata/load_navdata.h"
+
+#include <utility>
+
+#include "console/console.h"
+
+namespace kalderun {
+
+Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box) {
+  data.VorDataPresent = FileExists(pc, "VOR.DAT");
+  if (!data.VorDataPresent) return Done{};
+  // The message reaches the terminal before a slow read begins.
+  pc.WriteText(" .....Loading    VOR    data.....");
+  pc.WriteLineEnd();
+  pc.Present();
+  const FilePrefix contents = pc.ReadFilePrefix(pc.ResolveFileName("VOR.DAT"), kMaxFileBytes);
+  Result<std::vector<VorStation>> stations = ReadVorStations(contents.bytes, contents.complete);
+  if (!stations) return Failure{stations.reason()};
+  data.VorTable = std::move(*stations);
+  data.VorCount = static_cast<std::uint16_t>(data.VorTable.size());
+  for (const VorStation& station : data.VorTable) GrowDataBox(box, station.Lat, station.Lon);
+  return Done{};
+}
+
+Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
+  data.AirportDataPresent = FileExists(pc, "AIRPORT.DAT");
+  if (!data.AirportDataPresent) return Done{};
+  pc.WriteText(" .....Loading  AIRPORT  data.....");
+  pc.WriteLineEnd();
+  pc.WriteLineEnd();
+  pc.Present();
+  data.AirportPath = pc.ResolveFileName("AIRPORT.DAT");
+  const FilePrefix contents = pc.ReadFilePrefix(data.AirportPath, kMaxFileBytes);
+  Result<AirportTable> table = ReadAirports(contents.bytes, contents.complete);
+  if (!table) return Failure{table.reason()};
+  data.AirportLat = std::move(table->Lat);
+  data.AirportLon = std::move(table->Lon);
+  data.AirportCount = static_cast<std::uint16_t>(data.AirportLat.size());
+  for (std::size_t k = 0; k < data.AirportLat.size(); ++k) {
+    GrowDataBox(box, data.AirportLat[k], data.AirportLon[k]);
+  }
+  // The texts of the line read last.
+  data.AirportText1 = std::move(table->Texts.back().Text1);
+  data.AirportText2 = std::move(table->Texts.back().Text2);
+  return Done{};
+}
+
+}  // namespace kalderun

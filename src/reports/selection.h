@@ -1,0 +1,65 @@
+// The choice of the nearest VOR stations and of the airports within a
+// radius of a target, and the text of the report lines. Pure: the screens
+// that show them are in reports/reports.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/base.h"
+#include "navdata/navdata.h"
+
+namespace kalderun {
+
+// One chosen station: its slot and its distance and bearing, rounded as
+// the report shows them (low 16 bits, as the 16-bit table fields hold them)
+// and as solved.
+struct StationChoice {
+  std::size_t Slot = 0;  // 1-based: the station's line in VOR.DAT
+  std::uint16_t Distance = 0;
+  std::uint16_t Bearing = 0;
+  Real ExactDistance = 0;  // in the caller's unit
+  Real ExactBearing = 0;   // of the target as seen from the station
+};
+
+inline constexpr std::size_t kReportedStations = 3;
+
+// The `count` stations nearest the target by rounded distance, nearest
+// first; of equal rounded distances the earlier slot comes first. Fewer
+// when fewer stations are given. One pass over the stations.
+std::vector<StationChoice> NearestStations(std::span<const VorStation> stations, Real lat, Real lon,
+                                           Real unitsPerDegree,
+                                           std::size_t count = kReportedStations);
+
+// The distance of an airport from the target when within the radius
+// (latitude filter first), else nullopt.
+std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,
+                                        Real airportLon, Real unitsPerDegree, Real radius);
+
+// One airport within the radius: its entry (0-based; line entry + 1 of
+// AIRPORT.DAT) and its distance and bearing as solved.
+struct AirportHit {
+  std::size_t Entry = 0;
+  Real Distance = 0;  // in the caller's unit
+  Real Bearing = 0;   // of the target as seen from the airport
+};
+
+// Every airport within the radius of the target, in file order, by the
+// same rule as AirportWithinRadius. `lat` and `lon` are the same length.
+std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::span<const Real> lon,
+                                             Real targetLat, Real targetLon, Real unitsPerDegree,
+                                             Real radius);
+
+// One report line: "75 NM @ 142 Deg from NAME VOR".
+std::string VorReportLine(std::uint16_t distance, std::uint16_t bearing, std::string_view name,
+                          std::string_view unitLabel);
+// One airport line: distance, unit, three blanks, text 1, " -- ", text 2.
+std::string AirportReportLine(Real distance, std::string_view unitLabel, std::string_view text1,
+                              std::string_view text2);
+
+}  // namespace kalderun

@@ -14,15 +14,13 @@
 #include "grid/locate_grid.h"
 #include "navdata/navdata.h"
 #include "reports/reports.h"
+#include "support/fixtures.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {
 namespace {
 
-std::string ReadSourceFile(const std::string& relative) {
-  std::ifstream in(std::string(KALDERUN_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadSourceFile;
 
 // Keeps nothing it is given: no tones, no time, the printed bytes counted
 // only; every key read at a page pause gets "x".

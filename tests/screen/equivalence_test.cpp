@@ -17,6 +17,7 @@
 
 #include "app/program.h"
 #include "base/cp437.h"
+#include "support/fixtures.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {
@@ -25,11 +26,7 @@ namespace {
 using testing::RunUntilExit;
 using testing::ScriptedPlatform;
 
-std::string ReadSourceFile(const std::string& relative) {
-  std::ifstream in(std::string(KALDERUN_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  EXPECT_TRUE(in) << relative;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadSourceFile;
 
 // FNV-1a, 64 bits.
 class Digest {

@@ -180,10 +180,14 @@ TEST(LocateGrid, PrintedRecordOfTheChicagoExample) {
   EXPECT_TRUE(LocateGrid(pc, Make(true, true), kChicago, kAroundChicago));
 
   const std::string field(20, ' ');
-  const std::string top = "\xC9" + Repeat("\xCD", 13) + "\xD1" + Repeat("\xCD", 13) + "\xBB";
-  const std::string open = "\xBA" + Repeat(" ", 13) + "\xB3" + Repeat(" ", 13) + "\xBA";
-  const std::string middle = "\xC7" + Repeat("\xC4", 13) + "\xC5" + Repeat("\xC4", 13) + "\xB6";
-  const std::string bottom = "\xC8" + Repeat("\xCD", 13) + "\xCF" + Repeat("\xCD", 13) + "\xBC";
+  const std::string top =
+      std::string("\xC9") + Repeat("\xCD", 13) + "\xD1" + Repeat("\xCD", 13) + "\xBB";
+  const std::string open =
+      std::string("\xBA") + Repeat(" ", 13) + "\xB3" + Repeat(" ", 13) + "\xBA";
+  const std::string middle =
+      std::string("\xC7") + Repeat("\xC4", 13) + "\xC5" + Repeat("\xC4", 13) + "\xB6";
+  const std::string bottom =
+      std::string("\xC8") + Repeat("\xCD", 13) + "\xCF" + Repeat("\xCD", 13) + "\xBC";
   std::string marked = open;
   marked[20] = 'X';
   std::string expected =

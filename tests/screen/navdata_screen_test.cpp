@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/program.h"
 #include "navdata/load_navdata.h"
 #include "platform/posix_files.h"
+#include "support/fixtures.h"
 #include "support/scripted_platform.h"
 #include "support/temp_dir.h"
 
@@ -23,11 +22,7 @@ using testing::ScriptedPlatform;
 const char kVorMessage[] = " .....Loading    VOR    data.....";
 const char kAirportMessage[] = " .....Loading  AIRPORT  data.....";
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(KALDERUN_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadFixture;
 
 std::string RepeatLine(const std::string& line, std::size_t times) {
   std::string text;

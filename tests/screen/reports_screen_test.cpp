@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reports/reports.h"
+#include "support/fixtures.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {
@@ -33,15 +34,11 @@ Settings ColourSettings() {
 
 // Stations on the target's meridian: a degree is 60 NM exactly.
 NavData Stations(const std::vector<std::pair<std::string, Real>>& nameAndLat) {
+  std::vector<testing::StationAt> list;
+  for (const auto& [name, lat] : nameAndLat) list.push_back({name, lat, 90});
   NavData data;
-  for (const auto& [name, lat] : nameAndLat) {
-    VorStation station;
-    station.Name = name;
-    station.Lat = lat;
-    station.Lon = 90;
-    data.VorTable.push_back(station);
-  }
-  data.VorCount = static_cast<std::uint16_t>(nameAndLat.size());
+  data.VorTable = testing::StationsAt(list);
+  data.VorCount = static_cast<std::uint16_t>(list.size());
   data.VorDataPresent = true;
   return data;
 }

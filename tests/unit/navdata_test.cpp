@@ -3,21 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/fixtures.h"
 
 namespace kalderun {
 namespace {
 
 using namespace std::string_literals;
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(KALDERUN_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> Lines(std::string_view bytes) {
   DosTextReader reader(bytes);
@@ -29,14 +23,7 @@ std::vector<std::string> Lines(std::string_view bytes) {
 // The same text with every line end written as `end`.
 std::string WithLineEnds(std::string_view crlf, const std::string& end) {
   std::string out;
-  for (std::size_t i = 0; i < crlf.size(); ++i) {
-    if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') {
-      out += end;
-      ++i;
-    } else {
-      out += crlf[i];
-    }
-  }
+  for (const std::string& line : testing::CrLfLines(crlf)) out += line + end;
   return out;
 }
 
@@ -214,7 +201,7 @@ TEST(ParseAirportTexts, TextsAloneAsTheLoaderTakesThem) {
 
 TEST(NavDataFiles, LfOnlyAndCrOnlyFilesReadAsCrLf) {
   for (const char* name : {"vor.dat", "airport.dat", "vor_long_line.dat"}) {
-    const std::string crlf = ReadFixture(name);
+    const std::string crlf = testing::ReadFixture(name);
     const std::vector<std::string> lines = Lines(crlf);
     ASSERT_GE(lines.size(), 2u) << name;
     EXPECT_EQ(Lines(WithLineEnds(crlf, "\n")), lines) << name;
@@ -223,7 +210,7 @@ TEST(NavDataFiles, LfOnlyAndCrOnlyFilesReadAsCrLf) {
 }
 
 TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
-  const std::vector<std::string> lines = Lines(ReadFixture("vor_long_line.dat"));
+  const std::vector<std::string> lines = Lines(testing::ReadFixture("vor_long_line.dat"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].size(), 255u);
   EXPECT_EQ(lines[1], std::string(255, 'Z'));
@@ -237,13 +224,13 @@ TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
 }
 
 TEST(NavDataFiles, EndOfFileCharacterStopsReading) {
-  const std::vector<std::string> lines = Lines(ReadFixture("vor_eof_mid.dat"));
+  const std::vector<std::string> lines = Lines(testing::ReadFixture("vor_eof_mid.dat"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(ParseVorLine(lines[0]).Name, "ALPHA");
 }
 
 TEST(NavDataFiles, BinaryGarbageGivesBoundedLines) {
-  const std::string bytes = ReadFixture("binary.bin");
+  const std::string bytes = testing::ReadFixture("binary.bin");
   ASSERT_NE(bytes.find('\0'), std::string::npos);
   const std::vector<std::string> lines = Lines(bytes);
   EXPECT_GE(lines.size(), 10u);

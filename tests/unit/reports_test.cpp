@@ -8,20 +8,15 @@
 
 #include "geodesy/geodesy.h"
 #include "reports/selection.h"
+#include "support/fixtures.h"
 
 namespace kalderun {
 namespace {
 
-struct StationAt {
-  const char* name;
-  Real lat;
-  Real lon;
-};
+using testing::StationAt;
 
 std::vector<VorStation> Stations(const std::vector<StationAt>& list) {
-  std::vector<VorStation> stations;
-  for (const StationAt& s : list) stations.push_back({"", s.name, s.lat, s.lon});
-  return stations;
+  return testing::StationsAt(list);
 }
 
 std::vector<std::size_t> Slots(const std::vector<StationChoice>& choices) {

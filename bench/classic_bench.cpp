@@ -44,7 +44,7 @@ class BenchPlatform : public testing::ScriptedPlatform {
 
 Settings BenchSettings() {
   Settings s;
-  s.ColorDisplay = true;
+  s.ColourDisplay = true;
   s.PrintLog = true;
   s.UnitLabel = "NM";
   s.UnitsPerDegree = 60;

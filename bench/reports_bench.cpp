@@ -75,7 +75,7 @@ void AddAirports(testing::ScriptedPlatform& pc, NavData& data, int count) {
 
 Settings BenchSettings() {
   Settings s;
-  s.ColorDisplay = true;
+  s.ColourDisplay = true;
   s.PrintLog = false;  // the scripted printer would keep every byte
   s.UnitLabel = "NM";
   s.UnitsPerDegree = 60;

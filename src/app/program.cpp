@@ -14,7 +14,7 @@ constexpr std::uint8_t kNumLock = 0x20;
 [[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message) {
   pc.WriteKeyboardFlags(state.SavedKeyboardFlags);
   if (message.empty()) {
-    pc.SetTextColor(15);
+    pc.SetTextColour(15);
     pc.SetTextBackground(0);
     pc.ClearScreen();
     pc.Exit(0);
@@ -23,7 +23,7 @@ constexpr std::uint8_t kNumLock = 0x20;
 }
 
 void ShowCredits(Platform& pc) {
-  pc.SetTextColor(11);
+  pc.SetTextColour(11);
   pc.SetTextBackground(0);
   pc.ClearScreen();
   SetCursorVisible(pc, false);
@@ -138,7 +138,7 @@ void AskPrinter(Platform& pc, Settings& settings) {
 
 void SetUpOptions(Platform& pc, ProgramState& state) {
   Settings& settings = state.settings;
-  pc.SetTextColor(11);
+  pc.SetTextColour(11);
   pc.SetTextBackground(0);
   pc.ClearScreen();
   pc.WriteLineEnd();
@@ -148,8 +148,8 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     if (!loaded) Quit(pc, state, loaded.reason());
   }
   WidenDataBox(state.box);
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(15);
+  if (settings.ColourDisplay) {
+    pc.SetTextColour(15);
     pc.SetTextBackground(1);
   } else {
     pc.SetBlackAndWhiteMode();
@@ -183,7 +183,7 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
   ProgramState state;
   state.SavedKeyboardFlags = pc.ReadKeyboardFlags();
   pc.WriteKeyboardFlags(static_cast<std::uint8_t>(state.SavedKeyboardFlags | kNumLock));
-  state.settings.ColorDisplay = IsColourClass(DetectDisplayClass(pc));
+  state.settings.ColourDisplay = IsColourClass(DetectDisplayClass(pc));
   ShowCredits(pc);
   SetUpOptions(pc, state);
   for (;;) {
@@ -198,8 +198,8 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
       ReportAirports(pc, state.settings, state.target, state.data);
     }
     pc.MoveCursor(2, 24);
-    if (state.settings.ColorDisplay) {
-      pc.SetTextColor(1);
+    if (state.settings.ColourDisplay) {
+      pc.SetTextColour(1);
       pc.SetTextBackground(7);
     }
     pc.WriteText("Press any key to continue (ESC to exit).....");

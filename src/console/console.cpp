@@ -76,7 +76,7 @@ void Siren(Platform& pc) {
 }
 
 std::string ShowFramedMessage(Platform& pc, std::string_view message) {
-  pc.SetTextColor(15);
+  pc.SetTextColour(15);
   pc.SetTextBackground(0);
   pc.ClearScreen();
   const std::string line = "     *****  " + std::string(message) + "  *****";

@@ -14,7 +14,7 @@ namespace kalderun {
 
 // Settings fixed at start-up, read by every screen and report.
 struct Settings {
-  bool ColorDisplay = false;
+  bool ColourDisplay = false;
   bool PrintLog = false;
   std::string UnitLabel = "NM";  // unit letter N, S or K followed by M
   Real UnitsPerDegree = 60;      // 60, 69.05 or 111.125

@@ -28,8 +28,8 @@ bool LocateGrid(Platform& pc, const Settings& settings, const Target& target, co
   const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
   const bool inDataBox = InsideDataBox(box, target.TargetLat, target.TargetLon);
 
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(1);
+  if (settings.ColourDisplay) {
+    pc.SetTextColour(1);
     pc.SetTextBackground(7);
   }
   pc.ClearScreen();
@@ -42,8 +42,8 @@ bool LocateGrid(Platform& pc, const Settings& settings, const Target& target, co
   pc.WriteText(where->GridLabel);
   pc.WriteLineEnd();
   pc.WriteLineEnd();
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(0);
+  if (settings.ColourDisplay) {
+    pc.SetTextColour(0);
     pc.SetTextBackground(2);
   }
   if (settings.PrintLog) pc.PrinterWrite(where->GridLabel + "\n\n");
@@ -58,15 +58,15 @@ bool LocateGrid(Platform& pc, const Settings& settings, const Target& target, co
       pc.PrinterWrite(std::string(kPrinterField - text.size(), ' ') + text + "\n");
     }
   }
-  if (settings.ColorDisplay) {
+  if (settings.ColourDisplay) {
     // A blinking mark over the one in the drawing (or just right of it).
-    pc.SetTextColor(140);
+    pc.SetTextColour(140);
     pc.MoveCursor(where->markColumn + 1, where->markLine + 3);
     pc.WriteText("X");
   }
   Siren(pc);
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(1);
+  if (settings.ColourDisplay) {
+    pc.SetTextColour(1);
     pc.SetTextBackground(7);
   }
   pc.MoveCursor(1, 25);

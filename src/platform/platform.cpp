@@ -80,8 +80,8 @@ void Platform::MoveCursor(int column, int row) {
   ScreenChanged();
 }
 
-void Platform::SetTextColor(int colour) {
-  screen_.SetTextColor(colour);
+void Platform::SetTextColour(int colour) {
+  screen_.SetTextColour(colour);
 }
 void Platform::SetTextBackground(int colour) {
   screen_.SetTextBackground(colour);

@@ -82,7 +82,7 @@ class Platform {
   void ClearScreen();
   void ClearToEndOfLine();
   void MoveCursor(int column, int row);
-  void SetTextColor(int colour);
+  void SetTextColour(int colour);
   void SetTextBackground(int colour);
   void SetBlackAndWhiteMode();
   // BIOS cursor shape: start line with bit 5 set hides the cursor.

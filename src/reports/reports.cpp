@@ -55,8 +55,8 @@ class AirportFileTexts {
 
 void ReportNearestVors(Platform& pc, const Settings& settings, const Target& target,
                        const NavData& data) {
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(15);
+  if (settings.ColourDisplay) {
+    pc.SetTextColour(15);
     pc.SetTextBackground(6);
   }
   pc.MoveCursor(kReportColumn, kVorFirstRow);
@@ -95,8 +95,8 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
   // are the current ones after the list unless its last airport ended a page.
   bool listColours = false;
   const auto setListColours = [&] {
-    if (settings.ColorDisplay && !listColours) {
-      pc.SetTextColor(0);
+    if (settings.ColourDisplay && !listColours) {
+      pc.SetTextColour(0);
       pc.SetTextBackground(6);
     }
     listColours = true;
@@ -115,8 +115,8 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
     ++row;
     if (row > kAirportLastRow) {
       pc.MoveCursor(2, 24);
-      if (settings.ColorDisplay) {
-        pc.SetTextColor(1);
+      if (settings.ColourDisplay) {
+        pc.SetTextColour(1);
         pc.SetTextBackground(7);
       }
       listColours = false;

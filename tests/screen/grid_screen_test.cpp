@@ -19,7 +19,7 @@ const DataBox kAroundChicago{42.5, 40.5, 88.75, 86};
 
 Settings Make(bool colour, bool printLog) {
   Settings s;
-  s.ColorDisplay = colour;
+  s.ColourDisplay = colour;
   s.PrintLog = printLog;
   return s;
 }

@@ -336,7 +336,7 @@ TEST(SetUpOptions, IntroductionScreen) {
   });
   pc.AddKeys("n25\rn");
   ProgramState state;
-  state.settings.ColorDisplay = true;
+  state.settings.ColourDisplay = true;
   SetUpOptions(pc, state);
   const TextScreen& s = atPrinterPrompt;
   EXPECT_EQ(s.RowText(2), std::string(23, ' ') + "KALDERUN");

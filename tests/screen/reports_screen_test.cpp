@@ -24,7 +24,7 @@ constexpr std::uint8_t kBlueOnGrey = 0x71;
 
 Settings ColourSettings() {
   Settings s;
-  s.ColorDisplay = true;
+  s.ColourDisplay = true;
   s.PrintLog = true;
   s.UnitLabel = "NM";
   s.UnitsPerDegree = 60;
@@ -116,7 +116,7 @@ TEST(ReportNearestVors, MonochromeWithoutPrinterKeepsColoursAndPrintsNothing) {
   ScriptedPlatform pc;
   NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}});
   Settings settings = ColourSettings();
-  settings.ColorDisplay = false;
+  settings.ColourDisplay = false;
   settings.PrintLog = false;
   ReportNearestVors(pc, settings, kTarget, data);
   EXPECT_EQ(pc.Screen().RowText(4), Spaces(34) + "30 NM @   0 Deg from D30 VOR");

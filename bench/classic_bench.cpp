@@ -20,11 +20,11 @@
 namespace kalderun {
 namespace {
 
-using testing::ReadSourceFile;
+using test::ReadSourceFile;
 
 // Keeps nothing it is given: no tones, no time, the printed bytes counted
 // only; every key read at a page pause gets "x".
-class BenchPlatform : public testing::ScriptedPlatform {
+class BenchPlatform : public test::ScriptedPlatform {
  public:
   BenchPlatform() {
     SetFile("VOR.DAT", ReadSourceFile("data/VOR.DAT"));

@@ -52,7 +52,7 @@ NavData Stations(int count) {
 
 // AIRPORT.DAT of count lines in degrees, minutes and seconds, and the
 // tables as the loader fills them from it.
-void AddAirports(testing::ScriptedPlatform& pc, NavData& data, int count) {
+void AddAirports(test::ScriptedPlatform& pc, NavData& data, int count) {
   Lcg random;
   std::string file;
   char line[160];
@@ -106,7 +106,7 @@ void BM_ChooseNearestVors(benchmark::State& state) {
 BENCHMARK(BM_ChooseNearestVors)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_ReportAirports(benchmark::State& state) {
-  testing::ScriptedPlatform pc;
+  test::ScriptedPlatform pc;
   NavData data;
   AddAirports(pc, data, static_cast<int>(state.range(0)));
   const Settings settings = BenchSettings();
@@ -122,7 +122,7 @@ BENCHMARK(BM_ReportAirports)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Everything after the last key of the longitude but the grid and siren.
 void BM_ReportsPerTarget(benchmark::State& state) {
-  testing::ScriptedPlatform pc;
+  test::ScriptedPlatform pc;
   NavData data = Stations(1000);
   AddAirports(pc, data, 20000);
   const Settings settings = BenchSettings();

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parsed.push_back(std::move(a));
   }
 
-  testing::ScriptedPlatform pc;
+  test::ScriptedPlatform pc;
   pc.SetFile("AIRPORT.DAT", std::string(bytes));
   NavData nav;
   DataBox box;

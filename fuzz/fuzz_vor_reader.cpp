@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parsed.push_back(std::move(s));
   }
 
-  testing::ScriptedPlatform pc;
+  test::ScriptedPlatform pc;
   pc.SetFile("VOR.DAT", std::string(bytes));
   NavData nav;
   DataBox box;

@@ -11,7 +11,7 @@
 namespace kalderun::e2e {
 namespace {
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 
 // Rows are read with trailing blanks cut: the prompts' last blank is checked
 // through the cursor.

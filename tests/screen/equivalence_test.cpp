@@ -23,10 +23,10 @@
 namespace kalderun {
 namespace {
 
-using testing::RunUntilExit;
-using testing::ScriptedPlatform;
+using test::RunUntilExit;
+using test::ScriptedPlatform;
 
-using testing::ReadSourceFile;
+using test::ReadSourceFile;
 
 // FNV-1a, 64 bits.
 class Digest {
@@ -126,7 +126,7 @@ std::vector<std::string> RecordRun(const RunCase& run, const std::vector<std::st
       p.AddKeys("\x1b");
     }
   });
-  const testing::RunResult result = RunUntilExit([&] { RunProgram(pc); });
+  const test::RunResult result = RunUntilExit([&] { RunProgram(pc); });
   EXPECT_EQ(result.exitCode, 0) << run.name << ": " << result.epilogue;
   EXPECT_FALSE(result.ranOut) << run.name;
   EXPECT_EQ(next, run.targets) << run.name;

@@ -12,7 +12,7 @@
 namespace kalderun {
 namespace {
 
-using testing::ScriptedPlatform;
+using test::ScriptedPlatform;
 
 const Target kChicago{41 + 40.0 / 60, 87 + 50.0 / 60, true};
 const DataBox kAroundChicago{42.5, 40.5, 88.75, 86};
@@ -131,10 +131,10 @@ TEST(LocateGrid, MarkPastTheDrawingOnlyBlinksRightOfIt) {
 TEST(LocateGrid, SirenAfterTheDrawing) {
   ScriptedPlatform pc;
   LocateGrid(pc, Make(true, false), kChicago, kAroundChicago);
-  const std::vector<testing::ToneEvent>& tones = pc.Tones();
+  const std::vector<test::ToneEvent>& tones = pc.Tones();
   ASSERT_EQ(tones.size(), 2411u);
   int starts = 0;
-  for (const testing::ToneEvent& t : tones) starts += t.hertz != 0;
+  for (const test::ToneEvent& t : tones) starts += t.hertz != 0;
   EXPECT_EQ(starts, 2410);
   EXPECT_EQ(tones.front().hertz, 2500u);
   EXPECT_EQ(tones.front().timeMs, 0u);

@@ -16,13 +16,13 @@
 namespace kalderun {
 namespace {
 
-using testing::RunUntilExit;
-using testing::ScriptedPlatform;
+using test::RunUntilExit;
+using test::ScriptedPlatform;
 
 const char kVorMessage[] = " .....Loading    VOR    data.....";
 const char kAirportMessage[] = " .....Loading  AIRPORT  data.....";
 
-using testing::ReadFixture;
+using test::ReadFixture;
 
 std::string RepeatLine(const std::string& line, std::size_t times) {
   std::string text;
@@ -292,11 +292,11 @@ class DiskFilesPlatform : public ScriptedPlatform {
 // A 3 GB VOR.DAT (sparse: no disk used) ends with the framed message after
 // reading the bound alone; a FIFO named AIRPORT.DAT is no data file.
 TEST(LoadNavData, HugeFileAndFifoOnDisk) {
-  testing::TempDir dir;
+  test::TempDir dir;
   dir.Write("VOR.DAT", "");
   ASSERT_EQ(::truncate((dir / "VOR.DAT").c_str(), off_t{3} << 30), 0);
   ASSERT_EQ(::mkfifo((dir / "AIRPORT.DAT").c_str(), 0600), 0);
-  testing::CurrentDirectory cd(dir.Path());
+  test::CurrentDirectory cd(dir.Path());
   DiskFilesPlatform pc;
   NavData data;
   DataBox box;

@@ -15,7 +15,7 @@
 namespace kalderun {
 namespace {
 
-using testing::ScriptedPlatform;
+using test::ScriptedPlatform;
 
 const std::string kStandBy = "     .....Please Stand By.....     ";
 const Target kTarget{40, 90, true};
@@ -34,10 +34,10 @@ Settings ColourSettings() {
 
 // Stations on the target's meridian: a degree is 60 NM exactly.
 NavData Stations(const std::vector<std::pair<std::string, Real>>& nameAndLat) {
-  std::vector<testing::StationAt> list;
+  std::vector<test::StationAt> list;
   for (const auto& [name, lat] : nameAndLat) list.push_back({name, lat, 90});
   NavData data;
-  data.VorTable = testing::StationsAt(list);
+  data.VorTable = test::StationsAt(list);
   data.VorCount = static_cast<std::uint16_t>(list.size());
   data.VorDataPresent = true;
   return data;
@@ -229,15 +229,15 @@ TEST(ReportAirports, PagePauseAfterThirteenLines) {
 }
 
 TEST(ReportAirports, KeyAtThePauseIsConsumedThere) {
-  const std::vector<int> keys[] = {{testing::kEscape}, {0, 59}};  // Escape; F1
+  const std::vector<int> keys[] = {{test::kEscape}, {0, 59}};  // Escape; F1
   for (const std::vector<int>& key : keys) {
     ScriptedPlatform pc;
     std::vector<AirportAt> list;
     for (int i = 0; i < 13; ++i) list.push_back(Near(i));
     NavData data = Airports(pc, list);
     pc.AddKeys(key);
-    const testing::RunResult result =
-        testing::RunUntilExit([&] { ReportAirports(pc, ColourSettings(), kTarget, data); });
+    const test::RunResult result =
+        test::RunUntilExit([&] { ReportAirports(pc, ColourSettings(), kTarget, data); });
     EXPECT_EQ(result.exitCode, -1) << "the report ended the program";
     EXPECT_FALSE(result.ranOut);
     EXPECT_EQ(pc.KeysLeft(), 0u) << key[0];

@@ -14,7 +14,7 @@
 #include "base/base.h"
 #include "navdata/navdata.h"
 
-namespace kalderun::testing {
+namespace kalderun::test {
 
 // The bytes of a file; a missing file throws, so the test fails saying so.
 inline std::string ReadFile(const std::string& path) {
@@ -90,4 +90,4 @@ inline ReferenceSolution HaversineReference(Real targetLat, Real targetLon, Real
   return {angle / rad * unitsPerDegree, bearing};
 }
 
-}  // namespace kalderun::testing
+}  // namespace kalderun::test

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kalderun::testing {
+namespace kalderun::test {
 
 std::vector<int> Keys(std::string_view text) {
   std::vector<int> keys;
@@ -93,4 +93,4 @@ RunResult RunUntilExit(const std::function<void()>& body) {
   return result;
 }
 
-}  // namespace kalderun::testing
+}  // namespace kalderun::test

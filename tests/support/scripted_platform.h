@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 
-namespace kalderun::testing {
+namespace kalderun::test {
 
 struct ScriptExhausted {};
 
@@ -132,4 +132,4 @@ struct RunResult {
 };
 RunResult RunUntilExit(const std::function<void()>& body);
 
-}  // namespace kalderun::testing
+}  // namespace kalderun::test

@@ -77,7 +77,7 @@ TEST(KeyMap, GetKeyFoldsExtendedKeys) {
       {"keypad 3", KEY_C3, '3'}, {"Enter", KEY_ENTER, 13}, {"Backspace", KEY_BACKSPACE, 8},
   };
   for (const Case& c : cases) {
-    testing::ScriptedPlatform pc;
+    test::ScriptedPlatform pc;
     pc.AddKeys(MapCursesKey(c.key, true));
     EXPECT_EQ(GetKey(pc), c.get_key) << c.name;
     EXPECT_EQ(pc.KeysLeft(), 0u) << c.name;

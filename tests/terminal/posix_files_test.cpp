@@ -17,12 +17,12 @@
 namespace kalderun {
 namespace {
 
-using testing::CurrentDirectory;
+using test::CurrentDirectory;
 
 std::string ReadWhole(const std::string& path) {
   return ReadFilePrefix(path, SIZE_MAX).bytes;
 }
-using testing::TempDir;
+using test::TempDir;
 
 struct ResolveCase {
   const char* name;

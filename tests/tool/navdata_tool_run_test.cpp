@@ -14,11 +14,11 @@
 namespace kalderun::tool {
 namespace {
 
-using testing::ReadBytes;
-using testing::RunTool;
-using testing::TempDir;
-using testing::ToolFixture;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::RunTool;
+using test::TempDir;
+using test::ToolFixture;
+using test::WriteBytes;
 
 const std::string kFixtures = std::string(KALDERUN_FIXTURES) + "/tool";
 const std::vector<std::string> kBoth = {"AIRPORT.DAT", "VOR.DAT"};
@@ -146,8 +146,8 @@ TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
 
 // The first line where two texts differ, for a readable failure.
 std::string FirstDifference(const std::string& a, const std::string& b) {
-  const auto la = testing::CrLfLines(a);
-  const auto lb = testing::CrLfLines(b);
+  const auto la = test::CrLfLines(a);
+  const auto lb = test::CrLfLines(b);
   for (std::size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
     const std::string x = i < la.size() ? la[i] : "<none>";
     const std::string y = i < lb.size() ? lb[i] : "<none>";

@@ -14,8 +14,8 @@
 namespace kalderun::tool {
 namespace {
 
-using testing::ReadBytes;
-using testing::ToolFixture;
+using test::ReadBytes;
+using test::ToolFixture;
 using Records = std::vector<std::vector<std::string>>;
 
 Records ReadAll(std::string_view bytes) {
@@ -220,7 +220,7 @@ TEST(Lines, AirportLine) {
 // The idents of the lines of a DAT file (the text before the first blank).
 std::vector<std::string> Idents(const FileResult& result) {
   std::vector<std::string> idents;
-  for (const std::string& line : testing::CrLfLines(result.bytes)) {
+  for (const std::string& line : test::CrLfLines(result.bytes)) {
     idents.push_back(line.substr(0, line.find(' ')));
   }
   return idents;
@@ -254,14 +254,14 @@ TEST(Selection, DefaultIsTheContiguousUs) {
 
 TEST(Selection, FixtureLinesWithQuotesCommasAndNonAscii) {
   const Conversion c = ConvertFixtures(Select({}));
-  const auto vor = testing::CrLfLines(c.vor.bytes);
+  const auto vor = test::CrLfLines(c.vor.bytes);
   ASSERT_EQ(vor.size(), 6u);
   EXPECT_EQ(vor[1], "OHW O\"HARE; WEST,41,58.8000,87,57.0000");
   EXPECT_EQ(vor[2],
             "DMN DO\xA5"
             "A ANA,32,12.0000,106,42.0000");
   EXPECT_EQ(vor[4], "AB  SHORT IDENT,40,0.0000,100,0.0000");
-  const auto airports = testing::CrLfLines(c.airports.bytes);
+  const auto airports = test::CrLfLines(c.airports.bytes);
   ASSERT_EQ(airports.size(), 14u);
   EXPECT_EQ(airports[0], "KORD CHICAGO O'HARE INTERNATIONAL,CHICAGO IL,41,58,42.96,87,54,17.28,");
   EXPECT_EQ(airports[3], "IL01 SMITH \"ACE\" FIELD; INC,SPRINGFIELD IL,41,30,0.00,87,42,0.00,");
@@ -312,9 +312,9 @@ TEST(Selection, Box) {
 
 TEST(Selection, OtherCountry) {
   const Conversion c = ConvertFixtures(Select({"--country", "ca"}));
-  EXPECT_EQ(testing::CrLfLines(c.vor.bytes),
+  EXPECT_EQ(test::CrLfLines(c.vor.bytes),
             (std::vector<std::string>{"YYZ TORONTO,43,36.0000,79,36.0000"}));
-  EXPECT_EQ(testing::CrLfLines(c.airports.bytes),
+  EXPECT_EQ(test::CrLfLines(c.airports.bytes),
             (std::vector<std::string>{
                 "CYYZ TORONTO LESTER B. PEARSON INTL,TORONTO ON,43,40,37.92,79,37,50.16,"}));
   // Only the malformed rows, which no country can be read from, count.

@@ -20,7 +20,7 @@
 
 #include "support/temp_dir.h"
 
-namespace kalderun::tool::testing {
+namespace kalderun::tool::test {
 
 inline std::string ToolFixture(const std::string& name) {
   return std::string(KALDERUN_FIXTURES) + "/tool/" + name;
@@ -37,7 +37,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 
 struct ToolRun {
   int exit_code = -1;  // -1 when the tool did not exit normally
@@ -100,4 +100,4 @@ inline std::vector<std::string> CrLfLines(const std::string& bytes) {
   return lines;
 }
 
-}  // namespace kalderun::tool::testing
+}  // namespace kalderun::tool::test

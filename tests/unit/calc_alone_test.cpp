@@ -19,12 +19,12 @@ namespace {
 
 TEST(CalculationsAlone, ChicagoExampleAsTheRecordShowsIt) {
   const Result<std::vector<VorStation>> stations =
-      ReadVorStations(testing::ReadFixture("e2e/VOR.DAT"), true);
+      ReadVorStations(test::ReadFixture("e2e/VOR.DAT"), true);
   ASSERT_TRUE(stations) << stations.reason();
-  const Result<AirportTable> airports = ReadAirports(testing::ReadFixture("e2e/AIRPORT.DAT"), true);
+  const Result<AirportTable> airports = ReadAirports(test::ReadFixture("e2e/AIRPORT.DAT"), true);
   ASSERT_TRUE(airports) << airports.reason();
   ASSERT_EQ(airports->Texts.size(), airports->Lat.size());
-  const std::string record = testing::ReadFixture("e2e/ord309_record.txt");
+  const std::string record = test::ReadFixture("e2e/ord309_record.txt");
   auto inRecord = [&record](const std::string& line) {
     return record.find("\n" + line + "\n") != std::string::npos;
   };

@@ -109,7 +109,7 @@ TEST(SolveDistanceBearing, AgreesWithHaversineOverTheContiguousStates) {
     const Real sLon = uniform(66, 125);
     const Real k = units[i % 3];
     const DistanceBearing r = SolveDistanceBearing(tLat, tLon, sLat, sLon, k);
-    const testing::ReferenceSolution ref = testing::HaversineReference(tLat, tLon, sLat, sLon, k);
+    const test::ReferenceSolution ref = test::HaversineReference(tLat, tLon, sLat, sLon, k);
     ASSERT_NEAR(r.Distance, ref.distance, 1e-6)
         << "target " << tLat << " " << tLon << " station " << sLat << " " << sLon;
     ASSERT_LT(AngleApart(r.Bearing, ref.bearing), 1e-6)
@@ -136,7 +136,7 @@ TEST(SolveDistanceBearing, AgreesWithHaversineForClosePairs) {
     if (i % 5 == 1) sLon = tLon + 1e-7;
     if (i % 5 == 2) sLat = tLat + 1e-7;
     const DistanceBearing r = SolveDistanceBearing(tLat, tLon, sLat, sLon, 60);
-    const testing::ReferenceSolution ref = testing::HaversineReference(tLat, tLon, sLat, sLon, 60);
+    const test::ReferenceSolution ref = test::HaversineReference(tLat, tLon, sLat, sLon, 60);
     ASSERT_NEAR(r.Distance, ref.distance, 1e-6)
         << tLat << " " << tLon << " " << sLat << " " << sLon;
     ASSERT_LT(AngleApart(r.Bearing, ref.bearing), 1e-6)

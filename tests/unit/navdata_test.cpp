@@ -23,7 +23,7 @@ std::vector<std::string> Lines(std::string_view bytes) {
 // The same text with every line end written as `end`.
 std::string WithLineEnds(std::string_view crlf, const std::string& end) {
   std::string out;
-  for (const std::string& line : testing::CrLfLines(crlf)) out += line + end;
+  for (const std::string& line : test::CrLfLines(crlf)) out += line + end;
   return out;
 }
 
@@ -201,7 +201,7 @@ TEST(ParseAirportTexts, TextsAloneAsTheLoaderTakesThem) {
 
 TEST(NavDataFiles, LfOnlyAndCrOnlyFilesReadAsCrLf) {
   for (const char* name : {"vor.dat", "airport.dat", "vor_long_line.dat"}) {
-    const std::string crlf = testing::ReadFixture(name);
+    const std::string crlf = test::ReadFixture(name);
     const std::vector<std::string> lines = Lines(crlf);
     ASSERT_GE(lines.size(), 2u) << name;
     EXPECT_EQ(Lines(WithLineEnds(crlf, "\n")), lines) << name;
@@ -210,7 +210,7 @@ TEST(NavDataFiles, LfOnlyAndCrOnlyFilesReadAsCrLf) {
 }
 
 TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
-  const std::vector<std::string> lines = Lines(testing::ReadFixture("vor_long_line.dat"));
+  const std::vector<std::string> lines = Lines(test::ReadFixture("vor_long_line.dat"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].size(), 255u);
   EXPECT_EQ(lines[1], std::string(255, 'Z'));
@@ -224,13 +224,13 @@ TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
 }
 
 TEST(NavDataFiles, EndOfFileCharacterStopsReading) {
-  const std::vector<std::string> lines = Lines(testing::ReadFixture("vor_eof_mid.dat"));
+  const std::vector<std::string> lines = Lines(test::ReadFixture("vor_eof_mid.dat"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(ParseVorLine(lines[0]).Name, "ALPHA");
 }
 
 TEST(NavDataFiles, BinaryGarbageGivesBoundedLines) {
-  const std::string bytes = testing::ReadFixture("binary.bin");
+  const std::string bytes = test::ReadFixture("binary.bin");
   ASSERT_NE(bytes.find('\0'), std::string::npos);
   const std::vector<std::string> lines = Lines(bytes);
   EXPECT_GE(lines.size(), 10u);

@@ -13,10 +13,10 @@
 namespace kalderun {
 namespace {
 
-using testing::StationAt;
+using test::StationAt;
 
 std::vector<VorStation> Stations(const std::vector<StationAt>& list) {
-  return testing::StationsAt(list);
+  return test::StationsAt(list);
 }
 
 std::vector<std::size_t> Slots(const std::vector<StationChoice>& choices) {

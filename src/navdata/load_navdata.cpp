@@ -30,9 +30,11 @@ Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
   pc.WriteLineEnd();
   pc.Present();
   data.AirportPath = pc.ResolveFileName("AIRPORT.DAT");
+  const std::optional<FileIdentity> before = pc.IdentifyFile(data.AirportPath);
   const FilePrefix contents = pc.ReadFilePrefix(data.AirportPath, kMaxFileBytes);
   Result<AirportTable> table = ReadAirports(contents.bytes, contents.complete);
   if (!table) return Failure{table.reason()};
+  const std::optional<FileIdentity> after = pc.IdentifyFile(data.AirportPath);
   data.AirportLat = std::move(table->Lat);
   data.AirportLon = std::move(table->Lon);
   data.AirportCount = static_cast<std::uint16_t>(data.AirportLat.size());
@@ -40,8 +42,10 @@ Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
     GrowDataBox(box, data.AirportLat[k], data.AirportLon[k]);
   }
   // The texts of the line read last.
-  data.AirportText1 = std::move(table->Texts.back().Text1);
-  data.AirportText2 = std::move(table->Texts.back().Text2);
+  data.AirportText1 = table->Texts.back().Text1;
+  data.AirportText2 = table->Texts.back().Text2;
+  data.KeptTexts = std::move(table->Texts);
+  data.KeptIdentity = before == after ? before : std::nullopt;
   return Done{};
 }
 

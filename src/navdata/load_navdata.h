@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct NavData {
   bool VorDataPresent = false;
   bool AirportDataPresent = false;
   std::string AirportPath;  // the name AIRPORT.DAT resolved to
+  // The texts of every airport line, kept from start-up, and the identity
+  // of AIRPORT.DAT they were read from (none when it changed during the
+  // read): the report reads the file again only when it has changed.
+  std::vector<AirportTexts> KeptTexts;
+  std::optional<FileIdentity> KeptIdentity;
 };
 
 // Each loads its file when present, writing its loading message first, and

@@ -48,6 +48,17 @@ struct FilePrefix {
   bool complete = true;  // false when the file holds more than `bytes`
 };
 
+// What tells one state of a file from another: a file whose identity is
+// unchanged has not been replaced, rewritten or had its permissions changed.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t statusChangedNs = 0;  // a change of permissions counts too
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // Maps an errno value of a failed open/read/write to the runtime's number.
 int ErrnoToRuntimeError(int errno_value, bool writing);
 
@@ -121,6 +132,8 @@ class Platform {
   // At most `limit` bytes from the start of the file, never more, however
   // large it is. A failing open or read throws RuntimeError.
   virtual FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) = 0;
+  // The file's identity now; nullopt when it cannot be examined. Never throws.
+  virtual std::optional<FileIdentity> IdentifyFile(const std::string& path) = 0;
 
   // ---- Process.
   // The command-line parameters, without the program name.

@@ -2,6 +2,7 @@
 // forgives the case of letters, the readability probe and whole-file reads.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,9 @@ bool CanOpenForReading(const std::string& path);
 // found, 5 access denied...); a failing read, or a path that is not a
 // regular file, throws 100.
 FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit);
+
+// Device, inode, size, modification and status-change times of the file
+// (links followed); nullopt when stat fails.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
 }  // namespace kalderun

@@ -319,6 +319,9 @@ class CursesPlatform final : public TerminalPlatform {
   FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
     return kalderun::ReadFilePrefix(path, limit);
   }
+  std::optional<FileIdentity> IdentifyFile(const std::string& path) override {
+    return kalderun::IdentifyFile(path);
+  }
   const std::vector<std::string>& Arguments() const override { return arguments_; }
   void Present() override { Draw(); }
 

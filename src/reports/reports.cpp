@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,8 +87,15 @@ void ReportNearestVors(Platform& pc, const Settings& settings, const Target& tar
 void ReportAirports(Platform& pc, const Settings& settings, const Target& target, NavData& data) {
   const std::size_t count = std::min<std::size_t>(
       data.AirportCount, std::min(data.AirportLat.size(), data.AirportLon.size()));
-  // The texts are not kept in memory: the file is read again.
-  AirportFileTexts file(pc, data.AirportPath);
+  // The texts kept from start-up while AIRPORT.DAT is as it was then;
+  // otherwise the file is read again, line k + 1 for entry k.
+  const bool kept = data.KeptIdentity && data.KeptTexts.size() >= count &&
+                    pc.IdentifyFile(data.AirportPath) == data.KeptIdentity;
+  std::optional<AirportFileTexts> file;
+  if (!kept) file.emplace(pc, data.AirportPath);
+  const auto textsOf = [&](std::size_t k) -> const AirportTexts& {
+    return kept ? data.KeptTexts[k] : file->Texts(k);
+  };
   const std::vector<AirportHit> hits = AirportsWithinRadius(
       std::span(data.AirportLat).first(count), std::span(data.AirportLon).first(count),
       target.TargetLat, target.TargetLon, settings.UnitsPerDegree, settings.SearchRadius);
@@ -104,7 +112,7 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
   int row = kAirportFirstRow;
   for (const AirportHit& hit : hits) {
     setListColours();
-    const AirportTexts& texts = file.Texts(hit.Entry);
+    const AirportTexts& texts = textsOf(hit.Entry);
     pc.MoveCursor(kReportColumn, row);
     pc.ClearToEndOfLine();
     const std::string text =
@@ -134,7 +142,7 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
   if (count > 0 && (hits.empty() || hits.back().Entry + 1 < count)) setListColours();
   // Every line is read, listed or not: the texts of the last one stay.
   if (count > 0) {
-    const AirportTexts& last = file.Texts(count - 1);
+    const AirportTexts& last = textsOf(count - 1);
     data.AirportText1 = last.Text1;
     data.AirportText2 = last.Text2;
   }

@@ -287,6 +287,9 @@ class DiskFilesPlatform : public ScriptedPlatform {
   FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
     return kalderun::ReadFilePrefix(path, limit);
   }
+  std::optional<FileIdentity> IdentifyFile(const std::string& path) override {
+    return kalderun::IdentifyFile(path);
+  }
 };
 
 // A 3 GB VOR.DAT (sparse: no disk used) ends with the framed message after

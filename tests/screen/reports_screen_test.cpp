@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "navdata/load_navdata.h"
 #include "reports/reports.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"
@@ -66,6 +67,14 @@ NavData Airports(ScriptedPlatform& pc, const std::vector<AirportAt>& list,
   data.AirportDataPresent = true;
   data.AirportPath = "AIRPORT.DAT";
   pc.SetFile("AIRPORT.DAT", file);
+  return data;
+}
+
+// AIRPORT.DAT holding the list, loaded as at start-up (texts kept).
+NavData LoadedAirports(ScriptedPlatform& pc, const std::vector<AirportAt>& list) {
+  NavData data = Airports(pc, list);
+  DataBox box;
+  EXPECT_TRUE(LoadAirportData(pc, data, box));
   return data;
 }
 
@@ -292,6 +301,72 @@ TEST(ReportAirports, FileGrownHugeIsReadOnlyUpToTheBound) {
   // One endless line without a comma: no texts for either airport.
   EXPECT_EQ(Right(pc.Screen(), 8), " 2 NM    --");
   EXPECT_EQ(Right(pc.Screen(), 9), " 4 NM    --");
+}
+
+// While AIRPORT.DAT is as it was at start-up, the texts kept then are used
+// and the file is not read again.
+TEST(ReportAirports, TextsKeptFromStartUp) {
+  ScriptedPlatform pc;
+  NavData data = LoadedAirports(pc, {Near(1), Far(1), Near(2)});
+  ASSERT_EQ(pc.FileReads(), 1);
+  for (int target = 0; target < 2; ++target) {
+    ReportAirports(pc, ColourSettings(), kTarget, data);
+    EXPECT_EQ(Right(pc.Screen(), 8), NearLine(1));
+    EXPECT_EQ(Right(pc.Screen(), 9), NearLine(2));
+  }
+  EXPECT_EQ(pc.FileReads(), 1);
+  EXPECT_EQ(data.AirportText1, "NEAR2");  // the last line's texts, as after a reading
+  EXPECT_EQ(pc.Printer(),
+            NearLine(1) + "\n" + NearLine(2) + "\n\f" + NearLine(1) + "\n" + NearLine(2) + "\n\f");
+}
+
+// Once AIRPORT.DAT has changed it is read again for every target, exactly
+// as when no texts are kept.
+TEST(ReportAirports, ChangedFileIsReadAgain) {
+  const std::vector<AirportAt> loaded = {Near(1), Near(2), Near(3)};
+  struct Case {
+    const char* what;
+    std::function<void(ScriptedPlatform&)> change;
+    std::vector<std::string> rows;  // rows 8 to 10 from column 35
+    int error;                      // the runtime error, or 0
+  };
+  const Case cases[] = {
+      {"texts rewritten",
+       [](ScriptedPlatform& p) {
+         p.SetFile("AIRPORT.DAT", "NEW1,TOWN,40.03,0,0,90,0,0,\r\nNEW2,TOWN,40.06,0,0,90,0,0,\r\n");
+       },
+       {" 2 NM   NEW1 -- TOWN", " 4 NM   NEW2 -- TOWN", " 5 NM    --"},
+       0},
+      {"shorter",
+       [](ScriptedPlatform& p) { p.SetFile("AIRPORT.DAT", "ONLY,ONE,40.03,0,0,90,0,0,\r\n"); },
+       {" 2 NM   ONLY -- ONE", " 4 NM    --", " 5 NM    --"},
+       0},
+      {"unreadable",
+       [](ScriptedPlatform& p) { p.SetUnreadable("AIRPORT.DAT"); },
+       {},
+       error::kAccessDenied},
+      {"removed",
+       [](ScriptedPlatform& p) { p.RemoveFile("AIRPORT.DAT"); },
+       {},
+       error::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform pc;
+    NavData data = LoadedAirports(pc, loaded);
+    c.change(pc);
+    for (int target = 0; target < 2; ++target) {
+      try {
+        ReportAirports(pc, ColourSettings(), kTarget, data);
+        EXPECT_EQ(c.error, 0) << c.what << ": no error";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, c.error) << c.what;
+      }
+      for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        EXPECT_EQ(Right(pc.Screen(), 8 + static_cast<int>(i)), c.rows[i]) << c.what;
+      }
+    }
+    EXPECT_EQ(pc.FileReads(), 3) << c.what;  // at start-up and for each target
+  }
 }
 
 TEST(ReportAirports, FileGoneSinceStartUpIsFatal) {

@@ -77,6 +77,16 @@ FilePrefix ScriptedPlatform::ReadFilePrefix(const std::string& path, std::size_t
   return FilePrefix{it->second.substr(0, limit), false};
 }
 
+std::optional<FileIdentity> ScriptedPlatform::IdentifyFile(const std::string& path) {
+  const bool exists = files_.count(path) || endless_.count(path) || unreadable_.count(path);
+  if (!exists) return std::nullopt;
+  FileIdentity identity;
+  identity.inode = std::hash<std::string>{}(path);
+  identity.size = files_.count(path) ? files_.at(path).size() : 0;
+  identity.modifiedNs = static_cast<std::int64_t>(versions_[path]);
+  return identity;
+}
+
 RunResult RunUntilExit(const std::function<void()>& body) {
   RunResult result;
   try {

@@ -41,18 +41,27 @@ class ScriptedPlatform : public Platform {
   void AddKeys(const std::vector<int>& keys);
   void AddKeys(std::string_view text) { AddKeys(Keys(text)); }
   void SetArguments(std::vector<std::string> args) { args_ = std::move(args); }
+  // Each change of a file gives it a new identity.
   void SetFile(const std::string& name, std::string contents) {
     files_[name] = std::move(contents);
+    ++versions_[name];
   }
   void RemoveFile(const std::string& name) {
     files_.erase(name);
     endless_.erase(name);
+    ++versions_[name];
   }
   // A regular file with no end (a huge file): every read gets as many
   // copies of `fill` as it asks for.
-  void SetEndlessFile(const std::string& name, char fill) { endless_[name] = fill; }
+  void SetEndlessFile(const std::string& name, char fill) {
+    endless_[name] = fill;
+    ++versions_[name];
+  }
   // A file that is listed but cannot be opened for reading.
-  void SetUnreadable(const std::string& name) { unreadable_[name] = true; }
+  void SetUnreadable(const std::string& name) {
+    unreadable_[name] = true;
+    ++versions_[name];
+  }
   void SetVideoBios(VideoBios bios) { bios_ = bios; }
   // A colour VGA (class 6) or a monochrome VGA (class 5).
   void SetColourVga() { bios_ = VideoBios{0x08, 0x0010, 0}; }
@@ -92,6 +101,7 @@ class ScriptedPlatform : public Platform {
   std::string ResolveFileName(std::string_view name) override;
   bool CanOpenForReading(const std::string& path) override;
   FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override;
+  std::optional<FileIdentity> IdentifyFile(const std::string& path) override;
   const std::vector<std::string>& Arguments() const override { return args_; }
   void Present() override { presented_.push_back(screen_); }
 
@@ -110,6 +120,7 @@ class ScriptedPlatform : public Platform {
   std::map<std::string, std::string> files_;
   std::map<std::string, bool> unreadable_;
   std::map<std::string, char> endless_;
+  std::map<std::string, std::uint64_t> versions_;
   int fileReads_ = 0;
   std::size_t largestReadLimit_ = 0;
   VideoBios bios_;

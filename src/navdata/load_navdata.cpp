@@ -38,6 +38,7 @@ Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
   data.AirportLat = std::move(table->Lat);
   data.AirportLon = std::move(table->Lon);
   data.AirportCount = static_cast<std::uint16_t>(data.AirportLat.size());
+  data.AirportIndex = LatitudeIndex(data.AirportLat);
   for (std::size_t k = 0; k < data.AirportLat.size(); ++k) {
     GrowDataBox(box, data.AirportLat[k], data.AirportLon[k]);
   }

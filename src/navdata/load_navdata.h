@@ -12,6 +12,7 @@
 #include "grid/grid.h"
 #include "navdata/navdata.h"
 #include "platform/platform.h"
+#include "reports/selection.h"
 
 namespace kalderun {
 
@@ -31,6 +32,8 @@ struct NavData {
   // read): the report reads the file again only when it has changed.
   std::vector<AirportTexts> KeptTexts;
   std::optional<FileIdentity> KeptIdentity;
+  // The airports by latitude, for the report's search.
+  LatitudeIndex AirportIndex;
 };
 
 // Each loads its file when present, writing its loading message first, and

@@ -98,7 +98,8 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
   };
   const std::vector<AirportHit> hits = AirportsWithinRadius(
       std::span(data.AirportLat).first(count), std::span(data.AirportLon).first(count),
-      target.TargetLat, target.TargetLon, settings.UnitsPerDegree, settings.SearchRadius);
+      data.AirportIndex, target.TargetLat, target.TargetLon, settings.UnitsPerDegree,
+      settings.SearchRadius);
   // The list's colours are set for every airport, listed or not, so they
   // are the current ones after the list unless its last airport ended a page.
   bool listColours = false;

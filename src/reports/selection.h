@@ -55,6 +55,32 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
                                              Real targetLat, Real targetLon, Real unitsPerDegree,
                                              Real radius);
 
+// The airports' latitudes in ascending order, built once for a table, so
+// that a search looks only at the airports of a latitude band.
+class LatitudeIndex {
+ public:
+  LatitudeIndex() = default;
+  explicit LatitudeIndex(std::span<const Real> lat);
+  // The number of entries it was built from.
+  std::size_t size() const { return size_; }
+  // Appends the entries whose latitude lies in [low, high], and those whose
+  // latitude is not a number, in no particular order.
+  void Band(Real low, Real high, std::vector<std::size_t>& entries) const;
+
+ private:
+  std::vector<Real> sorted_;          // the latitudes that are numbers, ascending
+  std::vector<std::size_t> entries_;  // the entry of each
+  std::vector<std::size_t> unordered_;
+  std::size_t size_ = 0;
+};
+
+// The same airports as above, the same order and figures, looking only at
+// the latitude band the radius allows; `index` must be built from `lat`
+// (if its size differs, every airport is looked at).
+std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::span<const Real> lon,
+                                             const LatitudeIndex& index, Real targetLat,
+                                             Real targetLon, Real unitsPerDegree, Real radius);
+
 // One report line: "75 NM @ 142 Deg from NAME VOR".
 std::string VorReportLine(std::uint16_t distance, std::uint16_t bearing, std::string_view name,
                           std::string_view unitLabel);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,57 @@ TEST(AirportWithinRadius, LatitudeFilterAgreesWithTheSolution) {
   EXPECT_GT(listed, 1000);
   EXPECT_GT(filtered, 1000);
   EXPECT_GT(outside - filtered, 1000);
+}
+
+// The latitude index only spares work: over random tables, with airports
+// placed on the very edge of the latitude filter and latitudes that are no
+// numbers or infinite, it finds the same airports, in the same order, with
+// the same figures as looking at every airport.
+TEST(AirportsWithinRadius, IndexGivesTheSameAsLookingAtEveryAirport) {
+  std::mt19937_64 random(4242);
+  auto uniform = [&random](Real low, Real high) {
+    return low + (high - low) * static_cast<Real>(random() >> 11) * 0x1p-53;
+  };
+  std::vector<Real> baseLat;
+  std::vector<Real> baseLon;
+  for (int i = 0; i < 2000; ++i) {
+    baseLat.push_back(uniform(24, 50));
+    baseLon.push_back(uniform(66, 125));
+  }
+  std::size_t listed = 0;
+  for (int t = 0; t < 100; ++t) {
+    const Real targetLat = uniform(24, 50);
+    const Real targetLon = uniform(66, 125);
+    for (Real k : {60.0, 69.05, 111.125}) {
+      for (Real radius : {0.0, 1.0, 25.0, 99.0, 65531.0}) {
+        std::vector<Real> lat = baseLat;
+        std::vector<Real> lon = baseLon;
+        for (Real edge : {targetLat + radius / k, targetLat - radius / k}) {
+          for (Real at : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 100.0)}) {
+            lat.push_back(at);
+            lon.push_back(targetLon);
+          }
+        }
+        lat.insert(lat.end(), {targetLat, std::nan(""), INFINITY, -INFINITY});
+        lon.insert(lon.end(), {targetLon, targetLon, targetLon, targetLon});
+        const LatitudeIndex index(lat);
+        const std::vector<AirportHit> all =
+            AirportsWithinRadius(lat, lon, targetLat, targetLon, k, radius);
+        const std::vector<AirportHit> banded =
+            AirportsWithinRadius(lat, lon, index, targetLat, targetLon, k, radius);
+        ASSERT_EQ(banded.size(), all.size()) << targetLat << " " << k << " " << radius;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+          ASSERT_EQ(banded[i].Entry, all[i].Entry);
+          ASSERT_TRUE(banded[i].Distance == all[i].Distance ||
+                      (std::isnan(banded[i].Distance) && std::isnan(all[i].Distance)));
+          ASSERT_TRUE(banded[i].Bearing == all[i].Bearing ||
+                      (std::isnan(banded[i].Bearing) && std::isnan(all[i].Bearing)));
+        }
+        listed += all.size();
+      }
+    }
+  }
+  EXPECT_GT(listed, 100000u);  // the big radius lists every airport
 }
 
 TEST(AirportReportLine, Formats) {

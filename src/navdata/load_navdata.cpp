@@ -18,6 +18,7 @@ Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box) {
   if (!stations) return Failure{stations.reason()};
   data.VorTable = std::move(*stations);
   data.VorCount = static_cast<std::uint16_t>(data.VorTable.size());
+  data.VorIndex = StationIndex(data.VorTable);
   for (const VorStation& station : data.VorTable) GrowDataBox(box, station.Lat, station.Lon);
   return Done{};
 }

@@ -32,7 +32,9 @@ struct NavData {
   // read): the report reads the file again only when it has changed.
   std::vector<AirportTexts> KeptTexts;
   std::optional<FileIdentity> KeptIdentity;
-  // The airports by latitude, for the report's search.
+  // The stations' positions and the airports by latitude, for the reports'
+  // searches.
+  StationIndex VorIndex;
   LatitudeIndex AirportIndex;
 };
 

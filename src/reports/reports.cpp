@@ -65,8 +65,11 @@ void ReportNearestVors(Platform& pc, const Settings& settings, const Target& tar
 
   const std::size_t count = std::min<std::size_t>(data.VorCount, data.VorTable.size());
   const std::vector<StationChoice> choices =
-      NearestStations(std::span(data.VorTable).first(count), target.TargetLat, target.TargetLon,
-                      settings.UnitsPerDegree);
+      data.VorIndex.size() == count
+          ? NearestStations(data.VorIndex, target.TargetLat, target.TargetLon,
+                            settings.UnitsPerDegree)
+          : NearestStations(std::span(data.VorTable).first(count), target.TargetLat,
+                            target.TargetLon, settings.UnitsPerDegree);
   // With fewer than three stations loaded the lines beyond stay empty.
   for (std::size_t line = 0; line < kReportedStations; ++line) {
     pc.MoveCursor(kReportColumn, kVorFirstRow + static_cast<int>(line));

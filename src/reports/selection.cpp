@@ -23,26 +23,108 @@ std::optional<DistanceBearing> SolveWithinRadius(Real targetLat, Real targetLon,
 
 }  // namespace
 
-std::vector<StationChoice> NearestStations(std::span<const VorStation> stations, Real lat, Real lon,
-                                           Real unitsPerDegree, std::size_t count) {
-  std::vector<StationChoice> best;
-  best.reserve(count + 1);
-  for (std::size_t k = 0; k < stations.size() && count > 0; ++k) {
-    const VorStation& station = stations[k];
-    const DistanceBearing db =
-        SolveDistanceBearing(lat, lon, station.Lat, station.Lon, unitsPerDegree);
-    const StationChoice choice{k + 1, static_cast<std::uint16_t>(Round(db.Distance)),
+namespace {
+
+// The nearest stations so far, nearest first; of equal rounded distances
+// the one offered first stays first.
+class NearestSoFar {
+ public:
+  explicit NearestSoFar(std::size_t count) : count_(count) { best_.reserve(count + 1); }
+  bool Full() const { return best_.size() >= count_; }
+  // Only when Full() and count > 0.
+  std::uint16_t Farthest() const { return best_.back().Distance; }
+
+  // Returns whether the station was kept.
+  bool Offer(std::size_t slot, const DistanceBearing& db) {
+    const StationChoice choice{slot, static_cast<std::uint16_t>(Round(db.Distance)),
                                static_cast<std::uint16_t>(Round(db.Bearing)), db.Distance,
                                db.Bearing};
-    if (best.size() == count && choice.Distance >= best.back().Distance) continue;
-    // After every kept station of the same rounded distance: they came first.
+    if (count_ == 0 || (Full() && choice.Distance >= Farthest())) return false;
     const auto at = std::upper_bound(
-        best.begin(), best.end(), choice,
+        best_.begin(), best_.end(), choice,
         [](const StationChoice& a, const StationChoice& b) { return a.Distance < b.Distance; });
-    best.insert(at, choice);
-    if (best.size() > count) best.pop_back();
+    best_.insert(at, choice);
+    if (best_.size() > count_) best_.pop_back();
+    return true;
   }
-  return best;
+
+  std::vector<StationChoice> Take() { return std::move(best_); }
+
+ private:
+  std::size_t count_;
+  std::vector<StationChoice> best_;
+};
+
+// Where the solution's distance is never below the straight-line bound by
+// more than a trifle: latitudes 0 to 90 north, longitudes 0 to 181 west.
+bool Bounded(Real lat, Real lon) {
+  return lat >= 0 && lat < 90 && lon >= 0 && lon <= 181;
+}
+
+// The general case of the solution loses accuracy as the two latitudes come
+// together (by about 1e-11 degree over their difference): stations closer
+// in latitude than this are always solved.
+constexpr Real kReliableLatitudeGap = 1e-3;
+
+// Rounded distances of 16 bits: a unit this large could wrap one round.
+constexpr Real kLargestBoundedUnit = 65535.0 / 182;
+
+}  // namespace
+
+std::vector<StationChoice> NearestStations(std::span<const VorStation> stations, Real lat, Real lon,
+                                           Real unitsPerDegree, std::size_t count) {
+  NearestSoFar nearest(count);
+  for (std::size_t k = 0; k < stations.size(); ++k) {
+    nearest.Offer(k + 1,
+                  SolveDistanceBearing(lat, lon, stations[k].Lat, stations[k].Lon, unitsPerDegree));
+  }
+  return nearest.Take();
+}
+
+StationIndex::StationIndex(std::span<const VorStation> stations) {
+  for (const VorStation& station : stations) {
+    lat_.push_back(station.Lat);
+    lon_.push_back(station.Lon);
+    const Real phi = DegToRad(station.Lat);
+    const Real lambda = DegToRad(station.Lon);
+    x_.push_back(std::cos(phi) * std::cos(lambda));
+    y_.push_back(std::cos(phi) * std::sin(lambda));
+    z_.push_back(std::sin(phi));
+    bounded_.push_back(Bounded(station.Lat, station.Lon));
+  }
+}
+
+std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, Real lon,
+                                           Real unitsPerDegree, std::size_t count) {
+  NearestSoFar nearest(count);
+  const bool useBound =
+      Bounded(lat, lon) && unitsPerDegree > 0 && unitsPerDegree <= kLargestBoundedUnit && count > 0;
+  const Real phi = DegToRad(lat);
+  const Real lambda = DegToRad(lon);
+  const Real x = std::cos(phi) * std::cos(lambda);
+  const Real y = std::cos(phi) * std::sin(lambda);
+  const Real z = std::sin(phi);
+  // A station whose squared straight-line distance exceeds this lies more
+  // than a unit beyond the farthest kept, so its rounded distance would be
+  // larger: it cannot be chosen.
+  Real beyond = INFINITY;
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    if (useBound && nearest.Full() && index.bounded_[k] &&
+        std::fabs(index.lat_[k] - lat) >= kReliableLatitudeGap) {
+      const Real dx = index.x_[k] - x;
+      const Real dy = index.y_[k] - y;
+      const Real dz = index.z_[k] - z;
+      if (dx * dx + dy * dy + dz * dz > beyond) continue;
+    }
+    const DistanceBearing db =
+        SolveDistanceBearing(lat, lon, index.lat_[k], index.lon_[k], unitsPerDegree);
+    if (nearest.Offer(k + 1, db) && useBound && nearest.Full()) {
+      const Real angle = DegToRad((nearest.Farthest() + Real{1}) / unitsPerDegree);
+      const Real half = std::sin(angle / 2);
+      beyond = angle >= kPi ? INFINITY : 4 * half * half;
+    }
+  }
+  return nearest.Take();
 }
 
 std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,

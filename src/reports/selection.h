@@ -36,6 +36,32 @@ std::vector<StationChoice> NearestStations(std::span<const VorStation> stations,
                                            Real unitsPerDegree,
                                            std::size_t count = kReportedStations);
 
+// The stations' positions as points on the unit sphere, built once for a
+// table, so that the choice below solves only the stations that could be
+// among the nearest: the straight line between two points bounds their
+// distance from below.
+class StationIndex {
+ public:
+  StationIndex() = default;
+  explicit StationIndex(std::span<const VorStation> stations);
+  // The number of stations it was built from.
+  std::size_t size() const { return lat_.size(); }
+
+ private:
+  friend std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, Real lon,
+                                                    Real unitsPerDegree, std::size_t count);
+  std::vector<Real> lat_;
+  std::vector<Real> lon_;
+  std::vector<Real> x_, y_, z_;
+  std::vector<bool> bounded_;  // the bound holds for the position (0-90 N, 0-181 W)
+};
+
+// The same choice as above, the same figures, over an index built from the
+// stations (slots are those of the table it was built from).
+std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, Real lon,
+                                           Real unitsPerDegree,
+                                           std::size_t count = kReportedStations);
+
 // The distance of an airport from the target when within the radius
 // (latitude filter first), else nullopt.
 std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,

@@ -104,6 +104,109 @@ TEST(NearestStations, FarStationsEachShownOnce) {
   EXPECT_EQ(Distances(choices), (std::vector<std::uint16_t>{111, 10001, 10086}));
 }
 
+// The index only spares solutions: over random tables, with stations at
+// the target's latitude or a hair from it, outside the usual range, on a
+// circle round the target (ties) and with units too large for the bound,
+// it chooses the same stations with the same figures as solving them all.
+TEST(NearestStations, IndexChoosesAsSolvingEveryStation) {
+  std::mt19937_64 random(99);
+  auto uniform = [&random](Real low, Real high) {
+    return low + (high - low) * static_cast<Real>(random() >> 11) * 0x1p-53;
+  };
+  for (int t = 0; t < 300; ++t) {
+    const Real lat = uniform(24, 50);
+    const Real lon = uniform(66, 125);
+    std::vector<VorStation> stations;
+    const int size = t % 7 == 0 ? 3 : 400;
+    for (int i = 0; i < size; ++i) {
+      VorStation s{"", "S", uniform(24, 50), uniform(66, 125)};
+      switch (i % 16) {
+        case 1:
+          s.Lat = lat;
+          break;  // same parallel
+        case 2:
+          s.Lat = lat + 1e-12;
+          break;  // the solution is poor here
+        case 3:
+          s.Lat = lat + uniform(-1e-3, 1e-3);
+          break;
+        case 4:
+          s.Lon = lon;
+          break;  // same meridian
+        case 5:
+          s.Lat = uniform(-30, 120);
+          s.Lon = uniform(-200, 400);
+          break;
+        case 6:
+          s.Lat = lat + 0.4 * std::cos(i);
+          s.Lon = lon + 0.4 * std::sin(i);
+          break;
+        case 7:
+          s.Lat = lat;
+          s.Lon = lon;
+          break;  // the target itself
+        default:
+          break;
+      }
+      stations.push_back(s);
+    }
+    const StationIndex index(stations);
+    for (Real k : {60.0, 69.05, 111.125, 500.0}) {
+      for (std::size_t count : {0, 1, 3, 10}) {
+        const std::vector<StationChoice> all = NearestStations(stations, lat, lon, k, count);
+        const std::vector<StationChoice> indexed = NearestStations(index, lat, lon, k, count);
+        ASSERT_EQ(indexed.size(), all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+          ASSERT_EQ(indexed[i].Slot, all[i].Slot) << t << " " << k << " " << count << " " << i;
+          ASSERT_EQ(indexed[i].Distance, all[i].Distance);
+          ASSERT_EQ(indexed[i].Bearing, all[i].Bearing);
+        }
+      }
+    }
+  }
+}
+
+// Where the solution's distance is far below the true one (latitudes equal
+// but for rounding), and where a unit is so large that rounded distances
+// wrap at 16 bits, the index must still choose as solving every station
+// does: those stations are always solved.
+TEST(NearestStations, IndexKeepsTheOddCasesOfTheSolution) {
+  struct Case {
+    const char* what;
+    Real lat, lon, unitsPerDegree;
+    std::vector<StationAt> stations;  // the odd one last
+    std::size_t firstSlot;            // the odd one is chosen first
+  };
+  const Case cases[] = {
+      {"latitudes equal but for rounding",
+       2.2538250921103167,
+       48.815716362551051,
+       60,
+       {{"A", 39.25, 48.815716362551051},
+        {"B", 40.25, 48.815716362551051},
+        {"C", 41.25, 48.815716362551051},
+        {"ODD", 2.2538250921102918, 8.3946842993060677}},
+       4},
+      {"distances past 16 bits",
+       0.5,
+       10,
+       1000,
+       {{"A", 3.5, 10}, {"B", 4.5, 10}, {"C", 5.5, 10}, {"ODD", 67.5, 10}},
+       4},
+  };
+  for (const Case& c : cases) {
+    const std::vector<VorStation> stations = Stations(c.stations);
+    const std::vector<StationChoice> all =
+        NearestStations(stations, c.lat, c.lon, c.unitsPerDegree);
+    ASSERT_EQ(all.size(), 3u) << c.what;
+    EXPECT_EQ(all[0].Slot, c.firstSlot) << c.what;
+    const std::vector<StationChoice> indexed =
+        NearestStations(StationIndex(stations), c.lat, c.lon, c.unitsPerDegree);
+    EXPECT_EQ(Slots(indexed), Slots(all)) << c.what;
+    EXPECT_EQ(Distances(indexed), Distances(all)) << c.what;
+  }
+}
+
 TEST(VorReportLine, Formats) {
   struct Case {
     std::uint16_t distance;

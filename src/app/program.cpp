@@ -155,10 +155,12 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     pc.SetBlackAndWhiteMode();
   }
   ShowIntroduction(pc);
-  pc.Present();  // before any message about the parameters
 
   const Result<StartOptions> parsed = ParseParameters(pc.Arguments());
-  if (!parsed) Quit(pc, state, parsed.reason());
+  if (!parsed) {
+    pc.Present();  // the introduction is seen before the message replaces it
+    Quit(pc, state, parsed.reason());
+  }
   const StartOptions& given = *parsed;
   if (given.Unit) SetUnit(settings, *given.Unit);
   if (given.PrintLog) settings.PrintLog = *given.PrintLog;

@@ -44,8 +44,9 @@ Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
     GrowDataBox(box, data.AirportLat[k], data.AirportLon[k]);
   }
   // The texts of the line read last.
-  data.AirportText1 = table->Texts.back().Text1;
-  data.AirportText2 = table->Texts.back().Text2;
+  const AirportTexts last = table->Texts[table->Texts.size() - 1];
+  data.AirportText1 = last.Text1;
+  data.AirportText2 = last.Text2;
   data.KeptTexts = std::move(table->Texts);
   data.KeptIdentity = before == after ? before : std::nullopt;
   return Done{};

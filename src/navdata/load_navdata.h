@@ -30,7 +30,7 @@ struct NavData {
   // The texts of every airport line, kept from start-up, and the identity
   // of AIRPORT.DAT they were read from (none when it changed during the
   // read): the report reads the file again only when it has changed.
-  std::vector<AirportTexts> KeptTexts;
+  AirportTextTable KeptTexts;
   std::optional<FileIdentity> KeptIdentity;
   // The stations' positions and the airports by latitude, for the reports'
   // searches.

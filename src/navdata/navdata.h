@@ -67,9 +67,25 @@ inline constexpr std::size_t kMaxFileBytes = kMaxRecords * (kLineBound + 3);
 // given without its end.
 Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete);
 
+// An airport line's two texts, as views.
 struct AirportTexts {
-  std::string Text1;  // at most 39
-  std::string Text2;  // at most 16
+  std::string_view Text1;  // at most 39
+  std::string_view Text2;  // at most 16
+};
+
+// The texts of many airport lines, kept in one block of characters.
+class AirportTextTable {
+ public:
+  // Keeps the texts of the next entry (cut to 39 and 16 characters).
+  void Add(std::string_view text1, std::string_view text2);
+  void Reserve(std::size_t entries, std::size_t characters);
+  std::size_t size() const { return ends_.size() / 2; }
+  // Views that stay valid until the table changes.
+  AirportTexts operator[](std::size_t k) const;
+
+ private:
+  std::string characters_;
+  std::vector<std::size_t> ends_;  // where each text ends, two an entry
 };
 
 // AIRPORT.DAT as read: entry k holds line k + 1. The end of the file is
@@ -78,7 +94,7 @@ struct AirportTexts {
 struct AirportTable {
   std::vector<Real> Lat;
   std::vector<Real> Lon;
-  std::vector<AirportTexts> Texts;
+  AirportTextTable Texts;
 };
 
 // As ReadVorStations, for AIRPORT.DAT and kMaxRecords airports.

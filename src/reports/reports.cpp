@@ -32,24 +32,26 @@ class AirportFileTexts {
 
   // The texts of entry k, k never less than the last asked for. A file that
   // has become shorter gives empty texts for the lines it no longer has.
-  const AirportTexts& Texts(std::size_t k) {
+  AirportTexts Texts(std::size_t k) {
     for (; read_ <= k; ++read_) {
       if (file_.AtEnd()) {
-        current_ = AirportTexts{};
+        text1_.clear();
+        text2_.clear();
       } else if (read_ == k) {
-        ParseAirportTexts(file_.NextLine(), current_.Text1, current_.Text2);
+        ParseAirportTexts(file_.NextLine(), text1_, text2_);
       } else {
         file_.NextLine();
       }
     }
-    return current_;
+    return {text1_, text2_};
   }
 
  private:
   FilePrefix contents_;
   DosTextReader file_;
   std::size_t read_ = 0;  // lines read so far
-  AirportTexts current_;
+  std::string text1_;     // those of the line last asked for
+  std::string text2_;
 };
 
 }  // namespace
@@ -96,9 +98,7 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
                     pc.IdentifyFile(data.AirportPath) == data.KeptIdentity;
   std::optional<AirportFileTexts> file;
   if (!kept) file.emplace(pc, data.AirportPath);
-  const auto textsOf = [&](std::size_t k) -> const AirportTexts& {
-    return kept ? data.KeptTexts[k] : file->Texts(k);
-  };
+  const auto textsOf = [&](std::size_t k) { return kept ? data.KeptTexts[k] : file->Texts(k); };
   const std::vector<AirportHit> hits = AirportsWithinRadius(
       std::span(data.AirportLat).first(count), std::span(data.AirportLon).first(count),
       data.AirportIndex, target.TargetLat, target.TargetLon, settings.UnitsPerDegree,
@@ -116,7 +116,7 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
   int row = kAirportFirstRow;
   for (const AirportHit& hit : hits) {
     setListColours();
-    const AirportTexts& texts = textsOf(hit.Entry);
+    const AirportTexts texts = textsOf(hit.Entry);
     pc.MoveCursor(kReportColumn, row);
     pc.ClearToEndOfLine();
     const std::string text =
@@ -146,7 +146,7 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
   if (count > 0 && (hits.empty() || hits.back().Entry + 1 < count)) setListColours();
   // Every line is read, listed or not: the texts of the last one stay.
   if (count > 0) {
-    const AirportTexts& last = textsOf(count - 1);
+    const AirportTexts last = textsOf(count - 1);
     data.AirportText1 = last.Text1;
     data.AirportText2 = last.Text2;
   }

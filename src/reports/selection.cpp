@@ -149,29 +149,59 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
 }
 
 LatitudeIndex::LatitudeIndex(std::span<const Real> lat) : size_(lat.size()) {
-  std::vector<std::size_t> order;
+  Real south = INFINITY;
+  Real north = -INFINITY;
+  std::size_t finite = 0;
+  for (Real value : lat) {
+    if (!std::isfinite(value)) continue;
+    south = std::min(south, value);
+    north = std::max(north, value);
+    ++finite;
+  }
+  // About four airports a bucket.
+  const std::size_t buckets = std::max<std::size_t>(1, finite / 4);
+  south_ = south;
+  bucketsPerDegree_ = north > south ? static_cast<Real>(buckets) / (north - south) : 0;
+  if (!std::isfinite(bucketsPerDegree_)) bucketsPerDegree_ = 0;
+  start_.assign(buckets + 1, 0);
   for (std::size_t k = 0; k < lat.size(); ++k) {
-    if (std::isnan(lat[k])) {
-      unordered_.push_back(k);
+    if (std::isfinite(lat[k])) {
+      ++start_[BucketOf(lat[k]) + 1];
     } else {
-      order.push_back(k);
+      unbucketed_.push_back(k);
     }
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&lat](std::size_t a, std::size_t b) { return lat[a] < lat[b]; });
-  sorted_.reserve(order.size());
-  for (std::size_t k : order) sorted_.push_back(lat[k]);
-  entries_ = std::move(order);
+  for (std::size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
+  entries_.resize(finite);
+  lat_.resize(finite);
+  std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+  for (std::size_t k = 0; k < lat.size(); ++k) {
+    if (!std::isfinite(lat[k])) continue;
+    const std::size_t at = next[BucketOf(lat[k])]++;
+    entries_[at] = k;
+    lat_[at] = lat[k];
+  }
+}
+
+// Never decreases as the latitude grows, so the buckets from that of `low`
+// to that of `high` hold every latitude between them.
+std::size_t LatitudeIndex::BucketOf(Real lat) const {
+  const Real position = (lat - south_) * bucketsPerDegree_;
+  if (!(position > 0)) return 0;
+  const std::size_t last = start_.size() - 2;
+  if (position >= static_cast<Real>(last)) return last;
+  return static_cast<std::size_t>(position);
 }
 
 void LatitudeIndex::Band(Real low, Real high, std::vector<std::size_t>& entries) const {
-  const auto first = std::lower_bound(sorted_.begin(), sorted_.end(), low);
-  const auto last = std::upper_bound(first, sorted_.end(), high);
-  const auto from = static_cast<std::size_t>(first - sorted_.begin());
-  const auto to = static_cast<std::size_t>(last - sorted_.begin());
-  entries.insert(entries.end(), entries_.begin() + static_cast<std::ptrdiff_t>(from),
-                 entries_.begin() + static_cast<std::ptrdiff_t>(to));
-  entries.insert(entries.end(), unordered_.begin(), unordered_.end());
+  if (!entries_.empty() && low <= high) {
+    const std::size_t from = start_[BucketOf(low)];
+    const std::size_t to = start_[BucketOf(high) + 1];
+    for (std::size_t i = from; i < to; ++i) {
+      if (low <= lat_[i] && lat_[i] <= high) entries.push_back(entries_[i]);
+    }
+  }
+  entries.insert(entries.end(), unbucketed_.begin(), unbucketed_.end());
 }
 
 std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::span<const Real> lon,

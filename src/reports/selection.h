@@ -81,8 +81,9 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
                                              Real targetLat, Real targetLon, Real unitsPerDegree,
                                              Real radius);
 
-// The airports' latitudes in ascending order, built once for a table, so
-// that a search looks only at the airports of a latitude band.
+// The airports grouped by latitude in narrow bands, built once for a table
+// (in linear time), so that a search looks only at the airports of the
+// latitude band it needs.
 class LatitudeIndex {
  public:
   LatitudeIndex() = default;
@@ -90,13 +91,18 @@ class LatitudeIndex {
   // The number of entries it was built from.
   std::size_t size() const { return size_; }
   // Appends the entries whose latitude lies in [low, high], and those whose
-  // latitude is not a number, in no particular order.
+  // latitude is not a finite number, in no particular order.
   void Band(Real low, Real high, std::vector<std::size_t>& entries) const;
 
  private:
-  std::vector<Real> sorted_;          // the latitudes that are numbers, ascending
-  std::vector<std::size_t> entries_;  // the entry of each
-  std::vector<std::size_t> unordered_;
+  std::size_t BucketOf(Real lat) const;
+
+  Real south_ = 0;  // the smallest finite latitude
+  Real bucketsPerDegree_ = 0;
+  std::vector<std::size_t> start_;       // bucket b holds entries start_[b] to start_[b + 1] - 1
+  std::vector<std::size_t> entries_;     // by bucket, in file order within one
+  std::vector<Real> lat_;                // the latitude of each
+  std::vector<std::size_t> unbucketed_;  // not a number, or infinite
   std::size_t size_ = 0;
 };
 

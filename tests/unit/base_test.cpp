@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/cp437.h"
 
@@ -65,6 +68,41 @@ TEST(NumberRules, RealBeyondTheRealType) {
     if (!c.ok) {
       EXPECT_EQ(value, 0);
     }
+  }
+}
+
+// The value is the correctly rounded one, as strtod gives it, on both sides
+// of the short-mantissa shortcut (15 digits, powers of ten to 22).
+TEST(NumberRules, RealIsCorrectlyRounded) {
+  std::vector<std::string> texts = {
+      "123456789012345",
+      "1234567890123456",
+      "9007199254740993",
+      "0.1",
+      "41.9786",
+      "87.90138",
+      "1e22",
+      "1e23",
+      "123456789012345e8",
+      "3.14159265358979",
+      "0.000000000000000000001234",
+      "2.2250738585072011e-30",
+      "  -0.3",
+      "+17.",
+      "99999999999999999999",
+  };
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = std::to_string(random() % 100000000000000000ULL);
+    const std::size_t point = random() % (t.size() + 1);
+    if (point < t.size()) t.insert(point, ".");
+    if (random() % 3 == 0) t += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    Real value = 0;
+    ASSERT_TRUE(ParseReal(t, value)) << t;
+    EXPECT_EQ(value, std::strtod(t.c_str(), nullptr)) << t;
   }
 }
 

@@ -54,7 +54,7 @@ TEST(CalculationsAlone, ChicagoExampleAsTheRecordShowsIt) {
       AirportsWithinRadius(airports->Lat, airports->Lon, lat, lon, 60, 25);
   ASSERT_FALSE(hits.empty());
   for (const AirportHit& hit : hits) {
-    const AirportTexts& texts = airports->Texts[hit.Entry];
+    const AirportTexts texts = airports->Texts[hit.Entry];
     const std::string line = AirportReportLine(hit.Distance, "NM", texts.Text1, texts.Text2);
     EXPECT_TRUE(inRecord(line)) << line;
     EXPECT_GE(hit.Bearing, 0);

@@ -397,6 +397,7 @@ class CursesPlatform final : public TerminalPlatform {
           size.ws_col > 0) {
         resizeterm(size.ws_row, size.ws_col);
         clearok(curscr, TRUE);
+        drawn_valid_ = false;
       }
       dirty_ = true;
     }
@@ -499,14 +500,20 @@ class CursesPlatform final : public TerminalPlatform {
       if (notice_shown_) {
         werase(stdscr);
         notice_shown_ = false;
+        drawn_valid_ = false;
       }
+      // Only the rows that changed since they were last drawn.
       std::array<cchar_t, TextScreen::kColumns> line{};
       for (int row = 1; row <= TextScreen::kRows; ++row) {
+        std::uint64_t& drawn = drawn_rows_[static_cast<std::size_t>(row - 1)];
+        if (drawn_valid_ && drawn == screen_.RowVersion(row)) continue;
+        drawn = screen_.RowVersion(row);
         for (int column = 1; column <= TextScreen::kColumns; ++column) {
           line[static_cast<std::size_t>(column - 1)] = MakeCell(screen_.At(column, row));
         }
         mvwadd_wchnstr(stdscr, row - 1, 0, line.data(), TextScreen::kColumns);
       }
+      drawn_valid_ = true;
       curs_set(screen_.CursorVisible() ? 1 : 0);
       wmove(stdscr, screen_.CursorRow() - 1, screen_.CursorColumn() - 1);
     }
@@ -538,6 +545,8 @@ class CursesPlatform final : public TerminalPlatform {
   bool open_ = false;
   bool dirty_ = false;
   bool notice_shown_ = false;
+  std::array<std::uint64_t, TextScreen::kRows> drawn_rows_{};  // row versions drawn
+  bool drawn_valid_ = false;
   ColourMode colour_mode_ = ColourMode::kNone;
   bool unicode_ = true;  // the locale writes UTF-8
   std::array<short, 128> pairs_{};

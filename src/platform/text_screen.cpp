@@ -37,6 +37,7 @@ int TextScreen::Write(std::string_view text) {
         break;
       default:
         cells_[Index(column_, row_)] = Cell{code, attr_, plain_};
+        Touch(row_);
         if (++column_ > kColumns) LineEnd();
         break;
     }
@@ -56,16 +57,28 @@ void TextScreen::LineEnd() {
 void TextScreen::Scroll() {
   std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kColumns, cells_.end(), Blank());
+  TouchAll();
 }
 
 void TextScreen::Clear() {
   cells_.fill(Blank());
   column_ = 1;
   row_ = 1;
+  TouchAll();
 }
 
 void TextScreen::ClearToEndOfLine() {
   for (int c = column_; c <= kColumns; ++c) cells_[Index(c, row_)] = Blank();
+  Touch(row_);
+}
+
+void TextScreen::TouchAll() {
+  for (int row = 1; row <= kRows; ++row) Touch(row);
+}
+
+bool TextScreen::operator==(const TextScreen& other) const {
+  return cells_ == other.cells_ && column_ == other.column_ && row_ == other.row_ &&
+         attr_ == other.attr_ && plain_ == other.plain_ && cursorVisible_ == other.cursorVisible_;
 }
 
 void TextScreen::MoveCursor(int column, int row) {

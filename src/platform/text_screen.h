@@ -53,6 +53,11 @@ class TextScreen {
   std::uint8_t Attribute() const { return attr_; }
   bool Plain() const { return plain_; }
   const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
+  // Grows whenever a cell of the row may have changed, so that a back end
+  // draws only the rows that did. Not part of the screen's value.
+  std::uint64_t RowVersion(int row) const {
+    return rowVersions_[static_cast<std::size_t>(row - 1)];
+  }
 
   // One row as UTF-8, all 80 columns, or with trailing blanks cut.
   std::string Row(int row) const;
@@ -60,7 +65,8 @@ class TextScreen {
   // The whole screen, one trimmed row a line.
   std::string Dump() const;
 
-  bool operator==(const TextScreen&) const = default;
+  // Cells, cursor and current colours.
+  bool operator==(const TextScreen& other) const;
 
  private:
   static std::size_t Index(int column, int row) {
@@ -68,6 +74,8 @@ class TextScreen {
   }
   void Scroll();
   Cell Blank() const { return Cell{' ', attr_, plain_}; }
+  void Touch(int row) { rowVersions_[static_cast<std::size_t>(row - 1)] = ++changes_; }
+  void TouchAll();
 
   std::array<Cell, kColumns * kRows> cells_;
   int column_ = 1;
@@ -75,6 +83,8 @@ class TextScreen {
   std::uint8_t attr_ = 0x07;
   bool plain_ = true;
   bool cursorVisible_ = true;
+  std::array<std::uint64_t, kRows> rowVersions_{};
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace kalderun

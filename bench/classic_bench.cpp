@@ -52,6 +52,8 @@ Settings BenchSettings() {
   return s;
 }
 
+// The bundled data loaded as at start-up, and the targets that reach the
+// reports (on a chart and inside the data box).
 struct Loaded {
   NavData data;
   DataBox box;
@@ -66,17 +68,25 @@ Loaded Load(BenchPlatform& pc) {
   return loaded;
 }
 
-// The targets that reach the reports (on a chart and inside the data box).
-std::vector<Target> ReportedTargets(const DataBox& box) {
-  std::ifstream in(std::string(KALDERUN_FIXTURES) + "/targets_1000.txt");
+struct Bench {
+  BenchPlatform pc;
+  Loaded loaded = Load(pc);
+  Settings settings = BenchSettings();
   std::vector<Target> targets;
-  Real lat = 0;
-  Real lon = 0;
-  while (in >> lat >> lon) {
-    if (FindGrid(lat, lon) && InsideDataBox(box, lat, lon)) targets.push_back({lat, lon, true});
+  std::size_t next = 0;
+
+  Bench() {
+    std::ifstream in(std::string(KALDERUN_FIXTURES) + "/targets_1000.txt");
+    Real lat = 0;
+    Real lon = 0;
+    while (in >> lat >> lon) {
+      if (FindGrid(lat, lon) && InsideDataBox(loaded.box, lat, lon)) {
+        targets.push_back({lat, lon, true});
+      }
+    }
   }
-  return targets;
-}
+  const Target& NextTarget() { return targets[next++ % targets.size()]; }
+};
 
 void BM_StartUpLoad(benchmark::State& state) {
   BenchPlatform pc;
@@ -89,31 +99,23 @@ void BM_StartUpLoad(benchmark::State& state) {
 BENCHMARK(BM_StartUpLoad)->Unit(benchmark::kMillisecond);
 
 void BM_ReportsPerTarget(benchmark::State& state) {
-  BenchPlatform pc;
-  Loaded loaded = Load(pc);
-  const Settings settings = BenchSettings();
-  const std::vector<Target> targets = ReportedTargets(loaded.box);
-  std::size_t next = 0;
+  Bench b;
   for (auto _ : state) {
-    const Target& target = targets[next++ % targets.size()];
-    ReportNearestVors(pc, settings, target, loaded.data);
-    ReportAirports(pc, settings, target, loaded.data);
+    const Target& target = b.NextTarget();
+    ReportNearestVors(b.pc, b.settings, target, b.loaded.data);
+    ReportAirports(b.pc, b.settings, target, b.loaded.data);
   }
-  state.counters["targets"] = static_cast<double>(targets.size());
+  state.counters["targets"] = static_cast<double>(b.targets.size());
 }
 BENCHMARK(BM_ReportsPerTarget)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeTarget(benchmark::State& state) {
-  BenchPlatform pc;
-  Loaded loaded = Load(pc);
-  const Settings settings = BenchSettings();
-  const std::vector<Target> targets = ReportedTargets(loaded.box);
-  std::size_t next = 0;
+  Bench b;
   for (auto _ : state) {
-    const Target& target = targets[next++ % targets.size()];
-    if (LocateGrid(pc, settings, target, loaded.box)) {
-      ReportNearestVors(pc, settings, target, loaded.data);
-      ReportAirports(pc, settings, target, loaded.data);
+    const Target& target = b.NextTarget();
+    if (LocateGrid(b.pc, b.settings, target, b.loaded.box)) {
+      ReportNearestVors(b.pc, b.settings, target, b.loaded.data);
+      ReportAirports(b.pc, b.settings, target, b.loaded.data);
     }
   }
 }

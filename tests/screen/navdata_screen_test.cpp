@@ -36,6 +36,14 @@ Result<Done> Load(bool vor, ScriptedPlatform& pc, NavData& data, DataBox& box) {
   return vor ? LoadVorData(pc, data, box) : LoadAirportData(pc, data, box);
 }
 
+// vor.dat and airport.dat loaded as at start-up.
+void LoadBothFixtures(ScriptedPlatform& pc, NavData& data, DataBox& box) {
+  pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
+  pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
+  ASSERT_TRUE(LoadVorData(pc, data, box));
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
+}
+
 // A file that is there and readable when probed but fails when read.
 class FailingReadPlatform : public ScriptedPlatform {
  public:
@@ -46,12 +54,9 @@ class FailingReadPlatform : public ScriptedPlatform {
 
 TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   ScriptedPlatform pc;
-  pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
-  pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
   NavData data;
   DataBox box;
-  ASSERT_TRUE(LoadVorData(pc, data, box));
-  ASSERT_TRUE(LoadAirportData(pc, data, box));
+  LoadBothFixtures(pc, data, box);
 
   EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
   EXPECT_EQ(pc.Screen().RowText(2), kAirportMessage);
@@ -104,12 +109,9 @@ class ReadWatchPlatform : public ScriptedPlatform {
 
 TEST(LoadNavData, MessageShownBeforeTheFileIsRead) {
   ReadWatchPlatform pc;
-  pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
-  pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
   NavData data;
   DataBox box;
-  ASSERT_TRUE(LoadVorData(pc, data, box));
-  ASSERT_TRUE(LoadAirportData(pc, data, box));
+  LoadBothFixtures(pc, data, box);
   const std::string vorShown = std::string(kVorMessage) + "\n" + std::string(24, '\n');
   const std::string bothShown =
       std::string(kVorMessage) + "\n" + kAirportMessage + "\n" + std::string(23, '\n');

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,6 +64,18 @@ inline std::vector<VorStation> StationsAt(const std::vector<StationAt>& list) {
   for (const StationAt& s : list) stations.push_back({"", s.name, s.lat, s.lon});
   return stations;
 }
+
+// Reals spread evenly over [low, high), the same ones for the same seed.
+class UniformReals {
+ public:
+  explicit UniformReals(std::uint64_t seed) : random_(seed) {}
+  Real operator()(Real low, Real high) {
+    return low + (high - low) * static_cast<Real>(random_() >> 11) * 0x1p-53;
+  }
+
+ private:
+  std::mt19937_64 random_;
+};
 
 struct ReferenceSolution {
   Real distance;  // in the caller's unit

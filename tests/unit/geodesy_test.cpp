@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 
 #include "support/fixtures.h"
 
@@ -97,10 +96,7 @@ Real AngleApart(Real a, Real b) {
 }
 
 TEST(SolveDistanceBearing, AgreesWithHaversineOverTheContiguousStates) {
-  std::mt19937_64 random(20240601);
-  auto uniform = [&random](Real low, Real high) {
-    return low + (high - low) * static_cast<Real>(random() >> 11) * 0x1p-53;
-  };
+  test::UniformReals uniform(20240601);
   const Real units[] = {60, 69.05, 111.125};
   for (int i = 0; i < 3000; ++i) {
     const Real tLat = uniform(24, 49);
@@ -123,10 +119,7 @@ TEST(SolveDistanceBearing, AgreesWithHaversineOverTheContiguousStates) {
 // Close pairs, as the airport report sees them, and pairs almost due north,
 // south, east or west of each other.
 TEST(SolveDistanceBearing, AgreesWithHaversineForClosePairs) {
-  std::mt19937_64 random(77);
-  auto uniform = [&random](Real low, Real high) {
-    return low + (high - low) * static_cast<Real>(random() >> 11) * 0x1p-53;
-  };
+  test::UniformReals uniform(77);
   for (int i = 0; i < 2000; ++i) {
     const Real tLat = uniform(24, 49);
     const Real tLon = uniform(66, 125);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -109,10 +108,7 @@ TEST(NearestStations, FarStationsEachShownOnce) {
 // circle round the target (ties) and with units too large for the bound,
 // it chooses the same stations with the same figures as solving them all.
 TEST(NearestStations, IndexChoosesAsSolvingEveryStation) {
-  std::mt19937_64 random(99);
-  auto uniform = [&random](Real low, Real high) {
-    return low + (high - low) * static_cast<Real>(random() >> 11) * 0x1p-53;
-  };
+  test::UniformReals uniform(99);
   for (int t = 0; t < 300; ++t) {
     const Real lat = uniform(24, 50);
     const Real lon = uniform(66, 125);
@@ -352,10 +348,7 @@ TEST(AirportWithinRadius, LatitudeFilterAgreesWithTheSolution) {
 // numbers or infinite, it finds the same airports, in the same order, with
 // the same figures as looking at every airport.
 TEST(AirportsWithinRadius, IndexGivesTheSameAsLookingAtEveryAirport) {
-  std::mt19937_64 random(4242);
-  auto uniform = [&random](Real low, Real high) {
-    return low + (high - low) * static_cast<Real>(random() >> 11) * 0x1p-53;
-  };
+  test::UniformReals uniform(4242);
   std::vector<Real> baseLat;
   std::vector<Real> baseLon;
   for (int i = 0; i < 2000; ++i) {

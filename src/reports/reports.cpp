@@ -29,6 +29,9 @@ class AirportFileTexts {
   AirportFileTexts(Platform& pc, const std::string& path)
       // At most what the loader read: the lines of the table lie within it.
       : contents_(pc.ReadFilePrefix(path, kMaxFileBytes)), file_(contents_.bytes) {}
+  // The reader views the bytes held here.
+  AirportFileTexts(const AirportFileTexts&) = delete;
+  AirportFileTexts& operator=(const AirportFileTexts&) = delete;
 
   // The texts of entry k, k never less than the last asked for. A file that
   // has become shorter gives empty texts for the lines it no longer has.

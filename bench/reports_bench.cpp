@@ -1,6 +1,7 @@
-// The per-target work of the reports: the VOR choice, the airport list with
-// its reread of AIRPORT.DAT, and both together as the main loop runs them
-// after the longitude is entered (the siren apart).
+// The per-target work of the reports over generated tables: the VOR choice,
+// and the airport list with its reread of AIRPORT.DAT (the tables are made
+// here, not loaded, so the texts are not kept: the path of a file that has
+// changed since start-up), alone and after the VOR report.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -52,7 +53,7 @@ NavData Stations(int count) {
 
 // AIRPORT.DAT of count lines in degrees, minutes and seconds, and the
 // tables as the loader fills them from it.
-void AddAirports(testing::ScriptedPlatform& pc, NavData& data, int count) {
+void AddAirports(test::ScriptedPlatform& pc, NavData& data, int count) {
   Lcg random;
   std::string file;
   char line[160];
@@ -75,7 +76,7 @@ void AddAirports(testing::ScriptedPlatform& pc, NavData& data, int count) {
 
 Settings BenchSettings() {
   Settings s;
-  s.ColorDisplay = true;
+  s.ColourDisplay = true;
   s.PrintLog = false;  // the scripted printer would keep every byte
   s.UnitLabel = "NM";
   s.UnitsPerDegree = 60;
@@ -95,17 +96,30 @@ int PausesPerReport(const NavData& data, const Settings& settings) {
   return listed / 13;
 }
 
+// The choice as the report makes it: over the index built at load.
 void BM_ChooseNearestVors(benchmark::State& state) {
   NavData data = Stations(static_cast<int>(state.range(0)));
+  const StationIndex index(data.VorTable);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ChooseNearestVors(data, kMiddle, 60));
+    benchmark::DoNotOptimize(NearestStations(index, kMiddle.TargetLat, kMiddle.TargetLon, 60));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ChooseNearestVors)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChooseNearestVors)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-void BM_ReportAirports(benchmark::State& state) {
-  testing::ScriptedPlatform pc;
+// The same choice solving every station.
+void BM_ChooseNearestVorsSolvingAll(benchmark::State& state) {
+  NavData data = Stations(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        NearestStations(data.VorTable, kMiddle.TargetLat, kMiddle.TargetLon, 60));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ChooseNearestVorsSolvingAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_ReportAirportsRereading(benchmark::State& state) {
+  test::ScriptedPlatform pc;
   NavData data;
   AddAirports(pc, data, static_cast<int>(state.range(0)));
   const Settings settings = BenchSettings();
@@ -117,11 +131,11 @@ void BM_ReportAirports(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReportAirports)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportAirportsRereading)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Everything after the last key of the longitude but the grid and siren.
-void BM_ReportsPerTarget(benchmark::State& state) {
-  testing::ScriptedPlatform pc;
+void BM_ReportsPerTargetRereading(benchmark::State& state) {
+  test::ScriptedPlatform pc;
   NavData data = Stations(1000);
   AddAirports(pc, data, 20000);
   const Settings settings = BenchSettings();
@@ -132,7 +146,7 @@ void BM_ReportsPerTarget(benchmark::State& state) {
     ReportAirports(pc, settings, kMiddle, data);
   }
 }
-BENCHMARK(BM_ReportsPerTarget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportsPerTargetRereading)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalderun

@@ -71,7 +71,7 @@ class PseudoTerminal {
 // white on blue, the box in CP437 double lines.
 TextScreen TargetScreen() {
   TextScreen screen;
-  screen.SetTextColor(15);
+  screen.SetTextColour(15);
   screen.SetTextBackground(1);
   screen.Clear();
   screen.MoveCursor(1, 2);
@@ -85,7 +85,7 @@ TextScreen TargetScreen() {
     screen.MoveCursor(35, row);
     screen.Write("15 NM   KXYZ SOME AIRPORT NAME -- CHICAGO IL");
   }
-  screen.SetTextColor(1);
+  screen.SetTextColour(1);
   screen.SetTextBackground(7);
   screen.MoveCursor(2, 24);
   screen.Write("Press any key to continue (ESC to exit).....");
@@ -113,7 +113,7 @@ void NewScreen(benchmark::State& state, bool forget) {
   ScreenDrawing drawing(ColourMode::kSixteen, true);
   const TextScreen target = TargetScreen();
   TextScreen blank;
-  blank.SetTextColor(15);
+  blank.SetTextColour(15);
   blank.SetTextBackground(1);
   blank.Clear();
   int n = 0;

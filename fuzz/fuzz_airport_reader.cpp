@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "navdata/load_navdata.h"
 #include "support/scripted_platform.h"
 
 using namespace kalderun;
@@ -30,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parsed.push_back(std::move(a));
   }
 
-  testing::ScriptedPlatform pc;
+  test::ScriptedPlatform pc;
   pc.SetFile("AIRPORT.DAT", std::string(bytes));
   NavData nav;
   DataBox box;
-  LoadAirportData(pc, nav, box);
+  FUZZ_CHECK(LoadAirportData(pc, nav, box).ok());
   FUZZ_CHECK(nav.AirportDataPresent);
   FUZZ_CHECK(nav.AirportPath == "AIRPORT.DAT");
   FUZZ_CHECK(nav.AirportCount == parsed.size());

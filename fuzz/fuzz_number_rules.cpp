@@ -74,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Real real = 1;
   const bool realOk = ParseReal(text, real);
-  FUZZ_CHECK(realOk == ModelRealAccepts(text));
+  // A number too large for the real type does not convert.
+  const bool modelFinite =
+      ModelRealAccepts(text) && std::isfinite(std::strtod(text.c_str(), nullptr));
+  FUZZ_CHECK(realOk == modelFinite);
   FUZZ_CHECK(!std::isnan(real));
   if (!realOk) FUZZ_CHECK(real == 0 && !std::signbit(real));
   FUZZ_CHECK(TextToReal(text) == real);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "navdata/load_navdata.h"
 #include "support/scripted_platform.h"
 
 using namespace kalderun;
@@ -24,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parsed.push_back(std::move(s));
   }
 
-  testing::ScriptedPlatform pc;
+  test::ScriptedPlatform pc;
   pc.SetFile("VOR.DAT", std::string(bytes));
   NavData nav;
   DataBox box;
-  LoadVorData(pc, nav, box);
+  FUZZ_CHECK(LoadVorData(pc, nav, box).ok());
   FUZZ_CHECK(nav.VorDataPresent);
   FUZZ_CHECK(nav.VorCount == parsed.size());
   FUZZ_CHECK(nav.VorTable.size() == parsed.size());

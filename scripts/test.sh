@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 "$root/scripts/setup.sh"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"  # JOBS=6 on a shared machine
 
 for preset in release asan; do
   echo "== $preset: build" >&2
@@ -16,6 +16,9 @@ for preset in release asan; do
   echo "== $preset: tests" >&2
   ctest --preset "$preset" -j"$jobs"
 done
+
+echo "== layers" >&2
+"$root/scripts/check_layers.sh" "$root/build/release"
 
 echo "== package" >&2
 "$root/scripts/check-package.sh"

@@ -61,12 +61,8 @@ int main(int argc, char** argv) {
     return locate::RunLocate({args.begin() + 1, args.end()}, STDIN_FILENO, STDOUT_FILENO,
                              STDERR_FILENO);
   }
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (!args.empty() && args[0] == "--version") {
-    std::fputs(VersionText().c_str(), stdout);
+  if (const auto text = HelpOrVersionText(args)) {
+    std::fputs(text->c_str(), stdout);
     return 0;
   }
   if (!args.empty() && args[0] == "--data-path") {

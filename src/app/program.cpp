@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "grid/locate_grid.h"
 #include "reports/reports.h"
 
 namespace kalderun {
@@ -13,7 +14,7 @@ constexpr std::uint8_t kNumLock = 0x20;
 [[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message) {
   pc.WriteKeyboardFlags(state.SavedKeyboardFlags);
   if (message.empty()) {
-    pc.SetTextColor(15);
+    pc.SetTextColour(15);
     pc.SetTextBackground(0);
     pc.ClearScreen();
     pc.Exit(0);
@@ -22,7 +23,7 @@ constexpr std::uint8_t kNumLock = 0x20;
 }
 
 void ShowCredits(Platform& pc) {
-  pc.SetTextColor(11);
+  pc.SetTextColour(11);
   pc.SetTextBackground(0);
   pc.ClearScreen();
   SetCursorVisible(pc, false);
@@ -49,19 +50,9 @@ void ShowCredits(Platform& pc) {
 
 namespace {
 
-struct Unit {
-  char letter;
-  Real unitsPerDegree;
-};
-constexpr Unit kUnits[] = {{'N', 60}, {'S', 69.05}, {'K', 111.125}};
-
-void SetUnit(Settings& settings, char letter) {
-  for (const Unit& u : kUnits) {
-    if (u.letter == letter) {
-      settings.UnitLabel = std::string(1, letter) + "M";
-      settings.UnitsPerDegree = u.unitsPerDegree;
-    }
-  }
+void SetUnit(Settings& settings, const DistanceUnit& unit) {
+  settings.UnitLabel = UnitLabel(unit);
+  settings.UnitsPerDegree = unit.UnitsPerDegree;
 }
 
 int UpperKey(int k) {
@@ -103,15 +94,15 @@ void AskUnit(Platform& pc, ProgramState& state) {
   settings.UnitLabel = "?M";
   for (;;) {
     const int k = UpperKey(GetKey(pc));
-    char letter = 0;
-    if (k == 'N' || k == 'S' || k == 'K') letter = static_cast<char>(k);
-    if (k == key::kEnter) letter = 'S';
+    std::optional<DistanceUnit> unit;
+    if (k == 'N' || k == 'S' || k == 'K') unit = DistanceUnitFor(static_cast<char>(k));
+    if (k == key::kEnter) unit = kStatuteMiles;
     if (k == key::kEscape) Quit(pc, state, "");
-    if (letter == 0) {
+    if (!unit) {
       pc.WriteText("\a");
       continue;
     }
-    SetUnit(settings, letter);
+    SetUnit(settings, *unit);
     pc.WriteText(settings.UnitLabel);
     return;
   }
@@ -147,43 +138,36 @@ void AskPrinter(Platform& pc, Settings& settings) {
 
 void SetUpOptions(Platform& pc, ProgramState& state) {
   Settings& settings = state.settings;
-  pc.SetTextColor(11);
+  pc.SetTextColour(11);
   pc.SetTextBackground(0);
   pc.ClearScreen();
   pc.WriteLineEnd();
   ResetDataBox(state.box);
-  LoadVorData(pc, state.data, state.box);
-  LoadAirportData(pc, state.data, state.box);
+  for (auto load : {LoadVorData, LoadAirportData}) {
+    const Result<Done> loaded = load(pc, state.data, state.box);
+    if (!loaded) Quit(pc, state, loaded.reason());
+  }
   WidenDataBox(state.box);
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(15);
+  if (settings.ColourDisplay) {
+    pc.SetTextColour(15);
     pc.SetTextBackground(1);
   } else {
     pc.SetBlackAndWhiteMode();
   }
   ShowIntroduction(pc);
 
-  const std::vector<std::string>& params = pc.Arguments();
-  if (params.size() > 3) Quit(pc, state, "Invalid number of parameters.");
-  bool unitGiven = false;
-  bool radiusGiven = false;
-  bool printerGiven = false;
-  for (const std::string& param : params) {
-    const std::string p = UpperStr(param);
-    if (p == "S" || p == "N" || p == "K") {
-      unitGiven = true;
-      SetUnit(settings, p[0]);
-    }
-    if (p == "P+" || p == "P-") {
-      printerGiven = true;
-      settings.PrintLog = p == "P+";
-    }
-    if (!radiusGiven) {
-      std::int32_t radius = 0;
-      radiusGiven = ParseInteger(param, radius);
-      settings.SearchRadius = static_cast<std::uint16_t>(radius);  // low 16 bits
-    }
+  const Result<StartOptions> parsed = ParseParameters(pc.Arguments());
+  if (!parsed) {
+    pc.Present();  // the introduction is seen before the message replaces it
+    Quit(pc, state, parsed.reason());
   }
+  const StartOptions& given = *parsed;
+  if (given.Unit) SetUnit(settings, *given.Unit);
+  if (given.PrintLog) settings.PrintLog = *given.PrintLog;
+  if (given.SearchRadius) settings.SearchRadius = *given.SearchRadius;
+  const bool unitGiven = given.Unit.has_value();
+  const bool radiusGiven = given.SearchRadius.has_value();
+  const bool printerGiven = given.PrintLog.has_value();
 
   const bool anyData = state.data.VorDataPresent || state.data.AirportDataPresent;
   if (anyData && !unitGiven) AskUnit(pc, state);
@@ -201,7 +185,7 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
   ProgramState state;
   state.SavedKeyboardFlags = pc.ReadKeyboardFlags();
   pc.WriteKeyboardFlags(static_cast<std::uint8_t>(state.SavedKeyboardFlags | kNumLock));
-  state.settings.ColorDisplay = IsColourClass(DetectDisplayClass(pc));
+  state.settings.ColourDisplay = IsColourClass(DetectDisplayClass(pc));
   ShowCredits(pc);
   SetUpOptions(pc, state);
   for (;;) {
@@ -217,8 +201,8 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     }
     pc.PrinterEndOfTarget();
     pc.MoveCursor(2, 24);
-    if (state.settings.ColorDisplay) {
-      pc.SetTextColor(1);
+    if (state.settings.ColourDisplay) {
+      pc.SetTextColour(1);
       pc.SetTextBackground(7);
     }
     pc.WriteText("Press any key to continue (ESC to exit).....");
@@ -226,27 +210,6 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     SetCursorVisible(pc, true);
     if (k == key::kEscape) Quit(pc, state, "");
   }
-}
-
-std::string UsageText() {
-  return "Usage: kalderun [S|N|K] [P+|P-] [RADIUS]\n"
-         "\n"
-         "Names the sectional chart and 15-minute grid cell of a target, and with\n"
-         "VOR.DAT and AIRPORT.DAT in the current directory gives the three nearest\n"
-         "VOR stations and the airports within RADIUS.\n"
-         "\n"
-         "  S, N, K   distance unit: statute miles, nautical miles, kilometres\n"
-         "  P+, P-    printed record on or off\n"
-         "  RADIUS    airport search radius (integer; $hex accepted)\n"
-         "\n"
-         "Parameters not given are asked for. At most three parameters.\n"
-         "Environment: KALDERUN_PRINTER (file, or |command, for the printed record;\n"
-         "default the file LPT1 in the current directory), NO_COLOR.\n"
-         "Keys: Ctrl-C ends the program at once (exit code 255).\n";
-}
-
-std::string VersionText() {
-  return "kalderun " KALDERUN_VERSION "\n";
 }
 
 }  // namespace kalderun

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/parameters.h"
 #include "console/console.h"
 #include "grid/grid.h"
-#include "navdata/navdata.h"
+#include "navdata/load_navdata.h"
 #include "platform/platform.h"
 
 namespace kalderun {
@@ -28,9 +29,5 @@ struct ProgramState {
 [[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message);
 void ShowCredits(Platform& pc);
 void SetUpOptions(Platform& pc, ProgramState& state);
-
-// First-argument options handled before anything is shown.
-std::string UsageText();
-std::string VersionText();
 
 }  // namespace kalderun

@@ -7,7 +7,13 @@
 namespace kalderun {
 
 std::int64_t Round(Real x) {
-  return static_cast<std::int64_t>(x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5));
+  if (std::isnan(x)) return 0;
+  const Real rounded = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
+  // Beyond the 64-bit range the conversion itself would be undefined.
+  constexpr Real kLimit = 0x1p63;
+  if (rounded >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (rounded < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(rounded);
 }
 
 Real Int(Real x) {
@@ -27,6 +33,14 @@ int HexValue(char c) {
   return -1;
 }
 
+// A mantissa of up to 15 digits and a power of ten up to 22 are both exact
+// in a double.
+constexpr int kFastDigits = 15;
+constexpr int kExactPowers = 22;
+constexpr Real kPowersOfTen[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 std::string_view SkipBlanks(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -41,18 +55,28 @@ bool ParseReal(std::string_view text, Real& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // Digits are accumulated as text and converted once, so the value is the
-  // correctly rounded one rather than a sum of rounded steps.
-  std::string mantissa;
+  const std::size_t numberStart = i;
+  // Digits with at most one point, read into a 64-bit mantissa while no
+  // more than 15 of them count (leading zeros do not).
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int fractionDigits = 0;
   bool point = false;
   bool digit = false;
+  std::size_t pointAt = std::string_view::npos;
+  std::size_t firstNonZero = std::string_view::npos;
   for (; i < text.size(); ++i) {
-    if (IsDigit(text[i])) {
+    const char c = text[i];
+    if (IsDigit(c)) {
       digit = true;
-      mantissa += text[i];
-    } else if (text[i] == '.' && !point) {
+      if (c != '0' && firstNonZero == std::string_view::npos) firstNonZero = i;
+      if (firstNonZero != std::string_view::npos && ++significant <= kFastDigits) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      if (point) ++fractionDigits;
+    } else if (c == '.' && !point) {
       point = true;
-      mantissa += '.';
+      pointAt = i;
     } else {
       break;
     }
@@ -72,20 +96,27 @@ bool ParseReal(std::string_view text, Real& value) {
   }
   if (i != text.size()) return false;
   if (!digit) return true;  // a lone point is 0
-  mantissa += 'e';
-  mantissa += std::to_string(exponent);
-  // from_chars, unlike strtod, ignores the locale's decimal separator.
   Real magnitude = 0;
-  auto [end, ec] = std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), magnitude);
-  if (ec == std::errc::result_out_of_range) {
-    // Too many digits for the real type: infinite when it overflows, 0 when
-    // it underflows (as strtod gives them).
-    const std::size_t firstNonZero = mantissa.find_first_of("123456789");
-    const std::size_t pointAt = mantissa.find('.');
-    const bool overflow = firstNonZero < pointAt || (pointAt == std::string::npos && exponent >= 0);
-    magnitude = overflow ? std::numeric_limits<Real>::infinity() : 0;
+  const int scale = exponent - fractionDigits;
+  if (significant <= kFastDigits && scale >= -kExactPowers && scale <= kExactPowers) {
+    // Mantissa and power of ten are exact, so one operation rounds once:
+    // the correctly rounded value, as a full conversion gives it.
+    const Real m = static_cast<Real>(mantissa);
+    magnitude = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
+  } else {
+    // from_chars, unlike strtod, ignores the locale's decimal separator.
+    const char* first = text.data() + numberStart;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), magnitude);
+    if (ec == std::errc::result_out_of_range) {
+      // Too many digits for the real type. A value too large for it does not
+      // convert, like any other text that is no number; one too small is 0.
+      const bool overflow =
+          firstNonZero < pointAt || (pointAt == std::string_view::npos && exponent >= 0);
+      if (overflow) return false;
+      magnitude = 0;
+    }
+    (void)end;
   }
-  (void)end;
   value = negative ? -magnitude : magnitude;
   return true;
 }
@@ -149,6 +180,18 @@ std::string UpperStr(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return result;
+}
+
+std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
+                                                  const std::vector<std::string>& entries) {
+  const std::string wanted = UpperStr(name);
+  std::optional<std::string> found;
+  for (const std::string& entry : entries) {
+    if (UpperStr(entry) != wanted) continue;
+    if (found) return std::nullopt;  // several: none is the one
+    found = entry;
+  }
+  return found;
 }
 
 }  // namespace kalderun

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalderun {
 
@@ -13,7 +15,8 @@ namespace kalderun {
 // calculations were designed for.
 using Real = double;
 
-// Round half away from zero (2.5 -> 3, -2.5 -> -3).
+// Round half away from zero (2.5 -> 3, -2.5 -> -3). NaN gives 0; values
+// beyond the 64-bit range give its nearest end.
 std::int64_t Round(Real x);
 // Drop the fraction toward zero (2.7 -> 2, -2.7 -> -2).
 Real Int(Real x);
@@ -21,7 +24,8 @@ Real Int(Real x);
 // Real rule: blanks (space only), optional sign, digits with at most one
 // point (a digit or the point must be there; "." alone is 0), optional
 // exponent E/e with an integer from -63 to 63. Nothing may follow.
-// Returns false (and value 0) for any other text, the empty text included.
+// Returns false (and value 0) for any other text, the empty text included,
+// and for a number too large for the real type (the value is always finite).
 bool ParseReal(std::string_view text, Real& value);
 Real TextToReal(std::string_view text);  // 0 when ParseReal fails
 
@@ -42,5 +46,11 @@ std::string FormatFixed(Real value, int width, int decimals);
 
 // Every letter a-z to A-Z; every other byte (CP437 above 127 included) kept.
 std::string UpperStr(std::string_view text);
+
+// The one entry whose name equals `name` without regard to case (a to z
+// only); nullopt when none or several do. Data file names are resolved with
+// it.
+std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
+                                                  const std::vector<std::string>& entries);
 
 }  // namespace kalderun

@@ -20,39 +20,40 @@ int DetectDisplayClass(Platform& pc) {
   if (bios.displayCombination) {
     switch (*bios.displayCombination) {
       case 0x00:
-        return kNoDisplay;
+        return display::kNone;
       case 0x01:
-        return kMonochromeAdapter;
+        return display::kMonochromeAdapter;
       case 0x02:
-        return kColourGraphics;
+        return display::kColourGraphics;
       case 0x04:
-        return kEnhancedColour;
+        return display::kEnhancedColour;
       case 0x05:
-        return kEnhancedMono;
+        return display::kEnhancedMono;
       case 0x07:
-        return kVgaMono;
+        return display::kVgaMono;
       case 0x08:
-        return kVgaColour;
+        return display::kVgaColour;
       case 0x0A:
-        return kMultiColourColour;
+        return display::kMultiColourColour;
       case 0x0B:
-        return kMultiColourMono;
+        return display::kMultiColourMono;
       case 0x0C:
-        return kMultiColourColour;
+        return display::kMultiColourColour;
       default:
-        return kColourGraphics;
+        return display::kColourGraphics;
     }
   }
   if (bios.egaInfoBx == 0x0010) {
     // No enhanced adapter: initial video mode 80-column monochrome?
-    return (bios.equipmentList & 0x30) == 0x30 ? kMonochromeAdapter : kColourGraphics;
+    return (bios.equipmentList & 0x30) == 0x30 ? display::kMonochromeAdapter
+                                               : display::kColourGraphics;
   }
-  return (bios.egaInfoBx >> 8) == 0 ? kEnhancedColour : kEnhancedMono;
+  return (bios.egaInfoBx >> 8) == 0 ? display::kEnhancedColour : display::kEnhancedMono;
 }
 
 bool IsColourClass(int displayClass) {
-  return displayClass == kColourGraphics || displayClass == kEnhancedColour ||
-         displayClass == kVgaColour;
+  return displayClass == display::kColourGraphics || displayClass == display::kEnhancedColour ||
+         displayClass == display::kVgaColour;
 }
 
 std::string Spaces(int n) {
@@ -75,16 +76,17 @@ void Siren(Platform& pc) {
 }
 
 std::string ShowFramedMessage(Platform& pc, std::string_view message) {
-  pc.SetTextColor(15);
+  pc.SetTextColour(15);
   pc.SetTextBackground(0);
   pc.ClearScreen();
-  const std::string line = "     *****  " + std::string(message) + "  *****\a";
+  const std::string line = "     *****  " + std::string(message) + "  *****";
   pc.WriteLineEnd();
   pc.WriteLineEnd();
-  pc.WriteText(line);
+  pc.WriteText(line + "\a");
   pc.WriteLineEnd();
   pc.WriteLineEnd();
   pc.WriteLineEnd();
+  // The bell has rung already: the normal screen gets the text alone.
   return "\n\n" + line + "\n\n\n";
 }
 

@@ -14,7 +14,7 @@ namespace kalderun {
 
 // Settings fixed at start-up, read by every screen and report.
 struct Settings {
-  bool ColorDisplay = false;
+  bool ColourDisplay = false;
   bool PrintLog = false;
   std::string UnitLabel = "NM";  // unit letter N, S or K followed by M
   Real UnitsPerDegree = 60;      // 60, 69.05 or 111.125
@@ -34,23 +34,21 @@ inline constexpr int kBackspace = 8;
 inline constexpr int kEnter = 13;
 inline constexpr int kEscape = 27;
 inline constexpr int kDel = 127;
-inline constexpr int kExtended = 0x80;            // OR'ed onto an extended key's scan code
-inline constexpr int kUp = 0x48 | kExtended;      // 200
-inline constexpr int kDelete = 0x53 | kExtended;  // 211
+inline constexpr int kExtended = 0x80;  // OR'ed onto an extended key's scan code
 }  // namespace key
 
 // Display classes as DetectDisplayClass reports them.
-enum DisplayClass : int {
-  kNoDisplay = 0,
-  kMonochromeAdapter = 1,
-  kColourGraphics = 2,
-  kEnhancedMono = 3,
-  kEnhancedColour = 4,
-  kVgaMono = 5,
-  kVgaColour = 6,
-  kMultiColourMono = 7,
-  kMultiColourColour = 8,
-};
+namespace display {
+inline constexpr int kNone = 0;
+inline constexpr int kMonochromeAdapter = 1;
+inline constexpr int kColourGraphics = 2;
+inline constexpr int kEnhancedMono = 3;
+inline constexpr int kEnhancedColour = 4;
+inline constexpr int kVgaMono = 5;
+inline constexpr int kVgaColour = 6;
+inline constexpr int kMultiColourMono = 7;
+inline constexpr int kMultiColourColour = 8;
+}  // namespace display
 
 // One key: an ordinary key's code, or an extended key's scan code | 80h.
 int GetKey(Platform& pc);
@@ -67,7 +65,8 @@ void Siren(Platform& pc);
 
 // Clears the screen in white on black and shows the message framed by
 // asterisks, with the bell. Returns the same lines as text for the normal
-// screen, shown once the program has left the full screen.
+// screen, shown once the program has left the full screen (without the
+// bell, which rings once).
 std::string ShowFramedMessage(Platform& pc, std::string_view message);
 
 // Numeric entry fields at the cursor. ReadRealField returns whether the text

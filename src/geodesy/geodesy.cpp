@@ -17,6 +17,17 @@ Real Cot(Real x) {
   return std::cos(x) / std::sin(x);
 }
 
+std::optional<DistanceUnit> DistanceUnitFor(char letter) {
+  for (const DistanceUnit& unit : {kNauticalMiles, kStatuteMiles, kKilometres}) {
+    if (unit.Letter == letter) return unit;
+  }
+  return std::nullopt;
+}
+
+std::string UnitLabel(const DistanceUnit& unit) {
+  return std::string(1, unit.Letter) + "M";
+}
+
 DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
                                      Real stationLon, Real unitsPerDegree) {
   const Real k = unitsPerDegree;

@@ -3,6 +3,9 @@
 // unitsPerDegree distance units.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "base/base.h"
 
 namespace kalderun {
@@ -24,5 +27,19 @@ struct DistanceBearing {
 // same parallel are solved apart; otherwise Napier's analogies.
 DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
                                      Real stationLon, Real unitsPerDegree);
+
+// A distance unit: its letter and how many of it make a degree of arc.
+struct DistanceUnit {
+  char Letter;  // N, S or K
+  Real UnitsPerDegree;
+};
+inline constexpr DistanceUnit kNauticalMiles{'N', 60};
+inline constexpr DistanceUnit kStatuteMiles{'S', 69.05};
+inline constexpr DistanceUnit kKilometres{'K', 111.125};
+
+// The unit of an upper-case letter N, S or K; nullopt for any other.
+std::optional<DistanceUnit> DistanceUnitFor(char letter);
+// The unit's label as the reports show it: its letter and M ("NM").
+std::string UnitLabel(const DistanceUnit& unit);
 
 }  // namespace kalderun

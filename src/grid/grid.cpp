@@ -44,6 +44,29 @@ const std::array<SectionalChart, kChartCount> SectionalCharts = {{
     {"HFX", "HALIFAX", 48, 69, 32, 16},
 }};
 
+namespace {
+
+// A cell is a quarter degree each way.
+constexpr Real kCellDegrees = 0.25;
+constexpr int kCellsPerDegree = 4;
+// Mark position: minutes of latitude are drawing lines; longitude takes
+// 780 characters to 7 degrees (the product by 780 first, then the division).
+constexpr int kLinesPerDegree = 60;
+constexpr int kColumnsPerSevenDegrees = 780;
+constexpr int kSevenDegrees = 7;
+// Round gives 0 at the cell's north-west corner; drawing positions count
+// from 1 and the frame takes the first, so the first inside is 2.
+constexpr int kMarkOffset = 2;
+// Drawing lines (0-based) of the top border, the middle bar and the bottom border.
+constexpr std::size_t kTopLine = 0;
+constexpr std::size_t kMiddleLine = 8;
+constexpr std::size_t kBottomLine = 16;
+constexpr std::size_t kHalfWidth = 13;  // blanks or bars on each side of the middle
+// The data box is widened by a cell on every side.
+constexpr Real kDataBoxMargin = kCellDegrees;
+
+}  // namespace
+
 void ResetDataBox(DataBox& box) {
   box.BoxNorth = 0;
   box.BoxSouth = 999;
@@ -59,10 +82,10 @@ void GrowDataBox(DataBox& box, Real lat, Real lon) {
 }
 
 void WidenDataBox(DataBox& box) {
-  box.BoxNorth = box.BoxNorth + 0.25;
-  box.BoxSouth = box.BoxSouth - 0.25;
-  box.BoxEast = box.BoxEast - 0.25;
-  box.BoxWest = box.BoxWest + 0.25;
+  box.BoxNorth = box.BoxNorth + kDataBoxMargin;
+  box.BoxSouth = box.BoxSouth - kDataBoxMargin;
+  box.BoxEast = box.BoxEast - kDataBoxMargin;
+  box.BoxWest = box.BoxWest + kDataBoxMargin;
 }
 
 bool InsideDataBox(const DataBox& box, Real lat, Real lon) {
@@ -73,27 +96,28 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
   for (int i = 0; i < kChartCount; ++i) {
     const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(i)];
     const Real north = chart.NorthLat;
-    const Real south = north - chart.Rows * 0.25;
+    const Real south = north - chart.Rows * kCellDegrees;
     const Real west = chart.WestLon;
-    const Real east = west - chart.Columns * 0.25;
+    const Real east = west - chart.Columns * kCellDegrees;
     if (!(south <= lat && lat <= north && east <= lon && lon <= west)) continue;
 
     GridLocation where;
     where.chart = i + 1;
     // A target on the south or east edge gets the index Rows or Columns.
-    where.columnIndex = static_cast<int>(Round(Int((west - lon) * 4)));
-    where.rowIndex = static_cast<int>(Round(Int((north - lat) * 4)));
+    where.columnIndex = static_cast<int>(Round(Int((west - lon) * kCellsPerDegree)));
+    where.rowIndex = static_cast<int>(Round(Int((north - lat) * kCellsPerDegree)));
     where.gridNumber =
         static_cast<std::uint16_t>(chart.Columns * where.rowIndex + where.columnIndex + 1);
     // Three digits with leading zeros: the last three of grid number + 1000.
     where.GridLabel =
         std::string(chart.Ident) + " " + FormatInt(where.gridNumber + 1000, 4).substr(1, 3);
-    where.cellNorth = north - where.rowIndex * 0.25;
-    where.cellWest = west - where.columnIndex * 0.25;
-    // One drawing line is a minute of latitude, one character 7/780 degree
-    // of longitude; the frame takes line and column 1.
-    where.markColumn = static_cast<int>(Round((where.cellWest - lon) * 780 / 7)) + 2;
-    where.markLine = static_cast<int>(Round((where.cellNorth - lat) * 60)) + 2;
+    where.cellNorth = north - where.rowIndex * kCellDegrees;
+    where.cellWest = west - where.columnIndex * kCellDegrees;
+    where.markColumn =
+        static_cast<int>(Round((where.cellWest - lon) * kColumnsPerSevenDegrees / kSevenDegrees)) +
+        kMarkOffset;
+    where.markLine =
+        static_cast<int>(Round((where.cellNorth - lat) * kLinesPerDegree)) + kMarkOffset;
     return where;
   }
   return std::nullopt;
@@ -101,96 +125,39 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
 
 namespace {
 
-std::array<std::string, 17> BuildDrawing() {
-  const std::string bar13(13, '\xCD');
-  const std::string thin13(13, '\xC4');
-  const std::string blank13(13, ' ');
-  std::array<std::string, 17> lines;
-  for (std::string& line : lines) line = "\xBA" + blank13 + "\xB3" + blank13 + "\xBA";
-  lines[0] = "\xC9" + bar13 + "\xD1" + bar13 + "\xBB";
-  lines[8] = "\xC7" + thin13 + "\xC5" + thin13 + "\xB6";
-  lines[16] = "\xC8" + bar13 + "\xCF" + bar13 + "\xBC";
-  return lines;
+// One drawing line: left edge, 13 fill characters, middle, 13 fill, right edge.
+std::string DrawingLine(char left, char fill, char middle, char right) {
+  std::string line(1, left);
+  line.append(kHalfWidth, fill);
+  line += middle;
+  line.append(kHalfWidth, fill);
+  line += right;
+  return line;
 }
 
-constexpr int kDrawingWidth = 29;
-constexpr std::size_t kPrinterField = 49;
+Drawing BuildDrawing() {
+  Drawing lines;
+  for (std::string& line : lines) line = DrawingLine('\xBA', ' ', '\xB3', '\xBA');
+  lines[kTopLine] = DrawingLine('\xC9', '\xCD', '\xD1', '\xBB');
+  lines[kMiddleLine] = DrawingLine('\xC7', '\xC4', '\xC5', '\xB6');
+  lines[kBottomLine] = DrawingLine('\xC8', '\xCD', '\xCF', '\xBC');
+  return lines;
+}
 
 }  // namespace
 
-const std::array<std::string, 17>& GridDrawing() {
-  static const std::array<std::string, 17> drawing = BuildDrawing();
+const Drawing& GridDrawing() {
+  static const Drawing drawing = BuildDrawing();
   return drawing;
 }
 
-std::array<std::string, 17> MarkedDrawing(int markLine, int markColumn) {
-  std::array<std::string, 17> lines = GridDrawing();
-  if (markLine >= 1 && markLine <= 17 && markColumn >= 1 && markColumn <= kDrawingWidth) {
+Drawing MarkedDrawing(int markLine, int markColumn) {
+  Drawing lines = GridDrawing();
+  if (markLine >= 1 && markLine <= kDrawingLines && markColumn >= 1 &&
+      markColumn <= kDrawingWidth) {
     lines[static_cast<std::size_t>(markLine - 1)][static_cast<std::size_t>(markColumn - 1)] = 'X';
   }
   return lines;
-}
-
-bool LocateGrid(Platform& pc, const Settings& settings, const Target& target, const DataBox& box) {
-  pc.WriteLineEnd();
-  pc.WriteLineEnd();
-  if (settings.PrintLog) pc.PrinterWrite("\n\n");
-
-  const std::optional<GridLocation> where = FindGrid(target.TargetLat, target.TargetLon);
-  if (!where) {
-    const std::string message = "Coordinates are not located within the continental United States.";
-    pc.WriteText(message);
-    pc.WriteLineEnd();
-    if (settings.PrintLog) pc.PrinterWrite(message + "\n");
-    return false;
-  }
-  const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
-  const bool inDataBox = InsideDataBox(box, target.TargetLat, target.TargetLon);
-
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(1);
-    pc.SetTextBackground(7);
-  }
-  pc.ClearScreen();
-  pc.WriteLineEnd();
-  const std::string sentence =
-      std::string("Coordinates are located on the ") + chart.Name + " sectional, grid number ";
-  pc.WriteText(" " + sentence);
-  if (settings.PrintLog) pc.PrinterWrite(sentence);
-
-  pc.WriteText(where->GridLabel);
-  pc.WriteLineEnd();
-  pc.WriteLineEnd();
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(0);
-    pc.SetTextBackground(2);
-  }
-  if (settings.PrintLog) pc.PrinterWrite(where->GridLabel + "\n\n");
-
-  const std::array<std::string, 17> lines = MarkedDrawing(where->markLine, where->markColumn);
-  for (int j = 1; j <= 17; ++j) {
-    const std::string& text = lines[static_cast<std::size_t>(j - 1)];
-    pc.MoveCursor(2, j + 3);
-    pc.WriteText(text);
-    pc.WriteLineEnd();
-    if (settings.PrintLog) {
-      pc.PrinterWrite(std::string(kPrinterField - text.size(), ' ') + text + "\n");
-    }
-  }
-  if (settings.ColorDisplay) {
-    // A blinking mark over the one in the drawing (or just right of it).
-    pc.SetTextColor(140);
-    pc.MoveCursor(where->markColumn + 1, where->markLine + 3);
-    pc.WriteText("X");
-  }
-  Siren(pc);
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(1);
-    pc.SetTextBackground(7);
-  }
-  pc.MoveCursor(1, 25);
-  if (settings.PrintLog) pc.PrinterWrite("\n\n\n\n\n");
-  return inDataBox;
 }
 
 }  // namespace kalderun

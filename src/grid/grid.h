@@ -1,5 +1,7 @@
 // The sectional chart table, the search for the chart and 15-minute grid cell
-// of a target, the grid drawing, and the box covered by the loaded data.
+// of a target, the grid drawing as a value, and the box covered by the
+// loaded data. Pure: the screen that shows them is LocateGrid
+// (grid/locate_grid.h).
 #pragma once
 
 #include <array>
@@ -8,8 +10,6 @@
 #include <string>
 
 #include "base/base.h"
-#include "console/console.h"
-#include "platform/platform.h"
 
 namespace kalderun {
 
@@ -55,14 +55,15 @@ struct GridLocation {
 // nullopt when no chart contains the target.
 std::optional<GridLocation> FindGrid(Real lat, Real lon);
 
-// The 17 lines of 29 CP437 characters of the cell drawing, without a mark.
-const std::array<std::string, 17>& GridDrawing();
-// The drawing's lines with "X" at the mark (a mark past column 29 is left out).
-std::array<std::string, 17> MarkedDrawing(int markLine, int markColumn);
+// The cell drawing: one line a minute of latitude (15 inside the frame),
+// one character 7/780 degree of longitude.
+inline constexpr int kDrawingLines = 17;
+inline constexpr int kDrawingWidth = 29;
+using Drawing = std::array<std::string, kDrawingLines>;
 
-// Locates the target, shows chart, label and drawing (or the not-located
-// message), sounds the siren, copies it all to the printer when PrintLog.
-// Returns InDataBox.
-bool LocateGrid(Platform& pc, const Settings& settings, const Target& target, const DataBox& box);
+// The 17 lines of 29 CP437 characters of the cell drawing, without a mark.
+const Drawing& GridDrawing();
+// The drawing's lines with "X" at the mark (a mark past column 29 is left out).
+Drawing MarkedDrawing(int markLine, int markColumn);
 
 }  // namespace kalderun

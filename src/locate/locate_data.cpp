@@ -12,9 +12,9 @@
 #include <system_error>
 #include <utility>
 
+#include "base/base.h"
 #include "base/cp437.h"
 #include "navdata/navdata.h"
-#include "platform/platform.h"
 
 namespace kalderun::locate {
 

@@ -1,10 +1,9 @@
 #include "navdata/navdata.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
-
-#include "console/console.h"
 
 namespace kalderun {
 
@@ -25,27 +24,23 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
-// The text after the next comma, or all of it when no comma is left.
-std::string_view AfterNextComma(std::string_view rest) {
-  const std::size_t comma = rest.find(',');
-  return comma == std::string_view::npos ? rest : rest.substr(comma + 1);
+// A file with more records than the 16-bit counts hold.
+Failure TooManyRecords(std::string_view file, std::string_view what) {
+  return Failure{std::string(file) + " holds more than " + std::to_string(kMaxRecords) + " " +
+                 std::string(what) + "."};
 }
 
-// The text before the next comma, empty when no comma is left.
-std::string_view BeforeNextComma(std::string_view rest) {
-  const std::size_t comma = rest.find(',');
-  return comma == std::string_view::npos ? std::string_view{} : rest.substr(0, comma);
+std::size_t CountOf(std::string_view bytes, char c) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find(c); at != std::string_view::npos; at = bytes.find(c, at + 1)) {
+    ++n;
+  }
+  return n;
 }
 
-// A file with more records than the 16-bit counts hold ends the program with
-// the framed message that Quit also shows.
-[[noreturn]] void QuitWithMessage(Platform& pc, std::string_view message) {
-  pc.Exit(1, ShowFramedMessage(pc, message));
-}
-
-std::string TooManyRecords(std::string_view file, std::string_view what) {
-  return std::string(file) + " holds more than " + std::to_string(kMaxRecords) + " " +
-         std::string(what) + ".";
+// Bytes cut at kMaxFileBytes without the file's end (1Ah) among them.
+bool BeyondTheByteBound(std::string_view bytes, bool complete) {
+  return !complete && bytes.find(kEndOfFile) == std::string_view::npos;
 }
 
 }  // namespace
@@ -54,14 +49,14 @@ bool DosTextReader::AtEnd() const {
   return pos_ >= bytes_.size() || bytes_[pos_] == kEndOfFile;
 }
 
-std::string DosTextReader::ReadLine() {
+std::string_view DosTextReader::NextLine() {
   const std::size_t start = pos_;
   while (pos_ < bytes_.size()) {
     const char c = bytes_[pos_];
     if (c == kCr || c == kLf || c == kEndOfFile) break;
     ++pos_;
   }
-  std::string line(bytes_.substr(start, std::min(pos_ - start, kLineBound)));
+  const std::string_view line = bytes_.substr(start, std::min(pos_ - start, kLineBound));
   // The line end; 1Ah stays, so the file reads as ended from here on.
   if (pos_ < bytes_.size()) {
     if (bytes_[pos_] == kCr) {
@@ -89,75 +84,117 @@ VorStation ParseVorLine(std::string_view line) {
   return station;
 }
 
-void ParseAirportTexts(std::string_view line, std::string& text1, std::string& text2) {
-  std::string_view rest = line;
-  text1.assign(NextField(rest).substr(0, 39));
-  text2.assign(BeforeNextComma(rest).substr(0, 16));
+namespace {
+
+// An airport line's fields as the loader takes them: the first is the text
+// before the first comma, field n the text between comma n and comma n + 1.
+// Each number is the text between the next comma and the one after it, so
+// a field without the comma after it is empty, the last one too.
+constexpr std::size_t kAirportFields = 8;
+
+std::array<std::string_view, kAirportFields> AirportFields(std::string_view line) {
+  std::array<std::size_t, kAirportFields> comma{};
+  std::size_t found = 0;
+  for (std::size_t at = line.find(','); at != std::string_view::npos && found < comma.size();
+       at = line.find(',', at + 1)) {
+    comma[found++] = at;
+  }
+  std::array<std::string_view, kAirportFields> fields{};
+  if (found > 0) fields[0] = line.substr(0, comma[0]);
+  for (std::size_t n = 1; n < found; ++n) {
+    fields[n] = line.substr(comma[n - 1] + 1, comma[n] - comma[n - 1] - 1);
+  }
+  return fields;
 }
 
-AirportLine ParseAirportLine(std::string_view line) {
-  AirportLine airport;
-  ParseAirportTexts(line, airport.Text1, airport.Text2);
-  std::string_view rest = line;
-  NextField(rest);  // past the first text
-  // Each number is the text between the next comma and the one after it, so
-  // the last one needs a comma behind it.
+constexpr std::size_t kText1Bound = 39;
+constexpr std::size_t kText2Bound = 16;
+
+}  // namespace
+
+void ParseAirportTexts(std::string_view line, std::string& text1, std::string& text2) {
+  const std::array<std::string_view, kAirportFields> fields = AirportFields(line);
+  text1.assign(fields[0].substr(0, kText1Bound));
+  text2.assign(fields[1].substr(0, kText2Bound));
+}
+
+namespace {
+
+// Degrees, minutes and seconds of latitude, then of longitude.
+void AirportPosition(const std::array<std::string_view, kAirportFields>& fields, Real& lat,
+                     Real& lon) {
   Real values[6] = {};
-  for (Real& value : values) {
-    rest = AfterNextComma(rest);
-    value = TextToReal(BeforeNextComma(rest));
-  }
-  airport.Lat = ((values[2] / 60) + values[1]) / 60 + values[0];
-  airport.Lon = ((values[5] / 60) + values[4]) / 60 + values[3];
+  for (std::size_t i = 0; i < 6; ++i) values[i] = TextToReal(fields[i + 2]);
+  lat = ((values[2] / 60) + values[1]) / 60 + values[0];
+  lon = ((values[5] / 60) + values[4]) / 60 + values[3];
+}
+
+}  // namespace
+
+AirportLine ParseAirportLine(std::string_view line) {
+  const std::array<std::string_view, kAirportFields> fields = AirportFields(line);
+  AirportLine airport;
+  airport.Text1.assign(fields[0].substr(0, kText1Bound));
+  airport.Text2.assign(fields[1].substr(0, kText2Bound));
+  AirportPosition(fields, airport.Lat, airport.Lon);
   return airport;
 }
 
-void LoadVorData(Platform& pc, NavData& data, DataBox& box) {
-  data.VorDataPresent = FileExists(pc, "VOR.DAT");
-  if (!data.VorDataPresent) return;
-  const std::string contents = pc.ReadWholeFile(pc.ResolveFileName("VOR.DAT"));
-  pc.WriteText(" .....Loading    VOR    data.....");
-  pc.WriteLineEnd();
-  DosTextReader reader(contents);
-  data.VorTable.clear();
-  data.VorCount = 0;
-  while (!reader.AtEnd()) {
-    if (data.VorTable.size() == kMaxRecords) {
-      QuitWithMessage(pc, TooManyRecords("VOR.DAT", "stations"));
-    }
-    VorStation station = ParseVorLine(reader.ReadLine());
-    GrowDataBox(box, station.Lat, station.Lon);
-    data.VorTable.push_back(std::move(station));
-    data.VorCount = static_cast<std::uint16_t>(data.VorTable.size());
-  }
+void AirportTextTable::Add(std::string_view text1, std::string_view text2) {
+  characters_.append(text1.substr(0, kText1Bound));
+  ends_.push_back(characters_.size());
+  characters_.append(text2.substr(0, kText2Bound));
+  ends_.push_back(characters_.size());
 }
 
-void LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
-  data.AirportDataPresent = FileExists(pc, "AIRPORT.DAT");
-  if (!data.AirportDataPresent) return;
-  pc.WriteText(" .....Loading  AIRPORT  data.....");
-  pc.WriteLineEnd();
-  pc.WriteLineEnd();
-  data.AirportPath = pc.ResolveFileName("AIRPORT.DAT");
-  const std::string contents = pc.ReadWholeFile(data.AirportPath);
-  DosTextReader reader(contents);
-  data.AirportLat.clear();
-  data.AirportLon.clear();
-  data.AirportCount = 0;
+void AirportTextTable::Reserve(std::size_t entries, std::size_t characters) {
+  ends_.reserve(2 * entries);
+  characters_.reserve(characters);
+}
+
+AirportTexts AirportTextTable::operator[](std::size_t k) const {
+  const std::size_t start = k == 0 ? 0 : ends_[2 * k - 1];
+  const std::size_t middle = ends_[2 * k];
+  const std::size_t end = ends_[2 * k + 1];
+  const std::string_view all = characters_;
+  return {all.substr(start, middle - start), all.substr(middle, end - middle)};
+}
+
+Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete) {
+  if (BeyondTheByteBound(bytes, complete)) return TooManyRecords("VOR.DAT", "stations");
+  DosTextReader reader(bytes);
+  std::vector<VorStation> stations;
+  while (!reader.AtEnd()) {
+    if (stations.size() == kMaxRecords) return TooManyRecords("VOR.DAT", "stations");
+    stations.push_back(ParseVorLine(reader.NextLine()));
+  }
+  return stations;
+}
+
+Result<AirportTable> ReadAirports(std::string_view bytes, bool complete) {
+  if (BeyondTheByteBound(bytes, complete)) return TooManyRecords("AIRPORT.DAT", "airports");
+  DosTextReader reader(bytes);
+  AirportTable table;
+  // Room for as many entries as there are line ends (CR, or LF alone).
+  std::size_t ends = CountOf(bytes, kCr);
+  if (ends == 0) ends = CountOf(bytes, kLf);
+  const std::size_t expected = std::min(ends + 1, kMaxRecords + 1);
+  table.Lat.reserve(expected);
+  table.Lon.reserve(expected);
+  table.Texts.Reserve(expected, bytes.size());
   // The end is tested after each line, so an empty file still gives one
   // airport (at 0, 0).
   do {
-    if (data.AirportLat.size() == kMaxRecords) {
-      QuitWithMessage(pc, TooManyRecords("AIRPORT.DAT", "airports"));
-    }
-    AirportLine airport = ParseAirportLine(reader.ReadLine());
-    data.AirportLat.push_back(airport.Lat);
-    data.AirportLon.push_back(airport.Lon);
-    GrowDataBox(box, airport.Lat, airport.Lon);
-    data.AirportText1 = std::move(airport.Text1);
-    data.AirportText2 = std::move(airport.Text2);
-    data.AirportCount = static_cast<std::uint16_t>(data.AirportLat.size());
+    if (table.Lat.size() == kMaxRecords) return TooManyRecords("AIRPORT.DAT", "airports");
+    const std::array<std::string_view, kAirportFields> fields = AirportFields(reader.NextLine());
+    Real lat = 0;
+    Real lon = 0;
+    AirportPosition(fields, lat, lon);
+    table.Lat.push_back(lat);
+    table.Lon.push_back(lon);
+    table.Texts.Add(fields[0], fields[1]);
   } while (!reader.AtEnd());
+  return table;
 }
 
 }  // namespace kalderun

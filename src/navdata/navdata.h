@@ -1,15 +1,16 @@
 // VOR.DAT and AIRPORT.DAT: DOS text lines, their comma fields, and the
-// tables loaded from them at start-up.
+// tables read from a file's bytes. Pure: finding the files, their loading
+// messages and the tables the program keeps are in navdata/load_navdata.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/base.h"
-#include "grid/grid.h"
-#include "platform/platform.h"
+#include "base/result.h"
 
 namespace kalderun {
 
@@ -24,7 +25,9 @@ class DosTextReader {
   // No character left, or the next one is 1Ah.
   bool AtEnd() const;
   // The next line (empty at the end of the file).
-  std::string ReadLine();
+  std::string ReadLine() { return std::string(NextLine()); }
+  // The same, as a view into the bytes.
+  std::string_view NextLine();
 
  private:
   std::string_view bytes_;
@@ -36,8 +39,6 @@ struct VorStation {
   std::string Name;   // at most 16
   Real Lat = 0;
   Real Lon = 0;
-  std::uint16_t Distance = 0;  // rounded, from the current target
-  std::uint16_t Bearing = 0;   // rounded, of the current target from the station
 };
 
 struct AirportLine {
@@ -50,29 +51,53 @@ struct AirportLine {
 VorStation ParseVorLine(std::string_view line);
 AirportLine ParseAirportLine(std::string_view line);
 // The two texts of an airport line alone, exactly as ParseAirportLine takes
-// them (39 and 16 characters at most); the airport report rereads them.
+// them (39 and 16 characters at most).
 void ParseAirportTexts(std::string_view line, std::string& text1, std::string& text2);
-
-struct NavData {
-  std::vector<VorStation> VorTable;  // slot k is VorTable[k - 1]
-  std::uint16_t VorCount = 0;
-  std::vector<Real> AirportLat;  // entry k is line k + 1 of AIRPORT.DAT
-  std::vector<Real> AirportLon;
-  std::uint16_t AirportCount = 0;
-  std::string AirportText1;  // texts of the airport line last read
-  std::string AirportText2;
-  bool VorDataPresent = false;
-  bool AirportDataPresent = false;
-  std::string AirportPath;  // the name AIRPORT.DAT resolved to
-};
 
 // The largest number of records a file may hold (16-bit counts).
 inline constexpr std::size_t kMaxRecords = 65535;
+// The most bytes read of a data file: kMaxRecords lines of 256 characters
+// and their line ends. A file that goes on past it without ending holds
+// more records than the tables take (or lines far longer than are read).
+inline constexpr std::size_t kMaxFileBytes = kMaxRecords * (kLineBound + 3);
 
-// Each loads its file when present, writing its loading message, and grows
-// the data box with every point. More than kMaxRecords records end the
-// program with a framed message naming the file (exit code 1).
-void LoadVorData(Platform& pc, NavData& data, DataBox& box);
-void LoadAirportData(Platform& pc, NavData& data, DataBox& box);
+// The stations of VOR.DAT in file order, from its first bytes (`complete`:
+// they are the whole file, at most kMaxFileBytes). A Failure names the file
+// when it holds more than kMaxRecords stations, or goes on past the bytes
+// given without its end.
+Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete);
+
+// An airport line's two texts, as views.
+struct AirportTexts {
+  std::string_view Text1;  // at most 39
+  std::string_view Text2;  // at most 16
+};
+
+// The texts of many airport lines, kept in one block of characters.
+class AirportTextTable {
+ public:
+  // Keeps the texts of the next entry (cut to 39 and 16 characters).
+  void Add(std::string_view text1, std::string_view text2);
+  void Reserve(std::size_t entries, std::size_t characters);
+  std::size_t size() const { return ends_.size() / 2; }
+  // Views that stay valid until the table changes.
+  AirportTexts operator[](std::size_t k) const;
+
+ private:
+  std::string characters_;
+  std::vector<std::size_t> ends_;  // where each text ends, two an entry
+};
+
+// AIRPORT.DAT as read: entry k holds line k + 1. The end of the file is
+// tested after each line, so there is always at least one entry (an empty
+// file gives one airport at 0, 0).
+struct AirportTable {
+  std::vector<Real> Lat;
+  std::vector<Real> Lon;
+  AirportTextTable Texts;
+};
+
+// As ReadVorStations, for AIRPORT.DAT and kMaxRecords airports.
+Result<AirportTable> ReadAirports(std::string_view bytes, bool complete);
 
 }  // namespace kalderun

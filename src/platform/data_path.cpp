@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/base.h"
 #include "kalderun_installed_data.h"  // KALDERUN_INSTALLED_DATA, made at configure time
-#include "platform/platform.h"
 
 namespace kalderun {
 namespace {

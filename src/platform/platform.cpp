@@ -27,18 +27,6 @@ int ErrnoToRuntimeError(int errno_value, bool writing) {
   }
 }
 
-std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
-                                                  const std::vector<std::string>& entries) {
-  const std::string wanted = UpperStr(name);
-  std::optional<std::string> found;
-  for (const std::string& entry : entries) {
-    if (UpperStr(entry) != wanted) continue;
-    if (found) return std::nullopt;  // several: none is the one
-    found = entry;
-  }
-  return found;
-}
-
 std::string RuntimeErrorText(const RuntimeError& e) {
   return "Runtime error " + std::to_string(e.number) + " at " + e.where + ".";
 }
@@ -80,8 +68,8 @@ void Platform::MoveCursor(int column, int row) {
   ScreenChanged();
 }
 
-void Platform::SetTextColor(int colour) {
-  screen_.SetTextColor(colour);
+void Platform::SetTextColour(int colour) {
+  screen_.SetTextColour(colour);
 }
 void Platform::SetTextBackground(int colour) {
   screen_.SetTextBackground(colour);

@@ -42,14 +42,25 @@ inline constexpr int kDiskWrite = 101;
 inline constexpr int kDeviceWriteFault = 160;
 }  // namespace error
 
+// The first bytes of a file, up to a limit.
+struct FilePrefix {
+  std::string bytes;
+  bool complete = true;  // false when the file holds more than `bytes`
+};
+
+// What tells one state of a file from another: a file whose identity is
+// unchanged has not been replaced, rewritten or had its permissions changed.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t statusChangedNs = 0;  // a change of permissions counts too
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // Maps an errno value of a failed open/read/write to the runtime's number.
 int ErrnoToRuntimeError(int errno_value, bool writing);
-
-// The one entry whose name equals `name` without regard to case (a to z
-// only); nullopt when none or several do. Back ends resolve data file names
-// with it.
-std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
-                                                  const std::vector<std::string>& entries);
 
 // The line of the runtime's report, without a line end.
 std::string RuntimeErrorText(const RuntimeError& error);
@@ -76,12 +87,15 @@ class Platform {
   void ClearScreen();
   void ClearToEndOfLine();
   void MoveCursor(int column, int row);
-  void SetTextColor(int colour);
+  void SetTextColour(int colour);
   void SetTextBackground(int colour);
   void SetBlackAndWhiteMode();
   // BIOS cursor shape: start line with bit 5 set hides the cursor.
   void SetCursorShape(int start, int end);
   const TextScreen& Screen() const { return screen_; }
+  // Shows what is drawn so far now, rather than at the next wait or key
+  // read (a back end may draw lazily).
+  virtual void Present() {}
 
   // ---- Keyboard. An extended key arrives as 0, then its scan code.
   int ReadKeyCode();
@@ -109,10 +123,14 @@ class Platform {
   // The name to open: the exact name if it exists, else the one entry whose
   // name matches without regard to case, else the name itself.
   virtual std::string ResolveFileName(std::string_view name) = 0;
-  // True when the file can be opened for reading. Never throws.
+  // True when the path names a readable regular file (or a link to one): a
+  // directory, FIFO, device or socket counts as absent. Never throws.
   virtual bool CanOpenForReading(const std::string& path) = 0;
-  // The whole file; a failing open or read throws RuntimeError.
-  virtual std::string ReadWholeFile(const std::string& path) = 0;
+  // At most `limit` bytes from the start of the file, never more, however
+  // large it is. A failing open or read throws RuntimeError.
+  virtual FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) = 0;
+  // The file's identity now; nullopt when it cannot be examined. Never throws.
+  virtual std::optional<FileIdentity> IdentifyFile(const std::string& path) = 0;
 
   // ---- Process.
   // The command-line parameters, without the program name.

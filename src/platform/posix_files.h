@@ -2,8 +2,11 @@
 // forgives the case of letters, the readability probe and whole-file reads.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace kalderun {
 
@@ -13,12 +16,19 @@ namespace kalderun {
 // else `name` unchanged.
 std::string ResolveFileName(std::string_view name);
 
-// True when the file opens for reading (a directory does not count). Never
-// throws.
+// True when the path names a regular file (or a symbolic link to one) that
+// opens for reading; a directory, FIFO, device or socket does not count.
+// Never waits and never throws.
 bool CanOpenForReading(const std::string& path);
 
-// The whole file. A failing open throws RuntimeError with the number for its
-// errno (2 not found, 5 access denied...); a failing read throws 100.
-std::string ReadWholeFile(const std::string& path);
+// At most `limit` bytes from the start of the file; the rest is not read.
+// A failing open throws RuntimeError with the number for its errno (2 not
+// found, 5 access denied...); a failing read, or a path that is not a
+// regular file, throws 100.
+FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit);
+
+// Device, inode, size, modification and status-change times of the file
+// (links followed); nullopt when stat fails.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
 }  // namespace kalderun

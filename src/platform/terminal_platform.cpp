@@ -180,10 +180,14 @@ class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Wai
   bool CanOpenForReading(const std::string& path) override {
     return kalderun::CanOpenForReading(path);
   }
-  std::string ReadWholeFile(const std::string& path) override {
-    return kalderun::ReadWholeFile(path);
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
+    return kalderun::ReadFilePrefix(path, limit);
+  }
+  std::optional<FileIdentity> IdentifyFile(const std::string& path) override {
+    return kalderun::IdentifyFile(path);
   }
   const std::vector<std::string>& Arguments() const override { return arguments_; }
+  void Present() override { Draw(); }
 
  protected:
   int NextKeyCode() override {

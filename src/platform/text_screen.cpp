@@ -74,7 +74,7 @@ void TextScreen::MoveCursor(int column, int row) {
   row_ = row;
 }
 
-void TextScreen::SetTextColor(int colour) {
+void TextScreen::SetTextColour(int colour) {
   attr_ = static_cast<std::uint8_t>((attr_ & 0x70) | (colour & 0x8F));
   plain_ = false;
 }

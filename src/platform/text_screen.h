@@ -41,7 +41,7 @@ class TextScreen {
   // 1-based; values off the screen are ignored, as the console does.
   void MoveCursor(int column, int row);
   // Text colour 0-15, +128 blinks; background 0-7.
-  void SetTextColor(int colour);
+  void SetTextColour(int colour);
   void SetTextBackground(int colour);
   // The black-and-white text mode: cleared, start-up colours, no blink.
   void SetBlackAndWhiteMode();

@@ -1,18 +1,15 @@
 #include "reports/reports.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
-
-#include "geodesy/geodesy.h"
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace kalderun {
 
 namespace {
-
-// A station already reported on line 1 or 2 gets this distance so that the
-// next scan passes it over.
-constexpr std::uint16_t kReported = 10000;
 
 constexpr int kReportColumn = 35;
 constexpr int kVorFirstRow = 4;
@@ -25,74 +22,67 @@ const char kLocatedPrefix[] = "Target is located: ";
 constexpr int kLocatedIndent = 19;  // lines 2 and 3 line up under line 1
 const char kPagePause[] = "Press any key to continue.....";
 
+// The texts of the airport entries, read again from AIRPORT.DAT in step
+// with the table: line k + 1 for entry k.
+class AirportFileTexts {
+ public:
+  AirportFileTexts(Platform& pc, const std::string& path)
+      // At most what the loader read: the lines of the table lie within it.
+      : contents_(pc.ReadFilePrefix(path, kMaxFileBytes)), file_(contents_.bytes) {}
+  // The reader views the bytes held here.
+  AirportFileTexts(const AirportFileTexts&) = delete;
+  AirportFileTexts& operator=(const AirportFileTexts&) = delete;
+
+  // The texts of entry k, k never less than the last asked for. A file that
+  // has become shorter gives empty texts for the lines it no longer has.
+  AirportTexts Texts(std::size_t k) {
+    for (; read_ <= k; ++read_) {
+      if (file_.AtEnd()) {
+        text1_.clear();
+        text2_.clear();
+      } else if (read_ == k) {
+        ParseAirportTexts(file_.NextLine(), text1_, text2_);
+      } else {
+        file_.NextLine();
+      }
+    }
+    return {text1_, text2_};
+  }
+
+ private:
+  FilePrefix contents_;
+  DosTextReader file_;
+  std::size_t read_ = 0;  // lines read so far
+  std::string text1_;     // those of the line last asked for
+  std::string text2_;
+};
+
 }  // namespace
 
-std::array<VorChoice, 3> ChooseNearestVors(NavData& data, const Target& target,
-                                           Real unitsPerDegree) {
-  const std::size_t count = std::min<std::size_t>(data.VorCount, data.VorTable.size());
-  for (std::size_t k = 0; k < count; ++k) {
-    VorStation& station = data.VorTable[k];
-    const DistanceBearing db = SolveDistanceBearing(target.TargetLat, target.TargetLon, station.Lat,
-                                                    station.Lon, unitsPerDegree);
-    station.Distance = static_cast<std::uint16_t>(Round(db.Distance));
-    station.Bearing = static_cast<std::uint16_t>(Round(db.Bearing));
-  }
-
-  // The scan alone would, with fewer than three stations, report a station
-  // again (now at distance 10000) or, with none, an empty slot 1. Instead
-  // each loaded station is reported once and the lines beyond stay empty.
-  std::array<VorChoice, 3> choices{};
-  for (std::size_t line = 0; line < choices.size() && line < count; ++line) {
-    std::size_t best = 0;
-    for (std::size_t r = 1; r < count; ++r) {
-      if (data.VorTable[r].Distance < data.VorTable[best].Distance) best = r;
-    }
-    choices[line] = VorChoice{static_cast<int>(best + 1), data.VorTable[best].Distance};
-    if (line < 2) data.VorTable[best].Distance = kReported;
-  }
-  return choices;
-}
-
-std::string VorReportLine(const VorStation& station, const std::string& unitLabel) {
-  return FormatInt(station.Distance, 2) + " " + unitLabel + " @ " + FormatInt(station.Bearing, 3) +
-         " Deg from " + station.Name + " VOR";
-}
-
-std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,
-                                        Real airportLon, Real unitsPerDegree,
-                                        std::uint16_t radius) {
-  // No point is nearer than its latitude difference along the meridian, so
-  // this spares the solution without losing an airport.
-  if (std::abs(airportLat - targetLat) * unitsPerDegree > radius) return std::nullopt;
-  const DistanceBearing db =
-      SolveDistanceBearing(targetLat, targetLon, airportLat, airportLon, unitsPerDegree);
-  if (db.Distance > radius) return std::nullopt;
-  return db.Distance;
-}
-
-std::string AirportReportLine(Real distance, const std::string& unitLabel, const std::string& text1,
-                              const std::string& text2) {
-  return FormatInt(Round(distance), 2) + " " + unitLabel + "   " + text1 + " -- " + text2;
-}
-
 void ReportNearestVors(Platform& pc, const Settings& settings, const Target& target,
-                       NavData& data) {
-  if (settings.ColorDisplay) {
-    pc.SetTextColor(15);
+                       const NavData& data) {
+  if (settings.ColourDisplay) {
+    pc.SetTextColour(15);
     pc.SetTextBackground(6);
   }
   pc.MoveCursor(kReportColumn, kVorFirstRow);
   pc.WriteText(kStandBy);
 
-  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, target, settings.UnitsPerDegree);
-  for (std::size_t line = 0; line < choices.size(); ++line) {
+  const std::size_t count = std::min<std::size_t>(data.VorCount, data.VorTable.size());
+  const std::vector<StationChoice> choices =
+      data.VorIndex.size() == count
+          ? NearestStations(data.VorIndex, target.TargetLat, target.TargetLon,
+                            settings.UnitsPerDegree)
+          : NearestStations(std::span(data.VorTable).first(count), target.TargetLat,
+                            target.TargetLon, settings.UnitsPerDegree);
+  // With fewer than three stations loaded the lines beyond stay empty.
+  for (std::size_t line = 0; line < kReportedStations; ++line) {
     pc.MoveCursor(kReportColumn, kVorFirstRow + static_cast<int>(line));
     pc.ClearToEndOfLine();
-    const VorChoice& choice = choices[line];
-    if (choice.Slot == 0) continue;  // fewer stations than lines: left empty
-    VorStation shown = data.VorTable[static_cast<std::size_t>(choice.Slot - 1)];
-    shown.Distance = choice.Distance;
-    const std::string text = VorReportLine(shown, settings.UnitLabel);
+    if (line >= choices.size()) continue;
+    const StationChoice& choice = choices[line];
+    const std::string text = VorReportLine(choice.Distance, choice.Bearing,
+                                           data.VorTable[choice.Slot - 1].Name, settings.UnitLabel);
     pc.WriteText(text);
     if (settings.PrintLog) {
       pc.PrinterWrite((line == 0 ? std::string(kLocatedPrefix) : Spaces(kLocatedIndent)) + text +
@@ -103,47 +93,48 @@ void ReportNearestVors(Platform& pc, const Settings& settings, const Target& tar
 }
 
 void ReportAirports(Platform& pc, const Settings& settings, const Target& target, NavData& data) {
-  // The texts are not kept in memory: the file is read again in step with
-  // the stored coordinates, line k + 1 for entry k.
-  const std::string bytes = pc.ReadWholeFile(data.AirportPath);
-  DosTextReader file(bytes);
   const std::size_t count = std::min<std::size_t>(
       data.AirportCount, std::min(data.AirportLat.size(), data.AirportLon.size()));
-  int row = kAirportFirstRow;
-  for (std::size_t k = 0; k < count; ++k) {
-    // Every line is read, listed or not; a file that has become shorter
-    // gives empty texts for the lines it no longer has.
-    if (file.AtEnd()) {
-      data.AirportText1.clear();
-      data.AirportText2.clear();
-    } else {
-      // Only the texts: converting the numbers again would cost most of the
-      // report's time.
-      ParseAirportTexts(file.ReadLine(), data.AirportText1, data.AirportText2);
-    }
-    if (settings.ColorDisplay) {
-      pc.SetTextColor(0);
+  // The texts kept from start-up while AIRPORT.DAT is as it was then;
+  // otherwise the file is read again, line k + 1 for entry k.
+  const bool kept = data.KeptIdentity && data.KeptTexts.size() >= count &&
+                    pc.IdentifyFile(data.AirportPath) == data.KeptIdentity;
+  std::optional<AirportFileTexts> file;
+  if (!kept) file.emplace(pc, data.AirportPath);
+  const auto textsOf = [&](std::size_t k) { return kept ? data.KeptTexts[k] : file->Texts(k); };
+  const std::vector<AirportHit> hits = AirportsWithinRadius(
+      std::span(data.AirportLat).first(count), std::span(data.AirportLon).first(count),
+      data.AirportIndex, target.TargetLat, target.TargetLon, settings.UnitsPerDegree,
+      settings.SearchRadius);
+  // The list's colours are set for every airport, listed or not, so they
+  // are the current ones after the list unless its last airport ended a page.
+  bool listColours = false;
+  const auto setListColours = [&] {
+    if (settings.ColourDisplay && !listColours) {
+      pc.SetTextColour(0);
       pc.SetTextBackground(6);
     }
-    const std::optional<Real> distance =
-        AirportWithinRadius(target.TargetLat, target.TargetLon, data.AirportLat[k],
-                            data.AirportLon[k], settings.UnitsPerDegree, settings.SearchRadius);
-    if (!distance) continue;
-
+    listColours = true;
+  };
+  int row = kAirportFirstRow;
+  for (const AirportHit& hit : hits) {
+    setListColours();
+    const AirportTexts texts = textsOf(hit.Entry);
     pc.MoveCursor(kReportColumn, row);
     pc.ClearToEndOfLine();
     const std::string text =
-        AirportReportLine(*distance, settings.UnitLabel, data.AirportText1, data.AirportText2);
+        AirportReportLine(hit.Distance, settings.UnitLabel, texts.Text1, texts.Text2);
     if (settings.PrintLog) pc.PrinterWrite(text + "\n");
     pc.WriteText(std::string_view(text).substr(0, kAirportScreenWidth));
 
     ++row;
     if (row > kAirportLastRow) {
       pc.MoveCursor(2, 24);
-      if (settings.ColorDisplay) {
-        pc.SetTextColor(1);
+      if (settings.ColourDisplay) {
+        pc.SetTextColour(1);
         pc.SetTextBackground(7);
       }
+      listColours = false;
       pc.WriteText(kPagePause);
       GetKey(pc);
       pc.MoveCursor(1, 24);
@@ -154,6 +145,13 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
       }
       row = kAirportFirstRow;
     }
+  }
+  if (count > 0 && (hits.empty() || hits.back().Entry + 1 < count)) setListColours();
+  // Every line is read, listed or not: the texts of the last one stay.
+  if (count > 0) {
+    const AirportTexts last = textsOf(count - 1);
+    data.AirportText1 = last.Text1;
+    data.AirportText2 = last.Text2;
   }
   if (settings.PrintLog) pc.PrinterWrite("\f");
 }

@@ -25,7 +25,7 @@
 namespace kalderun::e2e {
 namespace {
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSpeedup = 10;

@@ -13,7 +13,7 @@
 namespace kalderun::e2e {
 namespace {
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 
 SessionOptions Fast(const TempDir& dir, const std::string& term) {
   SessionOptions options;

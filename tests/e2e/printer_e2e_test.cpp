@@ -21,7 +21,7 @@
 namespace kalderun::e2e {
 namespace {
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 
 SessionOptions Printing(const TempDir& dir, const std::string& printer,
                         std::vector<std::string> arguments = {"N", "25", "P+"}) {

@@ -42,7 +42,7 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // The fixture VOR.DAT and AIRPORT.DAT into `dir`.
-inline void CopyDataFixtures(const kalderun::testing::TempDir& dir) {
+inline void CopyDataFixtures(const kalderun::test::TempDir& dir) {
   for (const char* name : {"VOR.DAT", "AIRPORT.DAT"}) {
     const std::string bytes = ReadFile(Fixture(name));
     ASSERT_FALSE(bytes.empty()) << name;

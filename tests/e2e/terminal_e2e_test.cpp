@@ -15,7 +15,7 @@
 namespace kalderun::e2e {
 namespace {
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 
 SessionOptions Fast(const TempDir& dir) {
   SessionOptions options;

@@ -9,7 +9,7 @@
 // the condition holds, the deadline passes, or the program has ended and
 // said all it had to say.
 //
-//   testing::TempDir dir;                       // tests/support/temp_dir.h
+//   test::TempDir dir;                       // tests/support/temp_dir.h
 //   e2e::SessionOptions options;
 //   options.directory = dir.Path();             // the working directory
 //   options.speedup = 10;                       // fixed waits run 10 x faster

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "platform/posix_files.h"
@@ -11,9 +12,9 @@
 namespace kalderun {
 namespace {
 
-using testing::CurrentDirectory;
-using testing::ScopedVariable;
-using testing::TempDir;
+using test::CurrentDirectory;
+using test::ScopedVariable;
+using test::TempDir;
 
 std::vector<std::string> Shown(const std::vector<DataFolder>& folders) {
   std::vector<std::string> shown;
@@ -129,7 +130,7 @@ TEST(ResolveFileName, ReadsDataFromKalderunDataWhenTheCurrentFolderLacksIt) {
   CurrentDirectory cd(l.here.Path());
   const std::string path = ResolveFileName("vor.dat");
   EXPECT_EQ(path, l.first / "VOR.DAT");
-  EXPECT_EQ(ReadWholeFile(path), "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902\r\n");
+  EXPECT_EQ(ReadFilePrefix(path, SIZE_MAX).bytes, "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902\r\n");
   // A copy in the current folder takes over; an unknown name stays as asked.
   l.here.Write("VOR.DAT", "mine");
   EXPECT_EQ(ResolveFileName("vor.dat"), "VOR.DAT");

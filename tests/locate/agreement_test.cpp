@@ -26,7 +26,7 @@ namespace {
 
 // Answers the airport report's page pause by itself, so that the script
 // holds only the coordinates and the continue prompt's keys.
-class PagingPlatform : public kalderun::testing::ScriptedPlatform {
+class PagingPlatform : public kalderun::test::ScriptedPlatform {
  protected:
   int NextKeyCode() override {
     if (Screen().RowText(24).rfind(" Press any key to continue.....", 0) == 0) return ' ';
@@ -113,16 +113,16 @@ std::string Fixed6(double x) {
 }
 
 TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
-  const std::string vorDat = testing::BundledFile("VOR.DAT");
-  const std::string airportDat = testing::BundledFile("AIRPORT.DAT");
+  const std::string vorDat = test::BundledFile("VOR.DAT");
+  const std::string airportDat = test::BundledFile("AIRPORT.DAT");
   const std::vector<VorStation> vors = Lines(vorDat, &ParseVorLine);
   const std::vector<AirportLine> airports = Lines(airportDat, &ParseAirportLine);
 
-  const NavigationData fromDat = testing::FromDat(vorDat, airportDat);
+  const NavigationData fromDat = test::FromDat(vorDat, airportDat);
   ASSERT_EQ(fromDat.stations.size(), vors.size());  // one record a line: indexes are lines
   ASSERT_EQ(fromDat.airports.size(), airports.size());
-  const kalderun::testing::TempDir dir;
-  testing::WriteDatabase(dir / "navdata.sqlite", fromDat);
+  const kalderun::test::TempDir dir;
+  test::WriteDatabase(dir / "navdata.sqlite", fromDat);
   const Locator onDat(fromDat, LocateSettings{});
   const Locator onDatabase(LoadDatabase(dir / "navdata.sqlite"), LocateSettings{});
 
@@ -159,7 +159,7 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
     pc.AddKeys(typed[i].first + "\r" + typed[i].second + "\r" +
                (i + 1 < typed.size() ? " " : "\x1b"));
   }
-  const kalderun::testing::RunResult run = kalderun::testing::RunUntilExit([&] { RunProgram(pc); });
+  const kalderun::test::RunResult run = kalderun::test::RunUntilExit([&] { RunProgram(pc); });
   ASSERT_FALSE(run.ranOut);
   ASSERT_EQ(run.exitCode, 0);
   const std::vector<Record> classic = ReadRecords(pc.Printer());

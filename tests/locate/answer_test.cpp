@@ -192,7 +192,7 @@ TEST(PointIndex, AgreesWithAScan) {
 // the classic rules gives.
 TEST(Locator, AgreesWithAScanOfEveryRecord) {
   const NavigationData data =
-      testing::FromDat(testing::BundledFile("VOR.DAT"), testing::BundledFile("AIRPORT.DAT"));
+      test::FromDat(test::BundledFile("VOR.DAT"), test::BundledFile("AIRPORT.DAT"));
   for (bool wgs84 : {false, true}) {
     LocateSettings settings;
     settings.model = EarthModel{kKilometres, wgs84};

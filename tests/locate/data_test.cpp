@@ -10,7 +10,7 @@
 namespace kalderun::locate {
 namespace {
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 
 TEST(VorDat, StationsByTheClassicRulesInUtf8) {
   // 8E is Ä in code page 437; the empty line carries no station.
@@ -51,12 +51,12 @@ TEST(AirportDat, IdentNameAndMunicipality) {
 TEST(Database, RowsInIdOrderWithTheirNulls) {
   const TempDir dir;
   const std::string path = dir / "navdata.sqlite";
-  testing::WriteDatabase(path, testing::JolietData());
+  test::WriteDatabase(path, test::JolietData());
   // Row order is id order, whatever order the rows were stored in.
-  testing::ExecuteSql(path,
-                      "UPDATE stations SET id = id + 100 WHERE ident = 'JOT';"
-                      "UPDATE stations SET freq = NULL WHERE ident = 'EON';"
-                      "UPDATE airports SET municipality = NULL, state = NULL WHERE id = 2;");
+  test::ExecuteSql(path,
+                   "UPDATE stations SET id = id + 100 WHERE ident = 'JOT';"
+                   "UPDATE stations SET freq = NULL WHERE ident = 'EON';"
+                   "UPDATE airports SET municipality = NULL, state = NULL WHERE id = 2;");
   NavigationData data = LoadDatabase(path);
   ASSERT_EQ(data.stations.size(), 5u);
   EXPECT_EQ(data.stations[0].ident, "CGT");
@@ -83,12 +83,12 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
 // Past a few airports read one by one, the rest are read in one pass.
 TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   const TempDir dir;
-  NavigationData many = testing::JolietData();
+  NavigationData many = test::JolietData();
   for (int i = 0; i < 200; ++i) {
     many.airports.push_back(
         {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
   }
-  testing::WriteDatabase(dir / "navdata.sqlite", many);
+  test::WriteDatabase(dir / "navdata.sqlite", many);
   NavigationData data = LoadDatabase(dir / "navdata.sqlite");
   for (std::size_t i = 0; i < data.airports.size(); i += 2) data.ReadAirport(i);
   for (std::size_t i = 0; i < data.airports.size(); ++i) {
@@ -99,10 +99,10 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
 
 TEST(Database, FilesThatAreNotItAreRefusedWithTheReason) {
   const TempDir dir;
-  testing::WriteDatabase(dir / "old.sqlite", testing::JolietData(), 0);
+  test::WriteDatabase(dir / "old.sqlite", test::JolietData(), 0);
   dir.Write("text.sqlite", "VOR.DAT is not a database\n");
-  testing::WriteDatabase(dir / "far.sqlite", testing::JolietData());
-  testing::ExecuteSql(dir / "far.sqlite", "UPDATE airports SET lat = 95 WHERE id = 3");
+  test::WriteDatabase(dir / "far.sqlite", test::JolietData());
+  test::ExecuteSql(dir / "far.sqlite", "UPDATE airports SET lat = 95 WHERE id = 3");
   const std::pair<const char*, const char*> cases[] = {
       {"old.sqlite", "user_version 0"},
       {"text.sqlite", "not a database"},
@@ -133,7 +133,7 @@ TEST(FindNavigationData, DatabaseFirstThenTheDatFilesNamesInAnyCase) {
   EXPECT_EQ(where->vorDat, dir / "vor.dat");
   EXPECT_FALSE(where->airportDat.has_value());
 
-  testing::WriteDatabase(dir / "NavData.SQLite", testing::JolietData());
+  test::WriteDatabase(dir / "NavData.SQLite", test::JolietData());
   where = FindNavigationData(dir.Path().string(), looked);
   ASSERT_TRUE(where.has_value());
   EXPECT_EQ(where->database, dir / "NavData.SQLite");
@@ -144,7 +144,7 @@ TEST(FindNavigationData, DatabaseFirstThenTheDatFilesNamesInAnyCase) {
   ASSERT_TRUE(where.has_value());
   EXPECT_EQ(where->database, dir / "NavData.SQLite");
   {
-    const kalderun::testing::CurrentDirectory here(dir.Path());
+    const kalderun::test::CurrentDirectory here(dir.Path());
     where = FindNavigationData(std::nullopt, looked);
     ASSERT_TRUE(where.has_value());
     EXPECT_EQ(where->database, "./NavData.SQLite");
@@ -155,8 +155,8 @@ TEST(FindNavigationData, DatabaseFirstThenTheDatFilesNamesInAnyCase) {
 
 TEST(Database, ARelativeNameIsNeverTakenForAUri) {
   const TempDir dir;
-  const kalderun::testing::CurrentDirectory here(dir.Path());
-  testing::WriteDatabase("real.sqlite", testing::JolietData());
+  const kalderun::test::CurrentDirectory here(dir.Path());
+  test::WriteDatabase("real.sqlite", test::JolietData());
   // As a URI this would open real.sqlite; as a file name it names no file.
   EXPECT_THROW(LoadDatabase("file:real.sqlite"), DataError);
   dir.Write("file:real.sqlite", "");

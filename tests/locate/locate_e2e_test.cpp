@@ -15,7 +15,7 @@
 namespace kalderun::locate {
 namespace {
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 using nlohmann::json;
 
 struct Shell {
@@ -26,7 +26,7 @@ struct Shell {
 
 class LocateBinary : public ::testing::Test {
  protected:
-  void SetUp() override { testing::WriteDatabase(dir_ / "navdata.sqlite", testing::JolietData()); }
+  void SetUp() override { test::WriteDatabase(dir_ / "navdata.sqlite", test::JolietData()); }
 
   // Runs a bash command with $KALDERUN set to the binary, in the fixture's
   // folder (so the database is found in the current folder).
@@ -64,7 +64,7 @@ TEST_F(LocateBinary, AFileOfTargetsInEveryForm) {
              "not a target\n");
   const Shell r = Run("\"$KALDERUN\" locate --format json --input targets.txt");
   EXPECT_EQ(r.code, 1);  // the last line fails
-  const std::vector<json> lines = testing::JsonLines(r.out);
+  const std::vector<json> lines = test::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 10u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(lines[i]["lat"].get<double>(), 41.6667, 1e-4) << lines[i]["input"];
@@ -81,7 +81,7 @@ TEST_F(LocateBinary, StationFixIsFifteenMilesWestOfJoliet) {
   const Shell r = Run("\"$KALDERUN\" locate JOT270015 --format json");
   ASSERT_EQ(r.code, 0) << r.err;
   const json j = json::parse(r.out);
-  const Station jot = testing::JolietData().stations[0];
+  const Station jot = test::JolietData().stations[0];
   const double lat = j["lat"], lon = j["lon"];
   EXPECT_LT(lon, jot.lon);  // west of the station
   EXPECT_NEAR(lat, jot.lat, 0.02);
@@ -115,7 +115,7 @@ TEST_F(LocateBinary, HeadEndsItQuietly) {
           "exit ${PIPESTATUS[2]}");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
-  const std::vector<json> lines = testing::JsonLines(r.out);  // whole objects only
+  const std::vector<json> lines = test::JsonLines(r.out);  // whole objects only
   EXPECT_EQ(lines.size(), 2u);
 }
 

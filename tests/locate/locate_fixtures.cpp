@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace kalderun::locate::testing {
+namespace kalderun::locate::test {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::string BundledFile(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace kalderun::locate::testing
+}  // namespace kalderun::locate::test

@@ -9,7 +9,7 @@
 
 #include "locate/locate_data.h"
 
-namespace kalderun::locate::testing {
+namespace kalderun::locate::test {
 
 // Writes `data` as navdata.sqlite rows (ids from 1 in vector order) into a
 // new database at `path`, with the given user_version.
@@ -31,4 +31,4 @@ std::vector<nlohmann::json> JsonLines(const std::string& out);
 // The bundled data files of the repository.
 std::string BundledFile(const std::string& name);
 
-}  // namespace kalderun::locate::testing
+}  // namespace kalderun::locate::test

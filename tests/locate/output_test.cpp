@@ -61,7 +61,7 @@ std::vector<std::string> CsvFields(const std::string& line) {
 }
 
 TEST(Json, AnswerFieldsAndTheirValues) {
-  const Locator locator(testing::JolietData(), LocateSettings{});
+  const Locator locator(test::JolietData(), LocateSettings{});
   const std::string line = Written(Format::kJson, Answered(locator, "ORD 309B", 7), locator);
   ASSERT_EQ(line.back(), '\n');
   ASSERT_EQ(line.find('\n'), line.size() - 1);  // one line per target
@@ -114,7 +114,7 @@ TEST(Json, AnswerFieldsAndTheirValues) {
 }
 
 TEST(Json, OffTheChartsAndUnknownsAreNull) {
-  NavigationData data = testing::JolietData();
+  NavigationData data = test::JolietData();
   data.stations[0].magVar.reset();
   data.stations[0].type.reset();
   data.stations[0].freq.reset();
@@ -138,7 +138,7 @@ TEST(Json, OffTheChartsAndUnknownsAreNull) {
 }
 
 TEST(Json, ErrorObjectHasOnlyTheInputAndTheReason) {
-  const Locator locator(testing::JolietData(), LocateSettings{});
+  const Locator locator(test::JolietData(), LocateSettings{});
   const json j =
       json::parse(Written(Format::kJson, Failed("XYZ270015", 3, "no station XYZ"), locator));
   EXPECT_EQ(j, json::parse(R"({"input":"XYZ270015","line":3,"error":"no station XYZ"})"));
@@ -164,7 +164,7 @@ TEST(Csv, HeaderAndRowsHaveTheSameColumns) {
   for (std::size_t stations : {0u, 3u, 5u}) {
     LocateSettings settings;
     settings.stations = stations;
-    const Locator locator(testing::JolietData(), settings);
+    const Locator locator(test::JolietData(), settings);
     const std::vector<std::string> header = CsvFields(CsvHeader(settings));
     const std::vector<std::string> row =
         CsvFields(Written(Format::kCsv, Answered(locator, "41.7, -87.8", 1), locator));
@@ -198,7 +198,7 @@ TEST(Csv, HeaderAndRowsHaveTheSameColumns) {
 }
 
 TEST(Text, TheBlockShowsLabelQuarterCornersStationsAndAirports) {
-  const Locator locator(testing::JolietData(), LocateSettings{});
+  const Locator locator(test::JolietData(), LocateSettings{});
   const std::string text = Written(Format::kText, Answered(locator, "ORD 309B", 2), locator);
   for (const char* part : {"ORD 309B  (line 2)", "41.687500 -87.812500", "ORD 309 quarter B",
                            "CHICAGO sectional", "NW 41°45'N 088°00'W", "SE 41°30'N 087°45'W",

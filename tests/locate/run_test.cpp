@@ -15,7 +15,7 @@
 namespace kalderun::locate {
 namespace {
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 using nlohmann::json;
 
 struct Result {
@@ -26,7 +26,7 @@ struct Result {
 
 class RunLocateTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::WriteDatabase(Database(), testing::JolietData()); }
+  void SetUp() override { test::WriteDatabase(Database(), test::JolietData()); }
   std::string Database() const { return dir_ / "navdata.sqlite"; }
 
   Result Run(std::vector<std::string> args, const std::string& input = "") {
@@ -89,7 +89,7 @@ TEST_F(RunLocateTest, TargetsReadFromStandardInputWithLineNumbers) {
   const Result r = Run({"--data", Database(), "--format", "json"},
                        "41.5, -87.3\n# a comment\n\n   \nXYZ270015\r\n41.6 -87.7\r\nORD 309B");
   EXPECT_EQ(r.code, kExitTargetFailed);
-  const std::vector<json> lines = testing::JsonLines(r.out);
+  const std::vector<json> lines = test::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0]["line"], 1);
   EXPECT_DOUBLE_EQ(lines[0]["lat"].get<double>(), 41.5);
@@ -108,7 +108,7 @@ TEST_F(RunLocateTest, CommandLineTargetsAndOptionsInAnyOrder) {
   Result r = Run({"41.6667", "-87.8333", "--data", Database(), "--format=json", "--units", "KM",
                   "--radius", "30.5", "--stations", "1", "--airports", "1", "--wgs84"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
-  std::vector<json> lines = testing::JsonLines(r.out);
+  std::vector<json> lines = test::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0]["line"].is_null());
   EXPECT_EQ(lines[0]["input"], "41.6667 -87.8333");
@@ -133,7 +133,7 @@ TEST_F(RunLocateTest, InputFile) {
   dir_.Write("targets.txt", "ORD 309\nJOT 270/15\n");
   const Result r = Run({"--data", Database(), "--input", dir_ / "targets.txt", "--format", "json"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
-  const std::vector<json> lines = testing::JsonLines(r.out);
+  const std::vector<json> lines = test::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1]["line"], 2);
   EXPECT_EQ(lines[1]["stations"][0]["ident"], "JOT");

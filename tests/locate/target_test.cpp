@@ -19,8 +19,8 @@ LocateSettings Settings(bool wgs84) {
 }
 
 const Locator& Joliet(bool wgs84 = false) {
-  static const Locator sphere(testing::JolietData(), Settings(false));
-  static const Locator ellipsoid(testing::JolietData(), Settings(true));
+  static const Locator sphere(test::JolietData(), Settings(false));
+  static const Locator ellipsoid(test::JolietData(), Settings(true));
   return wgs84 ? ellipsoid : sphere;
 }
 
@@ -93,7 +93,7 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
 }
 
 TEST(ReadTarget, AmbiguousStationIdentIsRefused) {
-  NavigationData data = testing::JolietData();
+  NavigationData data = test::JolietData();
   data.stations.push_back(data.stations.front());
   const Locator twice(data, LocateSettings{});
   std::string why;

@@ -8,10 +8,10 @@
 namespace kalderun {
 namespace {
 
-using testing::Extended;
-using testing::kEnter;
-using testing::kEscape;
-using testing::ScriptedPlatform;
+using test::Extended;
+using test::kEnter;
+using test::kEscape;
+using test::ScriptedPlatform;
 
 TEST(GetKey, FoldsExtendedKeys) {
   ScriptedPlatform pc;
@@ -101,20 +101,20 @@ struct RealFieldCase {
 
 TEST(ReadRealField, Table) {
   const RealFieldCase cases[] = {
-      {"point inside", testing::Keys("45.5\r"), 45.5, true, 0, "45.5"},
-      {"whole", testing::Keys("45\r"), 45, false, 0, "45"},
-      {"trailing point", testing::Keys("45.\r"), 45, true, 0, "45."},
-      {"lone point", testing::Keys(".\r"), 0, true, 0, "."},
-      {"empty", testing::Keys("\r"), 0, false, 0, ""},
-      {"second point refused", testing::Keys("1..5\r"), 1.5, true, 1, "1.5"},
-      {"backspace on empty", testing::Keys("\b\r"), 0, false, 1, ""},
-      {"backspace erases", testing::Keys("47\b5\r"), 45, false, 0, "45"},
+      {"point inside", test::Keys("45.5\r"), 45.5, true, 0, "45.5"},
+      {"whole", test::Keys("45\r"), 45, false, 0, "45"},
+      {"trailing point", test::Keys("45.\r"), 45, true, 0, "45."},
+      {"lone point", test::Keys(".\r"), 0, true, 0, "."},
+      {"empty", test::Keys("\r"), 0, false, 0, ""},
+      {"second point refused", test::Keys("1..5\r"), 1.5, true, 1, "1.5"},
+      {"backspace on empty", test::Keys("\b\r"), 0, false, 1, ""},
+      {"backspace erases", test::Keys("47\b5\r"), 45, false, 0, "45"},
       {"DEL character erases", {'4', '7', 127, '5', 13}, 45, false, 0, "45"},
-      {"escape discards", testing::Keys("45\x1b"), 0, true, 0, "45"},
-      {"letters refused", testing::Keys("4x5\r"), 45, false, 1, "45"},
-      {"minus refused", testing::Keys("-4\r"), 4, false, 1, "4"},
+      {"escape discards", test::Keys("45\x1b"), 0, true, 0, "45"},
+      {"letters refused", test::Keys("4x5\r"), 45, false, 1, "45"},
+      {"minus refused", test::Keys("-4\r"), 4, false, 1, "4"},
       {"extended keys refused", {'4', 0, 83, 0, 72, 13}, 4, false, 2, "4"},
-      {"leading point", testing::Keys(".5\r"), 0.5, true, 0, ".5"},
+      {"leading point", test::Keys(".5\r"), 0.5, true, 0, ".5"},
   };
   for (const auto& c : cases) {
     ScriptedPlatform pc;
@@ -149,13 +149,13 @@ TEST(ReadIntegerField, Table) {
     int bells;
   };
   const Case cases[] = {
-      {"number", testing::Keys("25\r"), 25, 0},
-      {"empty", testing::Keys("\r"), 0, 0},
-      {"escape", testing::Keys("25\x1b"), 0, 0},
-      {"point refused", testing::Keys("2.5\r"), 25, 1},
-      {"too large", testing::Keys("2147483648\r"), 0, 0},
-      {"largest", testing::Keys("2147483647\r"), 2147483647, 0},
-      {"backspace", testing::Keys("257\b\r"), 25, 0},
+      {"number", test::Keys("25\r"), 25, 0},
+      {"empty", test::Keys("\r"), 0, 0},
+      {"escape", test::Keys("25\x1b"), 0, 0},
+      {"point refused", test::Keys("2.5\r"), 25, 1},
+      {"too large", test::Keys("2147483648\r"), 0, 0},
+      {"largest", test::Keys("2147483647\r"), 2147483647, 0},
+      {"backspace", test::Keys("257\b\r"), 25, 0},
   };
   for (const auto& c : cases) {
     ScriptedPlatform pc;
@@ -169,14 +169,14 @@ TEST(ReadField, RunsOutOfKeysInsteadOfHanging) {
   ScriptedPlatform pc;
   pc.AddKeys("12");
   Real value = 0;
-  EXPECT_THROW(ReadRealField(pc, value), testing::ScriptExhausted);
+  EXPECT_THROW(ReadRealField(pc, value), test::ScriptExhausted);
 }
 
 TEST(Break, TakenAtTheNextKeyReadAndDropsPendingKeys) {
   ScriptedPlatform pc;
-  pc.AddKeys({'4', testing::kBreak, '5', 13});
+  pc.AddKeys({'4', test::kBreak, '5', 13});
   Real value = 0;
-  auto result = testing::RunUntilExit([&] { ReadRealField(pc, value); });
+  auto result = test::RunUntilExit([&] { ReadRealField(pc, value); });
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(result.epilogue, "^C\n");
   EXPECT_EQ(pc.KeysLeft(), 0u);

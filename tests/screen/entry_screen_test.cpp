@@ -8,7 +8,7 @@
 namespace kalderun {
 namespace {
 
-using testing::ScriptedPlatform;
+using test::ScriptedPlatform;
 
 struct EntryCase {
   const char* name;
@@ -114,7 +114,7 @@ TEST(EnterTarget, FailingPrinterEndsWithTheRuntimeReport) {
   Settings settings;
   settings.PrintLog = true;
   Target target;
-  auto result = testing::RunUntilExit([&] { EnterTarget(pc, settings, target); });
+  auto result = test::RunUntilExit([&] { EnterTarget(pc, settings, target); });
   EXPECT_EQ(result.exitCode, 160);
   EXPECT_EQ(result.epilogue, "Runtime error 160 at PrinterDevice.");
 }

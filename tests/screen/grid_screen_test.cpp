@@ -6,20 +6,20 @@
 #include <string>
 
 #include "base/cp437.h"
-#include "grid/grid.h"
+#include "grid/locate_grid.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {
 namespace {
 
-using testing::ScriptedPlatform;
+using test::ScriptedPlatform;
 
 const Target kChicago{41 + 40.0 / 60, 87 + 50.0 / 60, true};
 const DataBox kAroundChicago{42.5, 40.5, 88.75, 86};
 
 Settings Make(bool colour, bool printLog) {
   Settings s;
-  s.ColorDisplay = colour;
+  s.ColourDisplay = colour;
   s.PrintLog = printLog;
   return s;
 }
@@ -131,10 +131,10 @@ TEST(LocateGrid, MarkPastTheDrawingOnlyBlinksRightOfIt) {
 TEST(LocateGrid, SirenAfterTheDrawing) {
   ScriptedPlatform pc;
   LocateGrid(pc, Make(true, false), kChicago, kAroundChicago);
-  const std::vector<testing::ToneEvent>& tones = pc.Tones();
+  const std::vector<test::ToneEvent>& tones = pc.Tones();
   ASSERT_EQ(tones.size(), 2411u);
   int starts = 0;
-  for (const testing::ToneEvent& t : tones) starts += t.hertz != 0;
+  for (const test::ToneEvent& t : tones) starts += t.hertz != 0;
   EXPECT_EQ(starts, 2410);
   EXPECT_EQ(tones.front().hertz, 2500u);
   EXPECT_EQ(tones.front().timeMs, 0u);
@@ -180,10 +180,14 @@ TEST(LocateGrid, PrintedRecordOfTheChicagoExample) {
   EXPECT_TRUE(LocateGrid(pc, Make(true, true), kChicago, kAroundChicago));
 
   const std::string field(20, ' ');
-  const std::string top = "\xC9" + Repeat("\xCD", 13) + "\xD1" + Repeat("\xCD", 13) + "\xBB";
-  const std::string open = "\xBA" + Repeat(" ", 13) + "\xB3" + Repeat(" ", 13) + "\xBA";
-  const std::string middle = "\xC7" + Repeat("\xC4", 13) + "\xC5" + Repeat("\xC4", 13) + "\xB6";
-  const std::string bottom = "\xC8" + Repeat("\xCD", 13) + "\xCF" + Repeat("\xCD", 13) + "\xBC";
+  const std::string top =
+      std::string("\xC9") + Repeat("\xCD", 13) + "\xD1" + Repeat("\xCD", 13) + "\xBB";
+  const std::string open =
+      std::string("\xBA") + Repeat(" ", 13) + "\xB3" + Repeat(" ", 13) + "\xBA";
+  const std::string middle =
+      std::string("\xC7") + Repeat("\xC4", 13) + "\xC5" + Repeat("\xC4", 13) + "\xB6";
+  const std::string bottom =
+      std::string("\xC8") + Repeat("\xCD", 13) + "\xCF" + Repeat("\xCD", 13) + "\xBC";
   std::string marked = open;
   marked[20] = 'X';
   std::string expected =

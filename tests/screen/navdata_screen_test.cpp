@@ -1,28 +1,28 @@
 // Loading VOR.DAT and AIRPORT.DAT over the scripted platform: the loading
 // messages, the flags, the tables, the data box and the failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "navdata/navdata.h"
+#include "app/program.h"
+#include "navdata/load_navdata.h"
+#include "platform/posix_files.h"
+#include "support/fixtures.h"
 #include "support/scripted_platform.h"
+#include "support/temp_dir.h"
 
 namespace kalderun {
 namespace {
 
-using testing::RunUntilExit;
-using testing::ScriptedPlatform;
+using test::RunUntilExit;
+using test::ScriptedPlatform;
 
 const char kVorMessage[] = " .....Loading    VOR    data.....";
 const char kAirportMessage[] = " .....Loading  AIRPORT  data.....";
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(KALDERUN_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadFixture;
 
 std::string RepeatLine(const std::string& line, std::size_t times) {
   std::string text;
@@ -31,22 +31,32 @@ std::string RepeatLine(const std::string& line, std::size_t times) {
   return text;
 }
 
+// Loads one of the two files as the start-up does.
+Result<Done> Load(bool vor, ScriptedPlatform& pc, NavData& data, DataBox& box) {
+  return vor ? LoadVorData(pc, data, box) : LoadAirportData(pc, data, box);
+}
+
+// vor.dat and airport.dat loaded as at start-up.
+void LoadBothFixtures(ScriptedPlatform& pc, NavData& data, DataBox& box) {
+  pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
+  pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
+  ASSERT_TRUE(LoadVorData(pc, data, box));
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
+}
+
 // A file that is there and readable when probed but fails when read.
 class FailingReadPlatform : public ScriptedPlatform {
  public:
-  std::string ReadWholeFile(const std::string& path) override {
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t) override {
     throw RuntimeError{error::kDiskRead, path};
   }
 };
 
 TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   ScriptedPlatform pc;
-  pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
-  pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
   NavData data;
   DataBox box;
-  LoadVorData(pc, data, box);
-  LoadAirportData(pc, data, box);
+  LoadBothFixtures(pc, data, box);
 
   EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
   EXPECT_EQ(pc.Screen().RowText(2), kAirportMessage);
@@ -86,6 +96,28 @@ TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   EXPECT_EQ(box.BoxEast, 87);
 }
 
+// Each loading message reaches the terminal before its file is read.
+class ReadWatchPlatform : public ScriptedPlatform {
+ public:
+  std::vector<std::string> shownAtRead;  // the screen last presented, at each read
+
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
+    shownAtRead.push_back(Presented().empty() ? "nothing presented" : Presented().back().Dump());
+    return ScriptedPlatform::ReadFilePrefix(path, limit);
+  }
+};
+
+TEST(LoadNavData, MessageShownBeforeTheFileIsRead) {
+  ReadWatchPlatform pc;
+  NavData data;
+  DataBox box;
+  LoadBothFixtures(pc, data, box);
+  const std::string vorShown = std::string(kVorMessage) + "\n" + std::string(24, '\n');
+  const std::string bothShown =
+      std::string(kVorMessage) + "\n" + kAirportMessage + "\n" + std::string(23, '\n');
+  EXPECT_EQ(pc.shownAtRead, (std::vector<std::string>{vorShown, bothShown}));
+}
+
 TEST(LoadNavData, MissingOrUnreadableFilesWriteNothing) {
   for (bool unreadable : {false, true}) {
     ScriptedPlatform pc;
@@ -99,8 +131,8 @@ TEST(LoadNavData, MissingOrUnreadableFilesWriteNothing) {
     const TextScreen before = pc.Screen();
     NavData data;
     DataBox box;
-    LoadVorData(pc, data, box);
-    LoadAirportData(pc, data, box);
+    ASSERT_TRUE(LoadVorData(pc, data, box));
+    ASSERT_TRUE(LoadAirportData(pc, data, box));
     EXPECT_TRUE(pc.Screen() == before) << unreadable << "\n" << pc.Screen().Dump();
     EXPECT_FALSE(data.VorDataPresent) << unreadable;
     EXPECT_FALSE(data.AirportDataPresent) << unreadable;
@@ -119,8 +151,8 @@ TEST(LoadNavData, LowerCaseNamesAreFound) {
   pc.SetFile("airport.dat", "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n");
   NavData data;
   DataBox box;
-  LoadVorData(pc, data, box);
-  LoadAirportData(pc, data, box);
+  ASSERT_TRUE(LoadVorData(pc, data, box));
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_TRUE(data.VorDataPresent);
   EXPECT_EQ(data.VorCount, 1);
   EXPECT_TRUE(data.AirportDataPresent);
@@ -136,7 +168,7 @@ TEST(LoadNavData, EmptyFiles) {
   pc.SetFile("AIRPORT.DAT", ReadFixture("airport_empty.dat"));
   NavData data;
   DataBox box;
-  LoadVorData(pc, data, box);
+  ASSERT_TRUE(LoadVorData(pc, data, box));
   // No station: the box is untouched.
   EXPECT_TRUE(data.VorDataPresent);
   EXPECT_EQ(data.VorCount, 0);
@@ -145,7 +177,7 @@ TEST(LoadNavData, EmptyFiles) {
   EXPECT_EQ(box.BoxEast, 999);
 
   // One airport at 0, 0, which stretches the box south and east to 0.
-  LoadAirportData(pc, data, box);
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_TRUE(data.AirportDataPresent);
   ASSERT_EQ(data.AirportCount, 1);
   EXPECT_EQ(data.AirportLat[0], 0);
@@ -164,7 +196,7 @@ TEST(LoadNavData, TrailingEmptyLineIsOneMoreRecordAtZero) {
   pc.SetFile("AIRPORT.DAT", ReadFixture("airport_trailing_empty.dat"));
   NavData data;
   DataBox vorBox;
-  LoadVorData(pc, data, vorBox);
+  ASSERT_TRUE(LoadVorData(pc, data, vorBox));
   ASSERT_EQ(data.VorCount, 2);
   EXPECT_EQ(data.VorTable[1].Ident, "");
   EXPECT_EQ(data.VorTable[1].Lat, 0);
@@ -173,7 +205,7 @@ TEST(LoadNavData, TrailingEmptyLineIsOneMoreRecordAtZero) {
   EXPECT_EQ(vorBox.BoxEast, 0);
 
   DataBox airportBox;
-  LoadAirportData(pc, data, airportBox);
+  ASSERT_TRUE(LoadAirportData(pc, data, airportBox));
   ASSERT_EQ(data.AirportCount, 2);
   EXPECT_EQ(data.AirportLat[1], 0);
   EXPECT_EQ(data.AirportLon[1], 0);
@@ -189,18 +221,18 @@ TEST(LoadNavData, ReadFailureAfterTheProbeIsARuntimeError) {
     pc.SetFile("VOR.DAT", "ABC ALPHA,41,30,87,45\r\n");
     NavData data;
     DataBox box;
-    const auto result = RunUntilExit([&] { LoadVorData(pc, data, box); });
+    const auto result = RunUntilExit([&] { static_cast<void>(LoadVorData(pc, data, box)); });
     EXPECT_EQ(result.exitCode, error::kDiskRead);
     EXPECT_EQ(result.epilogue, "Runtime error 100 at VOR.DAT.");
-    // The file is read before its message is written.
-    EXPECT_EQ(pc.Screen().Dump(), TextScreen().Dump());
+    // The message comes first, so the operator sees what was being read.
+    EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
   }
   {
     FailingReadPlatform pc;
     pc.SetFile("airport.dat", "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n");
     NavData data;
     DataBox box;
-    const auto result = RunUntilExit([&] { LoadAirportData(pc, data, box); });
+    const auto result = RunUntilExit([&] { static_cast<void>(LoadAirportData(pc, data, box)); });
     EXPECT_EQ(result.exitCode, error::kDiskRead);
     EXPECT_EQ(result.epilogue, "Runtime error 100 at airport.dat.");
     // The airport message comes before the file is opened.
@@ -214,8 +246,8 @@ TEST(LoadNavData, FullTablesLoad) {
   pc.SetFile("AIRPORT.DAT", RepeatLine("FIELD ONE,PLACE,41,30,0,87,45,0,", kMaxRecords));
   NavData data;
   DataBox box;
-  LoadVorData(pc, data, box);
-  LoadAirportData(pc, data, box);
+  ASSERT_TRUE(LoadVorData(pc, data, box));
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_EQ(data.VorCount, 65535);
   EXPECT_EQ(data.VorTable.size(), 65535u);
   EXPECT_EQ(data.VorTable.back().Lon, 87.75);
@@ -224,6 +256,90 @@ TEST(LoadNavData, FullTablesLoad) {
   EXPECT_EQ(data.AirportLon.back(), 87.75);
 }
 
+// A file with no end in sight (a huge one, or a device behind a name) is
+// read no further than the byte bound and refused as over-full.
+TEST(LoadNavData, EndlessFileReadOnlyUpToTheBound) {
+  for (const bool vor : {true, false}) {
+    const char* file = vor ? "VOR.DAT" : "AIRPORT.DAT";
+    for (const char fill : {'\0', 'x', '\n'}) {
+      ScriptedPlatform pc;
+      pc.SetEndlessFile(file, fill);
+      NavData data;
+      DataBox box;
+      const Result<Done> loaded = Load(vor, pc, data, box);
+      ASSERT_FALSE(loaded) << file << " " << int{fill};
+      EXPECT_EQ(loaded.reason(), vor ? "VOR.DAT holds more than 65535 stations."
+                                     : "AIRPORT.DAT holds more than 65535 airports.")
+          << file << " " << int{fill};
+      EXPECT_EQ(pc.FileReads(), 1) << file;
+      EXPECT_LE(pc.LargestReadLimit(), kMaxFileBytes) << file;
+    }
+  }
+}
+
+// The data files on disk, through the real platform's file functions.
+class DiskFilesPlatform : public ScriptedPlatform {
+ public:
+  std::string ResolveFileName(std::string_view name) override {
+    return kalderun::ResolveFileName(name);
+  }
+  bool CanOpenForReading(const std::string& path) override {
+    return kalderun::CanOpenForReading(path);
+  }
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
+    return kalderun::ReadFilePrefix(path, limit);
+  }
+  std::optional<FileIdentity> IdentifyFile(const std::string& path) override {
+    return kalderun::IdentifyFile(path);
+  }
+};
+
+// A 3 GB VOR.DAT (sparse: no disk used) ends with the framed message after
+// reading the bound alone; a FIFO named AIRPORT.DAT is no data file.
+TEST(LoadNavData, HugeFileAndFifoOnDisk) {
+  test::TempDir dir;
+  dir.Write("VOR.DAT", "");
+  ASSERT_EQ(::truncate((dir / "VOR.DAT").c_str(), off_t{3} << 30), 0);
+  ASSERT_EQ(::mkfifo((dir / "AIRPORT.DAT").c_str(), 0600), 0);
+  test::CurrentDirectory cd(dir.Path());
+  DiskFilesPlatform pc;
+  NavData data;
+  DataBox box;
+  ASSERT_TRUE(LoadAirportData(pc, data, box));
+  EXPECT_FALSE(data.AirportDataPresent);
+  const Result<Done> loaded = LoadVorData(pc, data, box);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.reason(), "VOR.DAT holds more than 65535 stations.");
+}
+
+// The bound leaves room for every file the tables hold, and what follows
+// the end of file (1Ah) does not count.
+TEST(LoadNavData, BoundHoldsEveryFileThatFits) {
+  const std::string longLine = "ABC ALPHA,41,30,87,45" + std::string(255 - 21, ' ');
+  const std::string maximal = RepeatLine(longLine, kMaxRecords);
+  ASSERT_LE(maximal.size(), kMaxFileBytes);
+  const std::string endedEarly = "ABC ALPHA,41,30,87,45\r\n\x1A" + std::string(kMaxFileBytes, 'x');
+  const struct {
+    const char* what;
+    const std::string& contents;
+    std::uint16_t count;
+  } cases[] = {
+      {"65535 lines of 255 characters", maximal, 65535},
+      {"more bytes after the end of file", endedEarly, 1},
+  };
+  for (const auto& c : cases) {
+    ScriptedPlatform pc;
+    pc.SetFile("VOR.DAT", c.contents);
+    NavData data;
+    DataBox box;
+    const Result<Done> loaded = LoadVorData(pc, data, box);
+    EXPECT_TRUE(loaded) << c.what << ": " << (loaded ? "" : loaded.reason());
+    EXPECT_EQ(data.VorCount, c.count) << c.what;
+  }
+}
+
+// The loader hands the reason back; the program ends through Quit with it,
+// which gives the keyboard status byte back as on every other Quit.
 TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
   struct Case {
     const char* file;
@@ -239,26 +355,29 @@ TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
        "AIRPORT.DAT holds more than 65535 airports."},
   };
   for (const Case& c : cases) {
+    {
+      ScriptedPlatform pc;
+      pc.SetFile(c.file, c.contents);
+      NavData data;
+      DataBox box;
+      const Result<Done> loaded = Load(c.vor, pc, data, box);
+      ASSERT_FALSE(loaded) << c.file;
+      EXPECT_EQ(loaded.reason(), c.message);
+    }
     ScriptedPlatform pc;
     pc.SetFile(c.file, c.contents);
-    NavData data;
-    DataBox box;
-    const auto result = RunUntilExit([&] {
-      if (c.vor) {
-        LoadVorData(pc, data, box);
-      } else {
-        LoadAirportData(pc, data, box);
-      }
-    });
+    pc.SetKeyboardFlags(0x40);
+    const auto result = RunUntilExit([&] { RunProgram(pc); });
     const std::string line = "     *****  " + std::string(c.message) + "  *****";
     EXPECT_EQ(result.exitCode, 1) << c.file;
-    EXPECT_EQ(result.epilogue, "\n\n" + line + "\a\n\n\n") << c.file;
+    EXPECT_EQ(result.epilogue, "\n\n" + line + "\n\n\n") << c.file;  // the bell rang once
     EXPECT_EQ(pc.Screen().RowText(1), "") << c.file;
     EXPECT_EQ(pc.Screen().RowText(2), "") << c.file;
     EXPECT_EQ(pc.Screen().RowText(3), line) << c.file;
     EXPECT_EQ(pc.Screen().CursorRow(), 6) << c.file;
     EXPECT_EQ(pc.Screen().At(1, 3).attr, 0x0F) << c.file;  // white on black
     EXPECT_EQ(pc.Bells(), 1) << c.file;
+    EXPECT_EQ(pc.KeyboardFlags(), 0x40) << c.file;  // restored by Quit
   }
 }
 

@@ -8,9 +8,9 @@
 namespace kalderun {
 namespace {
 
-using testing::RunResult;
-using testing::RunUntilExit;
-using testing::ScriptedPlatform;
+using test::RunResult;
+using test::RunUntilExit;
+using test::ScriptedPlatform;
 
 constexpr char kVorDat[] = "ABC ALPHA,41,30,87,45\r\n";
 constexpr char kAirportDat[] = "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n";
@@ -122,7 +122,7 @@ TEST(Program, MonochromeDisplayMakesNoColourChanges) {
 TEST(Program, CtrlBreakAtAPromptEndsWith255) {
   ScriptedPlatform pc;
   pc.SetKeyboardFlags(0x00);
-  pc.AddKeys({'n', '4', testing::kBreak, '1', 13});
+  pc.AddKeys({'n', '4', test::kBreak, '1', 13});
   RunResult result = RunWhole(pc);
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(result.epilogue, "^C\n");
@@ -145,25 +145,15 @@ struct OptionsCase {
 
 TEST(SetUpOptions, ParametersAndPrompts) {
   const OptionsCase cases[] = {
-      {"k 15 p+",
-       {"k", "15", "p+"},
-       true,
-       true,
-       testing::Keys(""),
-       "KM",
-       111.125,
-       15,
-       true,
-       7000,
-       0},
-      {"N alone", {"N"}, true, true, testing::Keys("25\ry"), "NM", 60, 25, true, 0, 0},
-      {"10 20", {"10", "20"}, true, true, testing::Keys("\rn"), "SM", 69.05, 10, false, 0, 0},
-      {"-5", {"-5"}, true, true, testing::Keys("nn"), "NM", 60, 65531, false, 0, 0},
+      {"k 15 p+", {"k", "15", "p+"}, true, true, test::Keys(""), "KM", 111.125, 15, true, 7000, 0},
+      {"N alone", {"N"}, true, true, test::Keys("25\ry"), "NM", 60, 25, true, 0, 0},
+      {"10 20", {"10", "20"}, true, true, test::Keys("\rn"), "SM", 69.05, 10, false, 0, 0},
+      {"-5", {"-5"}, true, true, test::Keys("nn"), "NM", 60, 65531, false, 0, 0},
       {"70000",
        {"70000", "k", "p-"},
        true,
        true,
-       testing::Keys(""),
+       test::Keys(""),
        "KM",
        111.125,
        4464,
@@ -174,33 +164,33 @@ TEST(SetUpOptions, ParametersAndPrompts) {
        {"25.5"},
        true,
        true,
-       testing::Keys("n30\rn"),
+       test::Keys("n30\rn"),
        "NM",
        60,
        30,
        false,
        0,
        0},
-      {"N K", {"N", "K"}, true, true, testing::Keys("5\rn"), "KM", 111.125, 5, false, 0, 0},
-      {"P+ P-", {"P+", "P-"}, true, true, testing::Keys("n5\r"), "NM", 60, 5, false, 0, 0},
-      {"$19", {"$19"}, true, true, testing::Keys("sy"), "SM", 69.05, 25, true, 0, 0},
+      {"N K", {"N", "K"}, true, true, test::Keys("5\rn"), "KM", 111.125, 5, false, 0, 0},
+      {"P+ P-", {"P+", "P-"}, true, true, test::Keys("n5\r"), "NM", 60, 5, false, 0, 0},
+      {"$19", {"$19"}, true, true, test::Keys("sy"), "SM", 69.05, 25, true, 0, 0},
       {"unit before radius",
        {"n", "12", "p-"},
        true,
        true,
-       testing::Keys(""),
+       test::Keys(""),
        "NM",
        60,
        12,
        false,
        7000,
        0},
-      {"no data, only P+", {"P+"}, false, false, testing::Keys(""), "NM", 60, 0, true, 0, 0},
+      {"no data, only P+", {"P+"}, false, false, test::Keys(""), "NM", 60, 0, true, 0, 0},
       {"no data: only the printer prompt",
        {},
        false,
        false,
-       testing::Keys("y"),
+       test::Keys("y"),
        "NM",
        60,
        0,
@@ -211,7 +201,7 @@ TEST(SetUpOptions, ParametersAndPrompts) {
        {},
        true,
        false,
-       testing::Keys("kn"),
+       test::Keys("kn"),
        "KM",
        111.125,
        0,
@@ -233,7 +223,7 @@ TEST(SetUpOptions, ParametersAndPrompts) {
        {"7", "p-"},
        true,
        true,
-       testing::Keys("\r"),
+       test::Keys("\r"),
        "SM",
        69.05,
        7,
@@ -244,7 +234,7 @@ TEST(SetUpOptions, ParametersAndPrompts) {
        {"7", "p-"},
        true,
        true,
-       testing::Keys("k"),
+       test::Keys("k"),
        "KM",
        111.125,
        7,
@@ -255,19 +245,19 @@ TEST(SetUpOptions, ParametersAndPrompts) {
        {"n", "p-"},
        true,
        true,
-       testing::Keys("0\r100\r257\r\r1\r"),
+       test::Keys("0\r100\r257\r\r1\r"),
        "NM",
        60,
        1,
        false,
        0,
        0},
-      {"radius 99", {"n", "p-"}, true, true, testing::Keys("99\r"), "NM", 60, 99, false, 0, 0},
+      {"radius 99", {"n", "p-"}, true, true, test::Keys("99\r"), "NM", 60, 99, false, 0, 0},
       {"printer prompt repeats",
        {"n", "5"},
        true,
        true,
-       testing::Keys("xq\rN"),
+       test::Keys("xq\rN"),
        "NM",
        60,
        5,
@@ -304,10 +294,14 @@ TEST(SetUpOptions, FourParametersEndWithTheFramedMessage) {
   pc.SetKeyboardFlags(0x10);
   RunResult result = RunWhole(pc);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.epilogue, "\n\n     *****  Invalid number of parameters.  *****\a\n\n\n");
+  // The bell rings on the full screen; the normal screen gets the text only.
+  EXPECT_EQ(result.epilogue, "\n\n     *****  Invalid number of parameters.  *****\n\n\n");
   EXPECT_EQ(pc.Screen().RowText(3), "     *****  Invalid number of parameters.  *****");
   EXPECT_EQ(pc.Screen().CursorRow(), 6);
   EXPECT_EQ(pc.Bells(), 1);
+  // The introduction screen was shown before the message replaced it.
+  ASSERT_FALSE(pc.Presented().empty());
+  EXPECT_EQ(pc.Presented().back().RowText(2), std::string(23, ' ') + "KALDERUN");
   EXPECT_EQ(pc.KeyboardFlags(), 0x10);
   EXPECT_EQ(pc.ElapsedMs(), 10000u);  // after the credits, nothing else waited
 }
@@ -332,7 +326,7 @@ TEST(SetUpOptions, IntroductionScreen) {
   });
   pc.AddKeys("n25\rn");
   ProgramState state;
-  state.settings.ColorDisplay = true;
+  state.settings.ColourDisplay = true;
   SetUpOptions(pc, state);
   const TextScreen& s = atPrinterPrompt;
   EXPECT_EQ(s.RowText(2), std::string(23, ' ') + "KALDERUN");

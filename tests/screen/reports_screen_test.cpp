@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "navdata/load_navdata.h"
 #include "reports/reports.h"
+#include "support/fixtures.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {
 namespace {
 
-using testing::ScriptedPlatform;
+using test::ScriptedPlatform;
 
 const std::string kStandBy = "     .....Please Stand By.....     ";
 const Target kTarget{40, 90, true};
@@ -23,7 +25,7 @@ constexpr std::uint8_t kBlueOnGrey = 0x71;
 
 Settings ColourSettings() {
   Settings s;
-  s.ColorDisplay = true;
+  s.ColourDisplay = true;
   s.PrintLog = true;
   s.UnitLabel = "NM";
   s.UnitsPerDegree = 60;
@@ -33,15 +35,11 @@ Settings ColourSettings() {
 
 // Stations on the target's meridian: a degree is 60 NM exactly.
 NavData Stations(const std::vector<std::pair<std::string, Real>>& nameAndLat) {
+  std::vector<test::StationAt> list;
+  for (const auto& [name, lat] : nameAndLat) list.push_back({name, lat, 90});
   NavData data;
-  for (const auto& [name, lat] : nameAndLat) {
-    VorStation station;
-    station.Name = name;
-    station.Lat = lat;
-    station.Lon = 90;
-    data.VorTable.push_back(station);
-  }
-  data.VorCount = static_cast<std::uint16_t>(nameAndLat.size());
+  data.VorTable = test::StationsAt(list);
+  data.VorCount = static_cast<std::uint16_t>(list.size());
   data.VorDataPresent = true;
   return data;
 }
@@ -69,6 +67,14 @@ NavData Airports(ScriptedPlatform& pc, const std::vector<AirportAt>& list,
   data.AirportDataPresent = true;
   data.AirportPath = "AIRPORT.DAT";
   pc.SetFile("AIRPORT.DAT", file);
+  return data;
+}
+
+// AIRPORT.DAT holding the list, loaded as at start-up (texts kept).
+NavData LoadedAirports(ScriptedPlatform& pc, const std::vector<AirportAt>& list) {
+  NavData data = Airports(pc, list);
+  DataBox box;
+  EXPECT_TRUE(LoadAirportData(pc, data, box));
   return data;
 }
 
@@ -119,7 +125,7 @@ TEST(ReportNearestVors, MonochromeWithoutPrinterKeepsColoursAndPrintsNothing) {
   ScriptedPlatform pc;
   NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}});
   Settings settings = ColourSettings();
-  settings.ColorDisplay = false;
+  settings.ColourDisplay = false;
   settings.PrintLog = false;
   ReportNearestVors(pc, settings, kTarget, data);
   EXPECT_EQ(pc.Screen().RowText(4), Spaces(34) + "30 NM @   0 Deg from D30 VOR");
@@ -139,33 +145,22 @@ class WatchedPlatform : public ScriptedPlatform {
   }
 };
 
+// The stand-by text stays on row 4 from when it is written until row 4 is
+// cleared for the first report line: nothing is drawn in between, while
+// the stations are computed.
 TEST(ReportNearestVors, StandByShownWhileStationsAreComputed) {
   WatchedPlatform pc;
   NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}, {"D120", 38}});
-  constexpr std::uint16_t kNotYet = 9999;  // no bearing is ever this
-  for (VorStation& s : data.VorTable) s.Bearing = kNotYet;
-  struct Seen {
-    std::string row4;
-    bool computed;
-  };
-  std::vector<Seen> seen;
+  std::vector<std::string> row4;
   pc.onChange = [&] {
-    bool computed = true;
-    for (const VorStation& s : data.VorTable) computed = computed && s.Bearing != kNotYet;
-    seen.push_back({pc.Screen().Row(4), computed});
+    if (row4.empty() || row4.back() != pc.Screen().Row(4)) row4.push_back(pc.Screen().Row(4));
   };
   ReportNearestVors(pc, ColourSettings(), kTarget, data);
 
-  const std::string standBy = Spaces(34) + kStandBy + Spaces(11);
-  std::size_t shown = 0;
-  while (shown < seen.size() && seen[shown].row4 != standBy) ++shown;
-  ASSERT_LT(shown, seen.size()) << "stand-by text never on row 4";
-  EXPECT_FALSE(seen[shown].computed) << "shown only after the stations were computed";
-  std::size_t firstComputed = shown;
-  while (firstComputed < seen.size() && !seen[firstComputed].computed) ++firstComputed;
-  ASSERT_LT(firstComputed, seen.size());
-  EXPECT_EQ(seen[firstComputed].row4, standBy) << "gone before the stations were computed";
-  EXPECT_EQ(pc.Screen().RowText(4), Spaces(34) + "30 NM @   0 Deg from D30 VOR");
+  const std::string line1 = "30 NM @   0 Deg from D30 VOR";
+  EXPECT_EQ(row4, (std::vector<std::string>{
+                      Spaces(80), Spaces(34) + kStandBy + Spaces(11), Spaces(80),
+                      Spaces(34) + line1 + Spaces(80 - 34 - static_cast<int>(line1.size()))}));
 }
 
 TEST(ReportNearestVors, FewerThanThreeStationsLeaveLinesEmpty) {
@@ -243,15 +238,15 @@ TEST(ReportAirports, PagePauseAfterThirteenLines) {
 }
 
 TEST(ReportAirports, KeyAtThePauseIsConsumedThere) {
-  const std::vector<int> keys[] = {{testing::kEscape}, {0, 59}};  // Escape; F1
+  const std::vector<int> keys[] = {{test::kEscape}, {0, 59}};  // Escape; F1
   for (const std::vector<int>& key : keys) {
     ScriptedPlatform pc;
     std::vector<AirportAt> list;
     for (int i = 0; i < 13; ++i) list.push_back(Near(i));
     NavData data = Airports(pc, list);
     pc.AddKeys(key);
-    const testing::RunResult result =
-        testing::RunUntilExit([&] { ReportAirports(pc, ColourSettings(), kTarget, data); });
+    const test::RunResult result =
+        test::RunUntilExit([&] { ReportAirports(pc, ColourSettings(), kTarget, data); });
     EXPECT_EQ(result.exitCode, -1) << "the report ended the program";
     EXPECT_FALSE(result.ranOut);
     EXPECT_EQ(pc.KeysLeft(), 0u) << key[0];
@@ -293,6 +288,85 @@ TEST(ReportAirports, ShorterFileGivesEmptyTexts) {
   EXPECT_EQ(data.AirportText1, "");
   EXPECT_EQ(data.AirportText2, "");
   EXPECT_EQ(pc.Printer(), NearLine(1) + "\n 4 NM    -- \n 5 NM    -- \n\f");
+}
+
+// A file that has grown without end since start-up is read no further than
+// the loader would read it: its first lines still give the texts.
+TEST(ReportAirports, FileGrownHugeIsReadOnlyUpToTheBound) {
+  ScriptedPlatform pc;
+  NavData data = Airports(pc, {Near(1), Near(2)});
+  pc.SetEndlessFile("AIRPORT.DAT", 'x');
+  ReportAirports(pc, ColourSettings(), kTarget, data);
+  EXPECT_LE(pc.LargestReadLimit(), kMaxFileBytes);
+  // One endless line without a comma: no texts for either airport.
+  EXPECT_EQ(Right(pc.Screen(), 8), " 2 NM    --");
+  EXPECT_EQ(Right(pc.Screen(), 9), " 4 NM    --");
+}
+
+// While AIRPORT.DAT is as it was at start-up, the texts kept then are used
+// and the file is not read again.
+TEST(ReportAirports, TextsKeptFromStartUp) {
+  ScriptedPlatform pc;
+  NavData data = LoadedAirports(pc, {Near(1), Far(1), Near(2)});
+  ASSERT_EQ(pc.FileReads(), 1);
+  for (int target = 0; target < 2; ++target) {
+    ReportAirports(pc, ColourSettings(), kTarget, data);
+    EXPECT_EQ(Right(pc.Screen(), 8), NearLine(1));
+    EXPECT_EQ(Right(pc.Screen(), 9), NearLine(2));
+  }
+  EXPECT_EQ(pc.FileReads(), 1);
+  EXPECT_EQ(data.AirportText1, "NEAR2");  // the last line's texts, as after a reading
+  EXPECT_EQ(pc.Printer(),
+            NearLine(1) + "\n" + NearLine(2) + "\n\f" + NearLine(1) + "\n" + NearLine(2) + "\n\f");
+}
+
+// Once AIRPORT.DAT has changed it is read again for every target, exactly
+// as when no texts are kept.
+TEST(ReportAirports, ChangedFileIsReadAgain) {
+  const std::vector<AirportAt> loaded = {Near(1), Near(2), Near(3)};
+  struct Case {
+    const char* what;
+    std::function<void(ScriptedPlatform&)> change;
+    std::vector<std::string> rows;  // rows 8 to 10 from column 35
+    int error;                      // the runtime error, or 0
+  };
+  const Case cases[] = {
+      {"texts rewritten",
+       [](ScriptedPlatform& p) {
+         p.SetFile("AIRPORT.DAT", "NEW1,TOWN,40.03,0,0,90,0,0,\r\nNEW2,TOWN,40.06,0,0,90,0,0,\r\n");
+       },
+       {" 2 NM   NEW1 -- TOWN", " 4 NM   NEW2 -- TOWN", " 5 NM    --"},
+       0},
+      {"shorter",
+       [](ScriptedPlatform& p) { p.SetFile("AIRPORT.DAT", "ONLY,ONE,40.03,0,0,90,0,0,\r\n"); },
+       {" 2 NM   ONLY -- ONE", " 4 NM    --", " 5 NM    --"},
+       0},
+      {"unreadable",
+       [](ScriptedPlatform& p) { p.SetUnreadable("AIRPORT.DAT"); },
+       {},
+       error::kAccessDenied},
+      {"removed",
+       [](ScriptedPlatform& p) { p.RemoveFile("AIRPORT.DAT"); },
+       {},
+       error::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    ScriptedPlatform pc;
+    NavData data = LoadedAirports(pc, loaded);
+    c.change(pc);
+    for (int target = 0; target < 2; ++target) {
+      try {
+        ReportAirports(pc, ColourSettings(), kTarget, data);
+        EXPECT_EQ(c.error, 0) << c.what << ": no error";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, c.error) << c.what;
+      }
+      for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        EXPECT_EQ(Right(pc.Screen(), 8 + static_cast<int>(i)), c.rows[i]) << c.what;
+      }
+    }
+    EXPECT_EQ(pc.FileReads(), 3) << c.what;  // at start-up and for each target
+  }
 }
 
 TEST(ReportAirports, FileGoneSinceStartUpIsFatal) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace kalderun::testing {
+namespace kalderun::test {
 
 class ScopedVariable {
  public:
@@ -30,4 +30,4 @@ class ScopedVariable {
   std::optional<std::string> saved_;
 };
 
-}  // namespace kalderun::testing
+}  // namespace kalderun::test

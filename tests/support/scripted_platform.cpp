@@ -1,6 +1,10 @@
 #include "support/scripted_platform.h"
 
-namespace kalderun::testing {
+#include <algorithm>
+
+#include "base/base.h"
+
+namespace kalderun::test {
 
 std::vector<int> Keys(std::string_view text) {
   std::vector<int> keys;
@@ -48,9 +52,10 @@ void ScriptedPlatform::PrinterWrite(std::string_view text) {
 
 std::string ScriptedPlatform::ResolveFileName(std::string_view name) {
   std::string exact(name);
-  if (files_.count(exact) || unreadable_.count(exact)) return exact;
+  if (files_.count(exact) || endless_.count(exact) || unreadable_.count(exact)) return exact;
   std::vector<std::string> entries;
   for (const auto& [file, contents] : files_) entries.push_back(file);
+  for (const auto& [file, fill] : endless_) entries.push_back(file);
   for (const auto& [file, flag] : unreadable_) {
     if (!files_.count(file)) entries.push_back(file);
   }
@@ -58,14 +63,30 @@ std::string ScriptedPlatform::ResolveFileName(std::string_view name) {
 }
 
 bool ScriptedPlatform::CanOpenForReading(const std::string& path) {
-  return files_.count(path) && !unreadable_.count(path);
+  return (files_.count(path) || endless_.count(path)) && !unreadable_.count(path);
 }
 
-std::string ScriptedPlatform::ReadWholeFile(const std::string& path) {
+FilePrefix ScriptedPlatform::ReadFilePrefix(const std::string& path, std::size_t limit) {
+  ++fileReads_;
+  largestReadLimit_ = std::max(largestReadLimit_, limit);
   if (unreadable_.count(path)) throw RuntimeError{error::kAccessDenied, path};
+  if (auto endless = endless_.find(path); endless != endless_.end()) {
+    return FilePrefix{std::string(limit, endless->second), false};
+  }
   auto it = files_.find(path);
   if (it == files_.end()) throw RuntimeError{error::kFileNotFound, path};
-  return it->second;
+  if (it->second.size() <= limit) return FilePrefix{it->second, true};
+  return FilePrefix{it->second.substr(0, limit), false};
+}
+
+std::optional<FileIdentity> ScriptedPlatform::IdentifyFile(const std::string& path) {
+  const bool exists = files_.count(path) || endless_.count(path) || unreadable_.count(path);
+  if (!exists) return std::nullopt;
+  FileIdentity identity;
+  identity.inode = std::hash<std::string>{}(path);
+  identity.size = files_.count(path) ? files_.at(path).size() : 0;
+  identity.modifiedNs = static_cast<std::int64_t>(versions_[path]);
+  return identity;
 }
 
 RunResult RunUntilExit(const std::function<void()>& body) {
@@ -84,4 +105,4 @@ RunResult RunUntilExit(const std::function<void()>& body) {
   return result;
 }
 
-}  // namespace kalderun::testing
+}  // namespace kalderun::test

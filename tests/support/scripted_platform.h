@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 
-namespace kalderun::testing {
+namespace kalderun::test {
 
 struct ScriptExhausted {};
 
@@ -41,12 +41,27 @@ class ScriptedPlatform : public Platform {
   void AddKeys(const std::vector<int>& keys);
   void AddKeys(std::string_view text) { AddKeys(Keys(text)); }
   void SetArguments(std::vector<std::string> args) { args_ = std::move(args); }
+  // Each change of a file gives it a new identity.
   void SetFile(const std::string& name, std::string contents) {
     files_[name] = std::move(contents);
+    ++versions_[name];
   }
-  void RemoveFile(const std::string& name) { files_.erase(name); }
+  void RemoveFile(const std::string& name) {
+    files_.erase(name);
+    endless_.erase(name);
+    ++versions_[name];
+  }
+  // A regular file with no end (a huge file): every read gets as many
+  // copies of `fill` as it asks for.
+  void SetEndlessFile(const std::string& name, char fill) {
+    endless_[name] = fill;
+    ++versions_[name];
+  }
   // A file that is listed but cannot be opened for reading.
-  void SetUnreadable(const std::string& name) { unreadable_[name] = true; }
+  void SetUnreadable(const std::string& name) {
+    unreadable_[name] = true;
+    ++versions_[name];
+  }
   void SetVideoBios(VideoBios bios) { bios_ = bios; }
   // A colour VGA (class 6) or a monochrome VGA (class 5).
   void SetColourVga() { bios_ = VideoBios{0x08, 0x0010, 0}; }
@@ -67,6 +82,11 @@ class ScriptedPlatform : public Platform {
   std::size_t KeysLeft() const { return keys_.size() - nextKey_; }
   std::size_t KeysRead() const { return nextKey_; }
   std::uint64_t KeyboardFlagWrites() const { return flagWrites_; }
+  // The screen at each Present(), in order.
+  const std::vector<TextScreen>& Presented() const { return presented_; }
+  // File reads so far, and the most bytes any one of them asked for.
+  int FileReads() const { return fileReads_; }
+  std::size_t LargestReadLimit() const { return largestReadLimit_; }
 
   // ---- Platform.
   std::uint8_t ReadKeyboardFlags() override { return keyboardFlags_; }
@@ -80,8 +100,10 @@ class ScriptedPlatform : public Platform {
   void PrinterWrite(std::string_view text) override;
   std::string ResolveFileName(std::string_view name) override;
   bool CanOpenForReading(const std::string& path) override;
-  std::string ReadWholeFile(const std::string& path) override;
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override;
+  std::optional<FileIdentity> IdentifyFile(const std::string& path) override;
   const std::vector<std::string>& Arguments() const override { return args_; }
+  void Present() override { presented_.push_back(screen_); }
 
  protected:
   int NextKeyCode() override;
@@ -97,6 +119,10 @@ class ScriptedPlatform : public Platform {
   std::vector<std::string> args_;
   std::map<std::string, std::string> files_;
   std::map<std::string, bool> unreadable_;
+  std::map<std::string, char> endless_;
+  std::map<std::string, std::uint64_t> versions_;
+  int fileReads_ = 0;
+  std::size_t largestReadLimit_ = 0;
   VideoBios bios_;
   std::uint8_t keyboardFlags_ = 0;
   std::uint64_t flagWrites_ = 0;
@@ -105,6 +131,7 @@ class ScriptedPlatform : public Platform {
   std::uint64_t elapsedMs_ = 0;
   int bells_ = 0;
   std::vector<ToneEvent> tones_;
+  std::vector<TextScreen> presented_;
   std::function<void(ScriptedPlatform&, std::size_t)> onKey_;
 };
 
@@ -116,4 +143,4 @@ struct RunResult {
 };
 RunResult RunUntilExit(const std::function<void()>& body);
 
-}  // namespace kalderun::testing
+}  // namespace kalderun::test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kalderun::testing {
+namespace kalderun::test {
 
 class TempDir {
  public:
@@ -70,4 +70,4 @@ class CurrentDirectory {
   std::filesystem::path saved_;
 };
 
-}  // namespace kalderun::testing
+}  // namespace kalderun::test

@@ -265,7 +265,7 @@ TEST(KeyDecoder, GetKeyFoldsExtendedKeys) {
     KeyDecoder decoder;
     Codes codes;
     decoder.Feed(c.bytes, codes);
-    testing::ScriptedPlatform pc;
+    test::ScriptedPlatform pc;
     pc.AddKeys(codes);
     EXPECT_EQ(GetKey(pc), c.get_key) << c.name;
     EXPECT_EQ(pc.KeysLeft(), 0u) << c.name;

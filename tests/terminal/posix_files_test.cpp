@@ -1,10 +1,14 @@
 #include "platform/posix_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "platform/platform.h"
@@ -14,9 +18,13 @@
 namespace kalderun {
 namespace {
 
-using testing::CurrentDirectory;
-using testing::ScopedVariable;
-using testing::TempDir;
+using test::CurrentDirectory;
+using test::ScopedVariable;
+using test::TempDir;
+
+std::string ReadWhole(const std::string& path) {
+  return ReadFilePrefix(path, SIZE_MAX).bytes;
+}
 
 struct ResolveCase {
   const char* name;
@@ -50,9 +58,33 @@ TEST(PosixFiles, ReadWholeFileKeepsEveryByte) {
   const std::string contents("ORD,CHICAGO,41.98,87.90\r\n\x00\xFF\x1A", 29);
   dir.Write("VOR.DAT", contents);
   EXPECT_TRUE(CanOpenForReading(dir / "VOR.DAT"));
-  EXPECT_EQ(ReadWholeFile(dir / "VOR.DAT"), contents);
+  EXPECT_EQ(ReadWhole(dir / "VOR.DAT"), contents);
   dir.Write("empty", "");
-  EXPECT_EQ(ReadWholeFile(dir / "empty"), "");
+  EXPECT_EQ(ReadWhole(dir / "empty"), "");
+}
+
+// The read stops at the limit however large the file: a sparse file of
+// 3 GB costs no disk, and reading it whole would cost 3 GB of memory.
+TEST(PosixFiles, ReadFilePrefixStopsAtTheLimit) {
+  TempDir dir;
+  dir.Write("small", "0123456789");
+  dir.Write("huge", "");
+  ASSERT_EQ(::truncate((dir / "huge").c_str(), off_t{3} << 30), 0);
+  const struct {
+    const char* name;
+    std::size_t limit;
+    std::size_t size;
+    bool complete;
+  } cases[] = {
+      {"small", 100, 10, true}, {"small", 10, 10, true},     {"small", 9, 9, false},
+      {"small", 0, 0, false},   {"huge", 1000, 1000, false}, {"huge", 200000, 200000, false},
+  };
+  for (const auto& c : cases) {
+    const FilePrefix prefix = ReadFilePrefix(dir / c.name, c.limit);
+    EXPECT_EQ(prefix.bytes.size(), c.size) << c.name << " " << c.limit;
+    EXPECT_EQ(prefix.complete, c.complete) << c.name << " " << c.limit;
+  }
+  EXPECT_EQ(ReadFilePrefix(dir / "small", 4).bytes, "0123");
 }
 
 int ErrorNumberOf(const std::function<void()>& read) {
@@ -67,17 +99,54 @@ int ErrorNumberOf(const std::function<void()>& read) {
 TEST(PosixFiles, MissingFile) {
   TempDir dir;
   EXPECT_FALSE(CanOpenForReading(dir / "VOR.DAT"));
-  EXPECT_EQ(ErrorNumberOf([&] { ReadWholeFile(dir / "VOR.DAT"); }), error::kFileNotFound);
-  EXPECT_EQ(ErrorNumberOf([&] { ReadWholeFile(dir / "VOR.DAT/x"); }), error::kFileNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "VOR.DAT"); }), error::kFileNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "VOR.DAT/x"); }), error::kFileNotFound);
   dir.Write("plain", "x");
-  EXPECT_EQ(ErrorNumberOf([&] { ReadWholeFile(dir / "plain/x"); }), error::kPathNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "plain/x"); }), error::kPathNotFound);
 }
 
 TEST(PosixFiles, DirectoryIsNotAReadableFile) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path() / "VOR.DAT");
   EXPECT_FALSE(CanOpenForReading(dir / "VOR.DAT"));
-  EXPECT_EQ(ErrorNumberOf([&] { ReadWholeFile(dir / "VOR.DAT"); }), error::kDiskRead);
+  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "VOR.DAT"); }), error::kDiskRead);
+}
+
+// Only a regular file, or a link to one, is a data file: a FIFO would make
+// the program wait for a writer, a device would never end.
+TEST(PosixFiles, OnlyRegularFilesCount) {
+  TempDir dir;
+  dir.Write("regular", "ABC ALPHA,41,30,87,45\r\n");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink(dir / "regular", dir / "link_to_regular");
+  std::filesystem::create_symlink("/dev/zero", dir / "link_to_zero");
+  std::filesystem::create_symlink(dir / "fifo", dir / "link_to_fifo");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+  const struct {
+    const char* name;
+    bool counts;
+  } cases[] = {
+      {"regular", true}, {"link_to_regular", true}, {"fifo", false},     {"link_to_fifo", false},
+      {"socket", false}, {"link_to_zero", false},   {"dangling", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CanOpenForReading(dir / c.name), c.counts) << c.name;
+    if (!c.counts) {
+      // Read anyway (the file changed after the probe): an error, never a wait.
+      EXPECT_NE(ErrorNumberOf([&] { ReadWhole(dir / c.name); }), 0) << c.name;
+    }
+  }
+  EXPECT_FALSE(CanOpenForReading("/dev/null"));
+  EXPECT_EQ(ReadWhole(dir / "link_to_regular"), "ABC ALPHA,41,30,87,45\r\n");
+  ::close(sock);
 }
 
 // Runs `body` as an ordinary user: root reads any file whatever its mode.
@@ -101,7 +170,7 @@ TEST(PosixFiles, UnreadableFile) {
   ::chmod((dir / "VOR.DAT").c_str(), 0);
   const std::string path = dir / "VOR.DAT";
   EXPECT_EQ(AsOrdinaryUser([&] { return CanOpenForReading(path) ? 1 : 0; }), 0);
-  EXPECT_EQ(AsOrdinaryUser([&] { return ErrorNumberOf([&] { ReadWholeFile(path); }); }),
+  EXPECT_EQ(AsOrdinaryUser([&] { return ErrorNumberOf([&] { ReadWhole(path); }); }),
             error::kAccessDenied);
 }
 

@@ -14,7 +14,7 @@
 namespace kalderun {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 TEST(PrinterDevice, TargetFromEnvironment) {
   ::unsetenv("KALDERUN_PRINTER");

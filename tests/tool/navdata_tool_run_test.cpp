@@ -19,12 +19,12 @@
 namespace kalderun::tool {
 namespace {
 
-using testing::DbRows;
-using testing::ReadBytes;
-using testing::RunTool;
-using testing::TempDir;
-using testing::ToolFixture;
-using testing::WriteBytes;
+using test::DbRows;
+using test::ReadBytes;
+using test::RunTool;
+using test::TempDir;
+using test::ToolFixture;
+using test::WriteBytes;
 
 const std::string kFixtures = std::string(KALDERUN_FIXTURES) + "/tool";
 const std::vector<std::string> kBoth = {"AIRPORT.DAT", "VOR.DAT"};
@@ -327,7 +327,7 @@ TEST(Database, RowsFollowTheDatFiles) {
     return std::string(text);
   };
   const auto stations = DbRows(db, "SELECT id, ident, lat, lon FROM stations ORDER BY id");
-  const auto vor_lines = testing::CrLfLines(ReadBytes(out / "VOR.DAT"));
+  const auto vor_lines = test::CrLfLines(ReadBytes(out / "VOR.DAT"));
   ASSERT_EQ(stations.size(), vor_lines.size());
   for (std::size_t i = 0; i < stations.size(); ++i) {
     const VorStation s = ParseVorLine(vor_lines[i]);
@@ -335,7 +335,7 @@ TEST(Database, RowsFollowTheDatFiles) {
                                                      number(-s.Lon)}));
   }
   const auto airports = DbRows(db, "SELECT id, lat, lon FROM airports ORDER BY id");
-  const auto airport_lines = testing::CrLfLines(ReadBytes(out / "AIRPORT.DAT"));
+  const auto airport_lines = test::CrLfLines(ReadBytes(out / "AIRPORT.DAT"));
   ASSERT_EQ(airports.size(), airport_lines.size());
   for (std::size_t i = 0; i < airports.size(); ++i) {
     const kalderun::AirportLine a = ParseAirportLine(airport_lines[i]);
@@ -438,8 +438,8 @@ TEST(ToolRun, BrokenNasrTableWritesNothing) {
 
 // The first line where two texts differ, for a readable failure.
 std::string FirstDifference(const std::string& a, const std::string& b) {
-  const auto la = testing::CrLfLines(a);
-  const auto lb = testing::CrLfLines(b);
+  const auto la = test::CrLfLines(a);
+  const auto lb = test::CrLfLines(b);
   for (std::size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
     const std::string x = i < la.size() ? la[i] : "<none>";
     const std::string y = i < lb.size() ? lb[i] : "<none>";
@@ -491,7 +491,7 @@ TEST(BundledData, EqualWhatTheToolMakes) {
 TEST(BundledData, StationsAreTheFaasCurrentOnes) {
   const std::string data = std::string(KALDERUN_SOURCE_DIR) + "/data/";
   std::set<std::string> idents;
-  for (const std::string& line : testing::CrLfLines(ReadBytes(data + "VOR.DAT"))) {
+  for (const std::string& line : test::CrLfLines(ReadBytes(data + "VOR.DAT"))) {
     idents.insert(line.substr(0, 3));
   }
   EXPECT_GT(idents.size(), 700u);

@@ -14,8 +14,8 @@
 namespace kalderun::tool {
 namespace {
 
-using testing::ReadBytes;
-using testing::ToolFixture;
+using test::ReadBytes;
+using test::ToolFixture;
 using Records = std::vector<std::vector<std::string>>;
 
 Records ReadAll(std::string_view bytes) {
@@ -220,7 +220,7 @@ TEST(Lines, AirportLine) {
 // The idents of the lines of a DAT file (the text before the first blank).
 std::vector<std::string> Idents(const FileResult& result) {
   std::vector<std::string> idents;
-  for (const std::string& line : testing::CrLfLines(result.bytes)) {
+  for (const std::string& line : test::CrLfLines(result.bytes)) {
     idents.push_back(line.substr(0, line.find(' ')));
   }
   return idents;
@@ -255,14 +255,14 @@ TEST(Selection, DefaultIsTheContiguousUs) {
 
 TEST(Selection, FixtureLinesWithQuotesCommasAndNonAscii) {
   const Conversion c = ConvertFixtures(Select({}));
-  const auto vor = testing::CrLfLines(c.vor.bytes);
+  const auto vor = test::CrLfLines(c.vor.bytes);
   ASSERT_EQ(vor.size(), 6u);
   EXPECT_EQ(vor[1], "OHW O\"HARE; WEST,41,58.8000,87,57.0000");
   EXPECT_EQ(vor[2],
             "DMN DO\xA5"
             "A ANA,32,12.0000,106,42.0000");
   EXPECT_EQ(vor[4], "AB  SHORT IDENT,40,0.0000,100,0.0000");
-  const auto airports = testing::CrLfLines(c.airports.bytes);
+  const auto airports = test::CrLfLines(c.airports.bytes);
   ASSERT_EQ(airports.size(), 16u);
   EXPECT_EQ(airports[0], "KORD CHICAGO O'HARE INTERNATIONAL,CHICAGO IL,41,58,42.96,87,54,17.28,");
   EXPECT_EQ(airports[3], "IL01 SMITH \"ACE\" FIELD; INC,SPRINGFIELD IL,41,30,0.00,87,42,0.00,");
@@ -313,9 +313,9 @@ TEST(Selection, Box) {
 
 TEST(Selection, OtherCountry) {
   const Conversion c = ConvertFixtures(Select({"--country", "ca"}));
-  EXPECT_EQ(testing::CrLfLines(c.vor.bytes),
+  EXPECT_EQ(test::CrLfLines(c.vor.bytes),
             (std::vector<std::string>{"YYZ TORONTO,43,36.0000,79,36.0000"}));
-  EXPECT_EQ(testing::CrLfLines(c.airports.bytes),
+  EXPECT_EQ(test::CrLfLines(c.airports.bytes),
             (std::vector<std::string>{
                 "CYYZ TORONTO LESTER B. PEARSON INTL,TORONTO ON,43,40,37.92,79,37,50.16,"}));
   // Only the malformed rows, which no country can be read from, count.
@@ -384,7 +384,7 @@ TEST(Summary, NamesEveryReason) {
 TEST(Airports, LocalCodeIsTheIdent) {
   const Conversion c = ConvertFixtures(Select({}));
   EXPECT_EQ(c.local_code_idents, 2u);
-  const auto lines = testing::CrLfLines(c.airports.bytes);
+  const auto lines = test::CrLfLines(c.airports.bytes);
   ASSERT_EQ(lines.size(), c.airport_records.size());
   EXPECT_EQ(lines[14], "3A5 FLYING M RANCH,NV,38,36,40.68,119,0,6.12,");
   EXPECT_EQ(lines[15], "3MT7 CASCADE FIELD,CASCADE MT,47,16,1.92,111,42,0.00,");
@@ -445,7 +445,7 @@ TEST(Nasr, Selection) {
   EXPECT_EQ(c.vor.skipped, (std::array<std::size_t, kSkipKinds>{1, 1, 0, 1, 2, 1, 1}));
   EXPECT_EQ(c.long_idents, (std::vector<std::string>{"ABCD"}));
   EXPECT_EQ(c.stations_cycle, "2026-01-22");
-  const auto lines = testing::CrLfLines(c.vor.bytes);
+  const auto lines = test::CrLfLines(c.vor.bytes);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "JOT JOLIET,41,32.7851,88,19.1046");
   EXPECT_EQ(lines[5], "LAT JOS\x90 LATIN,41,0.0000,87,0.0000");

@@ -17,8 +17,8 @@
 namespace kalderun::tool {
 namespace {
 
-using testing::ReadBytes;
-using testing::ToolFixture;
+using test::ReadBytes;
+using test::ToolFixture;
 
 // Half the last decimal written: 0.00005 minute and 0.005 second, in degrees.
 constexpr double kVorTolerance = 0.00005 / 60 + 1e-12;
@@ -191,8 +191,8 @@ TEST(RoundTrip, BundledFilesReadBack) {
   }
   const std::string vor = ReadBytes(std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT");
   const std::string airports = ReadBytes(std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT");
-  const auto vor_lines = testing::CrLfLines(vor).size();
-  const auto airport_lines = testing::CrLfLines(airports).size();
+  const auto vor_lines = test::CrLfLines(vor).size();
+  const auto airport_lines = test::CrLfLines(airports).size();
   EXPECT_GT(vor_lines, 700u);
   EXPECT_GT(airport_lines, 14000u);
   CheckVorFile(vor, ReadBytes(nasr), kNasr, vor_lines);

@@ -22,7 +22,7 @@
 
 #include "support/temp_dir.h"
 
-namespace kalderun::tool::testing {
+namespace kalderun::tool::test {
 
 inline std::string ToolFixture(const std::string& name) {
   return std::string(KALDERUN_FIXTURES) + "/tool/" + name;
@@ -39,7 +39,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-using kalderun::testing::TempDir;
+using kalderun::test::TempDir;
 
 struct ToolRun {
   int exit_code = -1;  // -1 when the tool did not exit normally
@@ -140,4 +140,4 @@ inline std::vector<std::string> CrLfLines(const std::string& bytes) {
   return lines;
 }
 
-}  // namespace kalderun::tool::testing
+}  // namespace kalderun::tool::test

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "base/cp437.h"
 
@@ -39,15 +44,66 @@ struct IntegerCase {
   std::int32_t value;
 };
 
-// Found by fuzzing: more digits than the real type can hold.
+// More digits than the real type can hold (found by fuzzing): a value too
+// large for it does not convert and reads as 0, like any other field that
+// is no number; one too small for it is 0.
 TEST(NumberRules, RealBeyondTheRealType) {
-  Real value = 0;
-  EXPECT_TRUE(ParseReal(std::string(481, '9'), value));
-  EXPECT_TRUE(std::isinf(value));
-  EXPECT_TRUE(ParseReal("0." + std::string(400, '0') + "1", value));
-  EXPECT_EQ(value, 0);
-  EXPECT_TRUE(ParseReal(std::string(300, '1') + "e10", value));
-  EXPECT_TRUE(std::isinf(value));
+  const struct {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {std::string(481, '9'), false},
+      {std::string(300, '1') + "e10", false},
+      {"2" + std::string(245, '0') + "e63", false},
+      {"1" + std::string(245, '0') + "e63", true},  // 1e308 is still finite
+      {"-" + std::string(400, '9'), false},
+      {"0." + std::string(400, '0') + "1", true},
+      {std::string(255, '9'), true},  // a full entry field is still finite
+  };
+  for (const auto& c : cases) {
+    Real value = -1;
+    EXPECT_EQ(ParseReal(c.text, value), c.ok) << c.text.size() << " characters";
+    EXPECT_TRUE(std::isfinite(value)) << c.text.size() << " characters";
+    EXPECT_TRUE(std::isfinite(TextToReal(c.text))) << c.text.size() << " characters";
+    if (!c.ok) {
+      EXPECT_EQ(value, 0);
+    }
+  }
+}
+
+// The value is the correctly rounded one, as strtod gives it, on both sides
+// of the short-mantissa shortcut (15 digits, powers of ten to 22).
+TEST(NumberRules, RealIsCorrectlyRounded) {
+  std::vector<std::string> texts = {
+      "123456789012345",
+      "1234567890123456",
+      "9007199254740993",
+      "0.1",
+      "41.9786",
+      "87.90138",
+      "1e22",
+      "1e23",
+      "123456789012345e8",
+      "3.14159265358979",
+      "0.000000000000000000001234",
+      "2.2250738585072011e-30",
+      "  -0.3",
+      "+17.",
+      "99999999999999999999",
+  };
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = std::to_string(random() % 100000000000000000ULL);
+    const std::size_t point = random() % (t.size() + 1);
+    if (point < t.size()) t.insert(point, ".");
+    if (random() % 3 == 0) t += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    Real value = 0;
+    ASSERT_TRUE(ParseReal(t, value)) << t;
+    EXPECT_EQ(value, std::strtod(t.c_str(), nullptr)) << t;
+  }
 }
 
 TEST(NumberRules, IntegerTable) {
@@ -86,6 +142,20 @@ TEST(Rounding, HalfAwayFromZeroAndTruncation) {
       {0.5, 1},    {1.5, 2},      {2.5, 3}, {-0.5, -1},   {-2.5, -3},
       {2.4999, 2}, {-2.4999, -2}, {0, 0},   {359.5, 360}, {24.6, 25}};
   for (auto [x, want] : rounds) EXPECT_EQ(Round(x), want) << x;
+  // Values no 64-bit integer holds: defined results, not undefined behaviour.
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::pair<Real, std::int64_t> edges[] = {
+      {std::numeric_limits<Real>::quiet_NaN(), 0},
+      {std::numeric_limits<Real>::infinity(), kMax},
+      {-std::numeric_limits<Real>::infinity(), kMin},
+      {1e300, kMax},
+      {-1e300, kMin},
+      {0x1p63, kMax},
+      {-0x1p63, kMin},
+      {0x1p62, std::int64_t{1} << 62},
+  };
+  for (auto [x, want] : edges) EXPECT_EQ(Round(x), want) << x;
   EXPECT_EQ(Int(2.7), 2);
   EXPECT_EQ(Int(-2.7), -2);
   EXPECT_EQ(Int(80.0), 80);

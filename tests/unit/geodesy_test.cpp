@@ -7,7 +7,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
+
+#include "support/fixtures.h"
 
 namespace kalderun {
 namespace {
@@ -89,44 +90,14 @@ TEST(SolveDistanceBearing, SamePointGivesZero) {
   EXPECT_EQ(r.Bearing, 0);
 }
 
-// Independent formulas: haversine for the central angle and the forward
-// azimuth from the station towards the target, longitudes turned east
-// positive.
-struct Reference {
-  Real distance;
-  Real bearing;
-};
-
-Reference Haversine(Real targetLat, Real targetLon, Real stationLat, Real stationLon, Real k) {
-  const Real rad = 3.14159265358979323846 / 180;
-  const Real p1 = stationLat * rad;
-  const Real p2 = targetLat * rad;
-  const Real dLat = p2 - p1;
-  const Real dLonEast = (stationLon - targetLon) * rad;
-  const Real a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                 std::cos(p1) * std::cos(p2) * std::sin(dLonEast / 2) * std::sin(dLonEast / 2);
-  const Real angle = 2 * std::asin(std::sqrt(a));
-  // cos p1 sin p2 - sin p1 cos p2 cos dLon, written without the cancellation
-  // that would spoil close pairs.
-  const Real north = std::sin(dLat) + 2 * std::sin(p1) * std::cos(p2) * std::sin(dLonEast / 2) *
-                                          std::sin(dLonEast / 2);
-  Real bearing = std::atan2(std::sin(dLonEast) * std::cos(p2), north) / rad;
-  if (bearing < 0) bearing += 360;
-  return {angle / rad * k, bearing};
-}
-
 Real AngleApart(Real a, Real b) {
   const Real d = std::fmod(std::fabs(a - b), 360.0);
   return std::min(d, 360 - d);
 }
 
 TEST(SolveDistanceBearing, AgreesWithHaversineOverTheContiguousStates) {
-  std::mt19937_64 random(20240601);
-  auto uniform = [&random](Real low, Real high) {
-    return low + (high - low) * static_cast<Real>(random() >> 11) * 0x1p-53;
-  };
+  test::UniformReals uniform(20240601);
   const Real units[] = {60, 69.05, 111.125};
-  int checked = 0;
   for (int i = 0; i < 3000; ++i) {
     const Real tLat = uniform(24, 49);
     const Real tLon = uniform(66, 125);
@@ -134,7 +105,7 @@ TEST(SolveDistanceBearing, AgreesWithHaversineOverTheContiguousStates) {
     const Real sLon = uniform(66, 125);
     const Real k = units[i % 3];
     const DistanceBearing r = SolveDistanceBearing(tLat, tLon, sLat, sLon, k);
-    const Reference ref = Haversine(tLat, tLon, sLat, sLon, k);
+    const test::ReferenceSolution ref = test::HaversineReference(tLat, tLon, sLat, sLon, k);
     ASSERT_NEAR(r.Distance, ref.distance, 1e-6)
         << "target " << tLat << " " << tLon << " station " << sLat << " " << sLon;
     ASSERT_LT(AngleApart(r.Bearing, ref.bearing), 1e-6)
@@ -142,18 +113,13 @@ TEST(SolveDistanceBearing, AgreesWithHaversineOverTheContiguousStates) {
         << r.Bearing << " vs " << ref.bearing;
     ASSERT_GE(r.Bearing, 0);
     ASSERT_LE(r.Bearing, 360);
-    ++checked;
   }
-  EXPECT_EQ(checked, 3000);
 }
 
 // Close pairs, as the airport report sees them, and pairs almost due north,
 // south, east or west of each other.
 TEST(SolveDistanceBearing, AgreesWithHaversineForClosePairs) {
-  std::mt19937_64 random(77);
-  auto uniform = [&random](Real low, Real high) {
-    return low + (high - low) * static_cast<Real>(random() >> 11) * 0x1p-53;
-  };
+  test::UniformReals uniform(77);
   for (int i = 0; i < 2000; ++i) {
     const Real tLat = uniform(24, 49);
     const Real tLon = uniform(66, 125);
@@ -163,7 +129,7 @@ TEST(SolveDistanceBearing, AgreesWithHaversineForClosePairs) {
     if (i % 5 == 1) sLon = tLon + 1e-7;
     if (i % 5 == 2) sLat = tLat + 1e-7;
     const DistanceBearing r = SolveDistanceBearing(tLat, tLon, sLat, sLon, 60);
-    const Reference ref = Haversine(tLat, tLon, sLat, sLon, 60);
+    const test::ReferenceSolution ref = test::HaversineReference(tLat, tLon, sLat, sLon, 60);
     ASSERT_NEAR(r.Distance, ref.distance, 1e-6)
         << tLat << " " << tLon << " " << sLat << " " << sLon;
     ASSERT_LT(AngleApart(r.Bearing, ref.bearing), 1e-6)

@@ -208,7 +208,8 @@ TEST(GridDrawing, LinesInCodePage437) {
     EXPECT_EQ(Cp437ToUtf8(d[static_cast<std::size_t>(j)]), "║             │             ║")
         << "line " << j + 1;
   }
-  EXPECT_EQ(d[0], "\xC9" + std::string(13, '\xCD') + "\xD1" + std::string(13, '\xCD') + "\xBB");
+  EXPECT_EQ(d[0], std::string("\xC9") + std::string(13, '\xCD') + "\xD1" + std::string(13, '\xCD') +
+                      "\xBB");
 }
 
 TEST(GridDrawing, MarkedReplacesOneCharacter) {

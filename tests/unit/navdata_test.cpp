@@ -3,21 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/fixtures.h"
 
 namespace kalderun {
 namespace {
 
 using namespace std::string_literals;
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(KALDERUN_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> Lines(std::string_view bytes) {
   DosTextReader reader(bytes);
@@ -29,14 +23,7 @@ std::vector<std::string> Lines(std::string_view bytes) {
 // The same text with every line end written as `end`.
 std::string WithLineEnds(std::string_view crlf, const std::string& end) {
   std::string out;
-  for (std::size_t i = 0; i < crlf.size(); ++i) {
-    if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') {
-      out += end;
-      ++i;
-    } else {
-      out += crlf[i];
-    }
-  }
+  for (const std::string& line : test::CrLfLines(crlf)) out += line + end;
   return out;
 }
 
@@ -123,6 +110,24 @@ TEST(ParseVorLine, Fields) {
   }
 }
 
+// 246 nines with the largest exponent pass the real type's range (and fit
+// in a line of 255 characters): such a field reads as 0, so no station or
+// airport lies at an infinite position.
+TEST(ParseLines, NumberBeyondTheRealTypeReadsAsZero) {
+  const std::string huge = std::string(246, '9') + "e63";
+  const VorStation station = ParseVorLine("ABC ," + huge + ",30,87,45");
+  EXPECT_EQ(station.Lat, 0.5);
+  EXPECT_EQ(station.Lon, 87.75);
+  const std::string vorLine = "ABC X,41,30,87," + huge;
+  const VorStation lastField = ParseVorLine(vorLine);
+  EXPECT_EQ(lastField.Lat, 41.5);
+  EXPECT_EQ(lastField.Lon, 87);
+  const std::string airportLine = "A,B," + huge + ",30,0,87,45,0,";
+  const AirportLine airport = ParseAirportLine(airportLine);
+  EXPECT_EQ(airport.Lat, 0.5);
+  EXPECT_EQ(airport.Lon, 87.75);
+}
+
 TEST(ParseAirportLine, Fields) {
   struct Case {
     const char* line;
@@ -196,7 +201,7 @@ TEST(ParseAirportTexts, TextsAloneAsTheLoaderTakesThem) {
 
 TEST(NavDataFiles, LfOnlyAndCrOnlyFilesReadAsCrLf) {
   for (const char* name : {"vor.dat", "airport.dat", "vor_long_line.dat"}) {
-    const std::string crlf = ReadFixture(name);
+    const std::string crlf = test::ReadFixture(name);
     const std::vector<std::string> lines = Lines(crlf);
     ASSERT_GE(lines.size(), 2u) << name;
     EXPECT_EQ(Lines(WithLineEnds(crlf, "\n")), lines) << name;
@@ -205,7 +210,7 @@ TEST(NavDataFiles, LfOnlyAndCrOnlyFilesReadAsCrLf) {
 }
 
 TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
-  const std::vector<std::string> lines = Lines(ReadFixture("vor_long_line.dat"));
+  const std::vector<std::string> lines = Lines(test::ReadFixture("vor_long_line.dat"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].size(), 255u);
   EXPECT_EQ(lines[1], std::string(255, 'Z'));
@@ -219,13 +224,13 @@ TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
 }
 
 TEST(NavDataFiles, EndOfFileCharacterStopsReading) {
-  const std::vector<std::string> lines = Lines(ReadFixture("vor_eof_mid.dat"));
+  const std::vector<std::string> lines = Lines(test::ReadFixture("vor_eof_mid.dat"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(ParseVorLine(lines[0]).Name, "ALPHA");
 }
 
 TEST(NavDataFiles, BinaryGarbageGivesBoundedLines) {
-  const std::string bytes = ReadFixture("binary.bin");
+  const std::string bytes = test::ReadFixture("binary.bin");
   ASSERT_NE(bytes.find('\0'), std::string::npos);
   const std::vector<std::string> lines = Lines(bytes);
   EXPECT_GE(lines.size(), 10u);

@@ -1,7 +1,5 @@
 // The pure side of the reports: which VOR stations, which airports, and the
 // text of their lines.
-#include "reports/reports.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,98 +7,199 @@
 #include <vector>
 
 #include "geodesy/geodesy.h"
+#include "reports/selection.h"
+#include "support/fixtures.h"
 
 namespace kalderun {
 namespace {
 
-struct StationAt {
-  const char* name;
-  Real lat;
-  Real lon;
-};
+using test::StationAt;
 
-NavData Stations(const std::vector<StationAt>& list) {
-  NavData data;
-  for (const StationAt& s : list) {
-    VorStation station;
-    station.Name = s.name;
-    station.Lat = s.lat;
-    station.Lon = s.lon;
-    // Left over from an earlier target; every report overwrites them.
-    station.Distance = 1;
-    station.Bearing = 1;
-    data.VorTable.push_back(station);
-  }
-  data.VorCount = static_cast<std::uint16_t>(list.size());
-  data.VorDataPresent = true;
-  return data;
+std::vector<VorStation> Stations(const std::vector<StationAt>& list) {
+  return test::StationsAt(list);
 }
 
-std::vector<int> Slots(const std::array<VorChoice, 3>& choices) {
-  return {choices[0].Slot, choices[1].Slot, choices[2].Slot};
+std::vector<std::size_t> Slots(const std::vector<StationChoice>& choices) {
+  std::vector<std::size_t> slots;
+  for (const StationChoice& c : choices) slots.push_back(c.Slot);
+  return slots;
 }
 
-const Target kTarget{40, 90, true};
+std::vector<std::uint16_t> Distances(const std::vector<StationChoice>& choices) {
+  std::vector<std::uint16_t> distances;
+  for (const StationChoice& c : choices) distances.push_back(c.Distance);
+  return distances;
+}
 
-TEST(ChooseNearestVors, NearestThreeInOrderOfDistance) {
+constexpr Real kTargetLat = 40;
+constexpr Real kTargetLon = 90;
+
+TEST(NearestStations, NearestThreeInOrderOfDistance) {
   // On the target's meridian, so the distances are plain: 60 NM a degree.
-  NavData data = Stations(
+  const std::vector<VorStation> stations = Stations(
       {{"FAR", 43, 90}, {"D120", 42, 90}, {"D30", 39.5, 90}, {"D90", 41.5, 90}, {"D60", 41, 90}});
-  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
-  EXPECT_EQ(Slots(choices), (std::vector<int>{3, 5, 4}));
-  EXPECT_EQ(choices[0].Distance, 30);
-  EXPECT_EQ(choices[1].Distance, 60);
-  EXPECT_EQ(choices[2].Distance, 90);
-  // Lines 1 and 2 are marked reported; line 3 and the rest keep their distance.
-  EXPECT_EQ(data.VorTable[2].Distance, 10000);
-  EXPECT_EQ(data.VorTable[4].Distance, 10000);
-  EXPECT_EQ(data.VorTable[3].Distance, 90);
-  EXPECT_EQ(data.VorTable[0].Distance, 180);
-  EXPECT_EQ(data.VorTable[1].Distance, 120);
-  // Bearings of the target from each station: all north of it but D30.
-  EXPECT_EQ(data.VorTable[0].Bearing, 180);
-  EXPECT_EQ(data.VorTable[2].Bearing, 0);
+  const std::vector<StationChoice> choices = NearestStations(stations, kTargetLat, kTargetLon, 60);
+  EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{3, 5, 4}));
+  EXPECT_EQ(Distances(choices), (std::vector<std::uint16_t>{30, 60, 90}));
+  // Asked for all of them: every station's rounded distance and the bearing
+  // of the target from it (all north of it but D30).
+  const std::vector<StationChoice> all = NearestStations(stations, kTargetLat, kTargetLon, 60, 5);
+  EXPECT_EQ(Slots(all), (std::vector<std::size_t>{3, 5, 4, 2, 1}));
+  EXPECT_EQ(Distances(all), (std::vector<std::uint16_t>{30, 60, 90, 120, 180}));
+  EXPECT_EQ(all[4].Bearing, 180);
+  EXPECT_EQ(all[0].Bearing, 0);
+  EXPECT_EQ(all[4].ExactDistance, 180);
 }
 
-TEST(ChooseNearestVors, EqualRoundedDistancesKeepFileOrder) {
+TEST(NearestStations, EqualRoundedDistancesKeepFileOrder) {
   // 60.3 and 59.8 NM both show as 60: the earlier slot wins although the
   // later one is nearer in fact.
-  NavData data = Stations({{"FAR", 42, 90}, {"A", 40 + 60.3 / 60, 90}, {"B", 40 - 59.8 / 60, 90}});
-  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
-  EXPECT_EQ(Slots(choices), (std::vector<int>{2, 3, 1}));
+  const std::vector<VorStation> stations =
+      Stations({{"FAR", 42, 90}, {"A", 40 + 60.3 / 60, 90}, {"B", 40 - 59.8 / 60, 90}});
+  const std::vector<StationChoice> choices = NearestStations(stations, kTargetLat, kTargetLon, 60);
+  EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{2, 3, 1}));
   EXPECT_EQ(choices[0].Distance, 60);
   EXPECT_EQ(choices[1].Distance, 60);
 }
 
-TEST(ChooseNearestVors, EveryStationRecomputedForEachTarget) {
-  NavData data = Stations({{"A", 41, 90}, {"B", 45, 90}, {"C", 46, 90}, {"D", 35, 90}});
-  ChooseNearestVors(data, kTarget, 60);
-  // A was marked reported for the first target; for the next it is nearest again.
-  const std::array<VorChoice, 3> choices = ChooseNearestVors(data, Target{41.5, 90, true}, 60);
-  EXPECT_EQ(Slots(choices), (std::vector<int>{1, 2, 3}));
+TEST(NearestStations, EveryStationRecomputedForEachTarget) {
+  const std::vector<VorStation> stations =
+      Stations({{"A", 41, 90}, {"B", 45, 90}, {"C", 46, 90}, {"D", 35, 90}});
+  // B and D are both 300 NM away: the earlier one comes first.
+  EXPECT_EQ(Slots(NearestStations(stations, kTargetLat, kTargetLon, 60)),
+            (std::vector<std::size_t>{1, 2, 4}));
+  const std::vector<StationChoice> choices = NearestStations(stations, 41.5, 90, 60, 4);
+  EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{1, 2, 3, 4}));
   EXPECT_EQ(choices[0].Distance, 30);
-  EXPECT_EQ(data.VorTable[3].Distance, 390);
+  EXPECT_EQ(choices[3].Distance, 390);
 }
 
-TEST(ChooseNearestVors, FewerThanThreeStationsEachShownOnce) {
+TEST(NearestStations, FewerThanThreeStationsEachShownOnce) {
   struct Case {
     std::vector<StationAt> stations;
-    std::vector<int> slots;
+    std::vector<std::size_t> slots;
   };
   const Case cases[] = {
-      {{{"FAR", 42, 90}, {"NEAR", 41, 90}}, {2, 1, 0}},
-      {{{"ONLY", 41, 90}}, {1, 0, 0}},
-      {{}, {0, 0, 0}},
+      {{{"FAR", 42, 90}, {"NEAR", 41, 90}}, {2, 1}},
+      {{{"ONLY", 41, 90}}, {1}},
+      {{}, {}},
   };
   for (const Case& c : cases) {
-    NavData data = Stations(c.stations);
-    const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, 60);
+    const std::vector<StationChoice> choices =
+        NearestStations(Stations(c.stations), kTargetLat, kTargetLon, 60);
     EXPECT_EQ(Slots(choices), c.slots) << c.stations.size() << " stations";
-    for (const VorChoice& choice : choices) {
-      if (choice.Slot != 0) {
-        EXPECT_LT(choice.Distance, 10000);
+  }
+}
+
+// Stations 10 000 units or more away are told apart from the ones reported
+// (a station is never reported twice while another is left out).
+TEST(NearestStations, FarStationsEachShownOnce) {
+  // 111 km, then about 10 001 and 10 086 km in kilometres.
+  const std::vector<VorStation> stations =
+      Stations({{"NEAR", 41, 90}, {"FAR", 0, 0}, {"FARTHER", 0, 181}});
+  const std::vector<StationChoice> choices =
+      NearestStations(stations, kTargetLat, kTargetLon, 111.125);
+  EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{1, 2, 3}));
+  EXPECT_EQ(Distances(choices), (std::vector<std::uint16_t>{111, 10001, 10086}));
+}
+
+// The index only spares solutions: over random tables, with stations at
+// the target's latitude or a hair from it, outside the usual range, on a
+// circle round the target (ties) and with units too large for the bound,
+// it chooses the same stations with the same figures as solving them all.
+TEST(NearestStations, IndexChoosesAsSolvingEveryStation) {
+  test::UniformReals uniform(99);
+  for (int t = 0; t < 300; ++t) {
+    const Real lat = uniform(24, 50);
+    const Real lon = uniform(66, 125);
+    std::vector<VorStation> stations;
+    const int size = t % 7 == 0 ? 3 : 400;
+    for (int i = 0; i < size; ++i) {
+      VorStation s{"", "S", uniform(24, 50), uniform(66, 125)};
+      switch (i % 16) {
+        case 1:
+          s.Lat = lat;
+          break;  // same parallel
+        case 2:
+          s.Lat = lat + 1e-12;
+          break;  // the solution is poor here
+        case 3:
+          s.Lat = lat + uniform(-1e-3, 1e-3);
+          break;
+        case 4:
+          s.Lon = lon;
+          break;  // same meridian
+        case 5:
+          s.Lat = uniform(-30, 120);
+          s.Lon = uniform(-200, 400);
+          break;
+        case 6:
+          s.Lat = lat + 0.4 * std::cos(i);
+          s.Lon = lon + 0.4 * std::sin(i);
+          break;
+        case 7:
+          s.Lat = lat;
+          s.Lon = lon;
+          break;  // the target itself
+        default:
+          break;
+      }
+      stations.push_back(s);
+    }
+    const StationIndex index(stations);
+    for (Real k : {60.0, 69.05, 111.125, 500.0}) {
+      for (std::size_t count : {0, 1, 3, 10}) {
+        const std::vector<StationChoice> all = NearestStations(stations, lat, lon, k, count);
+        const std::vector<StationChoice> indexed = NearestStations(index, lat, lon, k, count);
+        ASSERT_EQ(indexed.size(), all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+          ASSERT_EQ(indexed[i].Slot, all[i].Slot) << t << " " << k << " " << count << " " << i;
+          ASSERT_EQ(indexed[i].Distance, all[i].Distance);
+          ASSERT_EQ(indexed[i].Bearing, all[i].Bearing);
+        }
       }
     }
+  }
+}
+
+// Where the solution's distance is far below the true one (latitudes equal
+// but for rounding), and where a unit is so large that rounded distances
+// wrap at 16 bits, the index must still choose as solving every station
+// does: those stations are always solved.
+TEST(NearestStations, IndexKeepsTheOddCasesOfTheSolution) {
+  struct Case {
+    const char* what;
+    Real lat, lon, unitsPerDegree;
+    std::vector<StationAt> stations;  // the odd one last
+    std::size_t firstSlot;            // the odd one is chosen first
+  };
+  const Case cases[] = {
+      {"latitudes equal but for rounding",
+       2.2538250921103167,
+       48.815716362551051,
+       60,
+       {{"A", 39.25, 48.815716362551051},
+        {"B", 40.25, 48.815716362551051},
+        {"C", 41.25, 48.815716362551051},
+        {"ODD", 2.2538250921102918, 8.3946842993060677}},
+       4},
+      {"distances past 16 bits",
+       0.5,
+       10,
+       1000,
+       {{"A", 3.5, 10}, {"B", 4.5, 10}, {"C", 5.5, 10}, {"ODD", 67.5, 10}},
+       4},
+  };
+  for (const Case& c : cases) {
+    const std::vector<VorStation> stations = Stations(c.stations);
+    const std::vector<StationChoice> all =
+        NearestStations(stations, c.lat, c.lon, c.unitsPerDegree);
+    ASSERT_EQ(all.size(), 3u) << c.what;
+    EXPECT_EQ(all[0].Slot, c.firstSlot) << c.what;
+    const std::vector<StationChoice> indexed =
+        NearestStations(StationIndex(stations), c.lat, c.lon, c.unitsPerDegree);
+    EXPECT_EQ(Slots(indexed), Slots(all)) << c.what;
+    EXPECT_EQ(Distances(indexed), Distances(all)) << c.what;
   }
 }
 
@@ -119,11 +218,7 @@ TEST(VorReportLine, Formats) {
       {12345, 360, "KM", "12345 KM @ 360 Deg from NAME VOR"},
   };
   for (const Case& c : cases) {
-    VorStation station;
-    station.Name = "NAME";
-    station.Distance = c.distance;
-    station.Bearing = c.bearing;
-    EXPECT_EQ(VorReportLine(station, c.unit), c.want);
+    EXPECT_EQ(VorReportLine(c.distance, c.bearing, "NAME", c.unit), c.want);
   }
 }
 
@@ -148,12 +243,14 @@ TEST(VorReportLine, RoundedFromTheSolution) {
       {"bearing 360", 60, "NM", {"NORTH", 39, 89.99}, "60 NM @ 360 Deg from NORTH VOR"},
   };
   for (const Case& c : cases) {
-    NavData data = Stations({c.station});
-    const std::array<VorChoice, 3> choices = ChooseNearestVors(data, kTarget, c.unitsPerDegree);
-    ASSERT_EQ(choices[0].Slot, 1) << c.what;
-    VorStation shown = data.VorTable[0];
-    shown.Distance = choices[0].Distance;
-    EXPECT_EQ(VorReportLine(shown, c.unit), c.want) << c.what;
+    const std::vector<VorStation> stations = Stations({c.station});
+    const std::vector<StationChoice> choices =
+        NearestStations(stations, kTargetLat, kTargetLon, c.unitsPerDegree);
+    ASSERT_EQ(choices.size(), 1u) << c.what;
+    ASSERT_EQ(choices[0].Slot, 1u) << c.what;
+    EXPECT_EQ(VorReportLine(choices[0].Distance, choices[0].Bearing, stations[0].Name, c.unit),
+              c.want)
+        << c.what;
   }
 }
 
@@ -244,6 +341,54 @@ TEST(AirportWithinRadius, LatitudeFilterAgreesWithTheSolution) {
   EXPECT_GT(listed, 1000);
   EXPECT_GT(filtered, 1000);
   EXPECT_GT(outside - filtered, 1000);
+}
+
+// The latitude index only spares work: over random tables, with airports
+// placed on the very edge of the latitude filter and latitudes that are no
+// numbers or infinite, it finds the same airports, in the same order, with
+// the same figures as looking at every airport.
+TEST(AirportsWithinRadius, IndexGivesTheSameAsLookingAtEveryAirport) {
+  test::UniformReals uniform(4242);
+  std::vector<Real> baseLat;
+  std::vector<Real> baseLon;
+  for (int i = 0; i < 2000; ++i) {
+    baseLat.push_back(uniform(24, 50));
+    baseLon.push_back(uniform(66, 125));
+  }
+  std::size_t listed = 0;
+  for (int t = 0; t < 100; ++t) {
+    const Real targetLat = uniform(24, 50);
+    const Real targetLon = uniform(66, 125);
+    for (Real k : {60.0, 69.05, 111.125}) {
+      for (Real radius : {0.0, 1.0, 25.0, 99.0, 65531.0}) {
+        std::vector<Real> lat = baseLat;
+        std::vector<Real> lon = baseLon;
+        for (Real edge : {targetLat + radius / k, targetLat - radius / k}) {
+          for (Real at : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 100.0)}) {
+            lat.push_back(at);
+            lon.push_back(targetLon);
+          }
+        }
+        lat.insert(lat.end(), {targetLat, std::nan(""), INFINITY, -INFINITY});
+        lon.insert(lon.end(), {targetLon, targetLon, targetLon, targetLon});
+        const LatitudeIndex index(lat);
+        const std::vector<AirportHit> all =
+            AirportsWithinRadius(lat, lon, targetLat, targetLon, k, radius);
+        const std::vector<AirportHit> banded =
+            AirportsWithinRadius(lat, lon, index, targetLat, targetLon, k, radius);
+        ASSERT_EQ(banded.size(), all.size()) << targetLat << " " << k << " " << radius;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+          ASSERT_EQ(banded[i].Entry, all[i].Entry);
+          ASSERT_TRUE(banded[i].Distance == all[i].Distance ||
+                      (std::isnan(banded[i].Distance) && std::isnan(all[i].Distance)));
+          ASSERT_TRUE(banded[i].Bearing == all[i].Bearing ||
+                      (std::isnan(banded[i].Bearing) && std::isnan(all[i].Bearing)));
+        }
+        listed += all.size();
+      }
+    }
+  }
+  EXPECT_GT(listed, 100000u);  // the big radius lists every airport
 }
 
 TEST(AirportReportLine, Formats) {

@@ -96,16 +96,12 @@ for command in kalderun kalderun-navdata; do
     fail "the completion for $command does not load"
 done
 
-# kalderun locate, once the binary has it.
-if run "$bin/kalderun" locate --help </dev/null >/dev/null 2>&1; then
-  if ! answer=$(run "$bin/kalderun" locate --format json 41.6667 -87.8333 2>&1); then
-    fail "kalderun locate 41.6667 -87.8333 failed: $answer"
-  elif ! grep -qE '"label" *: *"ORD 309"' <<<"$answer" ||
-    ! grep -qE '"stations" *: *\[ *\{' <<<"$answer"; then
-    fail "kalderun locate 41.6667 -87.8333 did not answer ORD 309 with stations: $answer"
-  fi
-else
-  echo "check-package: this kalderun has no locate; its check is skipped" >&2
+# kalderun locate on the packaged database.
+if ! answer=$(run "$bin/kalderun" locate --format json 41.6667 -87.8333 2>&1); then
+  fail "kalderun locate 41.6667 -87.8333 failed: $answer"
+elif ! grep -qE '"label" *: *"ORD 309"' <<<"$answer" ||
+  ! grep -qE '"stations" *: *\[ *\{' <<<"$answer"; then
+  fail "kalderun locate 41.6667 -87.8333 did not answer ORD 309 with stations: $answer"
 fi
 
 if ((failures)); then

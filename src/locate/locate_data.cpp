@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/base.h"
+#include "platform/data_path.h"
 #include "base/cp437.h"
 #include "navdata/navdata.h"
 
@@ -21,26 +22,6 @@ namespace kalderun::locate {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-// `name` in `dir`: the exact name if it is there, else the one entry that
-// matches it without regard to case (the classic program's rule).
-std::optional<std::string> FindInFolder(const fs::path& dir, std::string_view name) {
-  const fs::path exact = dir / name;
-  if (IsFile(exact)) return exact.string();
-  std::vector<std::string> entries;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(it->path().filename().string());
-  }
-  const std::optional<std::string> match = UniqueNameIgnoringCase(name, entries);
-  if (!match || !IsFile(dir / *match)) return std::nullopt;
-  return (dir / *match).string();
-}
 
 std::string ReadFile(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -196,22 +177,34 @@ void NavigationData::ReadAirport(std::size_t index) {
 
 std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
                                                std::string& looked) {
-  const fs::path dir = path ? fs::path(*path) : fs::path(".");
-  std::error_code ec;
-  if (path && !fs::is_directory(dir, ec)) {
-    if (fs::exists(dir, ec)) return DataLocation{*path, std::nullopt, std::nullopt};
-    looked = *path + " (no such file or folder)";
-    return std::nullopt;
-  }
   DataLocation where;
-  where.database = FindInFolder(dir, kDatabaseName);
-  if (!where.database) {
-    where.vorDat = FindInFolder(dir, "VOR.DAT");
-    where.airportDat = FindInFolder(dir, "AIRPORT.DAT");
+  if (path) {
+    std::error_code ec;
+    if (!fs::is_directory(*path, ec)) {
+      if (fs::exists(*path, ec)) return DataLocation{*path, std::nullopt, std::nullopt};
+      looked = *path + " (no such file or folder)";
+      return std::nullopt;
+    }
+    where.database = FileInFolder(*path, kDatabaseFileName);
+    if (!where.database) {
+      where.vorDat = FileInFolder(*path, "VOR.DAT");
+      where.airportDat = FileInFolder(*path, "AIRPORT.DAT");
+    }
+    looked = *path;
+  } else {
+    // The classic program's search: the current folder, then the data
+    // folders of the environment and the installed share folder.
+    const std::vector<DataFolder> folders = DataSearchFolders(ProcessDataEnvironment());
+    where.database = FindDataFile(kDatabaseFileName, folders);
+    if (!where.database) {
+      where.vorDat = FindDataFile("VOR.DAT", folders);
+      where.airportDat = FindDataFile("AIRPORT.DAT", folders);
+    }
+    looked = "the current folder";
+    for (const DataFolder& folder : folders) looked += ", " + folder.path;
   }
   if (!where.database && !where.vorDat && !where.airportDat) {
-    const std::string folder = path ? *path : std::string("the current folder");
-    looked = folder + " (no " + kDatabaseName + ", VOR.DAT or AIRPORT.DAT)";
+    looked += " (no " + std::string(kDatabaseFileName) + ", VOR.DAT or AIRPORT.DAT)";
     return std::nullopt;
   }
   return where;

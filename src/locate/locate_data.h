@@ -64,12 +64,12 @@ struct DataError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr char kDatabaseName[] = "navdata.sqlite";
 inline constexpr int kDatabaseVersion = 1;  // PRAGMA user_version
 
-// Where the data are. With `path`: a database file, or a folder searched as
-// below; without it the current folder. A folder gives its database first,
-// else its VOR.DAT and AIRPORT.DAT (either may be missing); names match
+// Where the data are. With `path`: a database file, or a folder that gives
+// its database first, else its VOR.DAT and AIRPORT.DAT (either may be
+// missing). Without it the program's data search (platform/data_path.h):
+// the database wherever it is found first, else the DAT files. Names match
 // without regard to case. nullopt when nothing is found; `looked` then
 // names where the search looked.
 struct DataLocation {

@@ -101,6 +101,14 @@ std::optional<std::string> EntryIgnoringCase(const std::string& folder, std::str
   return UniqueNameIgnoringCase(name, entries);
 }
 
+std::optional<std::string> FileInFolder(const std::string& folder, std::string_view name) {
+  const auto entry = EntryIgnoringCase(folder, name);
+  if (!entry) return std::nullopt;
+  const std::string path = (fs::path(folder) / *entry).string();
+  if (!IsRegularFile(path)) return std::nullopt;
+  return path;
+}
+
 std::optional<std::string> FindDataFile(std::string_view name,
                                         const std::vector<DataFolder>& folders) {
   const std::string wanted(name);
@@ -113,10 +121,7 @@ std::optional<std::string> FindDataFile(std::string_view name,
   // A file in the current folder always wins, whatever it is.
   if (auto here = EntryIgnoringCase(".", wanted)) return here;
   for (const DataFolder& folder : folders) {
-    const auto entry = EntryIgnoringCase(folder.path, wanted);
-    if (!entry) continue;
-    const std::string path = (fs::path(folder.path) / *entry).string();
-    if (IsRegularFile(path)) return path;
+    if (auto path = FileInFolder(folder.path, wanted)) return path;
   }
   return std::nullopt;
 }

@@ -47,6 +47,10 @@ DataEnvironment ProcessDataEnvironment();
 // regard to the case of ASCII letters; nullopt when none or several do.
 std::optional<std::string> EntryIgnoringCase(const std::string& folder, std::string_view name);
 
+// The path of `name` in `folder` (EntryIgnoringCase) when it is a regular
+// file or a link to one; nullopt otherwise.
+std::optional<std::string> FileInFolder(const std::string& folder, std::string_view name);
+
 // The data file `name` by the rule above, searched with this process's
 // environment: the bare entry name when it is in the current folder, else
 // the path in the first search folder holding it as a regular file (or a

@@ -5,6 +5,7 @@
 
 #include "locate/locate_data.h"
 #include "locate_fixtures.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {
@@ -147,10 +148,35 @@ TEST(FindNavigationData, DatabaseFirstThenTheDatFilesNamesInAnyCase) {
     const kalderun::test::CurrentDirectory here(dir.Path());
     where = FindNavigationData(std::nullopt, looked);
     ASSERT_TRUE(where.has_value());
-    EXPECT_EQ(where->database, "./NavData.SQLite");
+    EXPECT_EQ(where->database, "NavData.SQLite");
   }
   EXPECT_FALSE(FindNavigationData(dir / "nothing", looked).has_value());
   EXPECT_NE(looked.find("nothing"), std::string::npos);
+}
+
+// Without --data the program's own search: the current folder first, then
+// KALDERUN_DATA and the other data folders; a miss names them all.
+TEST(FindNavigationData, SearchesTheDataFoldersAfterTheCurrentFolder) {
+  const TempDir here, data, home;
+  const kalderun::test::CurrentDirectory cd(here.Path());
+  const kalderun::test::ScopedVariable kalderun_data("KALDERUN_DATA", data.Path().string());
+  const kalderun::test::ScopedVariable xdg_home("XDG_DATA_HOME", home / "none");
+  const kalderun::test::ScopedVariable xdg_dirs("XDG_DATA_DIRS", home / "none2");
+  std::string looked;
+  EXPECT_FALSE(FindNavigationData(std::nullopt, looked).has_value());
+  EXPECT_NE(looked.find("the current folder, " + data.Path().string()), std::string::npos)
+      << looked;
+
+  test::WriteDatabase(data / "navdata.sqlite", test::JolietData());
+  std::optional<DataLocation> where = FindNavigationData(std::nullopt, looked);
+  ASSERT_TRUE(where.has_value());
+  EXPECT_EQ(where->database, data / "navdata.sqlite");
+  // VOR.DAT in the current folder does not hide a database found farther on.
+  here.Write("VOR.DAT", "ABC ALPHA,41,30,87,45\r\n");
+  where = FindNavigationData(std::nullopt, looked);
+  ASSERT_TRUE(where.has_value());
+  EXPECT_EQ(where->database, data / "navdata.sqlite");
+  EXPECT_FALSE(where->vorDat.has_value());
 }
 
 TEST(Database, ARelativeNameIsNeverTakenForAUri) {

@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "base/base.h"
-#include "platform/data_path.h"
 #include "base/cp437.h"
 #include "navdata/navdata.h"
+#include "platform/data_path.h"
 
 namespace kalderun::locate {
 

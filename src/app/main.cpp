@@ -1,4 +1,5 @@
-// kalderun: the console program. Checks its terminal, opens the terminal
+// kalderun: the console program. Hands `locate` on, answers the options
+// before the terminal is touched, checks its terminal, opens the terminal
 // back end, runs the program and gives the terminal back on every exit path
 // (every exception included) before the last message is shown on the
 // normal screen and the errors on standard error.
@@ -6,8 +7,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/parameters.h"
 #include "app/program.h"
 #include "base/cp437.h"
 #include "locate/locate.h"
@@ -17,11 +20,11 @@
 
 namespace {
 
-int RunInTerminal(const std::vector<std::string>& args) {
+int RunInTerminal(std::vector<std::string> parameters) {
   using namespace kalderun;
   std::string reason;
   std::unique_ptr<TerminalPlatform> terminal;
-  const Ending opening = RunToEnd([&] { terminal = OpenTerminal(args, reason); });
+  const Ending opening = RunToEnd([&] { terminal = OpenTerminal(std::move(parameters), reason); });
   if (!terminal) {
     const bool failed = !opening.report.empty();
     std::fprintf(stderr, "%s\n", failed ? opening.report.c_str() : ("kalderun: " + reason).c_str());
@@ -61,17 +64,27 @@ int main(int argc, char** argv) {
     return locate::RunLocate({args.begin() + 1, args.end()}, STDIN_FILENO, STDOUT_FILENO,
                              STDERR_FILENO);
   }
-  if (const auto text = HelpOrVersionText(args)) {
-    std::fputs(text->c_str(), stdout);
-    return 0;
-  }
-  if (!args.empty() && args[0] == "--data-path") {
-    std::fputs(ProcessDataPathReport().c_str(), stdout);
-    return 0;
+  // Options are answered before the terminal is touched.
+  CommandLine line = ReadCommandLine(args);
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::kVersion:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::kDataPath:
+      std::fputs(ProcessDataPathReport().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::kBadOption:
+      std::fputs(BadOptionText(line.badOption).c_str(), stderr);
+      return kBadOptionExitCode;
+    case CommandLine::Action::kRun:
+      break;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("kalderun: standard input and output must be a terminal\n", stderr);
     return 1;
   }
-  return RunInTerminal(args);
+  return RunInTerminal(std::move(line.parameters));
 }

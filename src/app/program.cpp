@@ -1,5 +1,8 @@
 #include "app/program.h"
 
+#include <string>
+#include <utility>
+
 #include "grid/locate_grid.h"
 #include "reports/reports.h"
 
@@ -11,7 +14,8 @@ constexpr std::uint8_t kNumLock = 0x20;
 
 }  // namespace
 
-[[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message) {
+[[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message,
+                       std::string report) {
   pc.WriteKeyboardFlags(state.SavedKeyboardFlags);
   if (message.empty()) {
     pc.SetTextColour(15);
@@ -19,7 +23,8 @@ constexpr std::uint8_t kNumLock = 0x20;
     pc.ClearScreen();
     pc.Exit(0);
   }
-  pc.Exit(1, ShowFramedMessage(pc, message));
+  if (report.empty()) report = "kalderun: " + std::string(message);
+  pc.Exit(1, ShowFramedMessage(pc, message), std::move(report));
 }
 
 void ShowCredits(Platform& pc) {
@@ -159,7 +164,7 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
   const Result<StartOptions> parsed = ParseParameters(pc.Arguments());
   if (!parsed) {
     pc.Present();  // the introduction is seen before the message replaces it
-    Quit(pc, state, parsed.reason());
+    Quit(pc, state, parsed.reason(), ParameterCountText(pc.Arguments().size()));
   }
   const StartOptions& given = *parsed;
   if (given.Unit) SetUnit(settings, *given.Unit);

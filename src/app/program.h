@@ -26,7 +26,10 @@ struct ProgramState {
 // The program body; ends only by Platform::Exit (ProgramExit) or a
 // RuntimeError.
 [[noreturn]] void RunProgram(Platform& pc);
-[[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message);
+// A message is shown framed on the screen; `report` is its line for standard
+// error ("kalderun: " and the message when not given).
+[[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message,
+                       std::string report = {});
 void ShowCredits(Platform& pc);
 void SetUpOptions(Platform& pc, ProgramState& state);
 

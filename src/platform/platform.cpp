@@ -31,6 +31,11 @@ std::string RuntimeErrorText(const RuntimeError& e) {
   return "Runtime error " + std::to_string(e.number) + " at " + e.where + ".";
 }
 
+std::string RuntimeErrorCauseText(const RuntimeError& e) {
+  if (e.subject.empty()) return {};
+  return "kalderun: " + e.subject + ": " + (e.cause.empty() ? "failed" : e.cause);
+}
+
 void Platform::TakeBreak() {
   if (!BreakPending()) return;
   DropPendingKeys();
@@ -102,8 +107,8 @@ void Platform::WaitMs(unsigned milliseconds) {
   Sleep(milliseconds);
 }
 
-void Platform::Exit(int code, std::string epilogue) {
-  throw ProgramExit{code, std::move(epilogue)};
+void Platform::Exit(int code, std::string epilogue, std::string report) {
+  throw ProgramExit{code, std::move(epilogue), std::move(report)};
 }
 
 }  // namespace kalderun

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text_screen.h"
@@ -18,17 +19,31 @@ namespace kalderun {
 // Ends the program: thrown by Platform::Exit, caught by main() (and the test
 // harness) after every frame has unwound. The epilogue is CP437 text that is
 // shown on the normal screen once the full screen has been left ('\n' ends
-// a line).
+// a line); the report, when there is one, is a line for standard error
+// (without its end) that names the cause.
 struct ProgramExit {
+  ProgramExit(int exitCode, std::string epilogueText = {}, std::string reportLine = {})
+      : code(exitCode), epilogue(std::move(epilogueText)), report(std::move(reportLine)) {}
   int code = 0;
   std::string epilogue;
+  std::string report;
 };
 
 // A failing console, printer or file operation: "Runtime error N at WHERE."
-// and exit code N (low 8 bits).
+// and exit code N (low 8 bits). `subject` is the file or device that failed
+// and `cause` the system's reason ("LPT1", "Permission denied"); both are
+// empty when a line of its own already says why (a printer command).
 struct RuntimeError {
+  RuntimeError(int errorNumber, std::string location, std::string failed = {},
+               std::string reason = {})
+      : number(errorNumber),
+        where(std::move(location)),
+        subject(std::move(failed)),
+        cause(std::move(reason)) {}
   int number = 0;
   std::string where;
+  std::string subject;
+  std::string cause;
 };
 
 // Error numbers of the runtime's report.
@@ -64,6 +79,10 @@ int ErrnoToRuntimeError(int errno_value, bool writing);
 
 // The line of the runtime's report, without a line end.
 std::string RuntimeErrorText(const RuntimeError& error);
+
+// The line that names what failed and why ("kalderun: LPT1: Permission
+// denied"), without a line end; empty when the error names no subject.
+std::string RuntimeErrorCauseText(const RuntimeError& error);
 
 // Answers of the BIOS video services that DetectDisplayClass asks.
 struct VideoBios {
@@ -119,15 +138,18 @@ class Platform {
   // the job here when no form feed has ended it.
   virtual void PrinterEndOfTarget() {}
 
-  // ---- Files in the current directory.
-  // The name to open: the exact name if it exists, else the one entry whose
-  // name matches without regard to case, else the name itself.
+  // ---- Data files: the current directory first, then the data folders.
+  // The name to open: the exact name if it exists in the current directory,
+  // else the one entry there whose name matches without regard to case, else
+  // the file found in the data folders (for the real back end, the search of
+  // platform/data_path.h), else the name itself.
   virtual std::string ResolveFileName(std::string_view name) = 0;
   // True when the path names a readable regular file (or a link to one): a
   // directory, FIFO, device or socket counts as absent. Never throws.
   virtual bool CanOpenForReading(const std::string& path) = 0;
   // At most `limit` bytes from the start of the file, never more, however
-  // large it is. A failing open or read throws RuntimeError.
+  // large it is. A failing open or read throws RuntimeError naming the path
+  // and the reason.
   virtual FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) = 0;
   // The file's identity now; nullopt when it cannot be examined. Never throws.
   virtual std::optional<FileIdentity> IdentifyFile(const std::string& path) = 0;
@@ -136,8 +158,8 @@ class Platform {
   // The command-line parameters, without the program name.
   virtual const std::vector<std::string>& Arguments() const = 0;
   // Ends the program with the exit code; the epilogue is shown on the normal
-  // screen after the full screen is left.
-  [[noreturn]] void Exit(int code, std::string epilogue = {});
+  // screen after the full screen is left, the report on standard error.
+  [[noreturn]] void Exit(int code, std::string epilogue = {}, std::string report = {});
 
  protected:
   // Back-end hooks.

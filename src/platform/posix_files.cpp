@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/data_path.h"
 #include "platform/platform.h"
@@ -54,8 +55,11 @@ FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) {
   if (fd < 0) {
     const int why = errno;
     // Something that is there but is no regular file cannot be read as one.
-    if (why == EISDIR || why == EINVAL) throw RuntimeError{error::kDiskRead, path};
-    throw RuntimeError{ErrnoToRuntimeError(why, false), path};
+    if (why == EISDIR || why == EINVAL) {
+      throw RuntimeError{error::kDiskRead, path, path,
+                         why == EISDIR ? std::strerror(why) : "not a regular file"};
+    }
+    throw RuntimeError{ErrnoToRuntimeError(why, false), path, path, std::strerror(why)};
   }
   FilePrefix prefix;
   char buffer[65536];
@@ -67,8 +71,9 @@ FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int why = errno;
       ::close(fd);
-      throw RuntimeError{error::kDiskRead, path};
+      throw RuntimeError{error::kDiskRead, path, path, std::strerror(why)};
     }
     prefix.bytes.append(buffer, static_cast<std::size_t>(n));
     if (prefix.bytes.size() > limit) {

@@ -24,7 +24,7 @@ bool CanOpenForReading(const std::string& path);
 // At most `limit` bytes from the start of the file; the rest is not read.
 // A failing open throws RuntimeError with the number for its errno (2 not
 // found, 5 access denied...); a failing read, or a path that is not a
-// regular file, throws 100.
+// regular file, throws 100. The error names the path and the reason.
 FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit);
 
 // Device, inode, size, modification and status-change times of the file

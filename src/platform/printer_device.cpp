@@ -77,8 +77,15 @@ std::string PrinterDevice::TargetFromEnvironment() {
   return "LPT1";
 }
 
-void PrinterDevice::Fail() {
-  throw RuntimeError{error::kDeviceWriteFault, "PrinterDevice"};
+void PrinterDevice::Fail(const std::string& cause) {
+  // A command's failure has its own line in Errors(); a file or device is
+  // named here with the system's reason.
+  if (IsCommand() || cause.empty()) throw RuntimeError{error::kDeviceWriteFault, "PrinterDevice"};
+  throw RuntimeError{error::kDeviceWriteFault, "PrinterDevice", target_, cause};
+}
+
+void PrinterDevice::NoteCommandFailure(const std::string& what) {
+  failures_ += "kalderun: printer command '" + target_.substr(1) + "' " + what + "\n";
 }
 
 void PrinterDevice::Wait(int fd, short events, int timeout_ms) {
@@ -96,13 +103,14 @@ void PrinterDevice::OpenFile() {
   for (;;) {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd_ >= 0) break;
+    const int why = errno;
     struct stat st {};
-    if (errno == EINTR) {
+    if (why == EINTR) {
       Wait(-1, 0, 0);
-    } else if (errno == ENXIO && ::stat(target_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    } else if (why == ENXIO && ::stat(target_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
       Wait(-1, 0, kReaderPollMs);
     } else {
-      Fail();
+      Fail(std::strerror(why));
     }
   }
   // A FIFO stays non-blocking (a full one is waited for by poll); a file or
@@ -117,7 +125,10 @@ void PrinterDevice::StartJob() {
   const std::string command = target_.substr(1);
   if (errorsFd_ < 0) errorsFd_ = ::memfd_create("kalderun-printer-errors", MFD_CLOEXEC);
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) Fail();
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    NoteCommandFailure(std::string("could not be started: ") + std::strerror(errno));
+    Fail();
+  }
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
@@ -149,8 +160,7 @@ void PrinterDevice::StartJob() {
   ::close(fds[0]);
   if (rc != 0) {
     ::close(fds[1]);
-    failures_ += "kalderun: printer command '" + command +
-                 "' could not be started: " + std::strerror(rc) + "\n";
+    NoteCommandFailure(std::string("could not be started: ") + std::strerror(rc));
     Fail();
   }
   fd_ = fds[1];
@@ -209,10 +219,9 @@ void PrinterDevice::WriteAll(const std::string& bytes) {
         fd_ = -1;
         const int status = WaitForCommand();
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        failures_ += "kalderun: printer command '" + target_.substr(1) + "' " +
-                     (ok ? "stopped reading the record" : StatusText(status)) + "\n";
+        NoteCommandFailure(ok ? "stopped reading the record" : StatusText(status));
       }
-      Fail();
+      Fail(n < 0 ? std::strerror(error) : "nothing could be written");
     }
   }
 }
@@ -245,8 +254,7 @@ void PrinterDevice::EndJob() {
   fd_ = -1;
   const int status = WaitForCommand();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    failures_ +=
-        "kalderun: printer command '" + target_.substr(1) + "' " + StatusText(status) + "\n";
+    NoteCommandFailure(StatusText(status));
     Fail();
   }
 }

@@ -17,8 +17,9 @@
 // Errors(), to be shown once the program has left the screen.
 //
 // Failures throw RuntimeError 160 (device write fault): the target cannot
-// be opened or written, or a command cannot be started, stops reading, or
-// ends with a status other than 0 (said in Errors()). Nothing is opened
+// be opened or written (the error names it and the system's reason), or a
+// command cannot be started, stops reading, or ends with a status other
+// than 0 (said in Errors()). Nothing is opened
 // before the first write, so a run that prints nothing leaves nothing
 // behind.
 //
@@ -79,7 +80,11 @@ class PrinterDevice {
   void WriteAll(const std::string& bytes);
   int WaitForCommand();
   void Wait(int fd, short events, int timeout_ms);
-  [[noreturn]] void Fail();
+  // Throws RuntimeError 160; `cause` is the system's reason for a file or
+  // device.
+  [[noreturn]] void Fail(const std::string& cause = {});
+  // A line for Errors(): "kalderun: printer command 'CMD' WHAT".
+  void NoteCommandFailure(const std::string& what);
 
   std::string target_;
   Waiter* waiter_;

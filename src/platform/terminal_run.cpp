@@ -15,10 +15,12 @@ Ending RunToEnd(const std::function<void()>& body) {
   } catch (const ProgramExit& e) {
     ending.code = e.code;
     ending.epilogue = e.epilogue;
+    ending.report = e.report;
     ending.orderly = e.code == 0 || e.code == 1;
   } catch (const RuntimeError& e) {
     ending.code = e.number & 0xFF;
-    ending.report = RuntimeErrorText(e);
+    const std::string cause = RuntimeErrorCauseText(e);
+    ending.report = (cause.empty() ? "" : cause + "\n") + RuntimeErrorText(e);
   } catch (const std::bad_alloc& e) {
     ending.code = kInternalErrorCode;
     ending.report = std::string("kalderun: out of memory (") + e.what() + ")";

@@ -16,13 +16,16 @@ inline constexpr int kInternalErrorCode = 70;
 struct Ending {
   int code = 0;
   std::string epilogue;  // CP437, for the normal screen
-  std::string report;    // one line for standard error, without its end
+  // For standard error, without the last line end: one line, or for a
+  // runtime error the line naming its cause and then the runtime's report.
+  std::string report;
   // Ended by Quit (exit code 0 or 1): the printer's job may be finished.
   bool orderly = false;
 };
 
-// Runs `body` and tells how it ended: ProgramExit gives its code and
-// epilogue; RuntimeError "Runtime error N at ..." and N (low 8 bits);
+// Runs `body` and tells how it ended: ProgramExit gives its code, epilogue
+// and report; RuntimeError "kalderun: FILE: REASON" (when it names a file
+// or device), "Runtime error N at ..." and N (low 8 bits);
 // std::bad_alloc "kalderun: out of memory"; any other exception
 // "kalderun: internal error: ..." and kInternalErrorCode. A body that
 // returns ends orderly with code 0.

@@ -1,8 +1,9 @@
 // The program's features end to end, in the real binary: the grid location
 // with its drawing and blinking mark, the start-up options (parameters,
 // prompts, the introduction pause, the printer target, the parameter error),
-// --help and --version, the VOR and airport reports with the whole printed
-// record of one target, and a run on the bundled data with its timings.
+// the options (help, version, an unknown one), the VOR and airport reports
+// with the whole printed record of one target, and a run on the bundled data
+// with its timings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -372,11 +373,9 @@ TEST(FeaturesEndToEnd, PrinterThatCannotBeWrittenEndsWithRuntimeError160) {
   ASSERT_TRUE(s.WaitForExit(10s)) << s.Text();
   EXPECT_EQ(s.ExitCode(), 160);
   EXPECT_EQ(s.TermSignal(), 0);
-  const std::string& err = s.Stderr();
-  EXPECT_EQ(err.rfind("Runtime error 160 at ", 0), 0u) << err;
-  ASSERT_GE(err.size(), 2u);
-  EXPECT_EQ(err.substr(err.size() - 2), ".\n") << err;
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  // What failed and why, then the runtime's report.
+  EXPECT_EQ(s.Stderr(), "kalderun: " + (dir / "printer") +
+                            ": Is a directory\nRuntime error 160 at PrinterDevice.\n");
   ExpectTerminalGivenBack(s);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "printer"));
 }
@@ -417,10 +416,13 @@ TEST(FeaturesEndToEnd, PrintedRecordIsAppendedAcrossRuns) {
 
 TEST(FeaturesEndToEnd, FourParametersEndWithTheFramedMessage) {
   TempDir dir;
-  VtermSession s(Fast(dir, {"N", "25", "P+", "S"}));
+  SessionOptions options = Fast(dir, {"N", "25", "P+", "S"});
+  options.captureStderr = true;
+  VtermSession s(options);
   ASSERT_TRUE(s.WaitForExit(10s)) << s.Text();
   EXPECT_EQ(s.ExitCode(), 1);
   ExpectTerminalGivenBack(s);
+  EXPECT_EQ(s.Stderr(), "kalderun: 4 parameters given; at most 3 (kalderun --help)\n");
   // Shown on the normal screen once the terminal is given back.
   const std::string text = s.Text();
   EXPECT_NE(text.find("\n     *****  Invalid number of parameters.  *****\n"), std::string::npos)
@@ -441,7 +443,9 @@ struct InfoCase {
 TEST(FeaturesEndToEnd, HelpAndVersionPrintWithoutTouchingTheTerminal) {
   const InfoCase cases[] = {
       {"--help", "--help", true, "Usage: kalderun [S|N|K] [P+|P-] [RADIUS]"},
+      {"-h", "-h", true, "Usage: kalderun [S|N|K] [P+|P-] [RADIUS]"},
       {"--version", "--version", true, "kalderun " KALDERUN_VERSION},
+      {"-V", "-V", true, "kalderun " KALDERUN_VERSION},
       {"--help, input not a terminal", "--help", false, "Usage: kalderun [S|N|K] [P+|P-] [RADIUS]"},
   };
   for (const InfoCase& c : cases) {
@@ -461,6 +465,30 @@ TEST(FeaturesEndToEnd, HelpAndVersionPrintWithoutTouchingTheTerminal) {
     EXPECT_FALSE(s.AltScreen());
     EXPECT_EQ(s.Output().find('\x1b'), std::string::npos) << s.Output();
     EXPECT_EQ(s.Output().substr(0, std::string(c.first_line).size()), c.first_line);
+  }
+}
+
+// An option the program does not know: the reason and the usage on standard
+// error, exit code 2, and the terminal never touched.
+TEST(FeaturesEndToEnd, UnknownOptionIsRefusedBeforeTheTerminalIsTouched) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"-x"}, {"N", "25", "--verbose"}, {"-v", "--help"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(arguments[0]);
+    TempDir dir;
+    SessionOptions options;
+    options.directory = dir.Path();
+    options.arguments = arguments;
+    options.captureStderr = true;
+    VtermSession s(options);
+    ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+    EXPECT_EQ(s.ExitCode(), 2);
+    const std::string bad = arguments[0] == "N" ? arguments[2] : arguments[0];
+    EXPECT_EQ(s.Stderr(), "kalderun: unknown option '" + bad +
+                              "'\nUsage: kalderun [S|N|K] [P+|P-] [RADIUS]   (kalderun --help "
+                              "for more)\n");
+    EXPECT_EQ(s.Output(), "");
+    EXPECT_FALSE(dir.Exists("LPT1"));
   }
 }
 

@@ -371,6 +371,7 @@ TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
     const std::string line = "     *****  " + std::string(c.message) + "  *****";
     EXPECT_EQ(result.exitCode, 1) << c.file;
     EXPECT_EQ(result.epilogue, "\n\n" + line + "\n\n\n") << c.file;  // the bell rang once
+    EXPECT_EQ(result.report, "kalderun: " + std::string(c.message)) << c.file;
     EXPECT_EQ(pc.Screen().RowText(1), "") << c.file;
     EXPECT_EQ(pc.Screen().RowText(2), "") << c.file;
     EXPECT_EQ(pc.Screen().RowText(3), line) << c.file;

@@ -1,8 +1,9 @@
-// The command-line rules of the start-up options, and --help / --version.
+// The command-line rules: the options, and the start-up parameters.
 #include "app/parameters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,14 +68,81 @@ TEST(ParseParameters, MoreThanThreeIsAFailure) {
   EXPECT_EQ(parsed.reason(), "Invalid number of parameters.");
 }
 
-TEST(HelpOrVersionText, FirstParameterOnly) {
-  EXPECT_EQ(HelpOrVersionText({"--help"}), UsageText());
-  EXPECT_EQ(HelpOrVersionText({"-h", "N"}), UsageText());
-  EXPECT_EQ(HelpOrVersionText({"--version"}), "kalderun " KALDERUN_VERSION "\n");
-  EXPECT_EQ(HelpOrVersionText({}), std::nullopt);
-  EXPECT_EQ(HelpOrVersionText({"N", "--help"}), std::nullopt);
-  EXPECT_EQ(HelpOrVersionText({"--HELP"}), std::nullopt);
-  EXPECT_NE(UsageText().find("Usage: kalderun"), std::string::npos);
+struct CommandLineCase {
+  std::vector<std::string> args;
+  CommandLine::Action action;
+  std::vector<std::string> parameters;  // kRun only
+  const char* badOption;                // kBadOption only
+};
+
+TEST(ReadCommandLine, Table) {
+  using A = CommandLine::Action;
+  const CommandLineCase cases[] = {
+      {{}, A::kRun, {}, ""},
+      {{"N", "25", "P-"}, A::kRun, {"N", "25", "P-"}, ""},
+      {{"--help"}, A::kHelp, {}, ""},
+      {{"-h", "N"}, A::kHelp, {}, ""},
+      {{"--version"}, A::kVersion, {}, ""},
+      {{"-V"}, A::kVersion, {}, ""},
+      {{"--data-path"}, A::kDataPath, {}, ""},
+      // An option after the parameters counts too; the first option decides.
+      {{"N", "25", "--help"}, A::kHelp, {}, ""},
+      {{"-V", "--bogus"}, A::kVersion, {}, ""},
+      {{"--bogus", "--help"}, A::kBadOption, {}, "--bogus"},
+      // Unknown options: "--" and anything, "-" and a letter.
+      {{"--HELP"}, A::kBadOption, {}, "--HELP"},
+      {{"--help=x"}, A::kBadOption, {}, "--help=x"},
+      {{"-v"}, A::kBadOption, {}, "-v"},
+      {{"-x"}, A::kBadOption, {}, "-x"},
+      {{"N", "-hV"}, A::kBadOption, {}, "-hV"},
+      {{"P+", "--5"}, A::kBadOption, {}, "--5"},
+      // Numbers and other bare words are parameters, as they always were.
+      {{"-5"}, A::kRun, {"-5"}, ""},
+      {{"-$19", "+7"}, A::kRun, {"-$19", "+7"}, ""},
+      {{"-", "-.5", "P-", "x"}, A::kRun, {"-", "-.5", "P-", "x"}, ""},
+      {{"-\xC3\xA9"}, A::kRun, {"-\xC3\xA9"}, ""},  // not an ASCII letter
+      // "--" ends the options and is no parameter itself.
+      {{"--", "-V", "--help"}, A::kRun, {"-V", "--help"}, ""},
+      {{"N", "--", "--"}, A::kRun, {"N", "--"}, ""},
+  };
+  for (const CommandLineCase& c : cases) {
+    const std::string what = ::testing::PrintToString(c.args);
+    const CommandLine line = ReadCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action) << what;
+    EXPECT_EQ(line.parameters, c.parameters) << what;
+    EXPECT_EQ(line.badOption, c.badOption) << what;
+  }
+}
+
+// "--" does not count toward the three parameters.
+TEST(ReadCommandLine, EndOfOptionsIsNotAParameter) {
+  const CommandLine line = ReadCommandLine({"--", "N", "25", "P-"});
+  ASSERT_EQ(line.action, CommandLine::Action::kRun);
+  const Result<StartOptions> parsed = ParseParameters(line.parameters);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->SearchRadius, 25);
+}
+
+TEST(CommandLineTexts, ErrorsNameTheCauseAndTheUsage) {
+  EXPECT_EQ(BadOptionText("--bogus"),
+            "kalderun: unknown option '--bogus'\n"
+            "Usage: kalderun [S|N|K] [P+|P-] [RADIUS]   (kalderun --help for more)\n");
+  EXPECT_EQ(ParameterCountText(4), "kalderun: 4 parameters given; at most 3 (kalderun --help)");
+  EXPECT_EQ(VersionText(), "kalderun " KALDERUN_VERSION "\n");
+  // The help names every option the command line takes, and is read whole
+  // on the 80 x 25 screen.
+  const std::string usage = UsageText();
+  EXPECT_LE(std::count(usage.begin(), usage.end(), '\n'), 24);
+  EXPECT_EQ(usage.rfind("Usage: kalderun [S|N|K] [P+|P-] [RADIUS]\n", 0), 0u);
+  for (const char* option : {"locate", "--data-path", "-h, --help", "-V, --version", "\"--\"",
+                             "KALDERUN_DATA", "KALDERUN_PRINTER"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  std::size_t start = 0;
+  for (std::size_t end = usage.find('\n'); end != std::string::npos;
+       start = end + 1, end = usage.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+  }
 }
 
 }  // namespace

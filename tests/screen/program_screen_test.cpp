@@ -296,6 +296,7 @@ TEST(SetUpOptions, FourParametersEndWithTheFramedMessage) {
   EXPECT_EQ(result.exitCode, 1);
   // The bell rings on the full screen; the normal screen gets the text only.
   EXPECT_EQ(result.epilogue, "\n\n     *****  Invalid number of parameters.  *****\n\n\n");
+  EXPECT_EQ(result.report, "kalderun: 4 parameters given; at most 3 (kalderun --help)");
   EXPECT_EQ(pc.Screen().RowText(3), "     *****  Invalid number of parameters.  *****");
   EXPECT_EQ(pc.Screen().CursorRow(), 6);
   EXPECT_EQ(pc.Bells(), 1);

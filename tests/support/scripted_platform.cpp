@@ -96,6 +96,7 @@ RunResult RunUntilExit(const std::function<void()>& body) {
   } catch (const ProgramExit& e) {
     result.exitCode = e.code;
     result.epilogue = e.epilogue;
+    result.report = e.report;
   } catch (const RuntimeError& e) {
     result.exitCode = e.number & 0xFF;
     result.epilogue = RuntimeErrorText(e);

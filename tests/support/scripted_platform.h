@@ -139,6 +139,7 @@ class ScriptedPlatform : public Platform {
 struct RunResult {
   int exitCode = -1;
   std::string epilogue;
+  std::string report;   // ProgramExit's line for standard error
   bool ranOut = false;  // the script ran out of keys
 };
 RunResult RunUntilExit(const std::function<void()>& body);

@@ -87,29 +87,42 @@ TEST(PosixFiles, ReadFilePrefixStopsAtTheLimit) {
   EXPECT_EQ(ReadFilePrefix(dir / "small", 4).bytes, "0123");
 }
 
-int ErrorNumberOf(const std::function<void()>& read) {
+RuntimeError ErrorOf(const std::function<void()>& read) {
   try {
     read();
   } catch (const RuntimeError& e) {
-    return e.number;
+    return e;
   }
-  return 0;
+  return RuntimeError{0, ""};
 }
 
-TEST(PosixFiles, MissingFile) {
+int ErrorNumberOf(const std::function<void()>& read) {
+  return ErrorOf(read).number;
+}
+
+// A file that cannot be read names itself and the reason.
+TEST(PosixFiles, FailedReadNamesThePathAndTheReason) {
   TempDir dir;
-  EXPECT_FALSE(CanOpenForReading(dir / "VOR.DAT"));
-  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "VOR.DAT"); }), error::kFileNotFound);
-  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "VOR.DAT/x"); }), error::kFileNotFound);
   dir.Write("plain", "x");
-  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "plain/x"); }), error::kPathNotFound);
-}
-
-TEST(PosixFiles, DirectoryIsNotAReadableFile) {
-  TempDir dir;
   std::filesystem::create_directory(dir.Path() / "VOR.DAT");
-  EXPECT_FALSE(CanOpenForReading(dir / "VOR.DAT"));
-  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "VOR.DAT"); }), error::kDiskRead);
+  const struct {
+    std::string path;
+    int number;
+    const char* cause;
+  } cases[] = {
+      {dir / "AIRPORT.DAT", error::kFileNotFound, "No such file or directory"},
+      {dir / "plain/x", error::kPathNotFound, "Not a directory"},
+      {dir / "VOR.DAT", error::kDiskRead, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(CanOpenForReading(c.path)) << c.path;
+    const RuntimeError e = ErrorOf([&] { ReadWhole(c.path); });
+    EXPECT_EQ(e.number, c.number) << c.path;
+    EXPECT_EQ(RuntimeErrorText(e),
+              "Runtime error " + std::to_string(c.number) + " at " + c.path + ".");
+    EXPECT_EQ(RuntimeErrorCauseText(e), "kalderun: " + c.path + ": " + c.cause);
+  }
+  EXPECT_EQ(ErrorNumberOf([&] { ReadWhole(dir / "AIRPORT.DAT/x"); }), error::kFileNotFound);
 }
 
 // Only a regular file, or a link to one, is a data file: a FIFO would make
@@ -144,6 +157,8 @@ TEST(PosixFiles, OnlyRegularFilesCount) {
       EXPECT_NE(ErrorNumberOf([&] { ReadWhole(dir / c.name); }), 0) << c.name;
     }
   }
+  EXPECT_EQ(RuntimeErrorCauseText(ErrorOf([&] { ReadWhole(dir / "fifo"); })),
+            "kalderun: " + (dir / "fifo") + ": not a regular file");
   EXPECT_FALSE(CanOpenForReading("/dev/null"));
   EXPECT_EQ(ReadWhole(dir / "link_to_regular"), "ABC ALPHA,41,30,87,45\r\n");
   ::close(sock);

@@ -58,22 +58,33 @@ TEST(PrinterDevice, Cp437ArrivesAsUtf8) {
   EXPECT_EQ(dir.Read("LPT1"), "╔═╗\n║X│║\n°\n");
 }
 
-TEST(PrinterDevice, DirectoryAsTargetIsADeviceWriteFault) {
-  TempDir dir;
-  PrinterDevice printer(dir.Path().string());
-  try {
-    printer.Write("line\n");
-    FAIL() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number, error::kDeviceWriteFault);
-    EXPECT_EQ(RuntimeErrorText(e), "Runtime error 160 at PrinterDevice.");
-  }
-}
+struct FaultCase {
+  const char* name;
+  std::string target;
+  const char* cause;  // the system's reason, as named on standard error
+};
 
-TEST(PrinterDevice, MissingFolderIsADeviceWriteFault) {
+// A target that cannot be opened or written is a device write fault that
+// names the target and the reason.
+TEST(PrinterDevice, FileThatFailsIsADeviceWriteFaultNamingTheTargetAndTheReason) {
   TempDir dir;
-  PrinterDevice printer(dir / "no-such-folder/LPT1");
-  EXPECT_THROW(printer.Write("x\n"), RuntimeError);
+  const FaultCase cases[] = {
+      {"a directory", dir.Path().string(), "Is a directory"},
+      {"a missing folder", dir / "no-such-folder/LPT1", "No such file or directory"},
+      {"a full device", "/dev/full", "No space left on device"},
+  };
+  for (const FaultCase& c : cases) {
+    PrinterDevice printer(c.target);
+    try {
+      printer.Write("line\n");
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number, error::kDeviceWriteFault) << c.name;
+      EXPECT_EQ(RuntimeErrorText(e), "Runtime error 160 at PrinterDevice.") << c.name;
+      EXPECT_EQ(RuntimeErrorCauseText(e), "kalderun: " + c.target + ": " + c.cause) << c.name;
+    }
+    EXPECT_EQ(printer.Errors(), "") << c.name;
+  }
 }
 
 TEST(PrinterDevice, CommandReceivesTheRecord) {
@@ -182,6 +193,8 @@ TEST(PrinterDevice, FailingCommandIsADeviceWriteFaultWithItsStatus) {
       FAIL() << c.command;
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.number, error::kDeviceWriteFault) << c.command;
+      // Said once, by the line in Errors().
+      EXPECT_EQ(RuntimeErrorCauseText(e), "") << c.command;
     }
     EXPECT_EQ(printer.Errors(), c.said);
   }

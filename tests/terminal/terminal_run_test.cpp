@@ -28,6 +28,11 @@ TEST(TerminalRun, EveryWayTheProgramEnds) {
          throw ProgramExit{1, "*****\n"};
        },
        {1, "*****\n", "", true}},
+      {"framed message with its line for standard error",
+       [] {
+         throw ProgramExit{1, "*****\n", "kalderun: 4 parameters given; at most 3"};
+       },
+       {1, "*****\n", "kalderun: 4 parameters given; at most 3", true}},
       {"break",
        [] {
          throw ProgramExit{255, "^C\n"};
@@ -43,6 +48,11 @@ TEST(TerminalRun, EveryWayTheProgramEnds) {
          throw RuntimeError{160, "PrinterDevice"};
        },
        {160, "", "Runtime error 160 at PrinterDevice.", false}},
+      {"runtime error naming the device and the reason",
+       [] {
+         throw RuntimeError{160, "PrinterDevice", "LPT1", "Permission denied"};
+       },
+       {160, "", "kalderun: LPT1: Permission denied\nRuntime error 160 at PrinterDevice.", false}},
       {"runtime error number cut to 8 bits",
        [] {
          throw RuntimeError{300, "X"};

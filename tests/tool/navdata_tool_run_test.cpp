@@ -40,6 +40,7 @@ TEST(ToolRun, HelpAndVersion) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out, HelpText());
   EXPECT_TRUE(Contains(help.out, "Exit codes:")) << help.out;
+  EXPECT_TRUE(Contains(help.out, "--output ~/.local/share/kalderun\n")) << help.out;
   EXPECT_EQ(help.err, "");
 
   const auto version = RunTool({"--version"});

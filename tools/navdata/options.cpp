@@ -231,6 +231,11 @@ skipped and counted in the summary line; a station identifier longer than
 three characters is refused and named. The changes against the files there
 are printed on standard output.
 
+To refresh the data kalderun finds from any folder, write it into your own
+data folder (kalderun --data-path shows the folders it searches):
+  mkdir -p ~/.local/share/kalderun
+  kalderun-navdata --input DIR --nasr FILE --output ~/.local/share/kalderun
+
 Exit codes: 0 done; 1 an input file unreadable, broken or lacking a column;
 2 bad command line; 3 an output file could not be written (none is left
 half-written); 4 no station or no airport kept, or more than 65535 (nothing

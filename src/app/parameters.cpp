@@ -96,7 +96,7 @@ std::string VersionText() {
 }
 
 std::string BadOptionText(const std::string& option) {
-  return "kalderun: unknown option '" + option + "'\n" + kUsageLine +
+  return "kalderun: unknown option " + option + "\n" + kUsageLine +
          "   (kalderun --help for more)\n";
 }
 

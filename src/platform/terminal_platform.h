@@ -1,7 +1,7 @@
 // The real platform: an ncursesw terminal for the console, keys decoded
 // from the bytes the terminal sends, signals, the speaker, the printer
-// device and the files of the current directory. Curses itself is included
-// only by the .cpp files.
+// device and the data files (the current directory first, then the data
+// folders). Curses itself is included only by the .cpp files.
 #pragma once
 
 #include <memory>

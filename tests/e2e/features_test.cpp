@@ -484,8 +484,8 @@ TEST(FeaturesEndToEnd, UnknownOptionIsRefusedBeforeTheTerminalIsTouched) {
     ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
     EXPECT_EQ(s.ExitCode(), 2);
     const std::string bad = arguments[0] == "N" ? arguments[2] : arguments[0];
-    EXPECT_EQ(s.Stderr(), "kalderun: unknown option '" + bad +
-                              "'\nUsage: kalderun [S|N|K] [P+|P-] [RADIUS]   (kalderun --help "
+    EXPECT_EQ(s.Stderr(), "kalderun: unknown option " + bad +
+                              "\nUsage: kalderun [S|N|K] [P+|P-] [RADIUS]   (kalderun --help "
                               "for more)\n");
     EXPECT_EQ(s.Output(), "");
     EXPECT_FALSE(dir.Exists("LPT1"));

@@ -125,7 +125,7 @@ TEST(ReadCommandLine, EndOfOptionsIsNotAParameter) {
 
 TEST(CommandLineTexts, ErrorsNameTheCauseAndTheUsage) {
   EXPECT_EQ(BadOptionText("--bogus"),
-            "kalderun: unknown option '--bogus'\n"
+            "kalderun: unknown option --bogus\n"
             "Usage: kalderun [S|N|K] [P+|P-] [RADIUS]   (kalderun --help for more)\n");
   EXPECT_EQ(ParameterCountText(4), "kalderun: 4 parameters given; at most 3 (kalderun --help)");
   EXPECT_EQ(VersionText(), "kalderun " KALDERUN_VERSION "\n");

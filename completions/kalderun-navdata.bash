@@ -46,12 +46,12 @@ _kalderun_navdata() {
       COMPREPLY=($(compgen -W "US CA MX" -- "$cur"))
       return
       ;;
-    -b | --box)
+    -b | --box | --airports-date)
       return
       ;;
   esac
-  COMPREPLY=($(compgen -W "--input --nasr --navaids --airports --output --country
-    --states --box --types --dry-run --help --version" -- "$cur"))
+  COMPREPLY=($(compgen -W "--input --nasr --navaids --airports --airports-date --output
+    --country --states --box --types --dry-run --help --version" -- "$cur"))
 }
 
 complete -F _kalderun_navdata kalderun-navdata

@@ -21,7 +21,7 @@ _kalderun_locate() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --data
-      --input --wgs84 --help" -- "$cur"))
+      --input --wgs84 --help -h" -- "$cur"))
   fi
 }
 
@@ -33,13 +33,25 @@ _kalderun() {
     _kalderun_locate
     return
   fi
+  local options="--help -h --version -V --data-path"
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "locate --help -h --version --data-path S N K P+ P-" -- "$cur"))
+    COMPREPLY=($(compgen -W "locate $options S N K P+ P-" -- "$cur"))
     return
   fi
-  case ${words[1]} in
-    --help | -h | --version | --data-path) return ;;
-  esac
+  # An option anywhere ends the program at once; after "--" every word is a
+  # parameter.
+  local i
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      --) break ;;
+      --help | -h | --version | -V | --data-path) return ;;
+    esac
+  done
+  # A word of "-" and a digit or "$" is a radius, not an option.
+  if [[ $cur == -* && $cur != -[0-9\$]* ]] && ((i == cword)); then
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    return
+  fi
   # The classic parameters: a unit, a printer switch and a radius, at most three.
   ((cword <= 3)) && COMPREPLY=($(compgen -W "S N K P+ P-" -- "$cur"))
 }

@@ -64,13 +64,20 @@ check_nospace() {
 }
 
 # kalderun: the subcommand, options and classic parameters.
-check "kalderun " "--data-path --help --version -h K N P+ P- S locate"
+check "kalderun " "--data-path --help --version -V -h K N P+ P- S locate"
 check "kalderun lo" "locate"
 check "kalderun --d" "--data-path"
 check "kalderun N " "K N P+ P- S"
 check "kalderun N 25 P" "P+ P-"
 check "kalderun N 25 P- " ""
 check "kalderun --help " ""
+check "kalderun -V " ""
+check "kalderun N 25 --h" "--help"
+check "kalderun N -" "--data-path --help --version -V -h"
+check "kalderun N --help " ""
+check "kalderun -- -" ""
+check "kalderun -- " "K N P+ P- S"
+check "kalderun N -5" ""
 # kalderun locate: options and their values.
 check "kalderun locate --" "--airports --data --format --help --input --radius --stations --units --wgs84"
 check "kalderun locate --units " "km nm sm"
@@ -82,9 +89,11 @@ check "kalderun locate --radius " ""
 check "kalderun locate --input t" "targets.txt"
 check "kalderun locate --data so" "sources"
 check "kalderun locate 41.5 -87.3 --wg" "--wgs84"
+check "kalderun locate -" "--airports --data --format --help --input --radius --stations --units --wgs84 -h"
 
 # kalderun-navdata: options, folders, files and the list values.
-check "kalderun-navdata --" "--airports --box --country --dry-run --help --input --nasr --navaids --output --states --types --version"
+check "kalderun-navdata --" "--airports --airports-date --box --country --dry-run --help --input --nasr --navaids --output --states --types --version"
+check "kalderun-navdata --airports-date " ""
 check "kalderun-navdata --output " "out sources"
 check "kalderun-navdata -i s" "sources"
 check "kalderun-navdata --nasr " "NAV_BASE.csv out sources"

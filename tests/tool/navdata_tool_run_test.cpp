@@ -114,16 +114,6 @@ TEST(ToolRun, NoResultStillShowsWhatWasSkipped) {
   EXPECT_TRUE(Contains(run.err, "kalderun-navdata: VOR.DAT: 0 kept, 12 skipped")) << run.err;
 }
 
-TEST(ToolRun, MissingOutputFolder) {
-  TempDir out;
-  const std::string missing = out / "missing";
-  const auto run = RunTool({"--input", kFixtures, "--output", missing});
-  EXPECT_EQ(run.exit_code, kExitWrite);
-  EXPECT_EQ(run.err,
-            "kalderun-navdata: cannot write " + missing + "/VOR.DAT: No such file or directory\n");
-  EXPECT_TRUE(out.Names().empty());
-}
-
 TEST(ToolRun, ReadOnlyOutputFolder) {
   if (::geteuid() == 0) GTEST_SKIP() << "skipped: root may write into a read-only folder";
   TempDir out;
@@ -132,6 +122,22 @@ TEST(ToolRun, ReadOnlyOutputFolder) {
   EXPECT_EQ(run.exit_code, kExitWrite);
   EXPECT_TRUE(Contains(run.err, "cannot write " + out.Path().string() + "/VOR.DAT")) << run.err;
   EXPECT_TRUE(out.Names().empty());
+}
+
+// A missing output folder is made, parents included; one that cannot be
+// made (a file stands in its way) is a write failure with nothing written.
+TEST(ToolRun, MissingOutputFolderIsMade) {
+  TempDir top;
+  const std::string nested = (top.Path() / "share" / "kalderun").string();
+  auto run = RunTool({"--input", kFixtures, "--output", nested});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(nested + "/VOR.DAT"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(nested + "/navdata.sqlite"));
+
+  WriteBytes(top / "plain", "a file");
+  run = RunTool({"--input", kFixtures, "--output", (top.Path() / "plain" / "sub").string()});
+  EXPECT_EQ(run.exit_code, kExitWrite);
+  EXPECT_TRUE(Contains(run.err, "cannot create the folder")) << run.err;
 }
 
 // A write that fails part way (the file size limit) leaves the files that

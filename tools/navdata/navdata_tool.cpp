@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -118,6 +119,13 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
         CompareWithOld(ReadIfThere(vor_path), conversion.vor.bytes, ReadIfThere(airports_out),
                        conversion.airports.bytes);
     if (!options.dry_run) {
+      // A folder of one's own (~/.local/share/kalderun) may not be there yet.
+      std::error_code made;
+      std::filesystem::create_directories(options.output_dir, made);
+      if (made) {
+        throw ToolError(kExitWrite, "cannot create the folder " + options.output_dir + ": " +
+                                        made.message() + "; nothing written");
+      }
       WriteFilesAtomically({{vor_path, conversion.vor.bytes},
                             {airports_out, conversion.airports.bytes},
                             {database_path, database}},

@@ -233,7 +233,6 @@ are printed on standard output.
 
 To refresh the data kalderun finds from any folder, write it into your own
 data folder (kalderun --data-path shows the folders it searches):
-  mkdir -p ~/.local/share/kalderun
   kalderun-navdata --input DIR --nasr FILE --output ~/.local/share/kalderun
 
 Exit codes: 0 done; 1 an input file unreadable, broken or lacking a column;

@@ -260,6 +260,12 @@ std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
     why = std::string("not a position: ") + e.what();
     return std::nullopt;
   }
+  // GeographicLib reads "nan" (and "1.#QNAN") as a number, and a latitude
+  // that is not a number passes its range check.
+  if (std::isnan(where.lat)) {
+    why = "not a position: latitude not a number";
+    return std::nullopt;
+  }
   if (!(std::fabs(where.lon) <= 180)) {
     why = "not a position: longitude beyond 180";
     return std::nullopt;

@@ -76,6 +76,10 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
       {"41° 30", "not a position"},  // one coordinate, not a latitude of 41 and a longitude 30'
       {"95 10", "Latitude 95d not in [-90d, 90d]"},
       {"41.5 200", "longitude beyond 180"},
+      // GeographicLib reads these as numbers that are not numbers.
+      {"nan, 50", "latitude not a number"},
+      {"1.#QNAN -87.3", "latitude not a number"},
+      {"41.5 nan", "longitude"},
       {"41.5N 42.5N", "interpreted as latitudes"},
       {"hello world", "not a position"},
       {"XYZ270015", "no station XYZ"},

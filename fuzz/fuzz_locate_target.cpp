@@ -95,10 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The cell and quarter the position lies in, named by their label,
     // give a point in the same cell and quarter. (A position on a chart's
-    // south or east edge has a number beyond the chart's cells, as on the
-    // classic screen; such a label names no cell of the chart.)
+    // south or east edge is numbered as if the chart had a row or column
+    // more, as on the classic screen: its label names another cell, or
+    // none.)
     const std::optional<GridCell> cell = FindCell(where->lat, where->lon);
-    if (!cell || cell->location.gridNumber > cell->chart->Columns * cell->chart->Rows) continue;
+    if (!cell || cell->location.rowIndex == cell->chart->Rows ||
+        cell->location.columnIndex == cell->chart->Columns) {
+      continue;
+    }
     const std::string label = cell->location.GridLabel + cell->quarter;
     const std::optional<Position> centre = Read(label, *locator);
     FUZZ_CHECK(centre);

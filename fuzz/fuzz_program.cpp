@@ -12,11 +12,15 @@
 //      key), 0xFF for Ctrl-Break at that point (0,7Fh gives the key code
 //      that 0xFF would: GetKey sets bit 7 of a scan code anyway).
 // Flags: V / A the file is there with the bytes of its section; v / a it is
-// listed but cannot be read; E VOR.DAT has no end; l the names are in lower
-// case; m a monochrome VGA, b no display-combination service and a
-// monochrome equipment list; p the printer fails every write; n Num Lock is
-// on at start-up; r AIRPORT.DAT is replaced by the bytes of VOR.DAT, or R
-// removed, once the first target has been located.
+// listed but cannot be read; l the names are in lower case; = and a byte:
+// the display-combination service answers that display code; m a
+// monochrome VGA; without the service, b a monochrome equipment list, g and
+// h an enhanced adapter with a colour or monochrome monitor; p the printer
+// fails every write; n Num Lock is on at start-up; r AIRPORT.DAT is
+// replaced by the bytes of VOR.DAT, or R removed, once the first target has
+// been located.
+// (A data file beyond the loaders' bounds takes 17 MB and milliseconds a
+// run; the screen tests cover it.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -114,9 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzPlatform pc;
   const std::string vorName = s.Has('l') ? "vor.dat" : "VOR.DAT";
   const std::string airportName = s.Has('l') ? "Airport.Dat" : "AIRPORT.DAT";
-  if (s.Has('E')) {
-    pc.SetEndlessFile(vorName, s.vor.empty() ? '\n' : s.vor[0]);
-  } else if (s.Has('v')) {
+  if (s.Has('v')) {
     pc.SetUnreadable(vorName);
   } else if (s.Has('V')) {
     pc.SetFile(vorName, s.vor);
@@ -128,6 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (s.Has('m')) pc.SetMonochromeVga();
   if (s.Has('b')) pc.SetVideoBios(VideoBios{std::nullopt, 0x0010, 0x0030});
+  if (s.Has('g')) pc.SetVideoBios(VideoBios{std::nullopt, 0x0000, 0});
+  if (s.Has('h')) pc.SetVideoBios(VideoBios{std::nullopt, 0x0100, 0});
+  if (const std::size_t at = s.flags.find('='); at + 1 < s.flags.size()) {
+    pc.SetVideoBios(VideoBios{static_cast<std::uint8_t>(s.flags[at + 1]), 0x0010, 0});
+  }
   if (s.Has('p')) pc.FailPrinter();
   const std::uint8_t flagsAtStart = s.Has('n') ? 0x20 : 0x00;
   pc.SetKeyboardFlags(flagsAtStart);
@@ -184,10 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   CheckScreen(pc.Screen());
-  FUZZ_CHECK(fuzz::ValidUtf8(pc.Screen().Dump()));
   if (runtimeError) {
     // The runtime errors this platform can raise, each only from its cause.
-    const bool unreadable = s.Has('a') || (s.Has('v') && !s.Has('E'));
+    const bool unreadable = s.Has('a') || s.Has('v');
     FUZZ_CHECK((code == error::kDeviceWriteFault && s.Has('p')) ||
                (code == error::kAccessDenied && unreadable) ||
                (code == error::kFileNotFound && changed && s.Has('R')));

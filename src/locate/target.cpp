@@ -242,6 +242,36 @@ std::vector<std::string> Halves(std::string_view text) {
   return halves;
 }
 
+// The colon form as GeographicLib documents it, in each piece of a half
+// (pieces begin at a sign): a sign, a hemisphere letter at one end, and at
+// most three plain numbers between colons. Its decoder (2.1) counts every
+// colon as one more component without a bound and reads past its three,
+// which crashes it (1:2:3:4:5:6:7, 1"2:3:4).
+bool ColonsAsDocumented(std::string_view half) {
+  const auto plain = [](std::string_view piece) {
+    if (piece.find(':') == std::string_view::npos) return true;
+    if (piece.front() == '+' || piece.front() == '-') piece.remove_prefix(1);
+    if (!piece.empty() && IsHemisphere(piece.substr(0, 1))) {
+      piece.remove_prefix(1);
+    } else if (!piece.empty() && IsHemisphere(piece.substr(piece.size() - 1))) {
+      piece.remove_suffix(1);
+    }
+    int colons = 0;
+    for (const char c : piece) {
+      if (c == ':' ? ++colons > 2 : !IsDigit(c) && c != '.') return false;
+    }
+    return true;
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= half.size(); ++i) {
+    if (i == half.size() || half[i] == '+' || half[i] == '-') {
+      if (!plain(half.substr(start, i - start))) return false;
+      start = i;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
@@ -253,11 +283,24 @@ std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
         std::to_string(halves.size()) + (halves.size() == 1 ? " part given)" : " parts given)");
     return std::nullopt;
   }
+  for (const std::string& half : halves) {
+    if (!ColonsAsDocumented(half)) {
+      why = "not a position: " + half +
+            ": colons may only separate up to three plain numbers (41:30:00N)";
+      return std::nullopt;
+    }
+  }
   Position where;
   try {
     GeographicLib::DMS::DecodeLatLon(halves[0], halves[1], where.lat, where.lon);
   } catch (const std::exception& e) {
     why = std::string("not a position: ") + e.what();
+    return std::nullopt;
+  }
+  // GeographicLib reads "nan" (and "1.#QNAN") as a number, and a latitude
+  // that is not a number passes its range check.
+  if (std::isnan(where.lat)) {
+    why = "not a position: latitude not a number";
     return std::nullopt;
   }
   if (!(std::fabs(where.lon) <= 180)) {

@@ -46,6 +46,7 @@ TEST(ReadTarget, PositionForms) {
       {"41° 30' N, 87° 18' W", lat, lon},
       {"41d30'00\"N 087d18'00\"W", lat, lon},
       {"41:30:00N 087:18:00W", lat, lon},
+      {"41:30N 087:18:15W-0:0:15W", lat, lon},  // pieces added
       {"41°30′00″N 087°18′00″W", lat, lon},
       {"41°30.0'N 87°18.0'W", lat, lon},
       {"41.6667 -87.8333", 41.6667, -87.8333},
@@ -76,6 +77,15 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
       {"41° 30", "not a position"},  // one coordinate, not a latitude of 41 and a longitude 30'
       {"95 10", "Latitude 95d not in [-90d, 90d]"},
       {"41.5 200", "longitude beyond 180"},
+      // GeographicLib reads these as numbers that are not numbers.
+      {"nan, 50", "latitude not a number"},
+      {"1.#QNAN -87.3", "latitude not a number"},
+      {"41.5 nan", "longitude"},
+      // More components than three, which GeographicLib's decoder does not
+      // stop at.
+      {"10 1:2:3:4:5:6:7", "colons"},
+      {"10 1\"2:3:4", "colons"},
+      {"50d30:10 10", "colons"},
       {"41.5N 42.5N", "interpreted as latitudes"},
       {"hello world", "not a position"},
       {"XYZ270015", "no station XYZ"},

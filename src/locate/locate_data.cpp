@@ -1,6 +1,9 @@
 #include "locate/locate_data.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -8,12 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <utility>
 
 #include "base/base.h"
 #include "base/cp437.h"
+#include "base/result.h"
 #include "navdata/navdata.h"
 #include "platform/data_path.h"
 
@@ -24,15 +29,27 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string ReadFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw DataError(path + ": cannot open: " + std::strerror(errno));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DataError(path + ": cannot open: " + std::strerror(errno));
+  struct stat status {};
   std::string bytes;
-  char buffer[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw DataError(path + ": cannot read");
+  // Room for the whole file at once; a file that grows meanwhile is read on.
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+  }
+  std::size_t size = 0;
+  int error = 0;
+  for (;;) {
+    if (size == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
+    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (error != 0) throw DataError(path + ": cannot read");
+  bytes.resize(size);
   return bytes;
 }
 
@@ -170,6 +187,62 @@ struct DatabaseAirportTexts : AirportTextReader {
 
 }  // namespace
 
+namespace {
+
+// The DAT files are read whole, without the classic program's 16-bit counts.
+constexpr std::size_t kNoRecordLimit = std::numeric_limits<std::size_t>::max();
+
+template <class T>
+T Take(Result<T> read) {
+  if (!read) throw DataError(read.reason());
+  return std::move(*read);
+}
+
+// An airport's texts from AIRPORT.DAT: the first is split at its first
+// blank into ident and name, the second is the municipality.
+void FillFromDat(const AirportTexts& texts, Airport& airport) {
+  const std::string text1 = Cp437ToUtf8(texts.Text1);
+  const std::size_t blank = text1.find(' ');
+  airport.ident = text1.substr(0, blank);
+  airport.name = blank == std::string::npos ? std::string() : text1.substr(blank + 1);
+  if (!texts.Text2.empty()) airport.municipality = Cp437ToUtf8(texts.Text2);
+}
+
+// The airports' texts as AIRPORT.DAT gave them, made UTF-8 when an answer
+// names the airport.
+struct DatAirportTexts : AirportTextReader {
+  void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) override {
+    FillFromDat(texts[entries.at(index)], airports[index]);
+    read[index] = true;
+  }
+
+  AirportTextTable texts;
+  std::vector<std::size_t> entries;  // the table entry of each airport
+};
+
+// AIRPORT.DAT's positions into `data`, the texts on demand.
+void ReadAirportDat(std::string_view bytes, NavigationData& data) {
+  AirportTable table = Take(ReadAirports(bytes, true, kNoRecordLimit));
+  auto texts = std::make_shared<DatAirportTexts>();
+  data.airports.reserve(table.Lat.size());
+  texts->entries.reserve(table.Lat.size());
+  for (std::size_t k = 0; k < table.Lat.size(); ++k) {
+    const AirportTexts t = table.Texts[k];
+    // An empty line carries no record, only zero coordinates.
+    if (t.Text1.empty() && t.Text2.empty() && table.Lat[k] == 0 && table.Lon[k] == 0) continue;
+    Airport a;
+    a.lat = table.Lat[k];
+    a.lon = -table.Lon[k];  // the file counts west positive; negation is exact
+    data.airports.push_back(std::move(a));
+    texts->entries.push_back(k);
+  }
+  texts->texts = std::move(table.Texts);
+  data.airportRead.assign(data.airports.size(), false);
+  data.airportTexts = std::move(texts);
+}
+
+}  // namespace
+
 void NavigationData::ReadAirport(std::size_t index) {
   if (!airportTexts || airportRead.at(index)) return;
   airportTexts->Read(index, airports, airportRead);
@@ -218,7 +291,7 @@ NavigationData LoadNavigationData(const DataLocation& where) {
     data.source = *where.vorDat;
   }
   if (where.airportDat) {
-    data.airports = AirportsFromAirportDat(ReadFile(*where.airportDat));
+    ReadAirportDat(ReadFile(*where.airportDat), data);
     data.source += (data.source.empty() ? "" : ", ") + *where.airportDat;
   }
   return data;
@@ -279,40 +352,27 @@ NavigationData LoadDatabase(const std::string& path) {
 }
 
 std::vector<Station> StationsFromVorDat(std::string_view bytes) {
+  const std::vector<VorStation> vors = Take(ReadVorStations(bytes, true, kNoRecordLimit));
   std::vector<Station> stations;
-  DosTextReader reader(bytes);
-  while (!reader.AtEnd()) {
-    const std::string line = reader.ReadLine();
-    if (line.empty()) continue;
-    const VorStation vor = ParseVorLine(line);
+  stations.reserve(vors.size());
+  for (const VorStation& vor : vors) {
+    // Only an empty line gives no ident: it carries no station.
+    if (vor.Ident.empty()) continue;
     Station s;
     s.ident = Cp437ToUtf8(vor.Ident);
     s.name = Cp437ToUtf8(vor.Name);
     s.lat = vor.Lat;
-    s.lon = -vor.Lon;  // the file counts west positive; negation is exact
+    s.lon = -vor.Lon;
     stations.push_back(std::move(s));
   }
   return stations;
 }
 
 std::vector<Airport> AirportsFromAirportDat(std::string_view bytes) {
-  std::vector<Airport> airports;
-  DosTextReader reader(bytes);
-  while (!reader.AtEnd()) {
-    const std::string line = reader.ReadLine();
-    if (line.empty()) continue;
-    const AirportLine apt = ParseAirportLine(line);
-    Airport a;
-    const std::string text1 = Cp437ToUtf8(apt.Text1);
-    const std::size_t blank = text1.find(' ');
-    a.ident = text1.substr(0, blank);
-    a.name = blank == std::string::npos ? std::string() : text1.substr(blank + 1);
-    if (!apt.Text2.empty()) a.municipality = Cp437ToUtf8(apt.Text2);
-    a.lat = apt.Lat;
-    a.lon = -apt.Lon;
-    airports.push_back(std::move(a));
-  }
-  return airports;
+  NavigationData data;
+  ReadAirportDat(bytes, data);
+  for (std::size_t i = 0; i < data.airports.size(); ++i) data.ReadAirport(i);
+  return std::move(data.airports);
 }
 
 }  // namespace kalderun::locate

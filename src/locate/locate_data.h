@@ -49,10 +49,10 @@ struct NavigationData {
   std::vector<Airport> airports;
   std::string source;  // what was read, for messages
 
-  // From a database only the airports' positions are read at first, and an
-  // airport's texts when an answer names it: reading every row's texts
-  // would cost most of a run for one target. Without a reader every text
-  // is there from the start.
+  // From a database or AIRPORT.DAT only the airports' positions are read
+  // at first, and an airport's texts when an answer names it: reading (or
+  // converting) every airport's texts would cost most of a run for one
+  // target. Without a reader every text is there from the start.
   std::shared_ptr<AirportTextReader> airportTexts;
   std::vector<bool> airportRead;
   // Makes sure the texts of airport `index` are there. Throws DataError.
@@ -89,10 +89,13 @@ NavigationData LoadNavigationData(const DataLocation& where);
 // breaks the schema.
 NavigationData LoadDatabase(const std::string& path);
 
-// The DAT files' records, read by the classic program's own line rules;
-// CP437 texts become UTF-8. An airport's first text is split at its first
-// blank into ident and name; the second text is the municipality. Empty
-// lines are skipped: they carry no record, only zero coordinates.
+// The DAT files' records, read by the classic program's own reader
+// (ReadVorStations, ReadAirports) without its 16-bit record limit; CP437
+// texts become UTF-8. An airport's first text is split at its first blank
+// into ident and name; the second text is the municipality. Empty lines
+// are skipped: they carry no record, only zero coordinates (and so is an
+// airport line that gives no text and 0, 0). These read every text at
+// once; LoadNavigationData reads the airports' texts on demand.
 std::vector<Station> StationsFromVorDat(std::string_view bytes);
 std::vector<Airport> AirportsFromAirportDat(std::string_view bytes);
 

@@ -24,9 +24,10 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
-// A file with more records than the 16-bit counts hold.
-Failure TooManyRecords(std::string_view file, std::string_view what) {
-  return Failure{std::string(file) + " holds more than " + std::to_string(kMaxRecords) + " " +
+// A file with more records than the tables take (the 16-bit counts hold
+// kMaxRecords).
+Failure TooManyRecords(std::string_view file, std::size_t maxRecords, std::string_view what) {
+  return Failure{std::string(file) + " holds more than " + std::to_string(maxRecords) + " " +
                  std::string(what) + "."};
 }
 
@@ -160,32 +161,35 @@ AirportTexts AirportTextTable::operator[](std::size_t k) const {
   return {all.substr(start, middle - start), all.substr(middle, end - middle)};
 }
 
-Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete) {
-  if (BeyondTheByteBound(bytes, complete)) return TooManyRecords("VOR.DAT", "stations");
+Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete,
+                                                std::size_t maxRecords) {
+  const auto tooMany = [&] { return TooManyRecords("VOR.DAT", maxRecords, "stations"); };
+  if (BeyondTheByteBound(bytes, complete)) return tooMany();
   DosTextReader reader(bytes);
   std::vector<VorStation> stations;
   while (!reader.AtEnd()) {
-    if (stations.size() == kMaxRecords) return TooManyRecords("VOR.DAT", "stations");
+    if (stations.size() == maxRecords) return tooMany();
     stations.push_back(ParseVorLine(reader.NextLine()));
   }
   return stations;
 }
 
-Result<AirportTable> ReadAirports(std::string_view bytes, bool complete) {
-  if (BeyondTheByteBound(bytes, complete)) return TooManyRecords("AIRPORT.DAT", "airports");
+Result<AirportTable> ReadAirports(std::string_view bytes, bool complete, std::size_t maxRecords) {
+  const auto tooMany = [&] { return TooManyRecords("AIRPORT.DAT", maxRecords, "airports"); };
+  if (BeyondTheByteBound(bytes, complete)) return tooMany();
   DosTextReader reader(bytes);
   AirportTable table;
   // Room for as many entries as there are line ends (CR, or LF alone).
   std::size_t ends = CountOf(bytes, kCr);
   if (ends == 0) ends = CountOf(bytes, kLf);
-  const std::size_t expected = std::min(ends + 1, kMaxRecords + 1);
+  const std::size_t expected = std::min(ends, maxRecords) + 1;
   table.Lat.reserve(expected);
   table.Lon.reserve(expected);
   table.Texts.Reserve(expected, bytes.size());
   // The end is tested after each line, so an empty file still gives one
   // airport (at 0, 0).
   do {
-    if (table.Lat.size() == kMaxRecords) return TooManyRecords("AIRPORT.DAT", "airports");
+    if (table.Lat.size() == maxRecords) return tooMany();
     const std::array<std::string_view, kAirportFields> fields = AirportFields(reader.NextLine());
     Real lat = 0;
     Real lon = 0;

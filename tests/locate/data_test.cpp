@@ -49,6 +49,44 @@ TEST(AirportDat, IdentNameAndMunicipality) {
   EXPECT_TRUE(AirportsFromAirportDat("").empty());
 }
 
+// Read from a folder, AIRPORT.DAT gives the positions at once and an
+// airport's texts when it is first wanted, the same as read at once. A
+// record that carries nothing (no text, 0, 0), whether from an empty line
+// or one without its fields, is no airport.
+TEST(AirportDat, FromAFolderTheTextsWhenWanted) {
+  const TempDir dir;
+  const std::string airportDat =
+      "KORD CHICAGO O'HARE,CHICAGO IL,41,58,46.5,87,54,16.2,\r\n"
+      "\r\n"
+      "NO FIELDS\r\n"
+      "X1 \x8E"
+      "RA,,40,0,0,90,0,0,\r\n";
+  dir.Write("AIRPORT.DAT", airportDat);
+  std::string looked;
+  const std::optional<DataLocation> where = FindNavigationData(dir.Path().string(), looked);
+  ASSERT_TRUE(where.has_value()) << looked;
+  NavigationData data = LoadNavigationData(*where);
+  const std::vector<Airport> atOnce = AirportsFromAirportDat(airportDat);
+  ASSERT_EQ(data.airports.size(), 2u);
+  ASSERT_EQ(atOnce.size(), 2u);
+  EXPECT_EQ(data.airports[1].lat, 40);
+  EXPECT_EQ(data.airports[1].lon, -90);
+  EXPECT_EQ(data.airports[1].ident, "");  // not read yet
+  data.ReadAirport(1);
+  EXPECT_EQ(data.airports[1].ident, "X1");
+  EXPECT_EQ(data.airports[1].name, "\xC3\x84RA");
+  EXPECT_EQ(data.airports[0].ident, "");
+  data.ReadAirport(0);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(data.airports[i].ident, atOnce[i].ident);
+    EXPECT_EQ(data.airports[i].name, atOnce[i].name);
+    EXPECT_EQ(data.airports[i].municipality, atOnce[i].municipality);
+    EXPECT_EQ(data.airports[i].lat, atOnce[i].lat);
+    EXPECT_EQ(data.airports[i].lon, atOnce[i].lon);
+  }
+  EXPECT_TRUE(data.stations.empty());  // no VOR.DAT
+}
+
 TEST(Database, RowsInIdOrderWithTheirNulls) {
   const TempDir dir;
   const std::string path = dir / "navdata.sqlite";

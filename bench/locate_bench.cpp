@@ -83,6 +83,41 @@ void BM_LoadDatFilesAndIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDatFilesAndIndex)->Unit(benchmark::kMillisecond);
 
+// ---- The one-target process's start-up in its parts: the data read as
+// `kalderun locate` reads them (from the DAT files, or from the database),
+// then the indexes built over them.
+
+void BM_LoadDatFiles(benchmark::State& state) {
+  DataLocation where;
+  where.vorDat = std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT";
+  where.airportDat = std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT";
+  for (auto _ : state) {
+    const NavigationData data = LoadNavigationData(where);
+    benchmark::DoNotOptimize(data.airports.data());
+  }
+}
+BENCHMARK(BM_LoadDatFiles)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDatabase(benchmark::State& state) {
+  const std::string path = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
+  for (auto _ : state) {
+    const NavigationData data = LoadDatabase(path);
+    benchmark::DoNotOptimize(data.airports.data());
+  }
+}
+BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+
+void BM_BuildIndexes(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    NavigationData data = BundledData();
+    state.ResumeTiming();
+    const Locator locator(std::move(data), LocateSettings{});
+    benchmark::DoNotOptimize(&locator);
+  }
+}
+BENCHMARK(BM_BuildIndexes)->Unit(benchmark::kMillisecond);
+
 // ---- Index scaling. Points uniform over the contiguous United States'
 // box; the arc of a query shrinks as the points grow denser, so that about
 // 20 points lie within it whatever the number of points.

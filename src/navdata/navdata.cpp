@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,24 @@ bool BeyondTheByteBound(std::string_view bytes, bool complete) {
   return !complete && bytes.find(kEndOfFile) == std::string_view::npos;
 }
 
+// Where the line from `from` ends: at the first CR, LF or 1Ah, else at the
+// end of the bytes. Searched a window at a time, so that a file without one
+// of the three is not searched to its end for every line.
+std::size_t LineEnd(std::string_view bytes, std::size_t from) {
+  constexpr std::size_t kWindow = 2 * (kLineBound + 1);
+  for (std::size_t start = from; start < bytes.size(); start += kWindow) {
+    const std::size_t windowEnd = std::min(bytes.size(), start + kWindow);
+    std::size_t end = windowEnd;
+    for (const char c : {kCr, kLf, kEndOfFile}) {
+      const void* found = std::memchr(bytes.data() + start, c, end - start);
+      if (found != nullptr)
+        end = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    }
+    if (end < windowEnd) return end;
+  }
+  return bytes.size();
+}
+
 }  // namespace
 
 bool DosTextReader::AtEnd() const {
@@ -52,11 +71,7 @@ bool DosTextReader::AtEnd() const {
 
 std::string_view DosTextReader::NextLine() {
   const std::size_t start = pos_;
-  while (pos_ < bytes_.size()) {
-    const char c = bytes_[pos_];
-    if (c == kCr || c == kLf || c == kEndOfFile) break;
-    ++pos_;
-  }
+  pos_ = LineEnd(bytes_, pos_);
   const std::string_view line = bytes_.substr(start, std::min(pos_ - start, kLineBound));
   // The line end; 1Ah stays, so the file reads as ended from here on.
   if (pos_ < bytes_.size()) {

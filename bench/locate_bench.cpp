@@ -30,7 +30,7 @@ std::string Bundled(const std::string& name) {
 NavigationData FromDat(std::string_view vor, std::string_view airport) {
   NavigationData data;
   data.stations = StationsFromVorDat(vor);
-  data.airports = AirportsFromAirportDat(airport);
+  for (Airport& a : AirportsFromAirportDat(airport)) data.AddAirport(std::move(a));
   return data;
 }
 
@@ -93,7 +93,7 @@ void BM_LoadDatFiles(benchmark::State& state) {
   where.airportDat = std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT";
   for (auto _ : state) {
     const NavigationData data = LoadNavigationData(where);
-    benchmark::DoNotOptimize(data.airports.data());
+    benchmark::DoNotOptimize(data.airportLat.data());
   }
 }
 BENCHMARK(BM_LoadDatFiles)->Unit(benchmark::kMillisecond);
@@ -102,7 +102,7 @@ void BM_LoadDatabase(benchmark::State& state) {
   const std::string path = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
   for (auto _ : state) {
     const NavigationData data = LoadDatabase(path);
-    benchmark::DoNotOptimize(data.airports.data());
+    benchmark::DoNotOptimize(data.airportLat.data());
   }
 }
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
@@ -212,8 +212,8 @@ void BM_LocateScaling(benchmark::State& state) {
   for (std::size_t i = 0; i < n; ++i) {
     data.stations.push_back(
         {"S", "STATION", std::nullopt, std::nullopt, c.lats[i], c.lons[i], std::nullopt});
-    data.airports.push_back({"A", "AIRPORT", std::nullopt, std::nullopt, std::nullopt,
-                             c.lats[(i * 7919) % n], c.lons[(i * 7919) % n]});
+    data.AddAirport({"A", "AIRPORT", std::nullopt, std::nullopt, std::nullopt,
+                     c.lats[(i * 7919) % n], c.lons[(i * 7919) % n]});
   }
   LocateSettings settings;
   settings.radius = c.arc * 60;

@@ -143,28 +143,29 @@ struct DatabaseAirportTexts : AirportTextReader {
 
   explicit DatabaseAirportTexts(DatabaseReader reader) : db(std::move(reader)) {}
 
-  void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) override {
+  void Read(std::size_t index, NavigationData& data) override {
     if (++singleReads > kSingleReads) {
-      ReadAll(airports, read);
+      ReadAll(data);
       return;
     }
     sqlite3_reset(byId.get());
     sqlite3_bind_int64(byId.get(), 1, ids.at(index));
     if (!db.Step(byId)) db.BadRow("airports", ids[index], "gone");
-    Fill(byId.get(), 1, ids[index], airports[index]);
-    read[index] = true;
+    Fill(byId.get(), 1, ids[index], data.Record(index));
+    data.airportRead[index] = true;
   }
 
-  void ReadAll(std::vector<Airport>& airports, std::vector<bool>& read) {
+  void ReadAll(NavigationData& data) {
     Statement st =
         db.Prepare("SELECT id, ident, name, municipality, state, type FROM airports ORDER BY id");
+    const std::size_t count = data.AirportCount();
     std::size_t k = 0;
-    while (db.Step(st) && k < airports.size()) {
+    while (db.Step(st) && k < count) {
       if (sqlite3_column_int64(st.get(), 0) != ids[k]) db.BadRow("airports", ids[k], "gone");
-      if (!read[k]) Fill(st.get(), 1, ids[k], airports[k]);
-      read[k++] = true;
+      if (!data.airportRead[k]) Fill(st.get(), 1, ids[k], data.Record(k));
+      data.airportRead[k++] = true;
     }
-    if (k != airports.size()) db.BadRow("airports", ids[k], "gone");
+    if (k != count) db.BadRow("airports", ids[k], "gone");
   }
 
   // Columns from `first` on: ident, name, municipality, state, type.
@@ -211,41 +212,73 @@ void FillFromDat(const AirportTexts& texts, Airport& airport) {
 // The airports' texts as AIRPORT.DAT gave them, made UTF-8 when an answer
 // names the airport.
 struct DatAirportTexts : AirportTextReader {
-  void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) override {
-    FillFromDat(texts[entries.at(index)], airports[index]);
-    read[index] = true;
+  void Read(std::size_t index, NavigationData& data) override {
+    FillFromDat(texts[entries.empty() ? index : entries.at(index)], data.Record(index));
+    data.airportRead[index] = true;
   }
 
   AirportTextTable texts;
-  std::vector<std::size_t> entries;  // the table entry of each airport
+  // The table entry of each airport; none when they are the same.
+  std::vector<std::size_t> entries;
 };
 
 // AIRPORT.DAT's positions into `data`, the texts on demand.
 void ReadAirportDat(std::string_view bytes, NavigationData& data) {
   AirportTable table = Take(ReadAirports(bytes, true, kNoRecordLimit));
   auto texts = std::make_shared<DatAirportTexts>();
-  data.airports.reserve(table.Lat.size());
-  texts->entries.reserve(table.Lat.size());
-  for (std::size_t k = 0; k < table.Lat.size(); ++k) {
+  // The table's positions are kept where they are; the airports that are
+  // records move up over those that are not.
+  std::vector<double>& lat = table.Lat;
+  std::vector<double>& lon = table.Lon;
+  std::size_t kept = 0;
+  bool skipped = false;
+  for (std::size_t k = 0; k < lat.size(); ++k) {
     const AirportTexts t = table.Texts[k];
     // An empty line carries no record, only zero coordinates.
-    if (t.Text1.empty() && t.Text2.empty() && table.Lat[k] == 0 && table.Lon[k] == 0) continue;
-    Airport a;
-    a.lat = table.Lat[k];
-    a.lon = -table.Lon[k];  // the file counts west positive; negation is exact
-    data.airports.push_back(std::move(a));
-    texts->entries.push_back(k);
+    if (t.Text1.empty() && t.Text2.empty() && lat[k] == 0 && lon[k] == 0) {
+      if (!skipped) {
+        for (std::size_t e = 0; e < k; ++e) texts->entries.push_back(e);
+      }
+      skipped = true;
+      continue;
+    }
+    if (skipped) texts->entries.push_back(k);
+    lat[kept] = lat[k];
+    lon[kept] = -lon[k];  // the file counts west positive; negation is exact
+    ++kept;
   }
+  lat.resize(kept);
+  lon.resize(kept);
+  data.airportLat = std::move(lat);
+  data.airportLon = std::move(lon);
   texts->texts = std::move(table.Texts);
-  data.airportRead.assign(data.airports.size(), false);
+  data.airportRead.assign(kept, false);
   data.airportTexts = std::move(texts);
 }
 
 }  // namespace
 
+void NavigationData::AddAirport(Airport airport) {
+  airportLat.push_back(airport.lat);
+  airportLon.push_back(airport.lon);
+  airportRead.push_back(true);
+  records_.insert_or_assign(airportLat.size() - 1, std::move(airport));
+}
+
 void NavigationData::ReadAirport(std::size_t index) {
   if (!airportTexts || airportRead.at(index)) return;
-  airportTexts->Read(index, airports, airportRead);
+  airportTexts->Read(index, *this);
+}
+
+Airport& NavigationData::Record(std::size_t index) const {
+  const double lat = airportLat.at(index);
+  const double lon = airportLon.at(index);
+  const auto [at, added] = records_.try_emplace(index);
+  if (added) {
+    at->second.lat = lat;
+    at->second.lon = lon;
+  }
+  return at->second;
 }
 
 std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
@@ -310,7 +343,9 @@ NavigationData LoadDatabase(const std::string& path) {
     }
   }
   data.stations.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM stations")));
-  data.airports.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM airports")));
+  const auto airports = static_cast<std::size_t>(db.Number("SELECT count(*) FROM airports"));
+  data.airportLat.reserve(airports);
+  data.airportLon.reserve(airports);
   {
     Statement st = db.Prepare(
         "SELECT id, ident, name, type, freq, mag_var, lat, lon FROM stations ORDER BY id");
@@ -336,17 +371,19 @@ NavigationData LoadDatabase(const std::string& path) {
     Statement st = texts->db.Prepare("SELECT id, lat, lon FROM airports ORDER BY id");
     while (texts->db.Step(st)) {
       sqlite3_stmt* row = st.get();
-      Airport a;
-      if (!ReadPosition(row, 1, a.lat, a.lon)) {
+      double lat = 0;
+      double lon = 0;
+      if (!ReadPosition(row, 1, lat, lon)) {
         texts->db.BadRow("airports", sqlite3_column_int64(row, 0), "no position within range");
       }
       texts->ids.push_back(sqlite3_column_int64(row, 0));
-      data.airports.push_back(std::move(a));
+      data.airportLat.push_back(lat);
+      data.airportLon.push_back(lon);
     }
   }
   texts->byId = texts->db.Prepare(
       "SELECT id, ident, name, municipality, state, type FROM airports WHERE id = ?");
-  data.airportRead.assign(data.airports.size(), false);
+  data.airportRead.assign(data.AirportCount(), false);
   data.airportTexts = std::move(texts);
   return data;
 }
@@ -371,8 +408,13 @@ std::vector<Station> StationsFromVorDat(std::string_view bytes) {
 std::vector<Airport> AirportsFromAirportDat(std::string_view bytes) {
   NavigationData data;
   ReadAirportDat(bytes, data);
-  for (std::size_t i = 0; i < data.airports.size(); ++i) data.ReadAirport(i);
-  return std::move(data.airports);
+  std::vector<Airport> airports;
+  airports.reserve(data.AirportCount());
+  for (std::size_t i = 0; i < data.AirportCount(); ++i) {
+    data.ReadAirport(i);
+    airports.push_back(data.AirportAt(i));
+  }
+  return airports;
 }
 
 }  // namespace kalderun::locate

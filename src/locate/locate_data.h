@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kalderun::locate {
@@ -33,30 +34,49 @@ struct Airport {
   double lon = 0;
 };
 
-// Reads the texts (ident, name, municipality, state, type) of
-// airports[index], and may read others with it; marks in `read` what it
-// read. Throws DataError.
+struct NavigationData;
+
+// Reads the texts (ident, name, municipality, state, type) of airport
+// `index` into data.Record(index), and may read others with it; marks in
+// data.airportRead what it read. Throws DataError.
 class AirportTextReader {
  public:
   virtual ~AirportTextReader() = default;
-  virtual void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) = 0;
+  virtual void Read(std::size_t index, NavigationData& data) = 0;
 };
 
 // In file order: the order decides between stations at the same rounded
 // distance, as on the classic screen.
 struct NavigationData {
   std::vector<Station> stations;
-  std::vector<Airport> airports;
+  // Every airport's position, by index: decimal degrees, east positive.
+  // Only these are read for every airport (see airportTexts).
+  std::vector<double> airportLat;
+  std::vector<double> airportLon;
   std::string source;  // what was read, for messages
 
   // From a database or AIRPORT.DAT only the airports' positions are read
   // at first, and an airport's texts when an answer names it: reading (or
-  // converting) every airport's texts would cost most of a run for one
-  // target. Without a reader every text is there from the start.
+  // converting) every airport's texts, or keeping a record for each, would
+  // cost most of a run for one target. Without a reader every text is
+  // there from the start.
   std::shared_ptr<AirportTextReader> airportTexts;
   std::vector<bool> airportRead;
+
+  std::size_t AirportCount() const { return airportLat.size(); }
+  // Appends an airport whose texts are known.
+  void AddAirport(Airport airport);
   // Makes sure the texts of airport `index` are there. Throws DataError.
   void ReadAirport(std::size_t index);
+  // Airport `index`: its position, and its texts once read (empty before).
+  // The reference stays valid while the data live.
+  const Airport& AirportAt(std::size_t index) const { return Record(index); }
+  // The same, for a reader to fill in.
+  Airport& Record(std::size_t index) const;
+
+ private:
+  // The airports asked for so far (the elements stay where they are).
+  mutable std::unordered_map<std::size_t, Airport> records_;
 };
 
 // A data file that exists but cannot be used; the message names it.

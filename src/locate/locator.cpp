@@ -14,19 +14,17 @@ namespace kalderun::locate {
 
 namespace {
 
-template <class Record>
-std::vector<double> LatitudesOf(const std::vector<Record>& records) {
+std::vector<double> LatitudesOf(const std::vector<Station>& stations) {
   std::vector<double> lats;
-  lats.reserve(records.size());
-  for (const Record& r : records) lats.push_back(r.lat);
+  lats.reserve(stations.size());
+  for (const Station& s : stations) lats.push_back(s.lat);
   return lats;
 }
 
-template <class Record>
-std::vector<double> LongitudesOf(const std::vector<Record>& records) {
+std::vector<double> LongitudesOf(const std::vector<Station>& stations) {
   std::vector<double> lons;
-  lons.reserve(records.size());
-  for (const Record& r : records) lons.push_back(r.lon);
+  lons.reserve(stations.size());
+  for (const Station& s : stations) lons.push_back(s.lon);
   return lons;
 }
 
@@ -108,8 +106,7 @@ Locator::Locator(NavigationData data, LocateSettings settings)
     : data_(std::move(data)),
       settings_(settings),
       stationIndex_(LatitudesOf(data_.stations), LongitudesOf(data_.stations)),
-      airportLat_(LatitudesOf(data_.airports)),
-      airportIndex_(airportLat_, LongitudesOf(data_.airports)) {}
+      airportIndex_(data_.airportLat, data_.airportLon) {}
 
 Answer Locator::Locate(double lat, double lon) const {
   Answer answer;
@@ -146,16 +143,15 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
 }
 
 std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
-  if (data_.airports.empty()) return {};
+  if (data_.AirportCount() == 0) return {};
   const EarthModel& model = settings_.model;
   std::vector<std::size_t> indices;
   airportIndex_.Within(lat, lon, ArcBound(model, settings_.radius), indices);
   // On the classic sphere the classic report's latitude bound applies too.
   const AirportSearch search{lat, settings_.radius, model.wgs84 ? 0 : model.units.unitsPerDegree,
-                             airportLat_};
+                             data_.airportLat};
   std::vector<AirportHit> hits = AirportsWithinRadius(indices, search, [&](std::size_t i) {
-    const Airport& a = data_.airports[i];
-    const Leg leg = TargetToAirport(model, lat, lon, a.lat, a.lon);
+    const Leg leg = TargetToAirport(model, lat, lon, data_.airportLat[i], data_.airportLon[i]);
     return DistanceBearing{leg.distance, leg.bearing};
   });
   NearestFirst(hits, settings_.airports);

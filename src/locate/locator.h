@@ -84,7 +84,6 @@ class Locator {
   mutable NavigationData data_;
   LocateSettings settings_;
   PointIndex stationIndex_;
-  std::vector<double> airportLat_;  // by airport, for the latitude bound
   PointIndex airportIndex_;
 };
 

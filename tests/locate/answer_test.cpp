@@ -209,8 +209,8 @@ TEST(Locator, AgreesWithAScanOfEveryRecord) {
         const Station& s = data.stations[i];
         stations.push_back({i, StationToTarget(settings.model, s.lat, s.lon, tlat, tlon)});
       }
-      for (std::size_t i = 0; i < data.airports.size(); ++i) {
-        const Airport& a = data.airports[i];
+      for (std::size_t i = 0; i < data.AirportCount(); ++i) {
+        const Airport& a = data.AirportAt(i);
         airports.push_back({i, TargetToAirport(settings.model, tlat, tlon, a.lat, a.lon)});
       }
       const std::vector<Reach> wantStations = ChooseStations(stations, 4);

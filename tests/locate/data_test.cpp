@@ -67,22 +67,22 @@ TEST(AirportDat, FromAFolderTheTextsWhenWanted) {
   ASSERT_TRUE(where.has_value()) << looked;
   NavigationData data = LoadNavigationData(*where);
   const std::vector<Airport> atOnce = AirportsFromAirportDat(airportDat);
-  ASSERT_EQ(data.airports.size(), 2u);
+  ASSERT_EQ(data.AirportCount(), 2u);
   ASSERT_EQ(atOnce.size(), 2u);
-  EXPECT_EQ(data.airports[1].lat, 40);
-  EXPECT_EQ(data.airports[1].lon, -90);
-  EXPECT_EQ(data.airports[1].ident, "");  // not read yet
+  EXPECT_EQ(data.AirportAt(1).lat, 40);
+  EXPECT_EQ(data.AirportAt(1).lon, -90);
+  EXPECT_EQ(data.AirportAt(1).ident, "");  // not read yet
   data.ReadAirport(1);
-  EXPECT_EQ(data.airports[1].ident, "X1");
-  EXPECT_EQ(data.airports[1].name, "\xC3\x84RA");
-  EXPECT_EQ(data.airports[0].ident, "");
+  EXPECT_EQ(data.AirportAt(1).ident, "X1");
+  EXPECT_EQ(data.AirportAt(1).name, "\xC3\x84RA");
+  EXPECT_EQ(data.AirportAt(0).ident, "");
   data.ReadAirport(0);
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(data.airports[i].ident, atOnce[i].ident);
-    EXPECT_EQ(data.airports[i].name, atOnce[i].name);
-    EXPECT_EQ(data.airports[i].municipality, atOnce[i].municipality);
-    EXPECT_EQ(data.airports[i].lat, atOnce[i].lat);
-    EXPECT_EQ(data.airports[i].lon, atOnce[i].lon);
+    EXPECT_EQ(data.AirportAt(i).ident, atOnce[i].ident);
+    EXPECT_EQ(data.AirportAt(i).name, atOnce[i].name);
+    EXPECT_EQ(data.AirportAt(i).municipality, atOnce[i].municipality);
+    EXPECT_EQ(data.AirportAt(i).lat, atOnce[i].lat);
+    EXPECT_EQ(data.AirportAt(i).lon, atOnce[i].lon);
   }
   EXPECT_TRUE(data.stations.empty());  // no VOR.DAT
 }
@@ -107,16 +107,16 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
   EXPECT_EQ(data.stations[4].lon, -88.3182);
   EXPECT_FALSE(data.stations[1].freq.has_value());    // EON
   EXPECT_FALSE(data.stations[2].magVar.has_value());  // BDF
-  ASSERT_EQ(data.airports.size(), 4u);
+  ASSERT_EQ(data.AirportCount(), 4u);
   // An airport's texts are read when it is first wanted.
-  EXPECT_EQ(data.airports[0].ident, "");
-  EXPECT_EQ(data.airports[0].lat, 41.5178);
+  EXPECT_EQ(data.AirportAt(0).ident, "");
+  EXPECT_EQ(data.AirportAt(0).lat, 41.5178);
   for (std::size_t i = 0; i < 4; ++i) data.ReadAirport(i);  // one by one
-  EXPECT_EQ(data.airports[0].ident, "KJOT");
-  EXPECT_EQ(data.airports[0].type, "medium_airport");
-  EXPECT_EQ(data.airports[0].state, "IL");
-  EXPECT_FALSE(data.airports[1].municipality.has_value());
-  EXPECT_FALSE(data.airports[1].state.has_value());
+  EXPECT_EQ(data.AirportAt(0).ident, "KJOT");
+  EXPECT_EQ(data.AirportAt(0).type, "medium_airport");
+  EXPECT_EQ(data.AirportAt(0).state, "IL");
+  EXPECT_FALSE(data.AirportAt(1).municipality.has_value());
+  EXPECT_FALSE(data.AirportAt(1).state.has_value());
 }
 
 // Past a few airports read one by one, the rest are read in one pass.
@@ -124,15 +124,15 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   const TempDir dir;
   NavigationData many = test::JolietData();
   for (int i = 0; i < 200; ++i) {
-    many.airports.push_back(
+    many.AddAirport(
         {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
   }
   test::WriteDatabase(dir / "navdata.sqlite", many);
   NavigationData data = LoadDatabase(dir / "navdata.sqlite");
-  for (std::size_t i = 0; i < data.airports.size(); i += 2) data.ReadAirport(i);
-  for (std::size_t i = 0; i < data.airports.size(); ++i) {
-    EXPECT_EQ(data.airports[i].ident, many.airports[i].ident) << i;  // odd ones too
-    EXPECT_EQ(data.airports[i].type, many.airports[i].type) << i;
+  for (std::size_t i = 0; i < data.AirportCount(); i += 2) data.ReadAirport(i);
+  for (std::size_t i = 0; i < data.AirportCount(); ++i) {
+    EXPECT_EQ(data.AirportAt(i).ident, many.AirportAt(i).ident) << i;  // odd ones too
+    EXPECT_EQ(data.AirportAt(i).type, many.AirportAt(i).type) << i;
   }
 }
 

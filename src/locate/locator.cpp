@@ -4,6 +4,7 @@
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <tuple>
 
@@ -105,8 +106,7 @@ std::optional<GridCell> FindCell(double lat, double lon) {
 Locator::Locator(NavigationData data, LocateSettings settings)
     : data_(std::move(data)),
       settings_(settings),
-      stationIndex_(LatitudesOf(data_.stations), LongitudesOf(data_.stations)),
-      airportIndex_(data_.airportLat, data_.airportLon) {}
+      stationIndex_(LatitudesOf(data_.stations), LongitudesOf(data_.stations)) {}
 
 Answer Locator::Locate(double lat, double lon) const {
   Answer answer;
@@ -145,14 +145,28 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
 std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
   if (data_.AirportCount() == 0) return {};
   const EarthModel& model = settings_.model;
+  const double arc = ArcBound(model, settings_.radius);
   std::vector<std::size_t> indices;
-  airportIndex_.Within(lat, lon, ArcBound(model, settings_.radius), indices);
+  if (!airportIndex_ && airportsSearched_) {
+    airportIndex_.emplace(data_.airportLat, data_.airportLon);
+  }
+  airportsSearched_ = true;
+  if (airportIndex_) {
+    airportIndex_->Within(lat, lon, arc, indices);
+  } else {
+    // No point within the arc is farther than the arc in latitude.
+    for (std::size_t i = 0; i < data_.AirportCount(); ++i) {
+      if (std::fabs(data_.airportLat[i] - lat) <= arc) indices.push_back(i);
+    }
+  }
   // On the classic sphere the classic report's latitude bound applies too.
   const AirportSearch search{lat, settings_.radius, model.wgs84 ? 0 : model.units.unitsPerDegree,
                              data_.airportLat};
   std::vector<AirportHit> hits = AirportsWithinRadius(indices, search, [&](std::size_t i) {
     const Leg leg = TargetToAirport(model, lat, lon, data_.airportLat[i], data_.airportLon[i]);
-    return DistanceBearing{leg.distance, leg.bearing};
+    // A distance that is not a number (a position off the earth in a DAT
+    // file) is no distance within the radius.
+    return DistanceBearing{std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
   });
   NearestFirst(hits, settings_.airports);
   std::vector<Reach> chosen;

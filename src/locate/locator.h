@@ -84,7 +84,10 @@ class Locator {
   mutable NavigationData data_;
   LocateSettings settings_;
   PointIndex stationIndex_;
-  PointIndex airportIndex_;
+  // Built for the second search: one target is answered sooner from a pass
+  // over the latitudes than the index is built.
+  mutable std::optional<PointIndex> airportIndex_;
+  mutable bool airportsSearched_ = false;
 };
 
 }  // namespace kalderun::locate

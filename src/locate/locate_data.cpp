@@ -262,7 +262,7 @@ void NavigationData::AddAirport(Airport airport) {
   airportLat.push_back(airport.lat);
   airportLon.push_back(airport.lon);
   airportRead.push_back(true);
-  records_.insert_or_assign(airportLat.size() - 1, std::move(airport));
+  Record(airportLat.size() - 1) = std::move(airport);
 }
 
 void NavigationData::ReadAirport(std::size_t index) {
@@ -273,12 +273,18 @@ void NavigationData::ReadAirport(std::size_t index) {
 Airport& NavigationData::Record(std::size_t index) const {
   const double lat = airportLat.at(index);
   const double lon = airportLon.at(index);
-  const auto [at, added] = records_.try_emplace(index);
-  if (added) {
-    at->second.lat = lat;
-    at->second.lon = lon;
+  if (recordOf_.size() < airportLat.size()) recordOf_.resize(airportLat.size(), 0);
+  std::uint32_t& place = recordOf_[index];
+  if (place == 0) {
+    if (records_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      throw DataError("too many airports");
+    }
+    Airport& airport = records_.emplace_back();
+    airport.lat = lat;
+    airport.lon = lon;
+    place = static_cast<std::uint32_t>(records_.size());
   }
-  return at->second;
+  return records_[place - 1];
 }
 
 std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,

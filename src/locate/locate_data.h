@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kalderun::locate {
@@ -75,8 +76,10 @@ struct NavigationData {
   Airport& Record(std::size_t index) const;
 
  private:
-  // The airports asked for so far (the elements stay where they are).
-  mutable std::unordered_map<std::size_t, Airport> records_;
+  // The airports asked for so far (a deque: they stay where they are), and
+  // where each airport's is: 1 + its place, 0 for none yet.
+  mutable std::deque<Airport> records_;
+  mutable std::vector<std::uint32_t> recordOf_;
 };
 
 // A data file that exists but cannot be used; the message names it.

@@ -133,18 +133,30 @@ std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real air
   return db->Distance;
 }
 
+namespace {
+
+// The rule over candidates, into `hits`; `measure(k)` measures entry k.
+template <class Measure>
+void CollectWithinRadius(std::span<const std::size_t> candidates, const AirportSearch& search,
+                         const Measure& measure, std::vector<AirportHit>& hits) {
+  const AirportSearch unbounded{search.TargetLat, search.Radius, 0, {}};
+  const bool bounded = search.LeastUnitsPerDegree > 0;
+  for (std::size_t k : candidates) {
+    // Without its latitude the airport is measured: the bound only spares work.
+    const bool known = bounded && k < search.Lat.size();
+    const std::optional<DistanceBearing> db = WithinRadius(
+        known ? search : unbounded, known ? search.Lat[k] : 0, [&] { return measure(k); });
+    if (db) hits.push_back({k, db->Distance, db->Bearing});
+  }
+}
+
+}  // namespace
+
 std::vector<AirportHit> AirportsWithinRadius(std::span<const std::size_t> candidates,
                                              const AirportSearch& search,
                                              const MeasureAirport& measure) {
   std::vector<AirportHit> hits;
-  for (std::size_t k : candidates) {
-    // Without its latitude the airport is measured: the bound only spares work.
-    AirportSearch one = search;
-    if (k >= search.Lat.size()) one.LeastUnitsPerDegree = 0;
-    const std::optional<DistanceBearing> db =
-        WithinRadius(one, k < search.Lat.size() ? search.Lat[k] : 0, [&] { return measure(k); });
-    if (db) hits.push_back({k, db->Distance, db->Bearing});
-  }
+  CollectWithinRadius(candidates, search, measure, hits);
   return hits;
 }
 
@@ -170,10 +182,14 @@ std::vector<AirportHit> ClassicAirports(std::span<const std::size_t> candidates,
                                         std::span<const Real> lat, std::span<const Real> lon,
                                         Real targetLat, Real targetLon, Real unitsPerDegree,
                                         Real radius) {
-  return AirportsWithinRadius(
-      candidates, {targetLat, radius, unitsPerDegree, lat}, [&](std::size_t k) {
+  std::vector<AirportHit> hits;
+  CollectWithinRadius(
+      candidates, {targetLat, radius, unitsPerDegree, lat},
+      [&](std::size_t k) {
         return SolveDistanceBearing(targetLat, targetLon, lat[k], lon[k], unitsPerDegree);
-      });
+      },
+      hits);
+  return hits;
 }
 
 }  // namespace

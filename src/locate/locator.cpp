@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <tuple>
 
 #include "base/base.h"
 #include "reports/selection.h"
@@ -53,6 +52,12 @@ std::optional<std::string> Mgrs(double lat, double lon) {
   }
 }
 
+// A leg as the core's rules take it. A distance that is not a number (a
+// position off the earth in a DAT file) is no distance within the radius.
+DistanceBearing Measured(const Leg& leg) {
+  return {std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
+}
+
 }  // namespace
 
 std::vector<Reach> ChooseStations(const std::vector<Reach>& candidates, std::size_t n) {
@@ -74,9 +79,8 @@ std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
   std::vector<std::size_t> places(candidates.size());
   for (std::size_t k = 0; k < places.size(); ++k) places[k] = k;
   std::vector<AirportHit> hits =
-      AirportsWithinRadius(places, AirportSearch{0, radius, 0, {}}, [&](std::size_t k) {
-        return DistanceBearing{candidates[k].leg.distance, candidates[k].leg.bearing};
-      });
+      AirportsWithinRadius(places, AirportSearch{0, radius, 0, {}},
+                           [&](std::size_t k) { return Measured(candidates[k].leg); });
   NearestFirst(hits, most);
   std::vector<Reach> chosen;
   chosen.reserve(hits.size());
@@ -163,10 +167,7 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
   const AirportSearch search{lat, settings_.radius, model.wgs84 ? 0 : model.units.unitsPerDegree,
                              data_.airportLat};
   std::vector<AirportHit> hits = AirportsWithinRadius(indices, search, [&](std::size_t i) {
-    const Leg leg = TargetToAirport(model, lat, lon, data_.airportLat[i], data_.airportLon[i]);
-    // A distance that is not a number (a position off the earth in a DAT
-    // file) is no distance within the radius.
-    return DistanceBearing{std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
+    return Measured(TargetToAirport(model, lat, lon, data_.airportLat[i], data_.airportLon[i]));
   });
   NearestFirst(hits, settings_.airports);
   std::vector<Reach> chosen;

@@ -108,6 +108,11 @@ TEST(SelectAirports, WithinTheRadiusNearestFirst) {
   EXPECT_EQ(all[3].index, 0u);
   EXPECT_EQ(SelectAirports(candidates, 25, 2).size(), 2u);
   EXPECT_EQ(SelectAirports(candidates, 0, std::nullopt).size(), 0u);
+  // A distance that is not a number is none within the radius.
+  const std::vector<Reach> unmeasured =
+      SelectAirports({{0, {std::nan(""), 0}}, {1, {3.0, 0}}}, 25, std::nullopt);
+  ASSERT_EQ(unmeasured.size(), 1u);
+  EXPECT_EQ(unmeasured[0].index, 1u);
 }
 
 struct CellCase {

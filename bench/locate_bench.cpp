@@ -30,7 +30,7 @@ std::string Bundled(const std::string& name) {
 NavigationData FromDat(std::string_view vor, std::string_view airport) {
   NavigationData data;
   data.stations = StationsFromVorDat(vor);
-  data.airports = AirportsFromAirportDat(airport);
+  for (Airport& a : AirportsFromAirportDat(airport)) data.AddAirport(std::move(a));
   return data;
 }
 
@@ -57,6 +57,9 @@ void BM_LocateOneTargetToJson(benchmark::State& state) {
   LocateSettings settings;
   settings.model.wgs84 = state.range(0) != 0;
   const Locator locator(BundledData(), settings);
+  // The first target is answered without the airport index, the second
+  // builds it: both before the timing.
+  for (int warm = 0; warm < 2; ++warm) locator.Locate(41.6667, -87.8333);
   const std::vector<std::string> targets = Targets(1000);
   std::size_t i = 0;
   std::string out;
@@ -82,6 +85,73 @@ void BM_LoadDatFilesAndIndex(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadDatFilesAndIndex)->Unit(benchmark::kMillisecond);
+
+// ---- The one-target process's start-up in its parts: the data read as
+// `kalderun locate` reads them (from the DAT files, or from the database),
+// then the indexes built over them.
+
+void BM_LoadDatFiles(benchmark::State& state) {
+  DataLocation where;
+  where.vorDat = std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT";
+  where.airportDat = std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT";
+  for (auto _ : state) {
+    const NavigationData data = LoadNavigationData(where);
+    benchmark::DoNotOptimize(data.airportLat.data());
+  }
+}
+BENCHMARK(BM_LoadDatFiles)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDatabase(benchmark::State& state) {
+  const std::string path = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
+  for (auto _ : state) {
+    const NavigationData data = LoadDatabase(path);
+    benchmark::DoNotOptimize(data.airportLat.data());
+  }
+}
+BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+
+void BM_BuildIndexes(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    NavigationData data = BundledData();
+    state.ResumeTiming();
+    const Locator locator(std::move(data), LocateSettings{});
+    benchmark::DoNotOptimize(&locator);
+  }
+}
+BENCHMARK(BM_BuildIndexes)->Unit(benchmark::kMillisecond);
+
+// What a one-target process does once its data are read: the locator made
+// and the first target answered into its JSON line.
+void BM_FirstTarget(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    NavigationData data = BundledData();
+    state.ResumeTiming();
+    const Locator locator(std::move(data), LocateSettings{});
+    Outcome o;
+    o.input = "41.6667N 87.8333W";
+    o.answer = locator.Locate(41.6667, -87.8333);
+    std::string out;
+    AppendOutcome(Format::kJson, o, locator, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_FirstTarget)->Unit(benchmark::kMillisecond);
+
+// The airport index over the bundled airports, as built for a second target.
+void BM_BuildAirportIndex(benchmark::State& state) {
+  std::vector<double> lats, lons;
+  for (std::size_t i = 0; i < BundledData().AirportCount(); ++i) {
+    lats.push_back(BundledData().AirportAt(i).lat);
+    lons.push_back(BundledData().AirportAt(i).lon);
+  }
+  for (auto _ : state) {
+    const PointIndex index(lats, lons);
+    benchmark::DoNotOptimize(&index);
+  }
+}
+BENCHMARK(BM_BuildAirportIndex)->Unit(benchmark::kMillisecond);
 
 // ---- Index scaling. Points uniform over the contiguous United States'
 // box; the arc of a query shrinks as the points grow denser, so that about
@@ -177,12 +247,13 @@ void BM_LocateScaling(benchmark::State& state) {
   for (std::size_t i = 0; i < n; ++i) {
     data.stations.push_back(
         {"S", "STATION", std::nullopt, std::nullopt, c.lats[i], c.lons[i], std::nullopt});
-    data.airports.push_back({"A", "AIRPORT", std::nullopt, std::nullopt, std::nullopt,
-                             c.lats[(i * 7919) % n], c.lons[(i * 7919) % n]});
+    data.AddAirport({"A", "AIRPORT", std::nullopt, std::nullopt, std::nullopt,
+                     c.lats[(i * 7919) % n], c.lons[(i * 7919) % n]});
   }
   LocateSettings settings;
   settings.radius = c.arc * 60;
   const Locator locator(std::move(data), settings);
+  for (int warm = 0; warm < 2; ++warm) locator.Locate(c.lats[0], c.lons[0]);  // as above
   std::size_t i = 0, airports = 0;
   for (auto _ : state) {
     const std::size_t q = i++ % n;

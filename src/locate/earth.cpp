@@ -10,7 +10,7 @@ namespace kalderun::locate {
 
 namespace {
 
-constexpr double kMetresPerNauticalMile = 1852;
+constexpr double kMetresPerNauticalMile = kNauticalMiles.metres;
 
 // The classic solver counts longitudes west positive and was built for the
 // northern hemisphere within half a turn of longitude. Outside that the pair

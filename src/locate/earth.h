@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "geodesy/geodesy.h"
+
 namespace kalderun::locate {
 
 struct Units {
@@ -14,9 +16,10 @@ struct Units {
   double unitsPerDegree;  // the classic sphere: 60, 69.05, 111.125
   double metres;          // on WGS84: 1852, 1609.344, 1000
 };
-inline constexpr Units kNauticalMiles{"NM", 60, 1852};
-inline constexpr Units kStatuteMiles{"SM", 69.05, 1609.344};
-inline constexpr Units kKilometres{"KM", 111.125, 1000};
+// The classic program's units, with their lengths on WGS84.
+inline constexpr Units kNauticalMiles{"NM", kalderun::kNauticalMiles.UnitsPerDegree, 1852};
+inline constexpr Units kStatuteMiles{"SM", kalderun::kStatuteMiles.UnitsPerDegree, 1609.344};
+inline constexpr Units kKilometres{"KM", kalderun::kKilometres.UnitsPerDegree, 1000};
 
 struct EarthModel {
   Units units = kNauticalMiles;

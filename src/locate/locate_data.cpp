@@ -1,6 +1,9 @@
 #include "locate/locate_data.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -8,12 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <utility>
 
 #include "base/base.h"
 #include "base/cp437.h"
+#include "base/result.h"
 #include "navdata/navdata.h"
 #include "platform/data_path.h"
 
@@ -24,15 +29,27 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string ReadFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw DataError(path + ": cannot open: " + std::strerror(errno));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DataError(path + ": cannot open: " + std::strerror(errno));
+  struct stat status {};
   std::string bytes;
-  char buffer[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw DataError(path + ": cannot read");
+  // Room for the whole file at once; a file that grows meanwhile is read on.
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+  }
+  std::size_t size = 0;
+  int error = 0;
+  for (;;) {
+    if (size == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
+    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (error != 0) throw DataError(path + ": cannot read");
+  bytes.resize(size);
   return bytes;
 }
 
@@ -126,28 +143,29 @@ struct DatabaseAirportTexts : AirportTextReader {
 
   explicit DatabaseAirportTexts(DatabaseReader reader) : db(std::move(reader)) {}
 
-  void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) override {
+  void Read(std::size_t index, NavigationData& data) override {
     if (++singleReads > kSingleReads) {
-      ReadAll(airports, read);
+      ReadAll(data);
       return;
     }
     sqlite3_reset(byId.get());
     sqlite3_bind_int64(byId.get(), 1, ids.at(index));
     if (!db.Step(byId)) db.BadRow("airports", ids[index], "gone");
-    Fill(byId.get(), 1, ids[index], airports[index]);
-    read[index] = true;
+    Fill(byId.get(), 1, ids[index], data.Record(index));
+    data.airportRead[index] = true;
   }
 
-  void ReadAll(std::vector<Airport>& airports, std::vector<bool>& read) {
+  void ReadAll(NavigationData& data) {
     Statement st =
         db.Prepare("SELECT id, ident, name, municipality, state, type FROM airports ORDER BY id");
+    const std::size_t count = data.AirportCount();
     std::size_t k = 0;
-    while (db.Step(st) && k < airports.size()) {
+    while (db.Step(st) && k < count) {
       if (sqlite3_column_int64(st.get(), 0) != ids[k]) db.BadRow("airports", ids[k], "gone");
-      if (!read[k]) Fill(st.get(), 1, ids[k], airports[k]);
-      read[k++] = true;
+      if (!data.airportRead[k]) Fill(st.get(), 1, ids[k], data.Record(k));
+      data.airportRead[k++] = true;
     }
-    if (k != airports.size()) db.BadRow("airports", ids[k], "gone");
+    if (k != count) db.BadRow("airports", ids[k], "gone");
   }
 
   // Columns from `first` on: ident, name, municipality, state, type.
@@ -170,9 +188,103 @@ struct DatabaseAirportTexts : AirportTextReader {
 
 }  // namespace
 
+namespace {
+
+// The DAT files are read whole, without the classic program's 16-bit counts.
+constexpr std::size_t kNoRecordLimit = std::numeric_limits<std::size_t>::max();
+
+template <class T>
+T Take(Result<T> read) {
+  if (!read) throw DataError(read.reason());
+  return std::move(*read);
+}
+
+// An airport's texts from AIRPORT.DAT: the first is split at its first
+// blank into ident and name, the second is the municipality.
+void FillFromDat(const AirportTexts& texts, Airport& airport) {
+  const std::string text1 = Cp437ToUtf8(texts.Text1);
+  const std::size_t blank = text1.find(' ');
+  airport.ident = text1.substr(0, blank);
+  airport.name = blank == std::string::npos ? std::string() : text1.substr(blank + 1);
+  if (!texts.Text2.empty()) airport.municipality = Cp437ToUtf8(texts.Text2);
+}
+
+// The airports' texts as AIRPORT.DAT gave them, made UTF-8 when an answer
+// names the airport.
+struct DatAirportTexts : AirportTextReader {
+  void Read(std::size_t index, NavigationData& data) override {
+    FillFromDat(texts[entries.empty() ? index : entries.at(index)], data.Record(index));
+    data.airportRead[index] = true;
+  }
+
+  AirportTextTable texts;
+  // The table entry of each airport; none when they are the same.
+  std::vector<std::size_t> entries;
+};
+
+// AIRPORT.DAT's positions into `data`, the texts on demand.
+void ReadAirportDat(std::string_view bytes, NavigationData& data) {
+  AirportTable table = Take(ReadAirports(bytes, true, kNoRecordLimit));
+  auto texts = std::make_shared<DatAirportTexts>();
+  // The table's positions are kept where they are; the airports that are
+  // records move up over those that are not.
+  std::vector<double>& lat = table.Lat;
+  std::vector<double>& lon = table.Lon;
+  std::size_t kept = 0;
+  bool skipped = false;
+  for (std::size_t k = 0; k < lat.size(); ++k) {
+    const AirportTexts t = table.Texts[k];
+    // An empty line carries no record, only zero coordinates.
+    if (t.Text1.empty() && t.Text2.empty() && lat[k] == 0 && lon[k] == 0) {
+      if (!skipped) {
+        for (std::size_t e = 0; e < k; ++e) texts->entries.push_back(e);
+      }
+      skipped = true;
+      continue;
+    }
+    if (skipped) texts->entries.push_back(k);
+    lat[kept] = lat[k];
+    lon[kept] = -lon[k];  // the file counts west positive; negation is exact
+    ++kept;
+  }
+  lat.resize(kept);
+  lon.resize(kept);
+  data.airportLat = std::move(lat);
+  data.airportLon = std::move(lon);
+  texts->texts = std::move(table.Texts);
+  data.airportRead.assign(kept, false);
+  data.airportTexts = std::move(texts);
+}
+
+}  // namespace
+
+void NavigationData::AddAirport(Airport airport) {
+  airportLat.push_back(airport.lat);
+  airportLon.push_back(airport.lon);
+  airportRead.push_back(true);
+  Record(airportLat.size() - 1) = std::move(airport);
+}
+
 void NavigationData::ReadAirport(std::size_t index) {
   if (!airportTexts || airportRead.at(index)) return;
-  airportTexts->Read(index, airports, airportRead);
+  airportTexts->Read(index, *this);
+}
+
+Airport& NavigationData::Record(std::size_t index) const {
+  const double lat = airportLat.at(index);
+  const double lon = airportLon.at(index);
+  if (recordOf_.size() < airportLat.size()) recordOf_.resize(airportLat.size(), 0);
+  std::uint32_t& place = recordOf_[index];
+  if (place == 0) {
+    if (records_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      throw DataError("too many airports");
+    }
+    Airport& airport = records_.emplace_back();
+    airport.lat = lat;
+    airport.lon = lon;
+    place = static_cast<std::uint32_t>(records_.size());
+  }
+  return records_[place - 1];
 }
 
 std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
@@ -218,7 +330,7 @@ NavigationData LoadNavigationData(const DataLocation& where) {
     data.source = *where.vorDat;
   }
   if (where.airportDat) {
-    data.airports = AirportsFromAirportDat(ReadFile(*where.airportDat));
+    ReadAirportDat(ReadFile(*where.airportDat), data);
     data.source += (data.source.empty() ? "" : ", ") + *where.airportDat;
   }
   return data;
@@ -237,7 +349,9 @@ NavigationData LoadDatabase(const std::string& path) {
     }
   }
   data.stations.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM stations")));
-  data.airports.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM airports")));
+  const auto airports = static_cast<std::size_t>(db.Number("SELECT count(*) FROM airports"));
+  data.airportLat.reserve(airports);
+  data.airportLon.reserve(airports);
   {
     Statement st = db.Prepare(
         "SELECT id, ident, name, type, freq, mag_var, lat, lon FROM stations ORDER BY id");
@@ -263,54 +377,48 @@ NavigationData LoadDatabase(const std::string& path) {
     Statement st = texts->db.Prepare("SELECT id, lat, lon FROM airports ORDER BY id");
     while (texts->db.Step(st)) {
       sqlite3_stmt* row = st.get();
-      Airport a;
-      if (!ReadPosition(row, 1, a.lat, a.lon)) {
+      double lat = 0;
+      double lon = 0;
+      if (!ReadPosition(row, 1, lat, lon)) {
         texts->db.BadRow("airports", sqlite3_column_int64(row, 0), "no position within range");
       }
       texts->ids.push_back(sqlite3_column_int64(row, 0));
-      data.airports.push_back(std::move(a));
+      data.airportLat.push_back(lat);
+      data.airportLon.push_back(lon);
     }
   }
   texts->byId = texts->db.Prepare(
       "SELECT id, ident, name, municipality, state, type FROM airports WHERE id = ?");
-  data.airportRead.assign(data.airports.size(), false);
+  data.airportRead.assign(data.AirportCount(), false);
   data.airportTexts = std::move(texts);
   return data;
 }
 
 std::vector<Station> StationsFromVorDat(std::string_view bytes) {
+  const std::vector<VorStation> vors = Take(ReadVorStations(bytes, true, kNoRecordLimit));
   std::vector<Station> stations;
-  DosTextReader reader(bytes);
-  while (!reader.AtEnd()) {
-    const std::string line = reader.ReadLine();
-    if (line.empty()) continue;
-    const VorStation vor = ParseVorLine(line);
+  stations.reserve(vors.size());
+  for (const VorStation& vor : vors) {
+    // Only an empty line gives no ident: it carries no station.
+    if (vor.Ident.empty()) continue;
     Station s;
     s.ident = Cp437ToUtf8(vor.Ident);
     s.name = Cp437ToUtf8(vor.Name);
     s.lat = vor.Lat;
-    s.lon = -vor.Lon;  // the file counts west positive; negation is exact
+    s.lon = -vor.Lon;
     stations.push_back(std::move(s));
   }
   return stations;
 }
 
 std::vector<Airport> AirportsFromAirportDat(std::string_view bytes) {
+  NavigationData data;
+  ReadAirportDat(bytes, data);
   std::vector<Airport> airports;
-  DosTextReader reader(bytes);
-  while (!reader.AtEnd()) {
-    const std::string line = reader.ReadLine();
-    if (line.empty()) continue;
-    const AirportLine apt = ParseAirportLine(line);
-    Airport a;
-    const std::string text1 = Cp437ToUtf8(apt.Text1);
-    const std::size_t blank = text1.find(' ');
-    a.ident = text1.substr(0, blank);
-    a.name = blank == std::string::npos ? std::string() : text1.substr(blank + 1);
-    if (!apt.Text2.empty()) a.municipality = Cp437ToUtf8(apt.Text2);
-    a.lat = apt.Lat;
-    a.lon = -apt.Lon;
-    airports.push_back(std::move(a));
+  airports.reserve(data.AirportCount());
+  for (std::size_t i = 0; i < data.AirportCount(); ++i) {
+    data.ReadAirport(i);
+    airports.push_back(data.AirportAt(i));
   }
   return airports;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,30 +35,51 @@ struct Airport {
   double lon = 0;
 };
 
-// Reads the texts (ident, name, municipality, state, type) of
-// airports[index], and may read others with it; marks in `read` what it
-// read. Throws DataError.
+struct NavigationData;
+
+// Reads the texts (ident, name, municipality, state, type) of airport
+// `index` into data.Record(index), and may read others with it; marks in
+// data.airportRead what it read. Throws DataError.
 class AirportTextReader {
  public:
   virtual ~AirportTextReader() = default;
-  virtual void Read(std::size_t index, std::vector<Airport>& airports, std::vector<bool>& read) = 0;
+  virtual void Read(std::size_t index, NavigationData& data) = 0;
 };
 
 // In file order: the order decides between stations at the same rounded
 // distance, as on the classic screen.
 struct NavigationData {
   std::vector<Station> stations;
-  std::vector<Airport> airports;
+  // Every airport's position, by index: decimal degrees, east positive.
+  // Only these are read for every airport (see airportTexts).
+  std::vector<double> airportLat;
+  std::vector<double> airportLon;
   std::string source;  // what was read, for messages
 
-  // From a database only the airports' positions are read at first, and an
-  // airport's texts when an answer names it: reading every row's texts
-  // would cost most of a run for one target. Without a reader every text
-  // is there from the start.
+  // From a database or AIRPORT.DAT only the airports' positions are read
+  // at first, and an airport's texts when an answer names it: reading (or
+  // converting) every airport's texts, or keeping a record for each, would
+  // cost most of a run for one target. Without a reader every text is
+  // there from the start.
   std::shared_ptr<AirportTextReader> airportTexts;
   std::vector<bool> airportRead;
+
+  std::size_t AirportCount() const { return airportLat.size(); }
+  // Appends an airport whose texts are known.
+  void AddAirport(Airport airport);
   // Makes sure the texts of airport `index` are there. Throws DataError.
   void ReadAirport(std::size_t index);
+  // Airport `index`: its position, and its texts once read (empty before).
+  // The reference stays valid while the data live.
+  const Airport& AirportAt(std::size_t index) const { return Record(index); }
+  // The same, for a reader to fill in.
+  Airport& Record(std::size_t index) const;
+
+ private:
+  // The airports asked for so far (a deque: they stay where they are), and
+  // where each airport's is: 1 + its place, 0 for none yet.
+  mutable std::deque<Airport> records_;
+  mutable std::vector<std::uint32_t> recordOf_;
 };
 
 // A data file that exists but cannot be used; the message names it.
@@ -89,10 +112,13 @@ NavigationData LoadNavigationData(const DataLocation& where);
 // breaks the schema.
 NavigationData LoadDatabase(const std::string& path);
 
-// The DAT files' records, read by the classic program's own line rules;
-// CP437 texts become UTF-8. An airport's first text is split at its first
-// blank into ident and name; the second text is the municipality. Empty
-// lines are skipped: they carry no record, only zero coordinates.
+// The DAT files' records, read by the classic program's own reader
+// (ReadVorStations, ReadAirports) without its 16-bit record limit; CP437
+// texts become UTF-8. An airport's first text is split at its first blank
+// into ident and name; the second text is the municipality. Empty lines
+// are skipped: they carry no record, only zero coordinates (and so is an
+// airport line that gives no text and 0, 0). These read every text at
+// once; LoadNavigationData reads the airports' texts on demand.
 std::vector<Station> StationsFromVorDat(std::string_view bytes);
 std::vector<Airport> AirportsFromAirportDat(std::string_view bytes);
 

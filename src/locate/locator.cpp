@@ -4,25 +4,28 @@
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 #include <algorithm>
+#include <cmath>
 #include <exception>
-#include <tuple>
 
 #include "base/base.h"
+#include "reports/selection.h"
 
 namespace kalderun::locate {
 
 namespace {
 
-template <class Record>
-PointIndex IndexOf(const std::vector<Record>& records) {
-  std::vector<double> lats, lons;
-  lats.reserve(records.size());
-  lons.reserve(records.size());
-  for (const Record& r : records) {
-    lats.push_back(r.lat);
-    lons.push_back(r.lon);
-  }
-  return PointIndex(lats, lons);
+std::vector<double> LatitudesOf(const std::vector<Station>& stations) {
+  std::vector<double> lats;
+  lats.reserve(stations.size());
+  for (const Station& s : stations) lats.push_back(s.lat);
+  return lats;
+}
+
+std::vector<double> LongitudesOf(const std::vector<Station>& stations) {
+  std::vector<double> lons;
+  lons.reserve(stations.size());
+  for (const Station& s : stations) lons.push_back(s.lon);
+  return lons;
 }
 
 std::optional<std::string> Gars(double lat, double lon) {
@@ -49,26 +52,40 @@ std::optional<std::string> Mgrs(double lat, double lon) {
   }
 }
 
+// A leg as the core's rules take it. A distance that is not a number (a
+// position off the earth in a DAT file) is no distance within the radius.
+DistanceBearing Measured(const Leg& leg) {
+  return {std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
+}
+
 }  // namespace
 
-std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n) {
-  const auto key = [](const Reach& r) { return std::make_tuple(Round(r.leg.distance), r.index); };
-  n = std::min(n, candidates.size());
-  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(n),
-                    candidates.end(),
-                    [&](const Reach& a, const Reach& b) { return key(a) < key(b); });
-  candidates.resize(n);
-  return candidates;
+std::vector<Reach> ChooseStations(const std::vector<Reach>& candidates, std::size_t n) {
+  NearestStationChoice choice(n);
+  for (const Reach& r : candidates) choice.Offer(r.index + 1, {r.leg.distance, r.leg.bearing});
+  std::vector<Reach> chosen;
+  for (const StationChoice& c : choice.Take()) {
+    chosen.push_back({c.Slot - 1, {c.ExactDistance, c.ExactBearing}});
+  }
+  return chosen;
 }
 
 std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
                                   std::optional<std::size_t> most) {
-  std::erase_if(candidates, [&](const Reach& r) { return !(r.leg.distance <= radius); });
-  std::sort(candidates.begin(), candidates.end(), [](const Reach& a, const Reach& b) {
-    return std::tie(a.leg.distance, a.index) < std::tie(b.leg.distance, b.index);
-  });
-  if (most && candidates.size() > *most) candidates.resize(*most);
-  return candidates;
+  // Entries are places in the list, in the order of the airports, so that
+  // the earlier airport stays first on equal distances.
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Reach& a, const Reach& b) { return a.index < b.index; });
+  std::vector<std::size_t> places(candidates.size());
+  for (std::size_t k = 0; k < places.size(); ++k) places[k] = k;
+  std::vector<AirportHit> hits =
+      AirportsWithinRadius(places, AirportSearch{0, radius, 0, {}},
+                           [&](std::size_t k) { return Measured(candidates[k].leg); });
+  NearestFirst(hits, most);
+  std::vector<Reach> chosen;
+  chosen.reserve(hits.size());
+  for (const AirportHit& hit : hits) chosen.push_back(candidates[hit.Entry]);
+  return chosen;
 }
 
 std::optional<GridCell> FindCell(double lat, double lon) {
@@ -93,8 +110,7 @@ std::optional<GridCell> FindCell(double lat, double lon) {
 Locator::Locator(NavigationData data, LocateSettings settings)
     : data_(std::move(data)),
       settings_(settings),
-      stationIndex_(IndexOf(data_.stations)),
-      airportIndex_(IndexOf(data_.airports)) {}
+      stationIndex_(LatitudesOf(data_.stations), LongitudesOf(data_.stations)) {}
 
 Answer Locator::Locate(double lat, double lon) const {
   Answer answer;
@@ -127,23 +143,39 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
   std::vector<Reach> candidates;
   candidates.reserve(indices.size());
   for (std::size_t i : indices) candidates.push_back(reach(i));
-  return ChooseStations(std::move(candidates), n);
+  return ChooseStations(candidates, n);
 }
 
 std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
-  if (data_.airports.empty()) return {};
+  if (data_.AirportCount() == 0) return {};
   const EarthModel& model = settings_.model;
+  const double arc = ArcBound(model, settings_.radius);
   std::vector<std::size_t> indices;
-  airportIndex_.Within(lat, lon, ArcBound(model, settings_.radius), indices);
-  std::vector<Reach> candidates;
-  candidates.reserve(indices.size());
-  for (std::size_t i : indices) {
-    const Airport& a = data_.airports[i];
-    candidates.push_back(Reach{i, TargetToAirport(model, lat, lon, a.lat, a.lon)});
+  if (!airportIndex_ && airportsSearched_) {
+    airportIndex_.emplace(data_.airportLat, data_.airportLon);
   }
-  std::vector<Reach> chosen =
-      SelectAirports(std::move(candidates), settings_.radius, settings_.airports);
-  for (const Reach& r : chosen) data_.ReadAirport(r.index);
+  airportsSearched_ = true;
+  if (airportIndex_) {
+    airportIndex_->Within(lat, lon, arc, indices);
+  } else {
+    // No point within the arc is farther than the arc in latitude.
+    for (std::size_t i = 0; i < data_.AirportCount(); ++i) {
+      if (std::fabs(data_.airportLat[i] - lat) <= arc) indices.push_back(i);
+    }
+  }
+  // On the classic sphere the classic report's latitude bound applies too.
+  const AirportSearch search{lat, settings_.radius, model.wgs84 ? 0 : model.units.unitsPerDegree,
+                             data_.airportLat};
+  std::vector<AirportHit> hits = AirportsWithinRadius(indices, search, [&](std::size_t i) {
+    return Measured(TargetToAirport(model, lat, lon, data_.airportLat[i], data_.airportLon[i]));
+  });
+  NearestFirst(hits, settings_.airports);
+  std::vector<Reach> chosen;
+  chosen.reserve(hits.size());
+  for (const AirportHit& hit : hits) {
+    data_.ReadAirport(hit.Entry);
+    chosen.push_back({hit.Entry, {hit.Distance, hit.Bearing}});
+  }
   return chosen;
 }
 

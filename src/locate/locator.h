@@ -29,11 +29,13 @@ struct Reach {
   Leg leg;
 };
 
-// The classic choice of stations: the n with the smallest rounded distance,
-// the earlier in the data first on equal rounded distances, in that order.
-std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n);
-// The airports not farther than the radius, nearest first (the earlier on
-// equal distances), at most `most` of them.
+// The classic choice of stations among measured candidates (the core's
+// NearestStationChoice): the n with the smallest rounded distance, the
+// earlier in the data first on equal rounded distances, in that order.
+std::vector<Reach> ChooseStations(const std::vector<Reach>& candidates, std::size_t n);
+// The airports among measured candidates that the core's airport rule
+// lists (not farther than the radius), nearest first (the earlier on equal
+// distances), at most `most` of them.
 std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
                                   std::optional<std::size_t> most);
 
@@ -82,7 +84,10 @@ class Locator {
   mutable NavigationData data_;
   LocateSettings settings_;
   PointIndex stationIndex_;
-  PointIndex airportIndex_;
+  // Built for the second search: one target is answered sooner from a pass
+  // over the latitudes than the index is built.
+  mutable std::optional<PointIndex> airportIndex_;
+  mutable bool airportsSearched_ = false;
 };
 
 }  // namespace kalderun::locate

@@ -108,7 +108,7 @@ void JsonAirports(std::string& out, const Answer& answer, const NavigationData& 
   for (std::size_t k = 0; k < answer.airports.size(); ++k) {
     if (k > 0) out += ',';
     const Reach& r = answer.airports[k];
-    const Airport& a = data.airports[r.index];
+    const Airport& a = data.AirportAt(r.index);
     JsonObject o(out);
     o.Key("ident").String(a.ident);
     o.Key("name").String(a.name);
@@ -267,7 +267,7 @@ void AppendCsv(const Outcome& outcome, const Locator& locator, std::string& out)
     row.Empty(kCsvAirportCount);
   } else {
     const Reach& r = a.airports.front();
-    const Airport& ap = data.airports[r.index];
+    const Airport& ap = data.AirportAt(r.index);
     (row << ap.ident << ap.name).Maybe(ap.municipality).Maybe(ap.state).Maybe(ap.type)
         << Tenths(r.leg.distance) << std::to_string(WholeBearing(r.leg.bearing));
   }
@@ -329,7 +329,7 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
   out += "  airports  " + std::to_string(a.airports.size()) + " within " +
          Shortest(settings.radius) + " " + unit + ", bearing from the target\n";
   for (const Reach& r : a.airports) {
-    const Airport& ap = data.airports[r.index];
+    const Airport& ap = data.AirportAt(r.index);
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
            Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + "  " + ap.ident + " " + ap.name;
     if (ap.municipality) out += " -- " + *ap.municipality;

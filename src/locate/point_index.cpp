@@ -49,7 +49,7 @@ struct PointIndex::Tree {
       : points(std::move(p)), tree(3, points, nanoflann::KDTreeSingleIndexAdaptorParams(64)) {}
 };
 
-PointIndex::PointIndex(const std::vector<double>& lats, const std::vector<double>& lons) {
+PointIndex::PointIndex(std::span<const double> lats, std::span<const double> lons) {
   Points points;
   const std::size_t n = std::min(lats.size(), lons.size());
   points.v.reserve(n);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kalderun::locate {
@@ -14,7 +15,7 @@ namespace kalderun::locate {
 class PointIndex {
  public:
   // lat/lon pairs in decimal degrees; point i is (lats[i], lons[i]).
-  PointIndex(const std::vector<double>& lats, const std::vector<double>& lons);
+  PointIndex(std::span<const double> lats, std::span<const double> lons);
   ~PointIndex();
   PointIndex(PointIndex&&) noexcept;
   PointIndex& operator=(PointIndex&&) noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -24,9 +25,10 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
-// A file with more records than the 16-bit counts hold.
-Failure TooManyRecords(std::string_view file, std::string_view what) {
-  return Failure{std::string(file) + " holds more than " + std::to_string(kMaxRecords) + " " +
+// A file with more records than the tables take (the 16-bit counts hold
+// kMaxRecords).
+Failure TooManyRecords(std::string_view file, std::size_t maxRecords, std::string_view what) {
+  return Failure{std::string(file) + " holds more than " + std::to_string(maxRecords) + " " +
                  std::string(what) + "."};
 }
 
@@ -43,6 +45,24 @@ bool BeyondTheByteBound(std::string_view bytes, bool complete) {
   return !complete && bytes.find(kEndOfFile) == std::string_view::npos;
 }
 
+// Where the line from `from` ends: at the first CR, LF or 1Ah, else at the
+// end of the bytes. Searched a window at a time, so that a file without one
+// of the three is not searched to its end for every line.
+std::size_t LineEnd(std::string_view bytes, std::size_t from) {
+  constexpr std::size_t kWindow = 2 * (kLineBound + 1);
+  for (std::size_t start = from; start < bytes.size(); start += kWindow) {
+    const std::size_t windowEnd = std::min(bytes.size(), start + kWindow);
+    std::size_t end = windowEnd;
+    for (const char c : {kCr, kLf, kEndOfFile}) {
+      const void* found = std::memchr(bytes.data() + start, c, end - start);
+      if (found != nullptr)
+        end = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    }
+    if (end < windowEnd) return end;
+  }
+  return bytes.size();
+}
+
 }  // namespace
 
 bool DosTextReader::AtEnd() const {
@@ -51,11 +71,7 @@ bool DosTextReader::AtEnd() const {
 
 std::string_view DosTextReader::NextLine() {
   const std::size_t start = pos_;
-  while (pos_ < bytes_.size()) {
-    const char c = bytes_[pos_];
-    if (c == kCr || c == kLf || c == kEndOfFile) break;
-    ++pos_;
-  }
+  pos_ = LineEnd(bytes_, pos_);
   const std::string_view line = bytes_.substr(start, std::min(pos_ - start, kLineBound));
   // The line end; 1Ah stays, so the file reads as ended from here on.
   if (pos_ < bytes_.size()) {
@@ -160,32 +176,35 @@ AirportTexts AirportTextTable::operator[](std::size_t k) const {
   return {all.substr(start, middle - start), all.substr(middle, end - middle)};
 }
 
-Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete) {
-  if (BeyondTheByteBound(bytes, complete)) return TooManyRecords("VOR.DAT", "stations");
+Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete,
+                                                std::size_t maxRecords) {
+  const auto tooMany = [&] { return TooManyRecords("VOR.DAT", maxRecords, "stations"); };
+  if (BeyondTheByteBound(bytes, complete)) return tooMany();
   DosTextReader reader(bytes);
   std::vector<VorStation> stations;
   while (!reader.AtEnd()) {
-    if (stations.size() == kMaxRecords) return TooManyRecords("VOR.DAT", "stations");
+    if (stations.size() == maxRecords) return tooMany();
     stations.push_back(ParseVorLine(reader.NextLine()));
   }
   return stations;
 }
 
-Result<AirportTable> ReadAirports(std::string_view bytes, bool complete) {
-  if (BeyondTheByteBound(bytes, complete)) return TooManyRecords("AIRPORT.DAT", "airports");
+Result<AirportTable> ReadAirports(std::string_view bytes, bool complete, std::size_t maxRecords) {
+  const auto tooMany = [&] { return TooManyRecords("AIRPORT.DAT", maxRecords, "airports"); };
+  if (BeyondTheByteBound(bytes, complete)) return tooMany();
   DosTextReader reader(bytes);
   AirportTable table;
   // Room for as many entries as there are line ends (CR, or LF alone).
   std::size_t ends = CountOf(bytes, kCr);
   if (ends == 0) ends = CountOf(bytes, kLf);
-  const std::size_t expected = std::min(ends + 1, kMaxRecords + 1);
+  const std::size_t expected = std::min(ends, maxRecords) + 1;
   table.Lat.reserve(expected);
   table.Lon.reserve(expected);
   table.Texts.Reserve(expected, bytes.size());
   // The end is tested after each line, so an empty file still gives one
   // airport (at 0, 0).
   do {
-    if (table.Lat.size() == kMaxRecords) return TooManyRecords("AIRPORT.DAT", "airports");
+    if (table.Lat.size() == maxRecords) return tooMany();
     const std::array<std::string_view, kAirportFields> fields = AirportFields(reader.NextLine());
     Real lat = 0;
     Real lon = 0;

@@ -62,10 +62,12 @@ inline constexpr std::size_t kMaxRecords = 65535;
 inline constexpr std::size_t kMaxFileBytes = kMaxRecords * (kLineBound + 3);
 
 // The stations of VOR.DAT in file order, from its first bytes (`complete`:
-// they are the whole file, at most kMaxFileBytes). A Failure names the file
-// when it holds more than kMaxRecords stations, or goes on past the bytes
-// given without its end.
-Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete);
+// they are the whole file, at most kMaxFileBytes for the classic program).
+// A Failure names the file when it holds more than `maxRecords` stations,
+// or goes on past the bytes given without its end. A front end without the
+// 16-bit counts gives the whole file and a larger limit.
+Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete,
+                                                std::size_t maxRecords = kMaxRecords);
 
 // An airport line's two texts, as views.
 struct AirportTexts {
@@ -97,7 +99,8 @@ struct AirportTable {
   AirportTextTable Texts;
 };
 
-// As ReadVorStations, for AIRPORT.DAT and kMaxRecords airports.
-Result<AirportTable> ReadAirports(std::string_view bytes, bool complete);
+// As ReadVorStations, for AIRPORT.DAT and its airports.
+Result<AirportTable> ReadAirports(std::string_view bytes, bool complete,
+                                  std::size_t maxRecords = kMaxRecords);
 
 }  // namespace kalderun

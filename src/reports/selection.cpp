@@ -9,51 +9,47 @@ namespace kalderun {
 
 namespace {
 
-std::optional<DistanceBearing> SolveWithinRadius(Real targetLat, Real targetLon, Real airportLat,
-                                                 Real airportLon, Real unitsPerDegree,
-                                                 Real radius) {
+// The airport rule for one airport; `measure()` gives its distance and
+// bearing.
+template <class Measure>
+std::optional<DistanceBearing> WithinRadius(const AirportSearch& search, Real airportLat,
+                                            const Measure& measure) {
   // No point is nearer than its latitude difference along the meridian, so
   // this spares the solution without losing an airport.
-  if (std::abs(airportLat - targetLat) * unitsPerDegree > radius) return std::nullopt;
-  const DistanceBearing db =
-      SolveDistanceBearing(targetLat, targetLon, airportLat, airportLon, unitsPerDegree);
-  if (db.Distance > radius) return std::nullopt;
+  if (search.LeastUnitsPerDegree > 0 &&
+      std::abs(airportLat - search.TargetLat) * search.LeastUnitsPerDegree > search.Radius) {
+    return std::nullopt;
+  }
+  const DistanceBearing db = measure();
+  if (db.Distance > search.Radius) return std::nullopt;
   return db;
 }
 
+// Of equal rounded distances the earlier slot first.
+bool Nearer(const StationChoice& a, const StationChoice& b) {
+  return a.Distance != b.Distance ? a.Distance < b.Distance : a.Slot < b.Slot;
+}
+
+// The room kept for the chosen at first: a few, however many are asked for.
+constexpr std::size_t kChoiceReserve = 8;
+
 }  // namespace
 
+NearestStationChoice::NearestStationChoice(std::size_t count) : count_(count) {
+  best_.reserve(std::min(count, kChoiceReserve) + 1);
+}
+
+bool NearestStationChoice::Offer(std::size_t slot, const DistanceBearing& db) {
+  const StationChoice choice{slot, static_cast<std::uint16_t>(Round(db.Distance)),
+                             static_cast<std::uint16_t>(Round(db.Bearing)), db.Distance,
+                             db.Bearing};
+  if (count_ == 0 || (Full() && !Nearer(choice, best_.back()))) return false;
+  best_.insert(std::upper_bound(best_.begin(), best_.end(), choice, Nearer), choice);
+  if (best_.size() > count_) best_.pop_back();
+  return true;
+}
+
 namespace {
-
-// The nearest stations so far, nearest first; of equal rounded distances
-// the one offered first stays first.
-class NearestSoFar {
- public:
-  explicit NearestSoFar(std::size_t count) : count_(count) { best_.reserve(count + 1); }
-  bool Full() const { return best_.size() >= count_; }
-  // Only when Full() and count > 0.
-  std::uint16_t Farthest() const { return best_.back().Distance; }
-
-  // Returns whether the station was kept.
-  bool Offer(std::size_t slot, const DistanceBearing& db) {
-    const StationChoice choice{slot, static_cast<std::uint16_t>(Round(db.Distance)),
-                               static_cast<std::uint16_t>(Round(db.Bearing)), db.Distance,
-                               db.Bearing};
-    if (count_ == 0 || (Full() && choice.Distance >= Farthest())) return false;
-    const auto at = std::upper_bound(
-        best_.begin(), best_.end(), choice,
-        [](const StationChoice& a, const StationChoice& b) { return a.Distance < b.Distance; });
-    best_.insert(at, choice);
-    if (best_.size() > count_) best_.pop_back();
-    return true;
-  }
-
-  std::vector<StationChoice> Take() { return std::move(best_); }
-
- private:
-  std::size_t count_;
-  std::vector<StationChoice> best_;
-};
 
 // Where the solution's distance is never below the straight-line bound by
 // more than a trifle: latitudes 0 to 90 north, longitudes 0 to 181 west.
@@ -73,7 +69,7 @@ constexpr Real kLargestBoundedUnit = 65535.0 / 182;
 
 std::vector<StationChoice> NearestStations(std::span<const VorStation> stations, Real lat, Real lon,
                                            Real unitsPerDegree, std::size_t count) {
-  NearestSoFar nearest(count);
+  NearestStationChoice nearest(count);
   for (std::size_t k = 0; k < stations.size(); ++k) {
     nearest.Offer(k + 1,
                   SolveDistanceBearing(lat, lon, stations[k].Lat, stations[k].Lon, unitsPerDegree));
@@ -96,7 +92,7 @@ StationIndex::StationIndex(std::span<const VorStation> stations) {
 
 std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, Real lon,
                                            Real unitsPerDegree, std::size_t count) {
-  NearestSoFar nearest(count);
+  NearestStationChoice nearest(count);
   const bool useBound =
       Bounded(lat, lon) && unitsPerDegree > 0 && unitsPerDegree <= kLargestBoundedUnit && count > 0;
   const Real phi = DegToRad(lat);
@@ -130,22 +126,80 @@ std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, 
 std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,
                                         Real airportLon, Real unitsPerDegree, Real radius) {
   const std::optional<DistanceBearing> db =
-      SolveWithinRadius(targetLat, targetLon, airportLat, airportLon, unitsPerDegree, radius);
+      WithinRadius({targetLat, radius, unitsPerDegree, {}}, airportLat, [&] {
+        return SolveDistanceBearing(targetLat, targetLon, airportLat, airportLon, unitsPerDegree);
+      });
   if (!db) return std::nullopt;
   return db->Distance;
 }
 
+namespace {
+
+// The rule over candidates, into `hits`; `measure(k)` measures entry k.
+template <class Measure>
+void CollectWithinRadius(std::span<const std::size_t> candidates, const AirportSearch& search,
+                         const Measure& measure, std::vector<AirportHit>& hits) {
+  const AirportSearch unbounded{search.TargetLat, search.Radius, 0, {}};
+  const bool bounded = search.LeastUnitsPerDegree > 0;
+  for (std::size_t k : candidates) {
+    // Without its latitude the airport is measured: the bound only spares work.
+    const bool known = bounded && k < search.Lat.size();
+    const std::optional<DistanceBearing> db = WithinRadius(
+        known ? search : unbounded, known ? search.Lat[k] : 0, [&] { return measure(k); });
+    if (db) hits.push_back({k, db->Distance, db->Bearing});
+  }
+}
+
+}  // namespace
+
+std::vector<AirportHit> AirportsWithinRadius(std::span<const std::size_t> candidates,
+                                             const AirportSearch& search,
+                                             const MeasureAirport& measure) {
+  std::vector<AirportHit> hits;
+  CollectWithinRadius(candidates, search, measure, hits);
+  return hits;
+}
+
+void NearestFirst(std::vector<AirportHit>& hits, std::optional<std::size_t> most) {
+  // A distance that is not a number has no place among the others: it goes
+  // last, so that the order stays a strict one.
+  const auto nearer = [](const AirportHit& a, const AirportHit& b) {
+    const bool aNumber = !std::isnan(a.Distance);
+    const bool bNumber = !std::isnan(b.Distance);
+    if (aNumber != bNumber) return aNumber;
+    if (aNumber && a.Distance != b.Distance) return a.Distance < b.Distance;
+    return a.Entry < b.Entry;
+  };
+  std::sort(hits.begin(), hits.end(), nearer);
+  if (most && hits.size() > *most) hits.resize(*most);
+}
+
+namespace {
+
+// The classic report's search: the sphere of `unitsPerDegree`, the
+// airports' positions by entry (north and west positive).
+std::vector<AirportHit> ClassicAirports(std::span<const std::size_t> candidates,
+                                        std::span<const Real> lat, std::span<const Real> lon,
+                                        Real targetLat, Real targetLon, Real unitsPerDegree,
+                                        Real radius) {
+  std::vector<AirportHit> hits;
+  CollectWithinRadius(
+      candidates, {targetLat, radius, unitsPerDegree, lat},
+      [&](std::size_t k) {
+        return SolveDistanceBearing(targetLat, targetLon, lat[k], lon[k], unitsPerDegree);
+      },
+      hits);
+  return hits;
+}
+
+}  // namespace
+
 std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::span<const Real> lon,
                                              Real targetLat, Real targetLon, Real unitsPerDegree,
                                              Real radius) {
-  std::vector<AirportHit> hits;
-  const std::size_t count = std::min(lat.size(), lon.size());
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::optional<DistanceBearing> db =
-        SolveWithinRadius(targetLat, targetLon, lat[k], lon[k], unitsPerDegree, radius);
-    if (db) hits.push_back({k, db->Distance, db->Bearing});
-  }
-  return hits;
+  std::vector<std::size_t> every(std::min(lat.size(), lon.size()));
+  for (std::size_t k = 0; k < every.size(); ++k) every[k] = k;
+  return ClassicAirports(every, lat, lon, targetLat, targetLon, unitsPerDegree, radius);
 }
 
 LatitudeIndex::LatitudeIndex(std::span<const Real> lat) : size_(lat.size()) {
@@ -220,14 +274,8 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
   index.Band(targetLat - std::fabs(half) - margin, targetLat + std::fabs(half) + margin,
              candidates);
   std::sort(candidates.begin(), candidates.end());
-  std::vector<AirportHit> hits;
-  for (std::size_t k : candidates) {
-    if (k >= count) continue;
-    const std::optional<DistanceBearing> db =
-        SolveWithinRadius(targetLat, targetLon, lat[k], lon[k], unitsPerDegree, radius);
-    if (db) hits.push_back({k, db->Distance, db->Bearing});
-  }
-  return hits;
+  std::erase_if(candidates, [&](std::size_t k) { return k >= count; });
+  return ClassicAirports(candidates, lat, lon, targetLat, targetLon, unitsPerDegree, radius);
 }
 
 std::string VorReportLine(std::uint16_t distance, std::uint16_t bearing, std::string_view name,

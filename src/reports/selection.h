@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "geodesy/geodesy.h"
 #include "navdata/navdata.h"
 
 namespace kalderun {
@@ -28,6 +30,28 @@ struct StationChoice {
 };
 
 inline constexpr std::size_t kReportedStations = 3;
+
+// The choice of the nearest stations, whatever order they are offered in:
+// the `count` with the smallest rounded distance, of equal rounded
+// distances the earlier slot, nearest first. Every front end chooses with
+// it; they differ only in which stations they offer and how they measure.
+class NearestStationChoice {
+ public:
+  explicit NearestStationChoice(std::size_t count);
+  // As many are kept as were asked for: a station must now beat the farthest.
+  bool Full() const { return best_.size() >= count_; }
+  // The rounded distance of the farthest kept; only when Full() and count > 0.
+  std::uint16_t Farthest() const { return best_.back().Distance; }
+  // Offers a station (each slot once), its distance and bearing as measured;
+  // returns whether it is kept for now.
+  bool Offer(std::size_t slot, const DistanceBearing& db);
+  // The stations chosen, nearest first.
+  std::vector<StationChoice> Take() { return std::move(best_); }
+
+ private:
+  std::size_t count_;
+  std::vector<StationChoice> best_;
+};
 
 // The `count` stations nearest the target by rounded distance, nearest
 // first; of equal rounded distances the earlier slot comes first. Fewer
@@ -68,12 +92,38 @@ std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real air
                                         Real airportLon, Real unitsPerDegree, Real radius);
 
 // One airport within the radius: its entry (0-based; line entry + 1 of
-// AIRPORT.DAT) and its distance and bearing as solved.
+// AIRPORT.DAT) and its distance and bearing as measured (the classic
+// report: the bearing of the target as seen from the airport).
 struct AirportHit {
   std::size_t Entry = 0;
   Real Distance = 0;  // in the caller's unit
-  Real Bearing = 0;   // of the target as seen from the airport
+  Real Bearing = 0;
 };
+
+// The airport rule, on any earth: an airport is listed when its distance
+// from the target is not more than the radius. No airport is nearer than
+// its latitude difference times `leastUnitsPerDegree` (on the classic
+// sphere its units per degree; 0 where no such bound is known), so one
+// farther than that in latitude is not measured.
+struct AirportSearch {
+  Real TargetLat = 0;
+  Real Radius = 0;
+  Real LeastUnitsPerDegree = 0;
+  std::span<const Real> Lat;  // by entry; only read when the bound is used
+};
+
+// Measures airport `entry` from the target, on the caller's earth.
+using MeasureAirport = std::function<DistanceBearing(std::size_t entry)>;
+
+// The airports among `candidates` (entries, each once) that the rule lists,
+// in the order of the candidates.
+std::vector<AirportHit> AirportsWithinRadius(std::span<const std::size_t> candidates,
+                                             const AirportSearch& search,
+                                             const MeasureAirport& measure);
+
+// Orders hits nearest first (of equal distances the earlier entry; a
+// distance that is not a number last) and keeps at most `most` of them.
+void NearestFirst(std::vector<AirportHit>& hits, std::optional<std::size_t> most);
 
 // Every airport within the radius of the target, in file order, by the
 // same rule as AirportWithinRadius. `lat` and `lon` are the same length.

@@ -120,7 +120,7 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
 
   const NavigationData fromDat = test::FromDat(vorDat, airportDat);
   ASSERT_EQ(fromDat.stations.size(), vors.size());  // one record a line: indexes are lines
-  ASSERT_EQ(fromDat.airports.size(), airports.size());
+  ASSERT_EQ(fromDat.AirportCount(), airports.size());
   const kalderun::test::TempDir dir;
   test::WriteDatabase(dir / "navdata.sqlite", fromDat);
   const Locator onDat(fromDat, LocateSettings{});

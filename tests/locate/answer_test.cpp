@@ -108,6 +108,11 @@ TEST(SelectAirports, WithinTheRadiusNearestFirst) {
   EXPECT_EQ(all[3].index, 0u);
   EXPECT_EQ(SelectAirports(candidates, 25, 2).size(), 2u);
   EXPECT_EQ(SelectAirports(candidates, 0, std::nullopt).size(), 0u);
+  // A distance that is not a number is none within the radius.
+  const std::vector<Reach> unmeasured =
+      SelectAirports({{0, {std::nan(""), 0}}, {1, {3.0, 0}}}, 25, std::nullopt);
+  ASSERT_EQ(unmeasured.size(), 1u);
+  EXPECT_EQ(unmeasured[0].index, 1u);
 }
 
 struct CellCase {
@@ -209,8 +214,8 @@ TEST(Locator, AgreesWithAScanOfEveryRecord) {
         const Station& s = data.stations[i];
         stations.push_back({i, StationToTarget(settings.model, s.lat, s.lon, tlat, tlon)});
       }
-      for (std::size_t i = 0; i < data.airports.size(); ++i) {
-        const Airport& a = data.airports[i];
+      for (std::size_t i = 0; i < data.AirportCount(); ++i) {
+        const Airport& a = data.AirportAt(i);
         airports.push_back({i, TargetToAirport(settings.model, tlat, tlon, a.lat, a.lon)});
       }
       const std::vector<Reach> wantStations = ChooseStations(stations, 4);
@@ -224,6 +229,43 @@ TEST(Locator, AgreesWithAScanOfEveryRecord) {
         EXPECT_EQ(answer.airports[k].index, wantAirports[k].index) << tlat << " " << tlon;
       }
     }
+  }
+}
+
+// The first target's airports come from a pass over the latitudes, the
+// later ones' from the index: the same airports, figures and order, over
+// the globe (poles, the 180th meridian) and on either earth.
+TEST(Locator, FirstTargetAnsweredAsTheLaterOnes) {
+  NavigationData data =
+      test::FromDat(test::BundledFile("VOR.DAT"), test::BundledFile("AIRPORT.DAT"));
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180);
+  for (int i = 0; i < 3000; ++i)
+    data.AddAirport({"G", "GLOBE", {}, {}, {}, lat(random), lon(random)});
+  for (double edge : {-180.0, 180.0}) data.AddAirport({"E", "EDGE", {}, {}, {}, 10, edge});
+  data.AddAirport({"N", "POLE", {}, {}, {}, 90, 0});
+  std::vector<std::pair<double, double>> targets = {
+      {89.9, 10}, {-89.9, -170}, {10, 179.9}, {10, -179.9}, {41.7, -87.8}};
+  for (int q = 0; q < 30; ++q) targets.emplace_back(lat(random), lon(random));
+  for (bool wgs84 : {false, true}) {
+    LocateSettings settings;
+    settings.model = EarthModel{kKilometres, wgs84};
+    settings.radius = 600;
+    const Locator warmed(data, settings);
+    warmed.Locate(0, 0);  // from now on through the index
+    std::size_t listed = 0;
+    for (const auto& [tlat, tlon] : targets) {
+      const Answer first = Locator(data, settings).Locate(tlat, tlon);
+      const Answer later = warmed.Locate(tlat, tlon);
+      ASSERT_EQ(first.airports.size(), later.airports.size()) << tlat << " " << tlon;
+      for (std::size_t k = 0; k < later.airports.size(); ++k) {
+        EXPECT_EQ(first.airports[k].index, later.airports[k].index) << tlat << " " << tlon;
+        EXPECT_EQ(first.airports[k].leg.distance, later.airports[k].leg.distance);
+        EXPECT_EQ(first.airports[k].leg.bearing, later.airports[k].leg.bearing);
+      }
+      listed += later.airports.size();
+    }
+    EXPECT_GT(listed, 300u) << wgs84;
   }
 }
 

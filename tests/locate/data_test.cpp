@@ -49,6 +49,44 @@ TEST(AirportDat, IdentNameAndMunicipality) {
   EXPECT_TRUE(AirportsFromAirportDat("").empty());
 }
 
+// Read from a folder, AIRPORT.DAT gives the positions at once and an
+// airport's texts when it is first wanted, the same as read at once. A
+// record that carries nothing (no text, 0, 0), whether from an empty line
+// or one without its fields, is no airport.
+TEST(AirportDat, FromAFolderTheTextsWhenWanted) {
+  const TempDir dir;
+  const std::string airportDat =
+      "KORD CHICAGO O'HARE,CHICAGO IL,41,58,46.5,87,54,16.2,\r\n"
+      "\r\n"
+      "NO FIELDS\r\n"
+      "X1 \x8E"
+      "RA,,40,0,0,90,0,0,\r\n";
+  dir.Write("AIRPORT.DAT", airportDat);
+  std::string looked;
+  const std::optional<DataLocation> where = FindNavigationData(dir.Path().string(), looked);
+  ASSERT_TRUE(where.has_value()) << looked;
+  NavigationData data = LoadNavigationData(*where);
+  const std::vector<Airport> atOnce = AirportsFromAirportDat(airportDat);
+  ASSERT_EQ(data.AirportCount(), 2u);
+  ASSERT_EQ(atOnce.size(), 2u);
+  EXPECT_EQ(data.AirportAt(1).lat, 40);
+  EXPECT_EQ(data.AirportAt(1).lon, -90);
+  EXPECT_EQ(data.AirportAt(1).ident, "");  // not read yet
+  data.ReadAirport(1);
+  EXPECT_EQ(data.AirportAt(1).ident, "X1");
+  EXPECT_EQ(data.AirportAt(1).name, "\xC3\x84RA");
+  EXPECT_EQ(data.AirportAt(0).ident, "");
+  data.ReadAirport(0);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(data.AirportAt(i).ident, atOnce[i].ident);
+    EXPECT_EQ(data.AirportAt(i).name, atOnce[i].name);
+    EXPECT_EQ(data.AirportAt(i).municipality, atOnce[i].municipality);
+    EXPECT_EQ(data.AirportAt(i).lat, atOnce[i].lat);
+    EXPECT_EQ(data.AirportAt(i).lon, atOnce[i].lon);
+  }
+  EXPECT_TRUE(data.stations.empty());  // no VOR.DAT
+}
+
 TEST(Database, RowsInIdOrderWithTheirNulls) {
   const TempDir dir;
   const std::string path = dir / "navdata.sqlite";
@@ -69,16 +107,16 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
   EXPECT_EQ(data.stations[4].lon, -88.3182);
   EXPECT_FALSE(data.stations[1].freq.has_value());    // EON
   EXPECT_FALSE(data.stations[2].magVar.has_value());  // BDF
-  ASSERT_EQ(data.airports.size(), 4u);
+  ASSERT_EQ(data.AirportCount(), 4u);
   // An airport's texts are read when it is first wanted.
-  EXPECT_EQ(data.airports[0].ident, "");
-  EXPECT_EQ(data.airports[0].lat, 41.5178);
+  EXPECT_EQ(data.AirportAt(0).ident, "");
+  EXPECT_EQ(data.AirportAt(0).lat, 41.5178);
   for (std::size_t i = 0; i < 4; ++i) data.ReadAirport(i);  // one by one
-  EXPECT_EQ(data.airports[0].ident, "KJOT");
-  EXPECT_EQ(data.airports[0].type, "medium_airport");
-  EXPECT_EQ(data.airports[0].state, "IL");
-  EXPECT_FALSE(data.airports[1].municipality.has_value());
-  EXPECT_FALSE(data.airports[1].state.has_value());
+  EXPECT_EQ(data.AirportAt(0).ident, "KJOT");
+  EXPECT_EQ(data.AirportAt(0).type, "medium_airport");
+  EXPECT_EQ(data.AirportAt(0).state, "IL");
+  EXPECT_FALSE(data.AirportAt(1).municipality.has_value());
+  EXPECT_FALSE(data.AirportAt(1).state.has_value());
 }
 
 // Past a few airports read one by one, the rest are read in one pass.
@@ -86,15 +124,15 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   const TempDir dir;
   NavigationData many = test::JolietData();
   for (int i = 0; i < 200; ++i) {
-    many.airports.push_back(
+    many.AddAirport(
         {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
   }
   test::WriteDatabase(dir / "navdata.sqlite", many);
   NavigationData data = LoadDatabase(dir / "navdata.sqlite");
-  for (std::size_t i = 0; i < data.airports.size(); i += 2) data.ReadAirport(i);
-  for (std::size_t i = 0; i < data.airports.size(); ++i) {
-    EXPECT_EQ(data.airports[i].ident, many.airports[i].ident) << i;  // odd ones too
-    EXPECT_EQ(data.airports[i].type, many.airports[i].type) << i;
+  for (std::size_t i = 0; i < data.AirportCount(); i += 2) data.ReadAirport(i);
+  for (std::size_t i = 0; i < data.AirportCount(); ++i) {
+    EXPECT_EQ(data.AirportAt(i).ident, many.AirportAt(i).ident) << i;  // odd ones too
+    EXPECT_EQ(data.AirportAt(i).type, many.AirportAt(i).type) << i;
   }
 }
 

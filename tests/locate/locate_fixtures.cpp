@@ -84,7 +84,8 @@ void WriteDatabase(const std::string& path, const NavigationData& data, int user
                                "lat, lon) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                                -1, &st, nullptr));
   id = 0;
-  for (const Airport& a : data.airports) {
+  for (std::size_t i = 0; i < data.AirportCount(); ++i) {
+    const Airport& a = data.AirportAt(i);
     sqlite3_bind_int(st, 1, ++id);
     BindText(st, 2, a.ident);
     BindText(st, 3, a.name);
@@ -121,19 +122,20 @@ NavigationData JolietData() {
       {"BDF", "BRADFORD", "VORTAC", 114.7, 41.1595, -89.5881, std::nullopt},
       {"ORD", "CHICAGO O'HARE", "VOR/DME", 113.9, 41.9878, -87.9053, -3.0},
   };
-  data.airports = {
+  const Airport airports[] = {
       {"KJOT", "JOLIET REGIONAL", "JOLIET", "IL", "medium_airport", 41.5178, -88.1756},
       {"KMDW", "CHICAGO MIDWAY INTERNATIONAL", "CHICAGO", "IL", "large_airport", 41.7860, -87.7524},
       {"KORD", "CHICAGO O'HARE INTERNATIONAL", "CHICAGO", "IL", "large_airport", 41.9786, -87.9048},
       {"KLOT", "LEWIS UNIVERSITY", "ROMEOVILLE", "IL", "small_airport", 41.6073, -88.0962},
   };
+  for (const Airport& a : airports) data.AddAirport(a);
   return data;
 }
 
 NavigationData FromDat(std::string_view vorDat, std::string_view airportDat) {
   NavigationData data;
   data.stations = StationsFromVorDat(vorDat);
-  data.airports = AirportsFromAirportDat(airportDat);
+  for (Airport& a : AirportsFromAirportDat(airportDat)) data.AddAirport(std::move(a));
   data.source = "DAT";
   return data;
 }

@@ -34,6 +34,7 @@ TEST(DosTextReader, LineEndsAndEndOfFile) {
     std::vector<std::string> lines;
   };
   const std::string max(255, 'x');
+  const std::string maxY(255, 'y');
   const Case cases[] = {
       {"empty file", "", {}},
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},
@@ -51,6 +52,12 @@ TEST(DosTextReader, LineEndsAndEndOfFile) {
       {"255 characters kept whole", max + "\r\nb", {max, "b"}},
       {"the rest of a longer line skipped", max + "yyyy\r\nb", {max, "b"}},
       {"a long line ended by 1Ah", max + "yy\x1Ay", {max}},
+      // Line ends far into a long line, either side of 512 characters.
+      {"LF after 511", std::string(511, 'y') + "\nb", {maxY, "b"}},
+      {"LF after 512", std::string(512, 'y') + "\nb", {maxY, "b"}},
+      {"CR after 513", std::string(513, 'y') + "\rb", {maxY, "b"}},
+      {"1Ah after 1500", std::string(1500, 'y') + "\x1A\r\nb", {maxY}},
+      {"no line end in 2000", std::string(2000, 'y'), {maxY}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Lines(c.bytes), c.lines) << c.name;

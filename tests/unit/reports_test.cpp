@@ -2,7 +2,10 @@
 // text of their lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +254,84 @@ TEST(VorReportLine, RoundedFromTheSolution) {
     EXPECT_EQ(VorReportLine(choices[0].Distance, choices[0].Bearing, stations[0].Name, c.unit),
               c.want)
         << c.what;
+  }
+}
+
+// The choice does not depend on the order the stations are offered in: a
+// front end may offer them as its index finds them. Many stations share a
+// rounded distance here (a ring round the target), so the slot decides.
+TEST(NearestStationChoice, AnyOrderChoosesAsFileOrder) {
+  test::UniformReals uniform(31);
+  std::mt19937 shuffle(5);
+  for (int t = 0; t < 200; ++t) {
+    std::vector<VorStation> stations;
+    for (int i = 0; i < 60; ++i) {
+      const Real angle = uniform(0, 6.28);
+      const Real reach = i % 2 == 0 ? 0.5 : uniform(0.2, 3);
+      stations.push_back(
+          {"", "S", kTargetLat + reach * std::cos(angle), kTargetLon + reach * std::sin(angle)});
+    }
+    for (std::size_t count : {1, 3, 25, 100}) {
+      const std::vector<StationChoice> inOrder =
+          NearestStations(stations, kTargetLat, kTargetLon, 60, count);
+      std::vector<std::size_t> order(stations.size());
+      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+      std::shuffle(order.begin(), order.end(), shuffle);
+      NearestStationChoice choice(count);
+      for (std::size_t k : order) {
+        choice.Offer(k + 1, SolveDistanceBearing(kTargetLat, kTargetLon, stations[k].Lat,
+                                                 stations[k].Lon, 60));
+      }
+      const std::vector<StationChoice> shuffled = choice.Take();
+      ASSERT_EQ(Slots(shuffled), Slots(inOrder)) << t << " " << count;
+      ASSERT_EQ(Distances(shuffled), Distances(inOrder));
+    }
+  }
+}
+
+// The rule measures only what the latitude bound leaves, and lists by the
+// measured distance; without a bound every candidate is measured.
+TEST(AirportsWithinRadius, BoundSparesMeasuringOnly) {
+  // Entry k lies k tenths of a degree north of the target; the measure
+  // says 6 NM a tenth, or 1 NM for entry 3 (an earth where it is nearer).
+  const std::vector<Real> lat = {40.0, 40.1, 40.2, 40.3, 40.4, 40.5};
+  const std::vector<std::size_t> candidates = {5, 0, 3, 1, 4, 2};
+  std::vector<std::size_t> measured;
+  const MeasureAirport measure = [&](std::size_t k) {
+    measured.push_back(k);
+    return DistanceBearing{k == 3 ? 1.0 : 6.0 * static_cast<Real>(k), 90};
+  };
+  const auto entries = [](const std::vector<AirportHit>& hits) {
+    std::vector<std::size_t> out;
+    for (const AirportHit& h : hits) out.push_back(h.Entry);
+    return out;
+  };
+  // 60 NM a degree of latitude: entries 3, 4 and 5 lie beyond 12.5 NM unmeasured.
+  std::vector<AirportHit> hits = AirportsWithinRadius(candidates, {40, 12.5, 60, lat}, measure);
+  EXPECT_EQ(entries(hits), (std::vector<std::size_t>{0, 1, 2}));  // candidates' order
+  EXPECT_EQ(measured, (std::vector<std::size_t>{0, 1, 2}));
+  measured.clear();
+  hits = AirportsWithinRadius(candidates, {40, 12.5, 0, {}}, measure);
+  EXPECT_EQ(entries(hits), (std::vector<std::size_t>{0, 3, 1, 2}));
+  EXPECT_EQ(measured, candidates);
+}
+
+TEST(NearestFirst, DistanceThenEntryNotANumberLast) {
+  const Real nan = std::nan("");
+  const std::vector<AirportHit> hits = {{7, 3.0, 0}, {2, nan, 0}, {4, 1.5, 0}, {1, 3.0, 0},
+                                        {0, nan, 0}, {9, 0.0, 0}, {3, 3.0, 0}};
+  struct Case {
+    std::optional<std::size_t> most;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {std::nullopt, {9, 4, 1, 3, 7, 0, 2}}, {3, {9, 4, 1}}, {0, {}}, {100, {9, 4, 1, 3, 7, 0, 2}}};
+  for (const Case& c : cases) {
+    std::vector<AirportHit> ordered = hits;
+    NearestFirst(ordered, c.most);
+    std::vector<std::size_t> entries;
+    for (const AirportHit& h : ordered) entries.push_back(h.Entry);
+    EXPECT_EQ(entries, c.want) << (c.most ? *c.most : 999);
   }
 }
 

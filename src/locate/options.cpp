@@ -174,7 +174,8 @@ Options
                       text (default), JSON Lines (one object per target), or
                       CSV (a header, one row per target)
   --data PATH         navdata.sqlite, or a folder holding it or VOR.DAT and
-                      AIRPORT.DAT (default: the current folder)
+                      AIRPORT.DAT (default: searched as kalderun searches for
+                      its data files; kalderun --data-path lists the folders)
   --input FILE        read the targets from FILE
   --wgs84             distances and bearings on the WGS84 ellipsoid; the
                       default is the classic sphere (60 NM to the degree), as

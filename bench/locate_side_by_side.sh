@@ -5,6 +5,9 @@
 #
 #   bench/locate_side_by_side.sh [DATA_DIR] [KALDERUN] [PEER_TARGETS]
 #
+# Needs Debian's python3-geographiclib, python3-numpy and hyperfine (not
+# installed by scripts/setup.sh: the tests do not use them).
+#
 # DATA_DIR holds VOR.DAT and AIRPORT.DAT (the peers read those) and, when it
 # has one, navdata.sqlite (then locate reads that). Default: data/.
 # The target files give "LAT LON" as degrees north and degrees west, both

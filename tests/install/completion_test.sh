@@ -37,9 +37,9 @@ ask() {
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   nospace=0
-  local spec func
-  spec=$(complete -p "${COMP_WORDS[0]}") || return
-  func=${spec#*-F }
+  local registered func
+  registered=$(complete -p "${COMP_WORDS[0]}") || return
+  func=${registered#*-F }
   func=${func%% *}
   "$func" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' '

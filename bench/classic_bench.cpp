@@ -42,14 +42,9 @@ class BenchPlatform : public test::ScriptedPlatform {
   void Sleep(unsigned) override {}
 };
 
+// N 25 P+ on a colour display.
 Settings BenchSettings() {
-  Settings s;
-  s.ColourDisplay = true;
-  s.PrintLog = true;
-  s.UnitLabel = "NM";
-  s.UnitsPerDegree = 60;
-  s.SearchRadius = 25;
-  return s;
+  return {.ColourDisplay = true, .PrintLog = true, .SearchRadius = 25};
 }
 
 // The bundled data loaded as at start-up, and the targets that reach the

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,20 +20,16 @@
 namespace kalderun::locate {
 namespace {
 
-std::string Bundled(const std::string& name) {
-  std::ifstream in(std::string(KALDERUN_SOURCE_DIR) + "/data/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-NavigationData FromDat(std::string_view vor, std::string_view airport) {
-  NavigationData data;
-  data.stations = StationsFromVorDat(vor);
-  for (Airport& a : AirportsFromAirportDat(airport)) data.AddAirport(std::move(a));
-  return data;
+// The bundled DAT files, read as `kalderun locate` reads them.
+DataLocation BundledDatFiles() {
+  DataLocation where;
+  where.vorDat = std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT";
+  where.airportDat = std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT";
+  return where;
 }
 
 const NavigationData& BundledData() {
-  static const NavigationData data = FromDat(Bundled("VOR.DAT"), Bundled("AIRPORT.DAT"));
+  static const NavigationData data = LoadNavigationData(BundledDatFiles());
   return data;
 }
 
@@ -78,9 +72,8 @@ void BM_LocateOneTargetToJson(benchmark::State& state) {
 BENCHMARK(BM_LocateOneTargetToJson)->Arg(0)->Arg(1);
 
 void BM_LoadDatFilesAndIndex(benchmark::State& state) {
-  const std::string vor = Bundled("VOR.DAT"), airport = Bundled("AIRPORT.DAT");
   for (auto _ : state) {
-    const Locator locator(FromDat(vor, airport), LocateSettings{});
+    const Locator locator(LoadNavigationData(BundledDatFiles()), LocateSettings{});
     benchmark::DoNotOptimize(&locator);
   }
 }
@@ -91,11 +84,8 @@ BENCHMARK(BM_LoadDatFilesAndIndex)->Unit(benchmark::kMillisecond);
 // then the indexes built over them.
 
 void BM_LoadDatFiles(benchmark::State& state) {
-  DataLocation where;
-  where.vorDat = std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT";
-  where.airportDat = std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT";
   for (auto _ : state) {
-    const NavigationData data = LoadNavigationData(where);
+    const NavigationData data = LoadNavigationData(BundledDatFiles());
     benchmark::DoNotOptimize(data.airportLat.data());
   }
 }

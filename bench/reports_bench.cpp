@@ -74,14 +74,9 @@ void AddAirports(test::ScriptedPlatform& pc, NavData& data, int count) {
   pc.SetFile(data.AirportPath, file);
 }
 
+// N 25 P- on a colour display: the scripted printer would keep every byte.
 Settings BenchSettings() {
-  Settings s;
-  s.ColourDisplay = true;
-  s.PrintLog = false;  // the scripted printer would keep every byte
-  s.UnitLabel = "NM";
-  s.UnitsPerDegree = 60;
-  s.SearchRadius = 25;
-  return s;
+  return {.ColourDisplay = true, .SearchRadius = 25};
 }
 
 // Keys for the page pauses of one report.

@@ -31,4 +31,23 @@ FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit);
 // (links followed); nullopt when stat fails.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
+// A platform (or a test's platform) whose data files are the ones on disk.
+template <class Base>
+class WithPosixFiles : public Base {
+ public:
+  using Base::Base;
+  std::string ResolveFileName(std::string_view name) override {
+    return kalderun::ResolveFileName(name);
+  }
+  bool CanOpenForReading(const std::string& path) override {
+    return kalderun::CanOpenForReading(path);
+  }
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
+    return kalderun::ReadFilePrefix(path, limit);
+  }
+  std::optional<FileIdentity> IdentifyFile(const std::string& path) override {
+    return kalderun::IdentifyFile(path);
+  }
+};
+
 }  // namespace kalderun

@@ -58,7 +58,8 @@ int EscapeDelayMs() {
   return static_cast<int>(value);
 }
 
-class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Waiter {
+class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
+                             private PrinterDevice::Waiter {
  public:
   explicit CursesPlatform(std::vector<std::string> arguments)
       : arguments_(std::move(arguments)),
@@ -174,18 +175,6 @@ class CursesPlatform final : public TerminalPlatform, private PrinterDevice::Wai
     }
   }
   void PrinterEndOfTarget() override { printer_.EndOfTarget(); }
-  std::string ResolveFileName(std::string_view name) override {
-    return kalderun::ResolveFileName(name);
-  }
-  bool CanOpenForReading(const std::string& path) override {
-    return kalderun::CanOpenForReading(path);
-  }
-  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
-    return kalderun::ReadFilePrefix(path, limit);
-  }
-  std::optional<FileIdentity> IdentifyFile(const std::string& path) override {
-    return kalderun::IdentifyFile(path);
-  }
   const std::vector<std::string>& Arguments() const override { return arguments_; }
   void Present() override { Draw(); }
 

@@ -18,6 +18,7 @@
 #include "locate_fixtures.h"
 #include "navdata/navdata.h"
 #include "reports/reports.h"
+#include "support/fixtures.h"
 #include "support/scripted_platform.h"
 #include "support/temp_dir.h"
 
@@ -113,8 +114,8 @@ std::string Fixed6(double x) {
 }
 
 TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
-  const std::string vorDat = test::BundledFile("VOR.DAT");
-  const std::string airportDat = test::BundledFile("AIRPORT.DAT");
+  const std::string vorDat = kalderun::test::ReadSourceFile("data/VOR.DAT");
+  const std::string airportDat = kalderun::test::ReadSourceFile("data/AIRPORT.DAT");
   const std::vector<VorStation> vors = Lines(vorDat, &ParseVorLine);
   const std::vector<AirportLine> airports = Lines(airportDat, &ParseAirportLine);
 

@@ -12,6 +12,7 @@
 #include "locate/locator.h"
 #include "locate/point_index.h"
 #include "locate_fixtures.h"
+#include "support/fixtures.h"
 
 namespace kalderun::locate {
 namespace {
@@ -196,8 +197,8 @@ TEST(PointIndex, AgreesWithAScan) {
 // The located stations and airports are those a scan of every record with
 // the classic rules gives.
 TEST(Locator, AgreesWithAScanOfEveryRecord) {
-  const NavigationData data =
-      test::FromDat(test::BundledFile("VOR.DAT"), test::BundledFile("AIRPORT.DAT"));
+  const NavigationData data = test::FromDat(kalderun::test::ReadSourceFile("data/VOR.DAT"),
+                                            kalderun::test::ReadSourceFile("data/AIRPORT.DAT"));
   for (bool wgs84 : {false, true}) {
     LocateSettings settings;
     settings.model = EarthModel{kKilometres, wgs84};
@@ -236,8 +237,8 @@ TEST(Locator, AgreesWithAScanOfEveryRecord) {
 // later ones' from the index: the same airports, figures and order, over
 // the globe (poles, the 180th meridian) and on either earth.
 TEST(Locator, FirstTargetAnsweredAsTheLaterOnes) {
-  NavigationData data =
-      test::FromDat(test::BundledFile("VOR.DAT"), test::BundledFile("AIRPORT.DAT"));
+  NavigationData data = test::FromDat(kalderun::test::ReadSourceFile("data/VOR.DAT"),
+                                      kalderun::test::ReadSourceFile("data/AIRPORT.DAT"));
   std::mt19937 random(17);
   std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180);
   for (int i = 0; i < 3000; ++i)

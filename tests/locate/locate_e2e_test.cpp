@@ -18,11 +18,7 @@ namespace {
 using kalderun::test::TempDir;
 using nlohmann::json;
 
-struct Shell {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using test::RunOutput;
 
 class LocateBinary : public ::testing::Test {
  protected:
@@ -30,10 +26,10 @@ class LocateBinary : public ::testing::Test {
 
   // Runs a bash command with $KALDERUN set to the binary, in the fixture's
   // folder (so the database is found in the current folder).
-  Shell Run(const std::string& command) {
+  RunOutput Run(const std::string& command) {
     const std::string line = "cd '" + dir_.Path().string() + "' && KALDERUN='" + KALDERUN_BINARY +
                              "' bash -c '" + command + "' 2>'" + (dir_ / "stderr") + "'";
-    Shell r;
+    RunOutput r;
     FILE* p = ::popen(line.c_str(), "r");
     char buffer[4096];
     std::size_t n = 0;
@@ -62,7 +58,7 @@ TEST_F(LocateBinary, AFileOfTargetsInEveryForm) {
              "ORD 309\n"
              "ORD309 B\n"
              "not a target\n");
-  const Shell r = Run("\"$KALDERUN\" locate --format json --input targets.txt");
+  const RunOutput r = Run("\"$KALDERUN\" locate --format json --input targets.txt");
   EXPECT_EQ(r.code, 1);  // the last line fails
   const std::vector<json> lines = test::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 10u);
@@ -78,7 +74,7 @@ TEST_F(LocateBinary, AFileOfTargetsInEveryForm) {
 }
 
 TEST_F(LocateBinary, StationFixIsFifteenMilesWestOfJoliet) {
-  const Shell r = Run("\"$KALDERUN\" locate JOT270015 --format json");
+  const RunOutput r = Run("\"$KALDERUN\" locate JOT270015 --format json");
   ASSERT_EQ(r.code, 0) << r.err;
   const json j = json::parse(r.out);
   const Station jot = test::JolietData().stations[0];
@@ -93,7 +89,7 @@ TEST_F(LocateBinary, StationFixIsFifteenMilesWestOfJoliet) {
 }
 
 TEST_F(LocateBinary, GridLabelGivesTheCentreOfItsQuarter) {
-  const Shell r = Run("\"$KALDERUN\" locate \"ORD 309B\" --format json");
+  const RunOutput r = Run("\"$KALDERUN\" locate \"ORD 309B\" --format json");
   ASSERT_EQ(r.code, 0) << r.err;
   const json j = json::parse(r.out);
   EXPECT_EQ(j["lat"], 41.6875);
@@ -103,14 +99,14 @@ TEST_F(LocateBinary, GridLabelGivesTheCentreOfItsQuarter) {
 }
 
 TEST_F(LocateBinary, APastedPairWithACommaIsOnePosition) {
-  const Shell r = Run("printf \"41.5, -87.3\\n\" | \"$KALDERUN\" locate");
+  const RunOutput r = Run("printf \"41.5, -87.3\\n\" | \"$KALDERUN\" locate");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("41.500000 -87.300000"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("41°30'00.0\"N 087°18'00.0\"W"), std::string::npos) << r.out;
 }
 
 TEST_F(LocateBinary, HeadEndsItQuietly) {
-  const Shell r =
+  const RunOutput r =
       Run("seq 50000 | sed \"s/.*/41.5 -87.3/\" | \"$KALDERUN\" locate --format json | head -n 2; "
           "exit ${PIPESTATUS[2]}");
   EXPECT_EQ(r.code, 0);
@@ -120,7 +116,7 @@ TEST_F(LocateBinary, HeadEndsItQuietly) {
 }
 
 TEST_F(LocateBinary, TheClassicProgramStillWantsATerminal) {
-  const Shell r = Run("\"$KALDERUN\" N 25 P- </dev/null");
+  const RunOutput r = Run("\"$KALDERUN\" N 25 P- </dev/null");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("must be a terminal"), std::string::npos) << r.err;
 }

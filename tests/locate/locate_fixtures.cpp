@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -146,12 +144,6 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
   std::string line;
   while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
   return lines;
-}
-
-std::string BundledFile(const std::string& name) {
-  std::ifstream in(std::string(KALDERUN_SOURCE_DIR) + "/data/" + name, std::ios::binary);
-  if (!in) throw std::runtime_error("no bundled " + name);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace kalderun::locate::test

@@ -28,7 +28,11 @@ NavigationData FromDat(std::string_view vorDat, std::string_view airportDat);
 // Each line of JSON Lines output, parsed.
 std::vector<nlohmann::json> JsonLines(const std::string& out);
 
-// The bundled data files of the repository.
-std::string BundledFile(const std::string& name);
+// What a run of the command gave: its exit code and both outputs.
+struct RunOutput {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
 
 }  // namespace kalderun::locate::test

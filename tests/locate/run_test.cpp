@@ -18,23 +18,19 @@ namespace {
 using kalderun::test::TempDir;
 using nlohmann::json;
 
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using test::RunOutput;
 
 class RunLocateTest : public ::testing::Test {
  protected:
   void SetUp() override { test::WriteDatabase(Database(), test::JolietData()); }
   std::string Database() const { return dir_ / "navdata.sqlite"; }
 
-  Result Run(std::vector<std::string> args, const std::string& input = "") {
+  RunOutput Run(std::vector<std::string> args, const std::string& input = "") {
     dir_.Write("stdin", input);
     const int in = ::open((dir_ / "stdin").c_str(), O_RDONLY);
     const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Result r;
+    RunOutput r;
     r.code = RunLocate(args, in, out, err);
     ::close(in);
     ::close(out);
@@ -62,7 +58,7 @@ TEST_F(RunLocateTest, BadCommandLinesExitTwoWithAOneLineHint) {
       {"--input", "/nonexistent/targets.txt"},
   };
   for (const std::vector<std::string>& args : cases) {
-    const Result r = Run(args);
+    const RunOutput r = Run(args);
     EXPECT_EQ(r.code, kExitUsage) << args[0];
     EXPECT_EQ(r.out, "") << args[0];
     EXPECT_EQ(r.err.rfind("kalderun locate: ", 0), 0u) << r.err;
@@ -73,7 +69,7 @@ TEST_F(RunLocateTest, BadCommandLinesExitTwoWithAOneLineHint) {
 
 TEST_F(RunLocateTest, NoDataExitsThreeNamingWhereItLooked) {
   const TempDir empty;
-  Result r = Run({"--data", empty.Path().string(), "41 -87"});
+  RunOutput r = Run({"--data", empty.Path().string(), "41 -87"});
   EXPECT_EQ(r.code, kExitNoData);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(empty.Path().string()), std::string::npos) << r.err;
@@ -86,8 +82,8 @@ TEST_F(RunLocateTest, NoDataExitsThreeNamingWhereItLooked) {
 }
 
 TEST_F(RunLocateTest, TargetsReadFromStandardInputWithLineNumbers) {
-  const Result r = Run({"--data", Database(), "--format", "json"},
-                       "41.5, -87.3\n# a comment\n\n   \nXYZ270015\r\n41.6 -87.7\r\nORD 309B");
+  const RunOutput r = Run({"--data", Database(), "--format", "json"},
+                          "41.5, -87.3\n# a comment\n\n   \nXYZ270015\r\n41.6 -87.7\r\nORD 309B");
   EXPECT_EQ(r.code, kExitTargetFailed);
   const std::vector<json> lines = test::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 4u);
@@ -105,8 +101,8 @@ TEST_F(RunLocateTest, TargetsReadFromStandardInputWithLineNumbers) {
 
 TEST_F(RunLocateTest, CommandLineTargetsAndOptionsInAnyOrder) {
   // A negative number is a coordinate, not an option.
-  Result r = Run({"41.6667", "-87.8333", "--data", Database(), "--format=json", "--units", "KM",
-                  "--radius", "30.5", "--stations", "1", "--airports", "1", "--wgs84"});
+  RunOutput r = Run({"41.6667", "-87.8333", "--data", Database(), "--format=json", "--units", "KM",
+                     "--radius", "30.5", "--stations", "1", "--airports", "1", "--wgs84"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   std::vector<json> lines = test::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 1u);
@@ -131,7 +127,8 @@ TEST_F(RunLocateTest, CommandLineTargetsAndOptionsInAnyOrder) {
 
 TEST_F(RunLocateTest, InputFile) {
   dir_.Write("targets.txt", "ORD 309\nJOT 270/15\n");
-  const Result r = Run({"--data", Database(), "--input", dir_ / "targets.txt", "--format", "json"});
+  const RunOutput r =
+      Run({"--data", Database(), "--input", dir_ / "targets.txt", "--format", "json"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   const std::vector<json> lines = test::JsonLines(r.out);
   ASSERT_EQ(lines.size(), 2u);
@@ -142,7 +139,7 @@ TEST_F(RunLocateTest, InputFile) {
 }
 
 TEST_F(RunLocateTest, HelpShowsEveryFormAndFormat) {
-  const Result r = Run({"--help"});
+  const RunOutput r = Run({"--help"});
   EXPECT_EQ(r.code, kExitOk);
   for (const char* part :
        {"41.6667 -87.8333", "41°40'N 87°50'W", "JOT270015", "JOT 270/15", "JOT R270 D15",

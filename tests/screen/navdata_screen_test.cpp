@@ -278,21 +278,7 @@ TEST(LoadNavData, EndlessFileReadOnlyUpToTheBound) {
 }
 
 // The data files on disk, through the real platform's file functions.
-class DiskFilesPlatform : public ScriptedPlatform {
- public:
-  std::string ResolveFileName(std::string_view name) override {
-    return kalderun::ResolveFileName(name);
-  }
-  bool CanOpenForReading(const std::string& path) override {
-    return kalderun::CanOpenForReading(path);
-  }
-  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
-    return kalderun::ReadFilePrefix(path, limit);
-  }
-  std::optional<FileIdentity> IdentifyFile(const std::string& path) override {
-    return kalderun::IdentifyFile(path);
-  }
-};
+using DiskFilesPlatform = WithPosixFiles<ScriptedPlatform>;
 
 // A 3 GB VOR.DAT (sparse: no disk used) ends with the framed message after
 // reading the bound alone; a FIFO named AIRPORT.DAT is no data file.

@@ -23,14 +23,9 @@ const Target kTarget{40, 90, true};
 constexpr std::uint8_t kWhiteOnBrown = 0x6F;
 constexpr std::uint8_t kBlueOnGrey = 0x71;
 
+// N 25 P+ on a colour display.
 Settings ColourSettings() {
-  Settings s;
-  s.ColourDisplay = true;
-  s.PrintLog = true;
-  s.UnitLabel = "NM";
-  s.UnitsPerDegree = 60;
-  s.SearchRadius = 25;
-  return s;
+  return {.ColourDisplay = true, .PrintLog = true, .SearchRadius = 25};
 }
 
 // Stations on the target's meridian: a degree is 60 NM exactly.

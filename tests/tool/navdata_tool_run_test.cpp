@@ -20,7 +20,7 @@ namespace kalderun::tool {
 namespace {
 
 using test::DbRows;
-using test::ReadBytes;
+using test::ReadFile;
 using test::RunTool;
 using test::TempDir;
 using test::ToolFixture;
@@ -52,13 +52,13 @@ TEST(ToolRun, WritesTheThreeFilesAndOneSummaryLine) {
   TempDir out;
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const Conversion expected = Convert(ReadBytes(ToolFixture("navaids.csv")),
-                                      ReadBytes(ToolFixture("airports.csv")), ContiguousUs());
+  const Conversion expected = Convert(ReadFile(ToolFixture("navaids.csv")),
+                                      ReadFile(ToolFixture("airports.csv")), ContiguousUs());
   EXPECT_EQ(run.err, "kalderun-navdata: " + Summary(expected) + "\n");
   EXPECT_EQ(run.out, "VOR.DAT: new, 6 stations\nAIRPORT.DAT: new, 16 airports\n");
   EXPECT_EQ(out.Names(), kThree);  // no temporary file left
-  EXPECT_EQ(ReadBytes(out / "VOR.DAT"), expected.vor.bytes);
-  EXPECT_EQ(ReadBytes(out / "AIRPORT.DAT"), expected.airports.bytes);
+  EXPECT_EQ(ReadFile(out / "VOR.DAT"), expected.vor.bytes);
+  EXPECT_EQ(ReadFile(out / "AIRPORT.DAT"), expected.airports.bytes);
 
   // The files get the mode of any new file, not a temporary file's 0600.
   const mode_t mask = ::umask(0);
@@ -146,8 +146,8 @@ TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
   TempDir out;
   WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
   WriteBytes(out / "AIRPORT.DAT", "OLD,OLD,1,0,0,1,0,0,\r\n");
-  const Conversion expected = Convert(ReadBytes(ToolFixture("navaids.csv")),
-                                      ReadBytes(ToolFixture("airports.csv")), ContiguousUs());
+  const Conversion expected = Convert(ReadFile(ToolFixture("navaids.csv")),
+                                      ReadFile(ToolFixture("airports.csv")), ContiguousUs());
   // Room for VOR.DAT but not for AIRPORT.DAT, so the first is already
   // written aside when the second fails.
   const rlim_t limit = expected.vor.bytes.size() + 10;
@@ -158,8 +158,8 @@ TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
       Contains(run.err, "cannot write " + out.Path().string() + "/AIRPORT.DAT: File too large"))
       << run.err;
   EXPECT_EQ(out.Names(), kBoth);
-  EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
-  EXPECT_EQ(ReadBytes(out / "AIRPORT.DAT"), "OLD,OLD,1,0,0,1,0,0,\r\n");
+  EXPECT_EQ(ReadFile(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
+  EXPECT_EQ(ReadFile(out / "AIRPORT.DAT"), "OLD,OLD,1,0,0,1,0,0,\r\n");
 }
 
 // A target that cannot be replaced is found before anything is renamed.
@@ -173,7 +173,7 @@ TEST(ToolRun, DirectoryInTheWayKeepsTheOldFiles) {
       Contains(run.err, "cannot write " + out.Path().string() + "/AIRPORT.DAT: Is a directory"))
       << run.err;
   EXPECT_EQ(out.Names(), kBoth);
-  EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
+  EXPECT_EQ(ReadFile(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
 }
 
 // A rename that fails after others succeeded puts the old files back (or
@@ -203,8 +203,8 @@ TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
     }
     if (had_old) {
       EXPECT_EQ(out.Names(), (std::vector<std::string>{"A", "B"}));
-      EXPECT_EQ(ReadBytes(out / "A"), "old a");
-      EXPECT_EQ(ReadBytes(out / "B"), "old b");
+      EXPECT_EQ(ReadFile(out / "A"), "old a");
+      EXPECT_EQ(ReadFile(out / "B"), "old b");
     } else {
       EXPECT_TRUE(out.Names().empty());
     }
@@ -269,7 +269,7 @@ TEST(ToolRun, SignalDuringTheWriteRemovesTheTemporaryFiles) {
     ::close(tool.err_fd);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
     EXPECT_EQ(out.Names(), (std::vector<std::string>{"VOR.DAT"}));
-    EXPECT_EQ(ReadBytes(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
+    EXPECT_EQ(ReadFile(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
   }
 }
 
@@ -277,13 +277,13 @@ TEST(ToolRun, SignalDuringTheWriteRemovesTheTemporaryFiles) {
 // station with a long identifier is named.
 TEST(ToolRun, NasrTableInTheInputFolder) {
   TempDir in, out;
-  WriteBytes(in / "NAV_BASE.csv", ReadBytes(ToolFixture("nasr.csv")));
-  WriteBytes(in / "airports.csv", ReadBytes(ToolFixture("airports.csv")));
+  WriteBytes(in / "NAV_BASE.csv", ReadFile(ToolFixture("nasr.csv")));
+  WriteBytes(in / "airports.csv", ReadFile(ToolFixture("airports.csv")));
   const auto run = RunTool({"--input", in.Path().string(), "--output", out.Path().string()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(Contains(run.err, "station ABCD refused")) << run.err;
   EXPECT_TRUE(Contains(run.err, "VOR.DAT: 6 kept, 7 skipped")) << run.err;
-  EXPECT_EQ(ReadBytes(out / "VOR.DAT").substr(0, 32), "JOT JOLIET,41,32.7851,88,19.1046");
+  EXPECT_EQ(ReadFile(out / "VOR.DAT").substr(0, 32), "JOT JOLIET,41,32.7851,88,19.1046");
   EXPECT_EQ(DbRows(out / "navdata.sqlite",
                    "SELECT value FROM metadata WHERE key IN ('stations_source', 'stations_cycle') "
                    "ORDER BY key"),
@@ -294,7 +294,7 @@ TEST(ToolRun, NasrTableInTheInputFolder) {
   const auto named = RunTool({"--input", in.Path().string(), "--navaids",
                               ToolFixture("navaids.csv"), "--output", out2.Path().string()});
   ASSERT_EQ(named.exit_code, 0) << named.err;
-  EXPECT_EQ(ReadBytes(out2 / "VOR.DAT").substr(0, 41), "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902");
+  EXPECT_EQ(ReadFile(out2 / "VOR.DAT").substr(0, 41), "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902");
 }
 
 // The database: the agreed columns, one row for each DAT line in line
@@ -334,7 +334,7 @@ TEST(Database, RowsFollowTheDatFiles) {
     return std::string(text);
   };
   const auto stations = DbRows(db, "SELECT id, ident, lat, lon FROM stations ORDER BY id");
-  const auto vor_lines = test::CrLfLines(ReadBytes(out / "VOR.DAT"));
+  const auto vor_lines = test::CrLfLines(ReadFile(out / "VOR.DAT"));
   ASSERT_EQ(stations.size(), vor_lines.size());
   for (std::size_t i = 0; i < stations.size(); ++i) {
     const VorStation s = ParseVorLine(vor_lines[i]);
@@ -342,7 +342,7 @@ TEST(Database, RowsFollowTheDatFiles) {
                                                      number(-s.Lon)}));
   }
   const auto airports = DbRows(db, "SELECT id, lat, lon FROM airports ORDER BY id");
-  const auto airport_lines = test::CrLfLines(ReadBytes(out / "AIRPORT.DAT"));
+  const auto airport_lines = test::CrLfLines(ReadFile(out / "AIRPORT.DAT"));
   ASSERT_EQ(airports.size(), airport_lines.size());
   for (std::size_t i = 0; i < airports.size(); ++i) {
     const kalderun::AirportLine a = ParseAirportLine(airport_lines[i]);
@@ -374,7 +374,7 @@ TEST(Database, RowsFollowTheDatFiles) {
                                             "stations_cycle", "stations_sha256", "stations_source",
                                             "tool_version"}));
   EXPECT_EQ(metadata[0][1], "16");
-  EXPECT_EQ(metadata[1][1], Sha256Hex(ReadBytes(ToolFixture("airports.csv"))));
+  EXPECT_EQ(metadata[1][1], Sha256Hex(ReadFile(ToolFixture("airports.csv"))));
   EXPECT_EQ(metadata[2][1], "2026-08-07");
   EXPECT_TRUE(
       std::regex_match(metadata[4][1], std::regex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z")))
@@ -399,7 +399,7 @@ TEST(ToolRun, RefusesANewerOrForeignDatabase) {
       SQLITE_OK);
   sqlite3_close(db);
   const std::pair<std::string, std::string> cases[] = {
-      {ReadBytes(scratch / "newer.sqlite"), "has schema version 2, newer than the version 1"},
+      {ReadFile(scratch / "newer.sqlite"), "has schema version 2, newer than the version 1"},
       {"not a database, but somebody's notes", "cannot be read as a navigation database"},
   };
   for (const auto& [bytes, message] : cases) {
@@ -410,7 +410,7 @@ TEST(ToolRun, RefusesANewerOrForeignDatabase) {
     EXPECT_TRUE(Contains(run.err, message)) << run.err;
     EXPECT_TRUE(Contains(run.err, "nothing written")) << run.err;
     EXPECT_EQ(out.Names(), (std::vector<std::string>{"navdata.sqlite"}));
-    EXPECT_EQ(ReadBytes(out / "navdata.sqlite"), bytes);
+    EXPECT_EQ(ReadFile(out / "navdata.sqlite"), bytes);
   }
 }
 
@@ -428,13 +428,13 @@ TEST(ToolRun, DryRunWritesNothing) {
             "AIRPORT.DAT: 1 -> 16 airports (+15)\n");
   EXPECT_TRUE(Contains(run.err, "dry run, nothing written")) << run.err;
   EXPECT_EQ(out.Names(), kBoth);
-  EXPECT_EQ(ReadBytes(out / "AIRPORT.DAT"), "OLD,OLD,1,0,0,1,0,0,\r\n");
+  EXPECT_EQ(ReadFile(out / "AIRPORT.DAT"), "OLD,OLD,1,0,0,1,0,0,\r\n");
 }
 
 // A broken NASR table ends the run before anything is written.
 TEST(ToolRun, BrokenNasrTableWritesNothing) {
   TempDir in, out;
-  WriteBytes(in / "NAV_BASE.csv", ReadBytes(ToolFixture("nasr.csv")) + "\"2026/01/22\",\"OP");
+  WriteBytes(in / "NAV_BASE.csv", ReadFile(ToolFixture("nasr.csv")) + "\"2026/01/22\",\"OP");
   const auto run = RunTool(
       {"--input", kFixtures, "--nasr", in / "NAV_BASE.csv", "--output", out.Path().string()});
   EXPECT_EQ(run.exit_code, kExitInput);
@@ -477,8 +477,8 @@ TEST(BundledData, EqualWhatTheToolMakes) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::string bundled_dir = std::string(KALDERUN_SOURCE_DIR) + "/data/";
   for (const std::string name : {"VOR.DAT", "AIRPORT.DAT"}) {
-    const std::string made = ReadBytes(out / name);
-    const std::string bundled = ReadBytes(bundled_dir + name);
+    const std::string made = ReadFile(out / name);
+    const std::string bundled = ReadFile(bundled_dir + name);
     EXPECT_TRUE(made == bundled) << name << " differs from the tool's output, "
                                  << FirstDifference(bundled, made);
   }
@@ -498,7 +498,7 @@ TEST(BundledData, EqualWhatTheToolMakes) {
 TEST(BundledData, StationsAreTheFaasCurrentOnes) {
   const std::string data = std::string(KALDERUN_SOURCE_DIR) + "/data/";
   std::set<std::string> idents;
-  for (const std::string& line : test::CrLfLines(ReadBytes(data + "VOR.DAT"))) {
+  for (const std::string& line : test::CrLfLines(ReadFile(data + "VOR.DAT"))) {
     idents.insert(line.substr(0, 3));
   }
   EXPECT_GT(idents.size(), 700u);

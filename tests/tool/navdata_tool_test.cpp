@@ -14,7 +14,7 @@
 namespace kalderun::tool {
 namespace {
 
-using test::ReadBytes;
+using test::ReadFile;
 using test::ToolFixture;
 using Records = std::vector<std::vector<std::string>>;
 
@@ -227,7 +227,7 @@ std::vector<std::string> Idents(const FileResult& result) {
 }
 
 Conversion ConvertFixtures(const Selection& selection) {
-  return Convert(ReadBytes(ToolFixture("navaids.csv")), ReadBytes(ToolFixture("airports.csv")),
+  return Convert(ReadFile(ToolFixture("navaids.csv")), ReadFile(ToolFixture("airports.csv")),
                  selection);
 }
 
@@ -334,7 +334,7 @@ TEST(Selection, MissingColumnIsRefused) {
   };
   for (const Case& c : cases) {
     try {
-      Convert(ReadBytes(ToolFixture(c.navaids)), ReadBytes(ToolFixture(c.airports)), Select({}));
+      Convert(ReadFile(ToolFixture(c.navaids)), ReadFile(ToolFixture(c.airports)), Select({}));
       ADD_FAILURE() << "no error for " << c.navaids << " " << c.airports;
     } catch (const ToolError& error) {
       EXPECT_EQ(error.code, kExitInput);
@@ -342,12 +342,12 @@ TEST(Selection, MissingColumnIsRefused) {
     }
   }
   try {
-    Convert(ReadBytes(ToolFixture("navaids.csv")), "", Select({}), "n.csv", "a.csv");
+    Convert(ReadFile(ToolFixture("navaids.csv")), "", Select({}), "n.csv", "a.csv");
     ADD_FAILURE() << "no error for an empty file";
   } catch (const ToolError& error) {
     EXPECT_EQ(std::string(error.what()), "a.csv: no header line");
   }
-  const std::string navaids = ReadBytes(ToolFixture("navaids.csv"));
+  const std::string navaids = ReadFile(ToolFixture("navaids.csv"));
   const std::string header = navaids.substr(0, navaids.find('\n') + 1);
   const std::pair<std::string, std::string> broken[] = {
       {header + "1,\"open\n2,\n", "n.csv: line 2, column 2: unterminated quote"},
@@ -355,7 +355,7 @@ TEST(Selection, MissingColumnIsRefused) {
   };
   for (const auto& [bytes, message] : broken) {
     try {
-      Convert(bytes, ReadBytes(ToolFixture("airports.csv")), Select({}), "n.csv");
+      Convert(bytes, ReadFile(ToolFixture("airports.csv")), Select({}), "n.csv");
       ADD_FAILURE() << "no error for " << bytes;
     } catch (const ToolError& error) {
       EXPECT_EQ(error.code, kExitInput);
@@ -435,8 +435,8 @@ Sources NasrSources(const std::string& nasr, const std::string& airports) {
 }
 
 TEST(Nasr, Selection) {
-  const std::string nasr = ReadBytes(ToolFixture("nasr.csv"));
-  const std::string airports = ReadBytes(ToolFixture("airports.csv"));
+  const std::string nasr = ReadFile(ToolFixture("nasr.csv"));
+  const std::string airports = ReadFile(ToolFixture("airports.csv"));
   const Conversion c = Convert(NasrSources(nasr, airports), Select({}));
   // Toronto and Tijuana lie inside the box; Whitehorse (YXY) north of it,
   // Fairbanks in Alaska; the Bahamas are no neighbour, AAT is a DME, SHD is
@@ -481,8 +481,8 @@ TEST(Nasr, Selection) {
 }
 
 TEST(Nasr, BadInputNamesFileLineAndColumn) {
-  const std::string nasr = ReadBytes(ToolFixture("nasr.csv"));
-  const std::string airports = ReadBytes(ToolFixture("airports.csv"));
+  const std::string nasr = ReadFile(ToolFixture("nasr.csv"));
+  const std::string airports = ReadFile(ToolFixture("airports.csv"));
   const std::size_t end_of_header = nasr.find("\r\n");
   const std::string header = nasr.substr(0, end_of_header);
   std::string no_freq = nasr;

@@ -17,7 +17,7 @@
 namespace kalderun::tool {
 namespace {
 
-using test::ReadBytes;
+using test::ReadFile;
 using test::ToolFixture;
 
 // Half the last decimal written: 0.00005 minute and 0.005 second, in degrees.
@@ -142,8 +142,8 @@ void CheckAirportFile(const std::string& dat, const std::string& airports_csv, s
 }
 
 TEST(RoundTrip, FixtureOutputReadsBack) {
-  const std::string navaids = ReadBytes(ToolFixture("navaids.csv"));
-  const std::string airports = ReadBytes(ToolFixture("airports.csv"));
+  const std::string navaids = ReadFile(ToolFixture("navaids.csv"));
+  const std::string airports = ReadFile(ToolFixture("airports.csv"));
   for (const char* states : {"contiguous", "all"}) {
     SCOPED_TRACE(states);
     Options options = ParseOptions({"--states", states, "--types", "all"});
@@ -171,9 +171,9 @@ TEST(RoundTrip, PositionsAtTheRoundingEdges) {
 }
 
 TEST(RoundTrip, NasrOutputReadsBack) {
-  const std::string nasr = ReadBytes(ToolFixture("nasr.csv"));
+  const std::string nasr = ReadFile(ToolFixture("nasr.csv"));
   Sources sources;
-  const std::string airports = ReadBytes(ToolFixture("airports.csv"));
+  const std::string airports = ReadFile(ToolFixture("airports.csv"));
   sources.airports = {airports, "airports.csv"};
   sources.nasr = CsvSource{nasr, "nasr.csv"};
   const Conversion c = Convert(sources, ContiguousUs());
@@ -189,14 +189,14 @@ TEST(RoundTrip, BundledFilesReadBack) {
   if (!std::filesystem::exists(nasr) || !std::filesystem::exists(airports_csv)) {
     GTEST_SKIP() << "skipped: the open data folder " << shared << " is absent";
   }
-  const std::string vor = ReadBytes(std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT");
-  const std::string airports = ReadBytes(std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT");
+  const std::string vor = ReadFile(std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT");
+  const std::string airports = ReadFile(std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT");
   const auto vor_lines = test::CrLfLines(vor).size();
   const auto airport_lines = test::CrLfLines(airports).size();
   EXPECT_GT(vor_lines, 700u);
   EXPECT_GT(airport_lines, 14000u);
-  CheckVorFile(vor, ReadBytes(nasr), kNasr, vor_lines);
-  CheckAirportFile(airports, ReadBytes(airports_csv), airport_lines);
+  CheckVorFile(vor, ReadFile(nasr), kNasr, vor_lines);
+  CheckAirportFile(airports, ReadFile(airports_csv), airport_lines);
 }
 
 }  // namespace

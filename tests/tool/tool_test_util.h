@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::tool::test {
@@ -28,17 +28,12 @@ inline std::string ToolFixture(const std::string& name) {
   return std::string(KALDERUN_FIXTURES) + "/tool/" + name;
 }
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+using kalderun::test::CrLfLines;
+using kalderun::test::ReadFile;
 using kalderun::test::TempDir;
 
 struct ToolRun {
@@ -81,8 +76,8 @@ inline ToolRun RunTool(const std::vector<std::string>& args,
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     run.exit_code = WEXITSTATUS(status);
   }
-  run.out = ReadBytes(out_path);
-  run.err = ReadBytes(err_path);
+  run.out = ReadFile(out_path);
+  run.err = ReadFile(err_path);
   return run;
 }
 
@@ -122,22 +117,6 @@ inline std::vector<std::vector<std::string>> DbRows(const std::string& path,
   sqlite3_finalize(statement);
   sqlite3_close(db);
   return rows;
-}
-
-// The lines of a CR LF text (the last line end required, no empty last line).
-inline std::vector<std::string> CrLfLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
 }
 
 }  // namespace kalderun::tool::test

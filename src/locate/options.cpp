@@ -86,7 +86,8 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
       }
     } else if (name == "--radius") {
       if (!take()) return std::nullopt;
-      if (!NonNegative(*value, options.settings.radius)) return bad("a number, 0 or more");
+      if (!NonNegative(*value, options.settings.radius))
+        return bad("a decimal number, 0 or more, such as 25 or 2.5");
     } else if (name == "--stations") {
       if (!take()) return std::nullopt;
       if (!WholeNumber(*value, options.settings.stations)) return bad("a whole number");

@@ -245,9 +245,16 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
     TakeBreak();
   }
 
-  // A terminating signal ends the program here; a resize is taken in.
+  // A terminating signal ends the program here; a resize is taken in, and
+  // so is the terminal again after a stop.
   void TakeSignals() {
     if (const int sig = TerminatingSignal()) throw ProgramExit{128 + sig, {}};
+    if (TakeContinueSignal() && open_) {
+      reset_prog_mode();
+      clearok(curscr, TRUE);
+      drawing_.Forget();
+      dirty_ = true;
+    }
     if (TakeResizeSignal()) {
       struct winsize size {};
       if (open_ && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&

@@ -19,6 +19,7 @@ namespace {
 volatile sig_atomic_t gBreak = 0;      // SIGINT since the last break check
 volatile sig_atomic_t gTerminate = 0;  // the first terminating signal
 volatile sig_atomic_t gResize = 0;     // SIGWINCH
+volatile sig_atomic_t gContinue = 0;   // SIGCONT
 int gWakeWrite = -1;
 
 // For the fault handler: what gives the terminal back.
@@ -36,13 +37,13 @@ bool IsFault(int sig) {
          sig == SIGSYS || sig == SIGABRT;
 }
 
-// Every signal whose default action ends the process (SIGKILL aside), and
-// SIGWINCH.
+// Every signal whose default action ends the process (SIGKILL aside),
+// SIGWINCH and SIGCONT.
 std::vector<int> CaughtSignals() {
   std::vector<int> signals = {
-      SIGINT,  SIGWINCH, SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-      SIGFPE,  SIGUSR1,  SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
-      SIGXCPU, SIGXFSZ,  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+      SIGINT,    SIGWINCH, SIGCONT, SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+      SIGBUS,    SIGFPE,   SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+      SIGSTKFLT, SIGXCPU,  SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
   };
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
   return signals;
@@ -60,6 +61,8 @@ void Note(int sig) {
     gBreak = 1;
   } else if (sig == SIGWINCH) {
     gResize = 1;
+  } else if (sig == SIGCONT) {
+    gContinue = 1;
   } else if (gTerminate == 0) {
     gTerminate = sig;
   }
@@ -120,6 +123,7 @@ bool SignalHandlers::Install(std::string& reason) {
   gBreak = 0;
   gTerminate = 0;
   gResize = 0;
+  gContinue = 0;
   gWakeWrite = wakeWrite_;
   for (const int sig : CaughtSignals()) {
     struct sigaction action {};
@@ -184,6 +188,12 @@ bool BreakSignalPending() {
 bool TakeResizeSignal() {
   if (!gResize) return false;
   gResize = 0;
+  return true;
+}
+
+bool TakeContinueSignal() {
+  if (!gContinue) return false;
+  gContinue = 0;
   return true;
 }
 

@@ -13,7 +13,9 @@
 // by another process, those signals are taken like the others.
 //
 // SIGTSTP is left to curses, which gives the terminal back on a stop and
-// takes it again on continue.
+// takes it again on continue. SIGCONT is noted too: after a stop that no
+// handler saw (SIGSTOP from outside), whoever had the terminal meanwhile
+// may have changed its modes and drawn on it.
 #pragma once
 
 #include <termios.h>
@@ -57,6 +59,7 @@ class SignalHandlers {
 // them; a terminating signal stays.
 bool TakeBreakSignal();
 bool TakeResizeSignal();
+bool TakeContinueSignal();
 int TerminatingSignal();  // the first one, or 0
 bool BreakSignalPending();
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,39 @@ TEST(TerminalEndToEnd, LostTerminalEndsTheSirenAsAHangUp) {
                        // The siren's one bell: the sound has begun.
                        ASSERT_TRUE(s.WaitFor([&] { return s.Bells() > bells; }, 5s)) << s.Text();
                      }});
+}
+
+// The state letter of a process in /proc/<pid>/stat (R, S, T...).
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(stat), {}};
+  const std::size_t end = text.rfind(')');  // the name may hold blanks
+  return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
+}
+
+// Stopped from outside (SIGSTOP, which no handler sees) while a shell takes
+// the terminal back to cooked modes and writes on it, then continued: the
+// program takes its modes again and draws its whole screen.
+TEST(TerminalEndToEnd, ContinuedAfterAStopFromOutsideTakesTheTerminalAgain) {
+  TempDir dir;
+  VtermSession s(Fast(dir));
+  ASSERT_NO_FATAL_FAILURE(StartToLatitude(s));
+  s.Signal(SIGSTOP);
+  ASSERT_TRUE(s.WaitFor([&] { return ProcessState(s.Pid()) == 'T'; }, 5s));
+  struct termios cooked = s.Modes();
+  cooked.c_lflag |= ICANON | ECHO;
+  s.SetModes(cooked);
+  s.WriteAsAnotherProcess("\x1b[H\x1b[2J[1]+  Stopped    kalderun\r\n$ fg\r\n");
+  ASSERT_TRUE(s.WaitForText("Stopped", 5s)) << s.Text();
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(3).rfind(kLatitudePrompt, 0) == 0; }, 5s)) << s.Text();
+  EXPECT_EQ(s.Text().find("Stopped"), std::string::npos) << s.Text();
+  EXPECT_EQ(s.Modes().c_lflag & (ICANON | ECHO), 0u);
+  s.Type("41");  // read at once, as keys, not as a line
+  EXPECT_TRUE(s.WaitForRowContains(3, "Deg = 41", 5s)) << s.Text();
+  s.Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.WaitForExit(5s));
+  EXPECT_EQ(s.ExitCode(), 0);
 }
 
 TEST(TerminalEndToEnd, SmallTerminalShowsANoticeUntilResized) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "base/cp437.h"
@@ -222,6 +223,21 @@ void VtermSession::Resize(int columns, int rows) {
 
 void VtermSession::Signal(int signal_number) {
   if (!exited_) ::kill(Pid(), signal_number);
+}
+
+void VtermSession::SetModes(const struct termios& modes) {
+  ::tcsetattr(master_, TCSANOW, &modes);  // a pty's master sets its slave's modes
+}
+
+void VtermSession::WriteAsAnotherProcess(std::string_view bytes) {
+  const int fd = ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
 }
 
 void VtermSession::HangUp() {

@@ -121,6 +121,10 @@ class VtermSession {
   // The terminal goes away: its other side is closed, nothing is signalled
   // by the session (the kernel's SIGHUP goes to the session leader only).
   void HangUp();
+  // What a shell does with the terminal while the program is stopped: sets
+  // its modes, and writes to it as another process on the terminal would.
+  void SetModes(const struct termios& modes);
+  void WriteAsAnotherProcess(std::string_view bytes);
 
   // ---- Waiting. Each returns whether the condition held in time.
   bool WaitFor(const std::function<bool()>& condition, Deadline deadline);

@@ -89,10 +89,12 @@ TEST(TerminalSignals, OtherSignalsAreNotedForTheBackEnd) {
     ::raise(SIGTERM);  // the first one counts
     ::raise(SIGINT);
     ::raise(SIGWINCH);
+    ::raise(SIGCONT);
     char byte = 0;
     const bool woken = ::read(handlers.WakeFd(), &byte, 1) == 1;
     const bool taken = TerminatingSignal() == SIGUSR1 && TakeBreakSignal() && !TakeBreakSignal() &&
-                       TakeResizeSignal() && TerminatingSignal() == SIGUSR1;
+                       TakeResizeSignal() && TakeContinueSignal() && !TakeContinueSignal() &&
+                       TerminatingSignal() == SIGUSR1;
     ::_exit(woken && taken ? 7 : 8);
   });
   EXPECT_EQ(noted.written, "");

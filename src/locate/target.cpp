@@ -275,6 +275,12 @@ bool ColonsAsDocumented(std::string_view half) {
 }  // namespace
 
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
+  // GeographicLib's decoder ends a number at a NUL and takes the rest for
+  // more of the position (a sign lost, the halves swapped).
+  if (text.find('\0') != std::string_view::npos) {
+    why = "not a position: a NUL byte in the target";
+    return std::nullopt;
+  }
   const std::vector<std::string> halves = Halves(text);
   if (halves.size() != 2) {
     why =

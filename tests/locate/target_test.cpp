@@ -102,6 +102,18 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
   }
 }
 
+// GeographicLib's decoder stops at a NUL and reads what is left as another
+// position: "41.5\0 -87.3" would be 87.3 S 41.5 W, "41.5 -87.3\0" 87.3 E.
+TEST(ReadTarget, NulByteIsRefused) {
+  using namespace std::string_view_literals;
+  for (const std::string_view text :
+       {"41.5\0 -87.3"sv, "\0" "41.5 -87.3"sv, "41.5 -87.3\0"sv, "41.5 -87\0.3"sv}) {
+    std::string why;
+    EXPECT_FALSE(ReadTarget(text, Joliet(), why).has_value()) << why;
+    EXPECT_NE(why.find("NUL"), std::string::npos) << why;
+  }
+}
+
 TEST(ReadTarget, AmbiguousStationIdentIsRefused) {
   NavigationData data = test::JolietData();
   data.stations.push_back(data.stations.front());

@@ -211,7 +211,7 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   }
 
   Run run(*options, *locator, out, err);
-  if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
+  if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(locator->Settings());
 
   const std::string target = TargetText(*options);
   LineReader reader(inputFd);

@@ -125,6 +125,22 @@ TEST_F(RunLocateTest, CommandLineTargetsAndOptionsInAnyOrder) {
   EXPECT_NE(r.out.find("-41.500000 -87.300000"), std::string::npos) << r.out;
 }
 
+// The CSV has columns for each station there can be: asking for more than
+// the data holds (five here) gives them all, not empty columns without end.
+TEST_F(RunLocateTest, CsvStationColumnsGoNoFurtherThanTheData) {
+  for (const char* asked : {"8", "18446744073709551615"}) {
+    const RunOutput r =
+        Run({"--data", Database(), "--format", "csv", "--stations", asked, "41.7 -87.8"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const std::string header = r.out.substr(0, r.out.find('\n'));
+    EXPECT_NE(header.find("station5_ident"), std::string::npos) << asked;
+    EXPECT_EQ(header.find("station6_ident"), std::string::npos) << asked;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), ','),
+              2 * std::count(header.begin(), header.end(), ','))
+        << asked;
+  }
+}
+
 TEST_F(RunLocateTest, InputFile) {
   dir_.Write("targets.txt", "ORD 309\nJOT 270/15\n");
   const RunOutput r =

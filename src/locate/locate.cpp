@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,6 +183,14 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   int inputFd = in;
   if (options->input) {
     inputFd = ::open(options->input->c_str(), O_RDONLY | O_CLOEXEC);
+    // A folder opens but cannot be read: it is refused as a file that is
+    // not there is.
+    struct stat status {};
+    if (inputFd >= 0 && ::fstat(inputFd, &status) == 0 && S_ISDIR(status.st_mode)) {
+      ::close(inputFd);
+      inputFd = -1;
+      errno = EISDIR;
+    }
     if (inputFd < 0) {
       WriteAll(err, "kalderun locate: cannot open " + *options->input + ": " +
                         std::strerror(errno) + "\n" + kLocateUsage);

@@ -56,6 +56,7 @@ TEST_F(RunLocateTest, BadCommandLinesExitTwoWithAOneLineHint) {
       {"--wgs84=yes"},
       {"--input", "targets.txt", "41 -87"},
       {"--input", "/nonexistent/targets.txt"},
+      {"--input", dir_.Path().string(), "--data", Database()},  // a folder
   };
   for (const std::vector<std::string>& args : cases) {
     const RunOutput r = Run(args);

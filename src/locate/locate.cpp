@@ -54,13 +54,16 @@ class Writer {
   int error_ = 0;
 };
 
-void WriteAll(int fd, std::string_view text) {
+// False, with errno, when not all of it was written.
+bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 // Lines of a descriptor, without their line ends (LF, or CR LF). Before it
@@ -176,8 +179,10 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
     return kExitUsage;
   }
   if (options->help) {
-    WriteAll(out, LocateHelp());
-    return kExitOk;
+    if (WriteAll(out, LocateHelp()) || errno == EPIPE) return kExitOk;
+    WriteAll(err, std::string("kalderun locate: cannot write the help: ") + std::strerror(errno) +
+                      "\n");
+    return kExitTargetFailed;
   }
 
   int inputFd = in;

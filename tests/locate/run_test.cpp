@@ -165,6 +165,17 @@ TEST_F(RunLocateTest, HelpShowsEveryFormAndFormat) {
   }
 }
 
+TEST_F(RunLocateTest, HelpThatCannotBeWrittenIsAFailure) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int code = RunLocate({"--help"}, STDIN_FILENO, full, err);
+  ::close(full);
+  ::close(err);
+  EXPECT_EQ(code, kExitTargetFailed);
+  EXPECT_EQ(dir_.Read("stderr"), "kalderun locate: cannot write the help: No space left on device\n");
+}
+
 TEST_F(RunLocateTest, AClosedOutputEndsQuietlyWithZero) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

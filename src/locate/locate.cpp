@@ -180,8 +180,8 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   }
   if (options->help) {
     if (WriteAll(out, LocateHelp()) || errno == EPIPE) return kExitOk;
-    WriteAll(err, std::string("kalderun locate: cannot write the help: ") + std::strerror(errno) +
-                      "\n");
+    WriteAll(err,
+             std::string("kalderun locate: cannot write the help: ") + std::strerror(errno) + "\n");
     return kExitTargetFailed;
   }
 

@@ -173,7 +173,8 @@ TEST_F(RunLocateTest, HelpThatCannotBeWrittenIsAFailure) {
   ::close(full);
   ::close(err);
   EXPECT_EQ(code, kExitTargetFailed);
-  EXPECT_EQ(dir_.Read("stderr"), "kalderun locate: cannot write the help: No space left on device\n");
+  EXPECT_EQ(dir_.Read("stderr"),
+            "kalderun locate: cannot write the help: No space left on device\n");
 }
 
 TEST_F(RunLocateTest, AClosedOutputEndsQuietlyWithZero) {

@@ -107,7 +107,7 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
 TEST(ReadTarget, NulByteIsRefused) {
   using namespace std::string_view_literals;
   for (const std::string_view text :
-       {"41.5\0 -87.3"sv, "\0" "41.5 -87.3"sv, "41.5 -87.3\0"sv, "41.5 -87\0.3"sv}) {
+       {"41.5\0 -87.3"sv, "\00041.5 -87.3"sv, "41.5 -87.3\0"sv, "41.5 -87\0.3"sv}) {
     std::string why;
     EXPECT_FALSE(ReadTarget(text, Joliet(), why).has_value()) << why;
     EXPECT_NE(why.find("NUL"), std::string::npos) << why;

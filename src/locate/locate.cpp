@@ -227,11 +227,11 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   Run run(*options, *locator, out, err);
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(locator->Settings());
 
-  const std::string target = TargetText(*options);
+  const std::optional<std::string> target = TargetText(*options);
   LineReader reader(inputFd);
   try {
-    if (!target.empty()) {
-      run.Answer(target, std::nullopt);
+    if (target) {
+      run.Answer(*target, std::nullopt);
       return run.Finish();
     }
     std::string line;

@@ -127,12 +127,14 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
   return options;
 }
 
-std::string TargetText(const LocateOptions& options) {
-  if (options.words.empty() || (options.words.size() == 1 && options.words[0] == "-")) return {};
+std::optional<std::string> TargetText(const LocateOptions& options) {
+  if (options.words.empty() || (options.words.size() == 1 && options.words[0] == "-")) {
+    return std::nullopt;
+  }
   std::string text;
-  for (const std::string& word : options.words) {
-    if (!text.empty()) text += ' ';
-    text += word;
+  for (std::size_t i = 0; i < options.words.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += options.words[i];
   }
   return text;
 }

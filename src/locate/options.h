@@ -26,8 +26,8 @@ struct LocateOptions {
 std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
                                                 std::string& why);
 
-// The target's words joined by blanks; empty when targets are to be read.
-std::string TargetText(const LocateOptions& options);
+// The target's words joined by blanks; none when targets are to be read.
+std::optional<std::string> TargetText(const LocateOptions& options);
 
 std::string LocateHelp();
 inline constexpr char kLocateUsage[] =

@@ -142,6 +142,22 @@ TEST_F(RunLocateTest, CsvStationColumnsGoNoFurtherThanTheData) {
   }
 }
 
+// An empty word is a target (as from `kalderun locate "$POSITION"` with
+// nothing in the variable): it is refused, not taken for "read the input".
+TEST_F(RunLocateTest, EmptyTargetWordsAreAnEmptyTarget) {
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{""}, {"", ""}, {"  "}}) {
+    std::vector<std::string> args = {"--data", Database(), "--format", "json"};
+    args.insert(args.end(), words.begin(), words.end());
+    const RunOutput r = Run(args, "41.5 -87.3\n");
+    EXPECT_EQ(r.code, kExitTargetFailed) << words.size();
+    const std::vector<json> lines = test::JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_TRUE(lines[0]["line"].is_null());
+    EXPECT_EQ(lines[0]["error"], "empty target");
+  }
+}
+
 TEST_F(RunLocateTest, InputFile) {
   dir_.Write("targets.txt", "ORD 309\nJOT 270/15\n");
   const RunOutput r =

@@ -66,9 +66,10 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-// Lines of a descriptor, without their line ends (LF, or CR LF). Before it
-// waits for more input it calls `beforeWait`, so that answers to the lines
-// already read are not held back while a person types the next one.
+// Lines of a descriptor, without their line ends (LF, or CR LF) and the
+// input's leading byte order mark. Before it waits for more input it calls
+// `beforeWait`, so that answers to the lines already read are not held back
+// while a person types the next one.
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
@@ -100,6 +101,8 @@ class LineReader {
       eof_ = n <= 0;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A byte order mark, as some editors begin a UTF-8 file with.
+    if (number_ == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     ++number_;
     return true;
   }

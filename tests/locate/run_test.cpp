@@ -142,6 +142,18 @@ TEST_F(RunLocateTest, CsvStationColumnsGoNoFurtherThanTheData) {
   }
 }
 
+// A file saved by Windows Notepad: a byte order mark, CR LF line ends.
+TEST_F(RunLocateTest, ByteOrderMarkBeforeTheFirstTargetIsSkipped) {
+  const RunOutput r = Run({"--data", Database(), "--format", "json"},
+                          "\xEF\xBB\xBF"
+                          "41.5 -87.3\r\n41.6 -87.7\r\n");
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  const std::vector<json> lines = test::JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["input"], "41.5 -87.3");
+  EXPECT_DOUBLE_EQ(lines[0]["lat"].get<double>(), 41.5);
+}
+
 // An empty word is a target (as from `kalderun locate "$POSITION"` with
 // nothing in the variable): it is refused, not taken for "read the input".
 TEST_F(RunLocateTest, EmptyTargetWordsAreAnEmptyTarget) {

@@ -228,7 +228,7 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   }
 
   Run run(*options, *locator, out, err);
-  if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(locator->Settings());
+  if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::optional<std::string> target = TargetText(*options);
   LineReader reader(inputFd);

@@ -110,11 +110,7 @@ std::optional<GridCell> FindCell(double lat, double lon) {
 Locator::Locator(NavigationData data, LocateSettings settings)
     : data_(std::move(data)),
       settings_(settings),
-      stationIndex_(LatitudesOf(data_.stations), LongitudesOf(data_.stations)) {
-  // No more stations can be given than the data holds (the CSV has columns
-  // for each).
-  settings_.stations = std::min(settings_.stations, data_.stations.size());
-}
+      stationIndex_(LatitudesOf(data_.stations), LongitudesOf(data_.stations)) {}
 
 Answer Locator::Locate(double lat, double lon) const {
   Answer answer;

@@ -19,7 +19,7 @@ namespace kalderun::locate {
 struct LocateSettings {
   EarthModel model;
   double radius = 25;                   // airports, in the model's unit
-  std::size_t stations = 3;             // how many stations
+  std::size_t stations = 3;             // how many stations (kMostStations at most)
   std::optional<std::size_t> airports;  // at most this many airports
 };
 

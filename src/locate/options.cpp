@@ -62,7 +62,7 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
       value = args[++i];
       return true;
     };
-    const auto bad = [&](const char* what) {
+    const auto bad = [&](const std::string& what) {
       why = "bad value for " + name + ": '" + *value + "' (" + what + ")";
       return std::nullopt;
     };
@@ -90,7 +90,10 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
         return bad("a decimal number, 0 or more, such as 25 or 2.5");
     } else if (name == "--stations") {
       if (!take()) return std::nullopt;
-      if (!WholeNumber(*value, options.settings.stations)) return bad("a whole number");
+      if (!WholeNumber(*value, options.settings.stations) ||
+          options.settings.stations > kMostStations) {
+        return bad("a whole number, at most " + std::to_string(kMostStations));
+      }
     } else if (name == "--airports") {
       if (!take()) return std::nullopt;
       std::size_t most = 0;
@@ -170,7 +173,7 @@ A target is
 Options
   --units nm|sm|km    distance unit (default nm)
   --radius N          airport radius in that unit (default 25)
-  --stations N        how many nearest stations (default 3)
+  --stations N        how many nearest stations (default 3, at most 1000)
   --airports N        at most N airports, nearest first (default: all within
                       the radius)
   --format text|json|csv

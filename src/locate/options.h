@@ -10,6 +10,10 @@
 
 namespace kalderun::locate {
 
+// The most stations an answer may ask for: the CSV has a column group for
+// each one asked for, whatever the data holds.
+inline constexpr std::size_t kMostStations = 1000;
+
 struct LocateOptions {
   LocateSettings settings;
   Format format = Format::kText;

@@ -128,17 +128,28 @@ TEST_F(RunLocateTest, CommandLineTargetsAndOptionsInAnyOrder) {
 
 // The CSV has columns for each station there can be: asking for more than
 // the data holds (five here) gives them all, not empty columns without end.
-TEST_F(RunLocateTest, CsvStationColumnsGoNoFurtherThanTheData) {
-  for (const char* asked : {"8", "18446744073709551615"}) {
+// The CSV's columns are the same whatever the data holds: a group for each
+// station asked for, empty where the data has fewer. A count beyond the
+// limit (which once built a header without end) is a bad command line.
+TEST_F(RunLocateTest, CsvStationColumnsFollowTheCountAskedFor) {
+  for (const char* asked : {"8", "1000"}) {
     const RunOutput r =
         Run({"--data", Database(), "--format", "csv", "--stations", asked, "41.7 -87.8"});
     ASSERT_EQ(r.code, kExitOk) << r.err;
     const std::string header = r.out.substr(0, r.out.find('\n'));
-    EXPECT_NE(header.find("station5_ident"), std::string::npos) << asked;
-    EXPECT_EQ(header.find("station6_ident"), std::string::npos) << asked;
+    const std::string last = "station" + std::string(asked) + "_ident";
+    const std::string beyond = "station" + std::to_string(std::stoi(asked) + 1) + "_ident";
+    EXPECT_NE(header.find(last), std::string::npos) << asked;
+    EXPECT_EQ(header.find(beyond), std::string::npos) << asked;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), ','),
               2 * std::count(header.begin(), header.end(), ','))
         << asked;
+  }
+  for (const char* asked : {"1001", "18446744073709551615"}) {
+    const RunOutput r =
+        Run({"--data", Database(), "--format", "csv", "--stations", asked, "41 -87"});
+    EXPECT_EQ(r.code, kExitUsage) << asked;
+    EXPECT_NE(r.err.find("at most 1000"), std::string::npos) << r.err;
   }
 }
 

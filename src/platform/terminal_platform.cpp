@@ -111,9 +111,11 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
 
   void Close() override {
     if (open_) {
-      open_ = false;
       StopTone();
+      // The last screen is drawn before the terminal is given back: a
+      // terminal without an alternate screen keeps it.
       if (!lost_) Draw();
+      open_ = false;
       curs_set(1);
       endwin();
       delscreen(screen_handle_);

@@ -138,6 +138,26 @@ TEST(TerminalEndToEnd, BoxesWithoutUnicode) {
   EXPECT_EQ(s.ExitCode(), 0);
 }
 
+// A terminal without an alternate screen keeps what was drawn last: the
+// cleared screen of the ending, not the prompt before it.
+TEST(TerminalEndToEnd, LastScreenIsDrawnWhereThereIsNoAlternateScreen) {
+  for (const char* term : {"vt100", "linux"}) {
+    SCOPED_TRACE(term);
+    TempDir dir;
+    SessionOptions options = Fast(dir);
+    options.arguments = {"P-"};
+    options.term = term;
+    VtermSession s(options);
+    ASSERT_TRUE(s.WaitFor([&] { return s.Row(3).rfind(kLatitudePrompt, 0) == 0; }, 10s))
+        << s.Text();
+    EXPECT_FALSE(s.AltScreen());
+    s.Key(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+    EXPECT_EQ(s.ExitCode(), 0);
+    EXPECT_EQ(s.Text().find_first_not_of(" \n"), std::string::npos) << s.Text();
+  }
+}
+
 TEST(TerminalEndToEnd, BreakAtAPromptEndsWith255) {
   TempDir dir;
   VtermSession s(Fast(dir));

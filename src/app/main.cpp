@@ -5,7 +5,9 @@
 // normal screen and the errors on standard error.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,17 @@ int RunInTerminal(std::vector<std::string> parameters) {
   return closing.report.empty() ? ending.code : closing.code;
 }
 
+// The answer to --help, --version or --data-path on standard output; one
+// that cannot be written (a full disk) is a failure, said on standard error.
+int PrintAnswer(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "kalderun: cannot write to standard output: %s\n",
+               std::strerror(error != 0 ? error : EIO));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,14 +81,11 @@ int main(int argc, char** argv) {
   CommandLine line = ReadCommandLine(args);
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      std::fputs(UsageText().c_str(), stdout);
-      return 0;
+      return PrintAnswer(UsageText());
     case CommandLine::Action::kVersion:
-      std::fputs(VersionText().c_str(), stdout);
-      return 0;
+      return PrintAnswer(VersionText());
     case CommandLine::Action::kDataPath:
-      std::fputs(ProcessDataPathReport().c_str(), stdout);
-      return 0;
+      return PrintAnswer(ProcessDataPathReport());
     case CommandLine::Action::kBadOption:
       std::fputs(BadOptionText(line.badOption).c_str(), stderr);
       return kBadOptionExitCode;

@@ -5,11 +5,13 @@
 // with the whole printed record of one target, and a run on the bundled data
 // with its timings.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -465,6 +467,21 @@ TEST(FeaturesEndToEnd, HelpAndVersionPrintWithoutTouchingTheTerminal) {
     EXPECT_FALSE(s.AltScreen());
     EXPECT_EQ(s.Output().find('\x1b'), std::string::npos) << s.Output();
     EXPECT_EQ(s.Output().substr(0, std::string(c.first_line).size()), c.first_line);
+  }
+}
+
+// An answer that cannot be written (a full disk) is a failure that says so.
+TEST(FeaturesEndToEnd, HelpVersionAndDataPathThatCannotBeWrittenFail) {
+  for (const char* option : {"--help", "--version", "--data-path"}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    const std::string command =
+        "'" KALDERUN_BINARY "' " + std::string(option) + " >/dev/full 2>'" + (dir / "stderr") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(dir.Read("stderr"),
+              "kalderun: cannot write to standard output: No space left on device\n");
   }
 }
 

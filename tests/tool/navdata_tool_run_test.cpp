@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -429,6 +430,24 @@ TEST(ToolRun, DryRunWritesNothing) {
   EXPECT_TRUE(Contains(run.err, "dry run, nothing written")) << run.err;
   EXPECT_EQ(out.Names(), kBoth);
   EXPECT_EQ(ReadFile(out / "AIRPORT.DAT"), "OLD,OLD,1,0,0,1,0,0,\r\n");
+}
+
+// Standard output that cannot be written loses the change report: that is a
+// failure, and the message says whether the files were written.
+TEST(ToolRun, LostChangeReportIsAWriteFailure) {
+  for (const bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "write");
+    TempDir out;
+    std::vector<std::string> args = {"--input", kFixtures, "--output", out.Path().string()};
+    if (dry_run) args.push_back("--dry-run");
+    std::ostream lost(nullptr);  // every write to it fails
+    std::ostringstream err;
+    EXPECT_EQ(RunNavdataTool(args, lost, err), kExitWrite);
+    EXPECT_TRUE(Contains(err.str(), "cannot write the change report to standard output"))
+        << err.str();
+    EXPECT_EQ(Contains(err.str(), "the three files were written"), !dry_run) << err.str();
+    EXPECT_EQ(out.Names(), dry_run ? std::vector<std::string>{} : kThree);
+  }
 }
 
 // A broken NASR table ends the run before anything is written.

@@ -134,6 +134,11 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
     out << ChangeReportText(changes);
     out.flush();
     err << kProgram << ": " << summary << '\n';
+    // The change report is what a dry run is for; a lost one is a failure.
+    if (!out) {
+      throw ToolError(kExitWrite, std::string("cannot write the change report to standard output") +
+                                      (options.dry_run ? "" : "; the three files were written"));
+    }
     if (options.dry_run) err << kProgram << ": dry run, nothing written\n";
     return kExitOk;
   } catch (const ToolError& error) {

@@ -236,8 +236,8 @@ data folder (kalderun --data-path shows the folders it searches):
   kalderun-navdata --input DIR --nasr FILE --output ~/.local/share/kalderun
 
 Exit codes: 0 done; 1 an input file unreadable, broken or lacking a column;
-2 bad command line; 3 an output file could not be written (none is left
-half-written); 4 no station or no airport kept, or more than 65535 (nothing
+2 bad command line; 3 an output file (none is left half-written) or standard
+output could not be written; 4 no station or no airport kept, or more than 65535 (nothing
 is written); 5 the navdata.sqlite there is of a newer version or no database
 (nothing is written).
 )";

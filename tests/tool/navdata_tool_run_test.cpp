@@ -402,6 +402,7 @@ TEST(ToolRun, RefusesANewerOrForeignDatabase) {
   const std::pair<std::string, std::string> cases[] = {
       {ReadFile(scratch / "newer.sqlite"), "has schema version 2, newer than the version 1"},
       {"not a database, but somebody's notes", "cannot be read as a navigation database"},
+      {"\n", "cannot be read as a navigation database"},  // shorter than any header
   };
   for (const auto& [bytes, message] : cases) {
     TempDir out;

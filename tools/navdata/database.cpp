@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -206,12 +207,23 @@ std::optional<int> DatabaseVersion(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
     return std::nullopt;
   }
+  const std::string what = path + " is there and cannot be read as a navigation database";
+  // SQLite takes a file shorter than its header (a lone line end) for an
+  // empty database; every database begins with this header string.
+  {
+    static constexpr char kMagic[] = "SQLite format 3";  // and its NUL
+    char head[sizeof kMagic] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const std::size_t got = file ? std::fread(head, 1, sizeof head, file) : 0;
+    if (file) std::fclose(file);
+    if (file && (got != sizeof head || std::memcmp(head, kMagic, sizeof head) != 0)) {
+      throw ToolError(kExitRefused, what + ": file is not a database");
+    }
+  }
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   const Db db(raw);
-  const auto refuse = [&] {
-    Fail(db.get(), kExitRefused, path + " is there and cannot be read as a navigation database");
-  };
+  const auto refuse = [&] { Fail(db.get(), kExitRefused, what); };
   if (opened != SQLITE_OK) refuse();
   sqlite3_stmt* raw_statement = nullptr;
   if (sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &raw_statement, nullptr) !=

@@ -273,6 +273,34 @@ TEST(Selection, FixtureLinesWithQuotesCommasAndNonAscii) {
   EXPECT_EQ(airports[12], "US-12988 TWO RIVERS RANCH,SABINAL,29,6,55.48,99,27,42.62,");
 }
 
+// A file saved in Latin-1 rather than UTF-8 is read as Latin-1, as the NASR
+// table is: the DAT files get the letters, the database valid UTF-8.
+TEST(Selection, Latin1TextsAreMadeUtf8) {
+  const auto with_row = [](const std::string& file, const std::string& row) {
+    const std::string bytes = ReadFile(ToolFixture(file));
+    return bytes.substr(0, bytes.find('\n') + 1) + row + "\n";
+  };
+  const std::string airports =
+      with_row("airports.csv",
+               "1,\"KORD\",\"large_airport\",\"Caf\xE9 Field\",41.9786,-87.9048,680,\"NA\",\"US\","
+               "\"US-IL\",\"Montr\xE9"
+               "al\",\"yes\",\"KORD\",\"ORD\",\"KORD\",,,,");
+  const std::string navaids = with_row(
+      "navaids.csv",
+      "1,\"CGT_VORTAC\",\"CGT\",\"Chicago H\xE9ights\",\"VORTAC\",114200,41.51,-87.5715,600,"
+      "\"US\",114200,\"091X\",,,,-2.0,-3.0,\"BOTH\",\"HIGH\",");
+  const Conversion c = Convert(navaids, airports, Select({}));
+  ASSERT_EQ(c.airport_records.size(), 1u);
+  EXPECT_EQ(c.airport_records[0].name, "Caf\u00E9 Field");
+  EXPECT_EQ(c.airport_records[0].municipality, "Montr\u00E9al");
+  EXPECT_EQ(test::CrLfLines(c.airports.bytes)[0],
+            "KORD CAF\x90 FIELD,MONTR\x90"
+            "AL IL,41,58,42.96,87,54,17.28,");
+  ASSERT_EQ(c.stations.size(), 1u);
+  EXPECT_EQ(c.stations[0].name, "Chicago H\u00E9ights");
+  EXPECT_EQ(test::CrLfLines(c.vor.bytes)[0], "CGT CHICAGO H\x90IGHTS,41,30.6000,87,34.2900");
+}
+
 TEST(Selection, AirportTypes) {
   EXPECT_EQ(Idents(ConvertFixtures(Select({"--types", "heliport,closed"})).airports),
             (std::vector<std::string>{"IL02", "IL03"}));

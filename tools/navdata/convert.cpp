@@ -78,10 +78,13 @@ std::vector<PlacedAirport> ConvertAirports(const CsvSource& source, const Select
       ident = local;
       ++conversion.local_code_idents;
     }
-    AppendLine(result, AirportLine(AirportText1(ident, row[c_name]),
-                                   AirportText2(row[c_place], row[c_region]), p.lat, p.lon_west));
+    // A file saved in Latin-1 rather than UTF-8 is read as Latin-1.
+    const std::string name = AsUtf8(row[c_name]);
+    const std::string place = AsUtf8(row[c_place]);
+    AppendLine(result, AirportLine(AirportText1(ident, name), AirportText2(place, row[c_region]),
+                                   p.lat, p.lon_west));
     conversion.airport_records.push_back({ident, NonEmpty(local), NonEmpty(FieldOr(row, c_icao)),
-                                          row[c_name], NonEmpty(row[c_place]),
+                                          name, NonEmpty(place),
                                           NonEmpty(StateOfRegion(row[c_region])), row[c_type],
                                           ParseDecimal(FieldOr(row, c_elevation))});
   });
@@ -131,7 +134,7 @@ std::vector<Station> NavaidStations(const CsvSource& source, const Selection& se
     }
     StationRecord& r = station.record;
     r.ident = row[c_ident];
-    r.name = row[c_name];
+    r.name = AsUtf8(row[c_name]);
     r.type = type == "VOR-DME" ? "VOR/DME" : type;
     if (const auto khz = ParseDecimal(FieldOr(row, c_freq))) r.freq = *khz / 1000;
     // "074X" -> "74X", as NASR writes a channel.

@@ -141,6 +141,17 @@ TEST(ToolRun, MissingOutputFolderIsMade) {
   EXPECT_TRUE(Contains(run.err, "cannot create the folder")) << run.err;
 }
 
+// An empty --output is the current folder, as an empty --input is.
+TEST(ToolRun, EmptyOutputIsTheCurrentFolder) {
+  TempDir here;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(here.Path());
+  const auto run = RunTool({"--input", kFixtures, "--output="});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(here.Names(), kThree);
+}
+
 // A write that fails part way (the file size limit) leaves the files that
 // were there as they were, and no temporary file.
 TEST(ToolRun, FailedWriteKeepsTheOldFiles) {

@@ -120,8 +120,11 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
                        conversion.airports.bytes);
     if (!options.dry_run) {
       // A folder of one's own (~/.local/share/kalderun) may not be there yet.
+      // "" is the current folder (PathIn), there already.
       std::error_code made;
-      std::filesystem::create_directories(options.output_dir, made);
+      if (!options.output_dir.empty()) {
+        std::filesystem::create_directories(options.output_dir, made);
+      }
       if (made) {
         throw ToolError(kExitWrite, "cannot create the folder " + options.output_dir + ": " +
                                         made.message() + "; nothing written");

@@ -527,6 +527,10 @@ TEST(Nasr, BadInputNamesFileLineAndColumn) {
       {no_freq, "NAV_BASE.csv: line 1: no column \"FREQ\""},
       {airports,
        "NAV_BASE.csv: line 1, column 1: \"id\" where the NASR navaid table has \"EFF_DATE\""},
+      // Blank lines before the header: the header's own line is named.
+      {"\r\n\r\n" + no_freq, "NAV_BASE.csv: line 3: no column \"FREQ\""},
+      {"\n" + airports,
+       "NAV_BASE.csv: line 2, column 1: \"id\" where the NASR navaid table has \"EFF_DATE\""},
       {nasr + "\"2026/01/22\",\"OPN\",\"VOR\",\"IL\",\"open\r\n",
        "NAV_BASE.csv: line 18, column 5: unterminated quote"},
       {header + "\r\n" + jot + "\r\n" + other_date + "\r\n",

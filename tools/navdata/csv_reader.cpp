@@ -88,7 +88,8 @@ std::optional<double> ParseDecimal(std::string_view text) {
 std::size_t Header::Required(std::string_view name) const {
   const auto it = index.find(name);
   if (it == index.end()) {
-    throw ToolError(kExitInput, file + ": line 1: no column \"" + std::string(name) + "\"");
+    throw ToolError(kExitInput, file + ": line " + std::to_string(line) + ": no column \"" +
+                                    std::string(name) + "\"");
   }
   return it->second;
 }
@@ -110,6 +111,7 @@ Header ReadHeader(CsvReader& reader, std::string_view file) {
   }
   if (!names) throw ToolError(kExitInput, header.file + ": no header line");
   header.count = names->size();
+  header.line = reader.RecordLine();
   for (std::size_t i = 0; i < names->size(); ++i) header.index.emplace((*names)[i], i);
   return header;
 }

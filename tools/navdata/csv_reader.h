@@ -44,9 +44,10 @@ struct Header {
   std::string file;
   std::map<std::string, std::size_t, std::less<>> index;
   std::size_t count = 0;
+  std::size_t line = 1;  // the line it is on (blank lines may come first)
 
   // The position of a column; a missing one throws ToolError (kExitInput)
-  // naming the file and its line 1.
+  // naming the file and the header's line.
   std::size_t Required(std::string_view name) const;
   std::optional<std::size_t> Optional(std::string_view name) const;
 };

@@ -58,7 +58,8 @@ std::vector<Station> NasrStations(const CsvSource& source, const Selection& sele
   const auto first = std::find_if(h.index.begin(), h.index.end(),
                                   [](const auto& entry) { return entry.second == 0; });
   if (first == h.index.end() || first->first != "EFF_DATE") {
-    throw ToolError(kExitInput, source.name + ": line 1, column 1: \"" +
+    throw ToolError(kExitInput, source.name + ": line " + std::to_string(h.line) +
+                                    ", column 1: \"" +
                                     (first == h.index.end() ? std::string() : first->first) +
                                     "\" where the NASR navaid table has \"EFF_DATE\"");
   }

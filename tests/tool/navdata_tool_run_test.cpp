@@ -427,6 +427,31 @@ TEST(ToolRun, RefusesANewerOrForeignDatabase) {
   }
 }
 
+// The old database's write-ahead log or journal belongs to it, not to the
+// new one: left beside the new file, SQLite would lay the old pages over it.
+TEST(ToolRun, OldDatabaseLogIsNotLeftBesideTheNewOne) {
+  TempDir out;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((out / "navdata.sqlite").c_str(), &db), SQLITE_OK);
+  // A log that is not yet copied into the database, as a process that ended
+  // without closing it leaves.
+  ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                         "CREATE TABLE old (x); INSERT INTO old VALUES (zeroblob(20000)); "
+                         "PRAGMA user_version = 1",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_TRUE(std::filesystem::exists(out / "navdata.sqlite-wal"));
+
+  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(out.Names(), kThree);
+  EXPECT_EQ(DbRows(out / "navdata.sqlite", "SELECT count(*) FROM stations"),
+            (std::vector<std::vector<std::string>>{{"6"}}));
+}
+
 // --dry-run reports the changes against the files there and writes nothing.
 TEST(ToolRun, DryRunWritesNothing) {
   TempDir out;

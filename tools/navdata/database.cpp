@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -233,6 +235,19 @@ std::optional<int> DatabaseVersion(const std::string& path) {
   const std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement(raw_statement);
   if (sqlite3_step(statement.get()) != SQLITE_ROW) refuse();
   return sqlite3_column_int(statement.get(), 0);
+}
+
+void RemoveOldLogs(const std::string& path) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string log = path + suffix;
+    if (::unlink(log.c_str()) != 0 && errno != ENOENT) {
+      const int number = errno;
+      throw ToolError(kExitWrite, "cannot remove " + log +
+                                      " (the old database's log, which SQLite would apply to "
+                                      "the new one): " +
+                                      std::strerror(number));
+    }
+  }
 }
 
 std::string Sha256Hex(std::string_view bytes) {

@@ -37,6 +37,12 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
 // is not a SQLite database.
 std::optional<int> DatabaseVersion(const std::string& path);
 
+// Removes the files SQLite keeps beside the database at path (its rollback
+// journal, its write-ahead log and the log's index) once a new file has
+// replaced it: they belong to the old database, and SQLite would lay the
+// old pages over the new file. Throws ToolError (kExitWrite).
+void RemoveOldLogs(const std::string& path);
+
 // The SHA-256 of bytes, 64 lower-case hexadecimal digits.
 std::string Sha256Hex(std::string_view bytes);
 

@@ -133,6 +133,7 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
                             {airports_out, conversion.airports.bytes},
                             {database_path, database}},
                            before_rename);
+      RemoveOldLogs(database_path);
     }
     out << ChangeReportText(changes);
     out.flush();

@@ -487,6 +487,26 @@ TEST(ToolRun, LostChangeReportIsAWriteFailure) {
   }
 }
 
+// Reading a database in WAL mode makes SQLite's log files beside it; a dry
+// run takes them away again.
+TEST(ToolRun, DryRunLeavesNoDatabaseLog) {
+  TempDir out;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((out / "navdata.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); PRAGMA user_version = 1",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  const std::string bytes = ReadFile(out / "navdata.sqlite");
+  ASSERT_EQ(out.Names(), (std::vector<std::string>{"navdata.sqlite"}));
+
+  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string(), "--dry-run"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(out.Names(), (std::vector<std::string>{"navdata.sqlite"}));
+  EXPECT_EQ(ReadFile(out / "navdata.sqlite"), bytes);
+}
+
 // A broken NASR table ends the run before anything is written.
 TEST(ToolRun, BrokenNasrTableWritesNothing) {
   TempDir in, out;

@@ -222,6 +222,18 @@ std::optional<int> DatabaseVersion(const std::string& path) {
       throw ToolError(kExitRefused, what + ": file is not a database");
     }
   }
+  // Reading a database in WAL mode makes its log and the log's index when
+  // they are not there; they are removed again once it is closed (declared
+  // before the handle), so that a dry run writes nothing.
+  struct RemoveMade {
+    std::vector<std::string> paths;
+    ~RemoveMade() {
+      for (const std::string& made : paths) ::unlink(made.c_str());
+    }
+  } made;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (::lstat((path + suffix).c_str(), &st) != 0) made.paths.push_back(path + suffix);
+  }
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   const Db db(raw);

@@ -14,18 +14,13 @@ namespace kalderun::locate {
 
 namespace {
 
-std::vector<double> LatitudesOf(const std::vector<Station>& stations) {
-  std::vector<double> lats;
-  lats.reserve(stations.size());
-  for (const Station& s : stations) lats.push_back(s.lat);
-  return lats;
-}
-
-std::vector<double> LongitudesOf(const std::vector<Station>& stations) {
-  std::vector<double> lons;
-  lons.reserve(stations.size());
-  for (const Station& s : stations) lons.push_back(s.lon);
-  return lons;
+// One coordinate of every station (&Station::lat or &Station::lon).
+std::vector<double> CoordinatesOf(const std::vector<Station>& stations,
+                                  double Station::*coordinate) {
+  std::vector<double> values;
+  values.reserve(stations.size());
+  for (const Station& s : stations) values.push_back(s.*coordinate);
+  return values;
 }
 
 std::optional<std::string> Gars(double lat, double lon) {
@@ -110,7 +105,8 @@ std::optional<GridCell> FindCell(double lat, double lon) {
 Locator::Locator(NavigationData data, LocateSettings settings)
     : data_(std::move(data)),
       settings_(settings),
-      stationIndex_(LatitudesOf(data_.stations), LongitudesOf(data_.stations)) {}
+      stationIndex_(CoordinatesOf(data_.stations, &Station::lat),
+                    CoordinatesOf(data_.stations, &Station::lon)) {}
 
 Answer Locator::Locate(double lat, double lon) const {
   Answer answer;

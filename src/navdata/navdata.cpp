@@ -126,12 +126,17 @@ std::array<std::string_view, kAirportFields> AirportFields(std::string_view line
 constexpr std::size_t kText1Bound = 39;
 constexpr std::size_t kText2Bound = 16;
 
+// The two texts of a line's fields, cut to their bounds.
+void AirportTextsOf(const std::array<std::string_view, kAirportFields>& fields, std::string& text1,
+                    std::string& text2) {
+  text1.assign(fields[0].substr(0, kText1Bound));
+  text2.assign(fields[1].substr(0, kText2Bound));
+}
+
 }  // namespace
 
 void ParseAirportTexts(std::string_view line, std::string& text1, std::string& text2) {
-  const std::array<std::string_view, kAirportFields> fields = AirportFields(line);
-  text1.assign(fields[0].substr(0, kText1Bound));
-  text2.assign(fields[1].substr(0, kText2Bound));
+  AirportTextsOf(AirportFields(line), text1, text2);
 }
 
 namespace {
@@ -150,8 +155,7 @@ void AirportPosition(const std::array<std::string_view, kAirportFields>& fields,
 AirportLine ParseAirportLine(std::string_view line) {
   const std::array<std::string_view, kAirportFields> fields = AirportFields(line);
   AirportLine airport;
-  airport.Text1.assign(fields[0].substr(0, kText1Bound));
-  airport.Text2.assign(fields[1].substr(0, kText2Bound));
+  AirportTextsOf(fields, airport.Text1, airport.Text2);
   AirportPosition(fields, airport.Lat, airport.Lon);
   return airport;
 }

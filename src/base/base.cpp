@@ -108,11 +108,11 @@ bool ParseReal(std::string_view text, Real& value) {
     const char* first = text.data() + numberStart;
     const auto [end, ec] = std::from_chars(first, text.data() + text.size(), magnitude);
     if (ec == std::errc::result_out_of_range) {
-      // Too many digits for the real type. A value too large for it does not
-      // convert, like any other text that is no number; one too small is 0.
-      const bool overflow =
-          firstNonZero < pointAt || (pointAt == std::string_view::npos && exponent >= 0);
-      if (overflow) return false;
+      // Too many digits for the real type. With the exponent within 63 either
+      // way, the value is too large when a digit before the point is not 0
+      // (pointAt is npos without a point), else too small. One too large does
+      // not convert, like any other text that is no number; one too small is 0.
+      if (firstNonZero < pointAt) return false;
       magnitude = 0;
     }
     (void)end;

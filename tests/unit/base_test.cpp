@@ -57,6 +57,8 @@ TEST(NumberRules, RealBeyondTheRealType) {
       {"2" + std::string(245, '0') + "e63", false},
       {"1" + std::string(245, '0') + "e63", true},  // 1e308 is still finite
       {"-" + std::string(400, '9'), false},
+      {std::string(400, '9') + ".5", false},  // a point after the digits
+      {"00" + std::string(400, '0') + ".0" + std::string(400, '0') + "1e-5", true},
       {"0." + std::string(400, '0') + "1", true},
       {std::string(255, '9'), true},  // a full entry field is still finite
   };

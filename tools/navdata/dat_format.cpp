@@ -229,16 +229,9 @@ std::string AsUtf8(std::string_view text) {
     valid = DecodeUtf8(text, pos) != 0xFFFD || text.substr(at, 3) == "\xEF\xBF\xBD";
   }
   if (valid) return std::string(text);
+  // Latin-1 bytes are the code points U+0000 to U+00FF.
   std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (byte >> 6));
-      out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
+  for (const char c : text) AppendUtf8(out, static_cast<unsigned char>(c));
   return out;
 }
 

@@ -144,10 +144,11 @@ TEST(ToolRun, MissingOutputFolderIsMade) {
 // An empty --output is the current folder, as an empty --input is.
 TEST(ToolRun, EmptyOutputIsTheCurrentFolder) {
   TempDir here;
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(here.Path());
-  const auto run = RunTool({"--input", kFixtures, "--output="});
-  std::filesystem::current_path(before);
+  test::ToolRun run;
+  {
+    const kalderun::test::CurrentDirectory cd(here.Path());
+    run = RunTool({"--input", kFixtures, "--output="});
+  }
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(here.Names(), kThree);
 }

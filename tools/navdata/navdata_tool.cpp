@@ -103,22 +103,24 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
                                ", newer than the version " + std::to_string(kDatabaseVersion) +
                                " this tool writes");
     }
-    DatabaseInfo info;
-    info.tool_version = KALDERUN_VERSION;
-    info.created = UtcNow();
-    info.stations_source =
-        std::string(nasr ? "FAA NASR " : "OurAirports ") + BaseName(stations_path);
-    info.stations_cycle = nasr ? conversion.stations_cycle : options.airports_date;
-    info.stations_sha256 = Sha256Hex(stations);
-    info.airports_source = "OurAirports " + BaseName(options.airports_path);
-    info.airports_snapshot = options.airports_date;
-    info.airports_sha256 = Sha256Hex(airports);
-    const std::string database = BuildDatabase(conversion, info);
-
     const ChangeReport changes =
         CompareWithOld(ReadIfThere(vor_path), conversion.vor.bytes, ReadIfThere(airports_out),
                        conversion.airports.bytes);
     if (!options.dry_run) {
+      // The database is made only to be written: a dry run compares the
+      // DAT files alone.
+      DatabaseInfo info;
+      info.tool_version = KALDERUN_VERSION;
+      info.created = UtcNow();
+      info.stations_source =
+          std::string(nasr ? "FAA NASR " : "OurAirports ") + BaseName(stations_path);
+      info.stations_cycle = nasr ? conversion.stations_cycle : options.airports_date;
+      info.stations_sha256 = Sha256Hex(stations);
+      info.airports_source = "OurAirports " + BaseName(options.airports_path);
+      info.airports_snapshot = options.airports_date;
+      info.airports_sha256 = Sha256Hex(airports);
+      const std::string database = BuildDatabase(conversion, info);
+
       // A folder of one's own (~/.local/share/kalderun) may not be there yet.
       // "" is the current folder (PathIn), there already.
       std::error_code made;

@@ -163,7 +163,7 @@ std::vector<std::string> ExpectedVorLines(Point target, double units_per_degree,
     long bearing;
   };
   std::vector<Station> stations;
-  for (const std::string& line : DosLines(ReadFile(Fixture("VOR.DAT")))) {
+  for (const std::string& line : DosLines(ReadE2eFixture("VOR.DAT"))) {
     const std::vector<std::string> f = SplitCommas(line.substr(4));
     const Point where{std::stod(f[1]) + std::stod(f[2]) / 60,
                       std::stod(f[3]) + std::stod(f[4]) / 60};
@@ -185,7 +185,7 @@ std::vector<std::string> ExpectedVorLines(Point target, double units_per_degree,
 std::vector<std::string> ExpectedAirportLines(Point target, double units_per_degree,
                                               const char* unit, double radius) {
   std::vector<std::string> lines;
-  for (const std::string& line : DosLines(ReadFile(Fixture("AIRPORT.DAT")))) {
+  for (const std::string& line : DosLines(ReadE2eFixture("AIRPORT.DAT"))) {
     const std::vector<std::string> f = SplitCommas(line);
     auto angle = [&](std::size_t i) {
       return std::stod(f[i]) + (std::stod(f[i + 1]) + std::stod(f[i + 2]) / 60) / 60;
@@ -555,7 +555,7 @@ TEST(FeaturesEndToEnd, ReportsAndPrintedRecordOfOrd309) {
   EndAtTheContinuePrompt(s);
 
   const std::string record = dir.Read("record.txt");
-  const std::string expected = ReadFile(Fixture("ord309_record.txt"));
+  const std::string expected = ReadE2eFixture("ord309_record.txt");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(record, expected) << Visible(record);
   // The report lines of the record are the ones reckoned here, whole.

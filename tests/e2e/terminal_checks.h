@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "e2e/vterm_session.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::e2e {
@@ -32,19 +31,17 @@ inline bool AtLatitudePrompt(const VtermSession& s) {
   return s.Row(3).rfind(kLatitudePrompt, 0) == 0 && s.CursorRow() == 3;
 }
 
-inline std::string Fixture(const std::string& name) {
-  return std::string(KALDERUN_FIXTURES) + "/e2e/" + name;
-}
+using kalderun::test::ReadFile;
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// A file of tests/fixtures/e2e.
+inline std::string ReadE2eFixture(const std::string& name) {
+  return kalderun::test::ReadFixture("e2e/" + name);
 }
 
 // The fixture VOR.DAT and AIRPORT.DAT into `dir`.
 inline void CopyDataFixtures(const kalderun::test::TempDir& dir) {
   for (const char* name : {"VOR.DAT", "AIRPORT.DAT"}) {
-    const std::string bytes = ReadFile(Fixture(name));
+    const std::string bytes = ReadE2eFixture(name);
     ASSERT_FALSE(bytes.empty()) << name;
     dir.Write(name, bytes);
   }

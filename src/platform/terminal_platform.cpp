@@ -154,10 +154,7 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
       return;
     }
     // No speaker of our own: the terminal bell, once a sound.
-    if (!sounding_ && open_) {
-      Draw();
-      beep();
-    }
+    if (!sounding_) RingBell();
     sounding_ = true;
   }
 

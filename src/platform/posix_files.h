@@ -1,5 +1,6 @@
-// Data files for the real platform: name lookup that
-// forgives the case of letters, the readability probe and whole-file reads.
+// Data files for the real platform: name lookup that forgives the case of
+// letters, the readability probe, reads of a file's first bytes and its
+// identity.
 #pragma once
 
 #include <optional>

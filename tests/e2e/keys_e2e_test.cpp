@@ -131,8 +131,9 @@ TEST(KeysEndToEnd, KeypadAltAndModifiedKeysInAFieldUnderEveryCommonTerm) {
   }
 }
 
-// A keypad digit out of range is refused like a typed one: the whole
-// coordinate is asked again, with the bell.
+// Keypad Enter ends each field like Enter, and a keypad coordinate out of
+// range is refused like a typed one: the whole coordinate is asked again,
+// with the bell.
 TEST(KeysEndToEnd, KeypadEnterEndsTheFieldLikeEnter) {
   TempDir dir;
   VtermSession s(Fast(dir, "tmux-256color"));

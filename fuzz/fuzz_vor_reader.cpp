@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "navdata/load_navdata.h"
+#include "classic/loaders.h"
 #include "support/scripted_platform.h"
 
 using namespace kalderun;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "geodesy/geodesy.h"
+#include "calc/geodesy.h"
 
 namespace kalderun::locate {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "base/base.h"
+#include "calc/base.h"
 
 namespace kalderun::locate {
 

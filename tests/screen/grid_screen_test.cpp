@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "base/cp437.h"
-#include "grid/locate_grid.h"
+#include "calc/cp437.h"
+#include "classic/grid_screen.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {

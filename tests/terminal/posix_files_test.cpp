@@ -1,4 +1,4 @@
-#include "platform/posix_files.h"
+#include "pc/posix_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_console.h"
+#include "terminal/console_io.h"
 
 #include <gtest/gtest.h>
 #include <linux/kd.h>

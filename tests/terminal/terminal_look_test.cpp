@@ -1,4 +1,4 @@
-#include "platform/terminal_look.h"
+#include "terminal/look.h"
 
 #include <gtest/gtest.h>
 

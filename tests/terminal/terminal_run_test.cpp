@@ -1,11 +1,11 @@
-#include "platform/terminal_run.h"
+#include "terminal/run.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 #include <stdexcept>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace kalderun {
 namespace {

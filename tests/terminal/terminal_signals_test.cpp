@@ -1,4 +1,4 @@
-#include "platform/terminal_signals.h"
+#include "terminal/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // DOS text lines and the comma fields of VOR.DAT and AIRPORT.DAT.
-#include "navdata/navdata.h"
+#include "calc/dat_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "geodesy/geodesy.h"
-#include "reports/selection.h"
+#include "calc/geodesy.h"
+#include "calc/choice.h"
 #include "support/fixtures.h"
 
 namespace kalderun {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "classic/grid_screen.h"
 #include "calc/dat_tables.h"
+#include "classic/grid_screen.h"
 #include "classic/report_screens.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"

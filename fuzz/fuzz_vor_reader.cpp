@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_support.h"
 #include "classic/loaders.h"
+#include "fuzz_support.h"
 #include "support/scripted_platform.h"
 
 using namespace kalderun;

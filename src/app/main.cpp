@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "calc/cp437.h"
 #include "classic/parameters.h"
 #include "classic/program.h"
-#include "calc/cp437.h"
 #include "locate/locate.h"
 #include "pc/data_path.h"
-#include "terminal/terminal_platform.h"
 #include "terminal/run.h"
+#include "terminal/terminal_platform.h"
 
 namespace {
 

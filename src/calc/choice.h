@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "calc/base.h"
-#include "calc/geodesy.h"
 #include "calc/dat_tables.h"
+#include "calc/geodesy.h"
 
 namespace kalderun {
 

@@ -2,8 +2,8 @@
 // of the cell with the target marked, over FindGrid (calc/grid.h).
 #pragma once
 
-#include "classic/console.h"
 #include "calc/grid.h"
+#include "classic/console.h"
 #include "pc/platform.h"
 
 namespace kalderun {

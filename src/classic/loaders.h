@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "calc/base.h"
-#include "calc/result.h"
-#include "calc/grid.h"
-#include "calc/dat_tables.h"
-#include "pc/platform.h"
 #include "calc/choice.h"
+#include "calc/dat_tables.h"
+#include "calc/grid.h"
+#include "calc/result.h"
+#include "pc/platform.h"
 
 namespace kalderun {
 

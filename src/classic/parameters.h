@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/result.h"
 #include "calc/geodesy.h"
+#include "calc/result.h"
 
 namespace kalderun {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "classic/parameters.h"
-#include "classic/console.h"
 #include "calc/grid.h"
+#include "classic/console.h"
 #include "classic/loaders.h"
+#include "classic/parameters.h"
 #include "pc/platform.h"
 
 namespace kalderun {

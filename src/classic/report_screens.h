@@ -2,10 +2,10 @@
 // screen writers over the choices of calc/choice.h.
 #pragma once
 
+#include "calc/choice.h"
 #include "classic/console.h"
 #include "classic/loaders.h"
 #include "pc/platform.h"
-#include "calc/choice.h"
 
 namespace kalderun {
 

@@ -18,8 +18,8 @@
 
 #include "calc/base.h"
 #include "calc/cp437.h"
-#include "calc/result.h"
 #include "calc/dat_tables.h"
+#include "calc/result.h"
 #include "pc/data_path.h"
 
 namespace kalderun::locate {

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "terminal/look.h"
 #include "pc/text_screen.h"
+#include "terminal/look.h"
 
 namespace kalderun {
 

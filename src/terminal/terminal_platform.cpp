@@ -28,11 +28,11 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/key_map.h"
 #include "pc/posix_files.h"
 #include "pc/printer_device.h"
 #include "terminal/console_io.h"
 #include "terminal/draw.h"
+#include "terminal/key_map.h"
 #include "terminal/look.h"
 #include "terminal/signals.h"
 #include "terminal/terminfo.h"

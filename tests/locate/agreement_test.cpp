@@ -13,11 +13,11 @@
 #include <sstream>
 #include <tuple>
 
+#include "calc/dat_tables.h"
 #include "classic/program.h"
+#include "classic/report_screens.h"
 #include "locate/target.h"
 #include "locate_fixtures.h"
-#include "calc/dat_tables.h"
-#include "classic/report_screens.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"
 #include "support/temp_dir.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "classic/program.h"
 #include "classic/loaders.h"
+#include "classic/program.h"
 #include "pc/posix_files.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"

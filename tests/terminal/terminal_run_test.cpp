@@ -1,11 +1,10 @@
-#include "terminal/run.h"
-
 #include <gtest/gtest.h>
 
 #include <new>
 #include <stdexcept>
 
 #include "pc/platform.h"
+#include "terminal/run.h"
 
 namespace kalderun {
 namespace {

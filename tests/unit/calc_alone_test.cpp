@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "calc/cp437.h"
-#include "calc/grid.h"
-#include "calc/dat_tables.h"
 #include "calc/choice.h"
+#include "calc/cp437.h"
+#include "calc/dat_tables.h"
+#include "calc/grid.h"
 #include "support/fixtures.h"
 
 namespace kalderun {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/geodesy.h"
 #include "calc/choice.h"
+#include "calc/geodesy.h"
 #include "support/fixtures.h"
 
 namespace kalderun {

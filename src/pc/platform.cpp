@@ -98,11 +98,6 @@ int Platform::ReadKeyCode() {
   return code;
 }
 
-bool Platform::KeyWaiting() {
-  TakeBreak();
-  return KeyCodeWaiting();
-}
-
 void Platform::WaitMs(unsigned milliseconds) {
   Sleep(milliseconds);
 }

@@ -118,7 +118,6 @@ class Platform {
 
   // ---- Keyboard. An extended key arrives as 0, then its scan code.
   int ReadKeyCode();
-  bool KeyWaiting();
   // The BIOS keyboard status byte (bit 5 Num Lock).
   virtual std::uint8_t ReadKeyboardFlags() = 0;
   virtual void WriteKeyboardFlags(std::uint8_t flags) = 0;

@@ -55,7 +55,7 @@ TEST(PosixFiles, ResolveFileNameIgnoresCaseOnlyWhenItIsUnambiguous) {
 
 TEST(PosixFiles, ReadWholeFileKeepsEveryByte) {
   TempDir dir;
-  const std::string contents("ORD,CHICAGO,41.98,87.90\r\n\x00\xFF\x1A", 29);
+  const std::string contents("ORD,CHICAGO,41.98,87.90\r\n\x00\xFF\x1A", 28);
   dir.Write("VOR.DAT", contents);
   EXPECT_TRUE(CanOpenForReading(dir / "VOR.DAT"));
   EXPECT_EQ(ReadWhole(dir / "VOR.DAT"), contents);

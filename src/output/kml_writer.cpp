@@ -1,8 +1,9 @@
 // KML 2.2: a Folder per target holding its Placemarks (the target, the cell
 // named by its label, the quarter, each station with its radial, each
 // airport), styled so that they look different, with the fields in
-// ExtendedData. Only what ForeFlight reads too: Point, LineString,
-// Polygon, and Style with IconStyle, LineStyle and PolyStyle.
+// ExtendedData (but a station's or airport's name is its description:
+// readers take a field "name" for the Placemark's own). Only what ForeFlight reads too: Point,
+// LineString, Polygon, and Style with IconStyle, LineStyle and PolyStyle.
 
 #include "output/map_writer.h"
 #include "output/numbers.h"
@@ -95,7 +96,6 @@ class KmlWriter : public MapWriter {
       Data("kind", "station");
       Data("target", std::to_string(t.number));
       Data("ident", s.ident);
-      Data("name", s.name);
       Data("type", Text(s.type));
       Data("freq", Text(s.freq));
       Data("distance", Decimal(s.distance));
@@ -134,7 +134,6 @@ class KmlWriter : public MapWriter {
       Data("kind", "airport");
       Data("target", std::to_string(t.number));
       Data("ident", a.ident);
-      Data("name", a.name);
       Data("distance", Decimal(a.distance));
       Data("bearing_true", std::to_string(a.bearingTrue));
       xml_.End();

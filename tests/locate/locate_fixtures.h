@@ -35,4 +35,8 @@ struct RunOutput {
   std::string err;
 };
 
+// Runs a bash command in `folder` with $KALDERUN set to the built binary;
+// standard error is kept in folder/stderr.
+RunOutput RunInFolder(const std::string& folder, const std::string& command);
+
 }  // namespace kalderun::locate::test

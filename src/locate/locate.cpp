@@ -162,7 +162,7 @@ class Run {
   int Finish() {
     if (map_) {
       // The document is closed even when the run stops early.
-      map_->End(out_.Buffer());
+      map_->End(out_.Buffer(), [this] { out_.FlushIfFull(); });
       map_.reset();
     }
     out_.Flush();

@@ -40,7 +40,7 @@ class ForeFlightWriter : public MapWriter {
   }
 
   void Failure(const MapFailure&, std::string&) override {}
-  void End(std::string&) override {}
+  void End(std::string&, const std::function<void()>&) override {}
 
  private:
   WaypointSet waypoints_;

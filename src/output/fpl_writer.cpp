@@ -70,7 +70,7 @@ class FplWriter : public MapWriter {
 
   void Failure(const MapFailure&, std::string&) override {}
 
-  void End(std::string& out) override {
+  void End(std::string& out, const std::function<void()>& drain) override {
     xml_.End();  // waypoint-table
     const std::vector<CellRoute>& routes = waypoints_.Routes();
     if (!routes.empty()) {
@@ -80,9 +80,10 @@ class FplWriter : public MapWriter {
                                               : std::to_string(routes.size()) + " CELLS"));
       xml_.Element("flight-plan-index", "1");
       for (const CellRoute& route : routes) {
-        for (const NamedPoint& corner : route.corners) RoutePoint(corner.name);
-        RoutePoint(route.corners.front().name);
+        for (const std::string& name : route.names) RoutePoint(name);
+        RoutePoint(route.names.front());
         xml_.Drain(out);
+        drain();
       }
       xml_.End();
     }

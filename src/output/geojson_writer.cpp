@@ -118,7 +118,9 @@ class GeoJsonWriter : public MapWriter {
     Add(out, Feature(nullptr, std::move(p)));
   }
 
-  void End(std::string& out) override { out += first_ ? "]}\n" : "\n]}\n"; }
+  void End(std::string& out, const std::function<void()>&) override {
+    out += first_ ? "]}\n" : "\n]}\n";
+  }
 
  private:
   void Add(std::string& out, const ordered_json& feature) {

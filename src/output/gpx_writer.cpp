@@ -39,19 +39,20 @@ class GpxWriter : public MapWriter {
 
   void Failure(const MapFailure&, std::string&) override {}
 
-  void End(std::string& out) override {
+  void End(std::string& out, const std::function<void()>& drain) override {
     for (const CellRoute& route : waypoints_.Routes()) {
       xml_.Start("rte");
       xml_.Element("name", route.label);
       xml_.Element("desc", route.label + " around the cell from its north-west corner");
-      for (const NamedPoint& corner : route.corners) {
-        Point("rtept", corner);
+      for (std::size_t i = 0; i < route.names.size(); ++i) {
+        Point("rtept", route.Corner(i));
         xml_.End();
       }
-      Point("rtept", route.corners.front());
+      Point("rtept", route.Corner(0));
       xml_.End();
       xml_.End();
       xml_.Drain(out);
+      drain();
     }
     xml_.EndDocument();
     xml_.Drain(out);

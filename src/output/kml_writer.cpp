@@ -153,7 +153,7 @@ class KmlWriter : public MapWriter {
     xml_.Drain(out);
   }
 
-  void End(std::string& out) override {
+  void End(std::string& out, const std::function<void()>&) override {
     xml_.EndDocument();
     xml_.Drain(out);
   }

@@ -4,6 +4,7 @@
 // time, and for the route formats the names of the cells it has seen.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,10 @@ class MapWriter {
   virtual bool Target(const MapTarget& target, std::string& out, std::string& why) = 0;
   // The map formats show the failure; the waypoint formats leave it out.
   virtual void Failure(const MapFailure& failure, std::string& out) = 0;
-  virtual void End(std::string& out) = 0;
+  // The end of the file. The route formats write their routes here, one
+  // cell at a time, and call `drain` after each so that the caller can
+  // write `out` away.
+  virtual void End(std::string& out, const std::function<void()>& drain) = 0;
 };
 
 std::unique_ptr<MapWriter> NewMapWriter(MapFormat format);

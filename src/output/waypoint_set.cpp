@@ -2,6 +2,20 @@
 
 namespace kalderun::output {
 
+namespace {
+
+constexpr CellPoint kRouteCorners[] = {CellPoint::kNorthWest, CellPoint::kNorthEast,
+                                       CellPoint::kSouthEast, CellPoint::kSouthWest};
+
+}  // namespace
+
+NamedPoint CellRoute::Corner(std::size_t i) const {
+  const bool north = i < 2;
+  const bool west = i == 0 || i == 3;
+  return {names[i], label + " " + CellPointText(kRouteCorners[i]), north ? cell.north : cell.south,
+          west ? cell.west : cell.east};
+}
+
 std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapTarget& target, std::string& why) {
   why = "no waypoint name is left in this file (at target " + std::to_string(target.number) + ")";
   std::optional<WaypointCell> cell;
@@ -28,13 +42,14 @@ std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapTarget& target, 
   };
   CellRoute route;
   route.label = target.cell->label;
+  route.cell = b;
   bool fresh = false;
   for (std::size_t i = 0; i < std::size(corners); ++i) {
     const std::optional<WaypointName> name = namer_.Cell(*cell, corners[i].point);
     if (!name) return std::nullopt;
     fresh = fresh || name->fresh;
     NamedPoint point{name->name, name->description, corners[i].lat, corners[i].lon};
-    if (i < route.corners.size()) route.corners[i] = point;
+    if (i < route.names.size()) route.names[i] = name->name;
     if (name->fresh) points.push_back(std::move(point));
   }
   if (fresh) routes_.push_back(std::move(route));

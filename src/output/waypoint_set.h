@@ -19,11 +19,15 @@ struct NamedPoint {
   double lat = 0, lon = 0;
 };
 
-// A cell's corners in route order: north-west, north-east, south-east,
-// south-west.
+// A cell for its route, kept small (a file may meet thousands): its label,
+// edges and the names of its corners in route order (north-west,
+// north-east, south-east, south-west).
 struct CellRoute {
   std::string label;
-  std::array<NamedPoint, 4> corners;
+  Box cell;
+  std::array<std::string, 4> names;
+  // Corner i (0 north-west .. 3 south-west) with its description.
+  NamedPoint Corner(std::size_t i) const;
 };
 
 class WaypointSet {

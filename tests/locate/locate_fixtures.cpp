@@ -150,6 +150,25 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
   return lines;
 }
 
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else if (c != '\n') {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
 RunOutput RunInFolder(const std::string& folder, const std::string& command) {
   const std::string line = "cd '" + folder + "' && KALDERUN='" + KALDERUN_BINARY + "' bash -c '" +
                            command + "' 2>'" + folder + "/stderr'";

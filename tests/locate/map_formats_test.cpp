@@ -131,32 +131,12 @@ double SignedArea(const std::vector<std::pair<double, double>>& ring) {
   return sum;
 }
 
-// A CSV line split into its fields (quotes as RFC 4180 writes them).
-std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 std::vector<std::vector<std::string>> CsvRows(const std::string& text, bool header) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream in(text);
   std::string line;
   if (header) std::getline(in, line);
-  while (std::getline(in, line)) rows.push_back(CsvFields(line));
+  while (std::getline(in, line)) rows.push_back(test::CsvFields(line));
   return rows;
 }
 

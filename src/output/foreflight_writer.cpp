@@ -9,7 +9,7 @@ namespace kalderun::output {
 
 namespace {
 
-void Field(std::string& out, std::string_view field) {
+void CsvField(std::string& out, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += field;
     return;
@@ -31,9 +31,9 @@ class ForeFlightWriter : public MapWriter {
     if (!points) return false;
     for (std::size_t i = 0; i < points->size(); ++i) {
       const NamedPoint& p = (*points)[i];
-      Field(out, p.name);
+      CsvField(out, p.name);
       out += ',';
-      Field(out, i == 0 ? p.description + ": " + t.input : p.description);
+      CsvField(out, i == 0 ? p.description + ": " + t.input : p.description);
       out += ',' + Decimal(p.lat) + ',' + Decimal(p.lon) + '\n';
     }
     return true;

@@ -8,7 +8,7 @@ _kalderun_locate() {
       return
       ;;
     --format)
-      COMPREPLY=($(compgen -W "text json csv" -- "$cur"))
+      COMPREPLY=($(compgen -W "text json csv geojson kml gpx fpl foreflight" -- "$cur"))
       return
       ;;
     --data | --input)

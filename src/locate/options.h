@@ -7,6 +7,7 @@
 
 #include "locate/locator.h"
 #include "locate/output.h"
+#include "output/map_writer.h"
 
 namespace kalderun::locate {
 
@@ -17,9 +18,10 @@ inline constexpr std::size_t kMostStations = 1000;
 struct LocateOptions {
   LocateSettings settings;
   Format format = Format::kText;
-  std::optional<std::string> data;   // --data PATH
-  std::optional<std::string> input;  // --input FILE
-  std::vector<std::string> words;    // the target's words; none (or "-"): read targets
+  std::optional<output::MapFormat> map;  // a map or avionics format instead of `format`
+  std::optional<std::string> data;       // --data PATH
+  std::optional<std::string> input;      // --input FILE
+  std::vector<std::string> words;        // the target's words; none (or "-"): read targets
   bool help = false;
 };
 

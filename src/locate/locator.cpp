@@ -55,14 +55,21 @@ DistanceBearing Measured(const Leg& leg) {
 
 }  // namespace
 
-std::vector<Reach> ChooseStations(const std::vector<Reach>& candidates, std::size_t n) {
-  NearestStationChoice choice(n);
-  for (const Reach& r : candidates) choice.Offer(r.index + 1, {r.leg.distance, r.leg.bearing});
-  std::vector<Reach> chosen;
-  for (const StationChoice& c : choice.Take()) {
-    chosen.push_back({c.Slot - 1, {c.ExactDistance, c.ExactBearing}});
-  }
-  return chosen;
+std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n) {
+  // The exact distance, as the answer prints it; a distance that is not a
+  // number last, so that the order stays a strict one.
+  const auto nearer = [](const Reach& a, const Reach& b) {
+    const bool aNumber = !std::isnan(a.leg.distance);
+    const bool bNumber = !std::isnan(b.leg.distance);
+    if (aNumber != bNumber) return aNumber;
+    if (aNumber && a.leg.distance != b.leg.distance) return a.leg.distance < b.leg.distance;
+    return a.index < b.index;
+  };
+  n = std::min(n, candidates.size());
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(n),
+                    candidates.end(), nearer);
+  candidates.resize(n);
+  return candidates;
 }
 
 std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
@@ -90,9 +97,12 @@ std::optional<GridCell> FindCell(double lat, double lon) {
   GridCell cell;
   cell.chart = &SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
   // Eighths of a degree from the chart's edges, taken as the cell index is
-  // (a quarter holds its north and west edges too).
-  const std::int64_t eighthDown = Round(Int((cell.chart->NorthLat - lat) * 8));
-  const std::int64_t eighthAcross = Round(Int((cell.chart->WestLon - west) * 8));
+  // (a quarter holds its north and west edges too, and the chart's south
+  // and east edges stay in its last row and column).
+  const std::int64_t eighthDown = std::min<std::int64_t>(
+      Round(Int((cell.chart->NorthLat - lat) * 8)), 2 * cell.chart->Rows - 1);
+  const std::int64_t eighthAcross = std::min<std::int64_t>(
+      Round(Int((cell.chart->WestLon - west) * 8)), 2 * cell.chart->Columns - 1);
   cell.quarter = static_cast<char>('A' + 2 * (eighthDown % 2) + eighthAcross % 2);
   cell.north = where->cellNorth;
   cell.south = where->cellNorth - 0.25;
@@ -128,14 +138,14 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
     const Station& s = data_.stations[i];
     return Reach{i, StationToTarget(model, s.lat, s.lon, lat, lon)};
   };
-  // The n nearest on the great circle bound the rounded distance the chosen
-  // stations can have; every station that could still round to it or less
-  // lies within half a unit more.
+  // Any n stations bound the distance of the n nearest: the n nearest on
+  // the great circle give a bound close to it, and every station that could
+  // be nearer lies within its arc.
   std::vector<std::size_t> indices;
   stationIndex_.Nearest(lat, lon, n, indices);
-  std::int64_t farthest = 0;
-  for (std::size_t i : indices) farthest = std::max(farthest, Round(reach(i).leg.distance));
-  stationIndex_.Within(lat, lon, ArcBound(model, static_cast<double>(farthest) + 0.5), indices);
+  double farthest = 0;
+  for (std::size_t i : indices) farthest = std::max(farthest, reach(i).leg.distance);
+  stationIndex_.Within(lat, lon, ArcBound(model, farthest), indices);
   std::vector<Reach> candidates;
   candidates.reserve(indices.size());
   for (std::size_t i : indices) candidates.push_back(reach(i));

@@ -29,10 +29,11 @@ struct Reach {
   Leg leg;
 };
 
-// The classic choice of stations among measured candidates (the core's
-// NearestStationChoice): the n with the smallest rounded distance, the
-// earlier in the data first on equal rounded distances, in that order.
-std::vector<Reach> ChooseStations(const std::vector<Reach>& candidates, std::size_t n);
+// The stations among measured candidates that the answer names: the n
+// with the smallest distance as measured (the figure it prints), the
+// earlier in the data first on equal distances, nearest first. (The classic
+// screen chooses by whole units instead, where its figures tie.)
+std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n);
 // The airports among measured candidates that the core's airport rule
 // lists (not farther than the radius), nearest first (the earlier on equal
 // distances), at most `most` of them.

@@ -4,6 +4,7 @@
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 
@@ -53,7 +54,34 @@ DistanceBearing Measured(const Leg& leg) {
   return {std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
 }
 
+// Degrees as typed: up to six decimals, without trailing zeros.
+std::string Degrees(double degrees) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(degrees),
+                                    std::chars_format::fixed, 6);
+  std::string text(buffer, result.ptr);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> PositionWarnings(double lat, double lon, bool onChart) {
+  std::vector<std::string> warnings;
+  if (lon > 0) {
+    const std::string d = Degrees(lon);
+    warnings.push_back(d + " E is east of Greenwich; for the United States write -" + d + " or " +
+                       d + "W");
+  }
+  if (lat < 0) {
+    const std::string d = Degrees(lat);
+    warnings.push_back(d + " S is south of the equator; for the United States write " + d + " or " +
+                       d + "N");
+  }
+  if (!onChart) warnings.emplace_back("the position is on no sectional chart");
+  return warnings;
+}
 
 std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n) {
   // The exact distance, as the answer prints it; a distance that is not a
@@ -126,7 +154,8 @@ Answer Locator::Locate(double lat, double lon) const {
   answer.gars = Gars(lat, lon);
   answer.mgrs = Mgrs(lat, lon);
   answer.stations = NearestStations(lat, lon);
-  answer.airports = AirportsAround(lat, lon);
+  answer.airports = AirportsAround(lat, lon, answer.airportsWithin);
+  answer.warnings = PositionWarnings(lat, lon, answer.cell.has_value());
   return answer;
 }
 
@@ -152,7 +181,8 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
   return ChooseStations(candidates, n);
 }
 
-std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
+std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& within) const {
+  within = 0;
   if (data_.AirportCount() == 0) return {};
   const EarthModel& model = settings_.model;
   const double arc = ArcBound(model, settings_.radius);
@@ -175,6 +205,7 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
   std::vector<AirportHit> hits = AirportsWithinRadius(indices, search, [&](std::size_t i) {
     return Measured(TargetToAirport(model, lat, lon, data_.airportLat[i], data_.airportLon[i]));
   });
+  within = hits.size();
   NearestFirst(hits, settings_.airports);
   std::vector<Reach> chosen;
   chosen.reserve(hits.size());

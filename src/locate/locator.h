@@ -60,8 +60,16 @@ struct Answer {
   std::optional<std::string> gars;  // 5-minute cell
   std::optional<std::string> mgrs;  // 1 m
   std::vector<Reach> stations;      // nearest first
-  std::vector<Reach> airports;      // nearest first
+  std::vector<Reach> airports;      // nearest first, at most the settings' airports
+  std::size_t airportsWithin = 0;   // every airport within the radius
+  // What a planner should check before using the answer: a position east
+  // of Greenwich or south of the equator (a sign or letter lost on the
+  // way), or on no chart. Empty for a position on the charts.
+  std::vector<std::string> warnings;
 };
+
+// The warnings for a position and whether a chart holds it.
+std::vector<std::string> PositionWarnings(double lat, double lon, bool onChart);
 
 class Locator {
  public:
@@ -78,7 +86,7 @@ class Locator {
 
  private:
   std::vector<Reach> NearestStations(double lat, double lon) const;
-  std::vector<Reach> AirportsAround(double lat, double lon) const;
+  std::vector<Reach> AirportsAround(double lat, double lon, std::size_t& within) const;
 
   // Mutable: an answer reads the texts of the airports it names when the
   // data give them on demand.

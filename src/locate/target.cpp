@@ -288,13 +288,9 @@ bool Plain(std::string_view s, bool fraction) {
 }
 
 // A sign or a hyphen after the first character: GeographicLib's decoder
-// adds such pieces up ("41-52-41.2" is 41 - 52 - 41.2); an exponent's sign
-// is left to it.
+// adds such pieces up ("41-52-41.2" is 41 - 52 - 41.2).
 bool HasInnerSign(std::string_view s) {
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if ((s[i] == '-' || s[i] == '+') && s[i - 1] != 'e' && s[i - 1] != 'E') return true;
-  }
-  return false;
+  return s.find_first_of("+-", 1) != std::string_view::npos;
 }
 
 // The FAA form's number, 41-52-41.2000 or 087-37-47.3000: degrees, minutes

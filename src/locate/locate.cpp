@@ -238,6 +238,11 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::optional<std::string> target = TargetText(*options);
+  if (!target && ::isatty(inputFd) == 1) {
+    // A person at a terminal would otherwise see nothing happen.
+    WriteAll(err,
+             "kalderun locate: reading targets from standard input, one a line; Ctrl-D to end\n");
+  }
   LineReader reader(inputFd);
   try {
     if (target) {

@@ -382,6 +382,19 @@ TEST(FeaturesEndToEnd, PrinterThatCannotBeWrittenEndsWithRuntimeError160) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "printer"));
 }
 
+// A target pasted from text copied on Windows: its CR LF line ends are one
+// Enter each, so the coordinates arrive whole and the program goes on.
+TEST(FeaturesEndToEnd, ACoordinatePastedWithCrLfIsOneEnterALine) {
+  TempDir dir;
+  VtermSession s(Fast(dir, {"P-"}));
+  ASSERT_TRUE(s.WaitFor([&] { return AtLatitudePrompt(s); }, 10s)) << s.Text();
+  s.Type("41\r\n40\r\n0\r\n87\r\n50\r\n0\r\n");
+  ASSERT_TRUE(s.WaitFor([&] { return PromptShown(s, 24, kContinuePrompt); }, 10s)) << s.Text();
+  EXPECT_NE(s.Row(2).find("grid number ORD 309"), std::string::npos) << s.Text();
+  EXPECT_TRUE(s.Running());
+  EndAtTheContinuePrompt(s);
+}
+
 // One target in each of two runs: the second run appends to the record.
 TEST(FeaturesEndToEnd, PrintedRecordIsAppendedAcrossRuns) {
   TempDir dir;

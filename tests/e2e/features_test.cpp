@@ -446,6 +446,17 @@ TEST(FeaturesEndToEnd, FourParametersEndWithTheFramedMessage) {
   EXPECT_FALSE(dir.Exists("LPT1"));
 }
 
+// With standard error on the terminal too, the framed message keeps rows 3
+// to 5 and the cause line follows it.
+TEST(FeaturesEndToEnd, TheCauseLineComesAfterTheFramedMessage) {
+  TempDir dir;
+  VtermSession s(Fast(dir, {"N", "25", "P+", "S"}));
+  ASSERT_TRUE(s.WaitForExit(10s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 1);
+  EXPECT_EQ(s.Row(3), "     *****  Invalid number of parameters.  *****") << s.Text();
+  EXPECT_EQ(s.Row(6), "kalderun: 4 parameters given; at most 3 (kalderun --help)") << s.Text();
+}
+
 // ---- --help and --version.
 
 struct InfoCase {

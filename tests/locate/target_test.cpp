@@ -29,6 +29,18 @@ struct PositionCase {
   double lat, lon;
 };
 
+// Each text reads as its position.
+template <std::size_t N>
+void ExpectRead(const PositionCase (&cases)[N]) {
+  for (const PositionCase& c : cases) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    EXPECT_NEAR(p->lat, c.lat, kDegree) << c.text;
+    EXPECT_NEAR(p->lon, c.lon, kDegree) << c.text;
+  }
+}
+
 TEST(ReadTarget, PositionForms) {
   const double lat = 41.5, lon = -87.3;
   const PositionCase cases[] = {
@@ -55,13 +67,7 @@ TEST(ReadTarget, PositionForms) {
       {"90 0", 90, 0},
       {"0 -180", 0, -180},
   };
-  for (const PositionCase& c : cases) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
-    EXPECT_NEAR(p->lat, c.lat, kDegree) << c.text;
-    EXPECT_NEAR(p->lon, c.lon, kDegree) << c.text;
-  }
+  ExpectRead(cases);
 }
 
 struct ErrorCase {
@@ -134,13 +140,7 @@ TEST(ReadTarget, AviationForms) {
       {"41 52 41.2N 087 37 47.3W", lat, lon},  // and seconds
       {"41N 087 37.788W", 41, dmLon},
   };
-  for (const PositionCase& c : cases) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
-    EXPECT_NEAR(p->lat, c.lat, kDegree) << c.text;
-    EXPECT_NEAR(p->lon, c.lon, kDegree) << c.text;
-  }
+  ExpectRead(cases);
 }
 
 // What contradicts itself, or could be read two ways, is refused with the

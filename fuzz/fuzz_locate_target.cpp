@@ -1,5 +1,6 @@
-// kalderun locate's target reader over any text: positions (GeographicLib's
-// DMS decoder), station fixes and grid labels on both earth models. A
+// kalderun locate's target reader over any text: positions (the aviation
+// forms and GeographicLib's DMS decoder), station fixes and grid labels on
+// both earth models. A
 // target is read or refused with a reason, never by an exception; a
 // position read is finite and on the globe; the case of its letters does
 // not matter; and the grid label of a position read leads back to the same
@@ -94,15 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!where) continue;
 
     // The cell and quarter the position lies in, named by their label,
-    // give a point in the same cell and quarter. (A position on a chart's
-    // south or east edge is numbered as if the chart had a row or column
-    // more, as on the classic screen: its label names another cell, or
-    // none.)
+    // give a point in the same cell and quarter, and the cell holds the
+    // position (a chart's south and east edges are in its last row and
+    // column).
     const std::optional<GridCell> cell = FindCell(where->lat, where->lon);
-    if (!cell || cell->location.rowIndex == cell->chart->Rows ||
-        cell->location.columnIndex == cell->chart->Columns) {
-      continue;
-    }
+    if (!cell) continue;
+    constexpr double kDust = 1e-9;  // the cell index is taken from a difference
+    FUZZ_CHECK(cell->south - kDust <= where->lat && where->lat <= cell->north + kDust);
+    FUZZ_CHECK(cell->west - kDust <= where->lon && where->lon <= cell->east + kDust);
     const std::string label = cell->location.GridLabel + cell->quarter;
     const std::optional<Position> centre = Read(label, *locator);
     FUZZ_CHECK(centre);

@@ -1,5 +1,6 @@
 #include "calc/grid.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace kalderun {
@@ -103,9 +104,13 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
 
     GridLocation where;
     where.chart = i + 1;
-    // A target on the south or east edge gets the index Rows or Columns.
-    where.columnIndex = static_cast<int>(Round(Int((west - lon) * kCellsPerDegree)));
-    where.rowIndex = static_cast<int>(Round(Int((north - lat) * kCellsPerDegree)));
+    // A target on the chart's south or east edge belongs to its last row or
+    // column: counted on, it would name a cell past the chart or in the
+    // next row.
+    where.columnIndex = static_cast<int>(
+        std::min<std::int64_t>(Round(Int((west - lon) * kCellsPerDegree)), chart.Columns - 1));
+    where.rowIndex = static_cast<int>(
+        std::min<std::int64_t>(Round(Int((north - lat) * kCellsPerDegree)), chart.Rows - 1));
     where.gridNumber =
         static_cast<std::uint16_t>(chart.Columns * where.rowIndex + where.columnIndex + 1);
     // Three digits with leading zeros: the last three of grid number + 1000.

@@ -125,6 +125,10 @@ bool Skipped(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
+std::string LinePrefix(std::optional<long long> line) {
+  return line ? "line " + std::to_string(*line) + ": " : std::string();
+}
+
 class Run {
  public:
   Run(const LocateOptions& options, const Locator& locator, int out, int err)
@@ -143,11 +147,14 @@ class Run {
     std::string why;
     if (const std::optional<Position> where = ReadTarget(outcome.input, locator_, why)) {
       outcome.answer = locator_.Locate(where->lat, where->lon);
+      for (const std::string& warning : outcome.answer->warnings) {
+        WriteAll(err_, "kalderun locate: " + LinePrefix(line) + "warning: " + warning +
+                           " (target \"" + outcome.input + "\")\n");
+      }
     } else {
       failed_ = true;
       outcome.error = why;
-      std::string message = "kalderun locate: ";
-      if (line) message += "line " + std::to_string(*line) + ": ";
+      std::string message = "kalderun locate: " + LinePrefix(line);
       message += why + " (target \"" + outcome.input + "\")\n";
       WriteAll(err_, message);
     }
@@ -263,6 +270,11 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::optional<std::string> target = TargetText(*options);
+  if (!target && ::isatty(inputFd) == 1) {
+    // A person at a terminal would otherwise see nothing happen.
+    WriteAll(err,
+             "kalderun locate: reading targets from standard input, one a line; Ctrl-D to end\n");
+  }
   LineReader reader(inputFd);
   try {
     if (target) {

@@ -4,6 +4,7 @@
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 
@@ -53,16 +54,50 @@ DistanceBearing Measured(const Leg& leg) {
   return {std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
 }
 
+// Degrees as typed: up to six decimals, without trailing zeros.
+std::string Degrees(double degrees) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(degrees),
+                                    std::chars_format::fixed, 6);
+  std::string text(buffer, result.ptr);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
-std::vector<Reach> ChooseStations(const std::vector<Reach>& candidates, std::size_t n) {
-  NearestStationChoice choice(n);
-  for (const Reach& r : candidates) choice.Offer(r.index + 1, {r.leg.distance, r.leg.bearing});
-  std::vector<Reach> chosen;
-  for (const StationChoice& c : choice.Take()) {
-    chosen.push_back({c.Slot - 1, {c.ExactDistance, c.ExactBearing}});
+std::vector<std::string> PositionWarnings(double lat, double lon, bool onChart) {
+  std::vector<std::string> warnings;
+  if (lon > 0) {
+    const std::string d = Degrees(lon);
+    warnings.push_back(d + " E is east of Greenwich; for the United States write -" + d + " or " +
+                       d + "W");
   }
-  return chosen;
+  if (lat < 0) {
+    const std::string d = Degrees(lat);
+    warnings.push_back(d + " S is south of the equator; for the United States write " + d + " or " +
+                       d + "N");
+  }
+  if (!onChart) warnings.emplace_back("the position is on no sectional chart");
+  return warnings;
+}
+
+std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n) {
+  // The exact distance, as the answer prints it; a distance that is not a
+  // number last, so that the order stays a strict one.
+  const auto nearer = [](const Reach& a, const Reach& b) {
+    const bool aNumber = !std::isnan(a.leg.distance);
+    const bool bNumber = !std::isnan(b.leg.distance);
+    if (aNumber != bNumber) return aNumber;
+    if (aNumber && a.leg.distance != b.leg.distance) return a.leg.distance < b.leg.distance;
+    return a.index < b.index;
+  };
+  n = std::min(n, candidates.size());
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(n),
+                    candidates.end(), nearer);
+  candidates.resize(n);
+  return candidates;
 }
 
 std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
@@ -90,9 +125,12 @@ std::optional<GridCell> FindCell(double lat, double lon) {
   GridCell cell;
   cell.chart = &SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
   // Eighths of a degree from the chart's edges, taken as the cell index is
-  // (a quarter holds its north and west edges too).
-  const std::int64_t eighthDown = Round(Int((cell.chart->NorthLat - lat) * 8));
-  const std::int64_t eighthAcross = Round(Int((cell.chart->WestLon - west) * 8));
+  // (a quarter holds its north and west edges too, and the chart's south
+  // and east edges stay in its last row and column).
+  const std::int64_t eighthDown = std::min<std::int64_t>(
+      Round(Int((cell.chart->NorthLat - lat) * 8)), 2 * cell.chart->Rows - 1);
+  const std::int64_t eighthAcross = std::min<std::int64_t>(
+      Round(Int((cell.chart->WestLon - west) * 8)), 2 * cell.chart->Columns - 1);
   cell.quarter = static_cast<char>('A' + 2 * (eighthDown % 2) + eighthAcross % 2);
   cell.north = where->cellNorth;
   cell.south = where->cellNorth - 0.25;
@@ -116,7 +154,8 @@ Answer Locator::Locate(double lat, double lon) const {
   answer.gars = Gars(lat, lon);
   answer.mgrs = Mgrs(lat, lon);
   answer.stations = NearestStations(lat, lon);
-  answer.airports = AirportsAround(lat, lon);
+  answer.airports = AirportsAround(lat, lon, answer.airportsWithin);
+  answer.warnings = PositionWarnings(lat, lon, answer.cell.has_value());
   return answer;
 }
 
@@ -128,21 +167,22 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
     const Station& s = data_.stations[i];
     return Reach{i, StationToTarget(model, s.lat, s.lon, lat, lon)};
   };
-  // The n nearest on the great circle bound the rounded distance the chosen
-  // stations can have; every station that could still round to it or less
-  // lies within half a unit more.
+  // Any n stations bound the distance of the n nearest: the n nearest on
+  // the great circle give a bound close to it, and every station that could
+  // be nearer lies within its arc.
   std::vector<std::size_t> indices;
   stationIndex_.Nearest(lat, lon, n, indices);
-  std::int64_t farthest = 0;
-  for (std::size_t i : indices) farthest = std::max(farthest, Round(reach(i).leg.distance));
-  stationIndex_.Within(lat, lon, ArcBound(model, static_cast<double>(farthest) + 0.5), indices);
+  double farthest = 0;
+  for (std::size_t i : indices) farthest = std::max(farthest, reach(i).leg.distance);
+  stationIndex_.Within(lat, lon, ArcBound(model, farthest), indices);
   std::vector<Reach> candidates;
   candidates.reserve(indices.size());
   for (std::size_t i : indices) candidates.push_back(reach(i));
   return ChooseStations(candidates, n);
 }
 
-std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
+std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& within) const {
+  within = 0;
   if (data_.AirportCount() == 0) return {};
   const EarthModel& model = settings_.model;
   const double arc = ArcBound(model, settings_.radius);
@@ -165,6 +205,7 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon) const {
   std::vector<AirportHit> hits = AirportsWithinRadius(indices, search, [&](std::size_t i) {
     return Measured(TargetToAirport(model, lat, lon, data_.airportLat[i], data_.airportLon[i]));
   });
+  within = hits.size();
   NearestFirst(hits, settings_.airports);
   std::vector<Reach> chosen;
   chosen.reserve(hits.size());

@@ -29,10 +29,11 @@ struct Reach {
   Leg leg;
 };
 
-// The classic choice of stations among measured candidates (the core's
-// NearestStationChoice): the n with the smallest rounded distance, the
-// earlier in the data first on equal rounded distances, in that order.
-std::vector<Reach> ChooseStations(const std::vector<Reach>& candidates, std::size_t n);
+// The stations among measured candidates that the answer names: the n
+// with the smallest distance as measured (the figure it prints), the
+// earlier in the data first on equal distances, nearest first. (The classic
+// screen chooses by whole units instead, where its figures tie.)
+std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n);
 // The airports among measured candidates that the core's airport rule
 // lists (not farther than the radius), nearest first (the earlier on equal
 // distances), at most `most` of them.
@@ -59,8 +60,16 @@ struct Answer {
   std::optional<std::string> gars;  // 5-minute cell
   std::optional<std::string> mgrs;  // 1 m
   std::vector<Reach> stations;      // nearest first
-  std::vector<Reach> airports;      // nearest first
+  std::vector<Reach> airports;      // nearest first, at most the settings' airports
+  std::size_t airportsWithin = 0;   // every airport within the radius
+  // What a planner should check before using the answer: a position east
+  // of Greenwich or south of the equator (a sign or letter lost on the
+  // way), or on no chart. Empty for a position on the charts.
+  std::vector<std::string> warnings;
 };
+
+// The warnings for a position and whether a chart holds it.
+std::vector<std::string> PositionWarnings(double lat, double lon, bool onChart);
 
 class Locator {
  public:
@@ -77,7 +86,7 @@ class Locator {
 
  private:
   std::vector<Reach> NearestStations(double lat, double lon) const;
-  std::vector<Reach> AirportsAround(double lat, double lon) const;
+  std::vector<Reach> AirportsAround(double lat, double lon, std::size_t& within) const;
 
   // Mutable: an answer reads the texts of the airports it names when the
   // data give them on demand.

@@ -162,7 +162,8 @@ airports within a radius, without the interactive screen.
 
 TARGET is the command line's words joined by blanks. Without TARGET, or
 with "-", targets are read from standard input (or --input FILE), one per
-line; blank lines and lines starting with "#" are skipped.
+line; blank lines and lines starting with "#" are skipped. Read from a
+terminal, end the targets with Ctrl-D.
 
 A target is
   a position     41.6667 -87.8333        decimal degrees, north and east positive
@@ -173,6 +174,16 @@ A target is
                  "41°40'N 87°50'W"       degrees, minutes, seconds
                  "41d40'00\"N 087d50'W"  d ' " for the signs
                  41:40:00N 087:50:00W    colons between the components
+                 41-52-41.2000N 087-37-47.3000W
+                                         FAA: degrees-minutes-seconds with
+                                         hyphens, the hemisphere letter needed
+                 4152N08738W             ICAO and NOTAM: degrees and minutes,
+                 415241N0873747W         or with seconds, in fixed digits
+                 "N41 52.687 W087 37.788"
+                 "41 52.687N 087 37.788W"
+                                         degrees and decimal minutes (GPS,
+                                         EFB, beacon alerts): written apart,
+                                         each coordinate needs its letter
   a station fix  JOT270015               identifier, radial (3 digits),
                  "JOT 270/15"            nautical miles (3 digits); the
                  "JOT R270 D15"          radial is magnetic, by the station's
@@ -207,12 +218,26 @@ cell ORD 309, 309NW 309NE 309SE 309SW its corners, 309CT its centre, 309T
 (309T2..309T9) the targets in it, T01..T9999 target n otherwise, Z0001..
 when a name is taken; the chart and the whole label are in the comment.
 
-Station bearings are of the target from the station (true, and as the
-station's magnetic radial); airport bearings are from the target.
+A target that contradicts itself or could be read two ways is refused
+with the reason: a sign and a hemisphere letter together (-87.6W), two
+latitudes or two longitudes, a single letter on the wrong number (41.8
+87.6N), hyphens outside the FAA form, four numbers without letters.
+
+Stations are chosen and ordered by the distance printed; station bearings
+are of the target from the station (true, and as the station's magnetic
+radial); airport bearings are from the target. With --airports N the text
+says "3 nearest of 23 within 25 NM", and JSON and CSV carry
+airports_within. Positions are also given in degrees and decimal minutes
+for GPS entry (lat_dm, lon_dm: 41°52.687'N 087°37.788'W). An answer east of
+Greenwich, south of the equator or on no chart is given with a warning on
+standard error and in the JSON array "warnings".
 
 Examples
   kalderun locate 41.6667 -87.8333
   kalderun locate JOT270015 --format json
+  kalderun locate 41-52-41.2000N 087-37-47.3000W
+  kalderun locate 4152N08738W
+  kalderun locate "N41 52.687 W087 37.788"
   kalderun locate "ORD 309B" --units km --radius 10
   printf '41.5, -87.3\n' | kalderun locate
   kalderun locate --input targets.txt --format csv > answers.csv

@@ -1,7 +1,9 @@
 #include "locate/output.h"
 
 #include <GeographicLib/DMS.hpp>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "calc/base.h"
@@ -143,6 +145,8 @@ void AppendJson(const Outcome& outcome, const Locator& locator, std::string& out
   o.Key("lon").Raw(Fixed(a.lon, 6));
   o.Key("lat_dms").String(LatitudeDms(a.lat));
   o.Key("lon_dms").String(LongitudeDms(a.lon));
+  o.Key("lat_dm").String(LatitudeDm(a.lat));
+  o.Key("lon_dm").String(LongitudeDm(a.lon));
   if (a.cell) {
     const GridCell& c = *a.cell;
     o.Key("chart").String(c.chart->Name);
@@ -171,6 +175,14 @@ void AppendJson(const Outcome& outcome, const Locator& locator, std::string& out
   JsonStations(out, a, locator.Data());
   o.Key("airports");
   JsonAirports(out, a, locator.Data());
+  o.Key("airports_within").Int(static_cast<long long>(a.airportsWithin));
+  o.Key("warnings");
+  out += '[';
+  for (std::size_t k = 0; k < a.warnings.size(); ++k) {
+    if (k > 0) out += ',';
+    AppendJsonString(out, a.warnings[k]);
+  }
+  out += ']';
   o.Close();
   out += '\n';
 }
@@ -215,9 +227,9 @@ class CsvRow {
 };
 
 constexpr const char* kCsvScalars[] = {
-    "input",       "line", "lat",   "lon",     "lat_dms",    "lon_dms",    "chart",
-    "chart_ident", "grid", "label", "quarter", "cell_north", "cell_south", "cell_west",
-    "cell_east",   "gars", "mgrs",  "units",   "radius",     "model"};
+    "input",     "line",        "lat",  "lon",   "lat_dms", "lon_dms",    "lat_dm",     "lon_dm",
+    "chart",     "chart_ident", "grid", "label", "quarter", "cell_north", "cell_south", "cell_west",
+    "cell_east", "gars",        "mgrs", "units", "radius",  "model"};
 constexpr const char* kCsvStation[] = {"ident",    "name",         "type",           "freq",
                                        "distance", "bearing_true", "radial_magnetic"};
 constexpr const char* kCsvAirport[] = {"ident", "name",     "municipality", "state",
@@ -231,13 +243,15 @@ void AppendCsv(const Outcome& outcome, const Locator& locator, std::string& out)
   CsvRow row(out);
   row << outcome.input << (outcome.line ? std::to_string(*outcome.line) : std::string());
   if (!outcome.answer) {
-    row.Empty(kCsvScalarCount - 2 + settings.stations * kCsvStationCount + 1 + kCsvAirportCount);
+    row.Empty(kCsvScalarCount - 2 + settings.stations * kCsvStationCount + 2 + kCsvAirportCount +
+              1);
     row << outcome.error;
     row.End();
     return;
   }
   const Answer& a = *outcome.answer;
-  row << Fixed(a.lat, 6) << Fixed(a.lon, 6) << LatitudeDms(a.lat) << LongitudeDms(a.lon);
+  row << Fixed(a.lat, 6) << Fixed(a.lon, 6) << LatitudeDms(a.lat) << LongitudeDms(a.lon)
+      << LatitudeDm(a.lat) << LongitudeDm(a.lon);
   if (a.cell) {
     const GridCell& c = *a.cell;
     row << c.chart->Name << c.chart->Ident << std::to_string(c.location.gridNumber)
@@ -262,7 +276,7 @@ void AppendCsv(const Outcome& outcome, const Locator& locator, std::string& out)
         << std::to_string(WholeBearing(r.leg.bearing))
         << (radial ? std::to_string(*radial) : std::string());
   }
-  row << std::to_string(a.airports.size());
+  row << std::to_string(a.airports.size()) << std::to_string(a.airportsWithin);
   if (a.airports.empty()) {
     row.Empty(kCsvAirportCount);
   } else {
@@ -271,7 +285,9 @@ void AppendCsv(const Outcome& outcome, const Locator& locator, std::string& out)
     (row << ap.ident << ap.name).Maybe(ap.municipality).Maybe(ap.state).Maybe(ap.type)
         << Tenths(r.leg.distance) << std::to_string(WholeBearing(r.leg.bearing));
   }
-  row << std::string_view();  // no error
+  std::string warnings;
+  for (const std::string& w : a.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
+  row << warnings << std::string_view();  // no error
   row.End();
 }
 
@@ -300,6 +316,8 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
   const std::string unit = settings.model.units.label;
   out += "  position  " + Fixed(a.lat, 6) + " " + Fixed(a.lon, 6) + "   " + LatitudeDms(a.lat) +
          " " + LongitudeDms(a.lon) + "\n";
+  out += "  GPS       " + LatitudeDm(a.lat) + " " + LongitudeDm(a.lon) + "\n";
+  for (const std::string& w : a.warnings) out += "  warning   " + w + "\n";
   if (a.cell) {
     const GridCell& c = *a.cell;
     out += "  grid      " + c.location.GridLabel + " quarter " + c.quarter + "   " + c.chart->Name +
@@ -326,8 +344,10 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
     }
     out += '\n';
   }
-  out += "  airports  " + std::to_string(a.airports.size()) + " within " +
-         Shortest(settings.radius) + " " + unit + ", bearing from the target\n";
+  out += "  airports  " + std::to_string(a.airports.size()) +
+         (a.airports.size() < a.airportsWithin ? " nearest of " + std::to_string(a.airportsWithin)
+                                               : std::string()) +
+         " within " + Shortest(settings.radius) + " " + unit + ", bearing from the target\n";
   for (const Reach& r : a.airports) {
     const Airport& ap = data.AirportAt(r.index);
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
@@ -378,6 +398,32 @@ std::string LongitudeDms(double lon) {
   return WithDegreeSign(DMS::Encode(lon, DMS::SECOND, 1, DMS::LONGITUDE));
 }
 
+namespace {
+
+// Digits of `value`, at least `width` of them.
+std::string ZeroPadded(std::int64_t value, std::size_t width) {
+  const std::string digits = std::to_string(value);
+  return digits.size() >= width ? digits : std::string(width - digits.size(), '0') + digits;
+}
+
+std::string DegreesMinutes(double degrees, std::size_t degreeDigits, const char* letters) {
+  const std::int64_t thousandths = Round(std::fabs(degrees) * 60000);
+  const std::int64_t minutes = thousandths % 60000;
+  return ZeroPadded(thousandths / 60000, degreeDigits) + "\xC2\xB0" +
+         ZeroPadded(minutes / 1000, 2) + "." + ZeroPadded(minutes % 1000, 3) + "'" +
+         letters[degrees < 0 ? 1 : 0];
+}
+
+}  // namespace
+
+std::string LatitudeDm(double lat) {
+  return DegreesMinutes(lat, 2, "NS");
+}
+
+std::string LongitudeDm(double lon) {
+  return DegreesMinutes(lon, 3, "EW");
+}
+
 std::string Tenths(double distance) {
   const std::int64_t tenths = Round(distance * 10);
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
@@ -420,9 +466,11 @@ std::string CsvHeader(const LocateSettings& settings) {
   for (std::size_t k = 1; k <= settings.stations; ++k) {
     for (const char* name : kCsvStation) row << "station" + std::to_string(k) + "_" + name;
   }
-  row << "airport_count";
+  row << "airport_count"
+      << "airports_within";
   for (const char* name : kCsvAirport) row << std::string("airport1_") + name;
-  row << "error";
+  row << "warnings"
+      << "error";
   row.End();
   return out;
 }

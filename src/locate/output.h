@@ -31,6 +31,10 @@ void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator
 // Degrees as 41°40'00.0"N and 087°50'00.0"W.
 std::string LatitudeDms(double lat);
 std::string LongitudeDms(double lon);
+// Degrees and decimal minutes, as GPS units take them: 41°52.687'N and
+// 087°37.788'W (minutes rounded to thousandths, carried into the degrees).
+std::string LatitudeDm(double lat);
+std::string LongitudeDm(double lon);
 
 // A distance to a tenth of its unit, half away from zero ("15.3").
 std::string Tenths(double distance);

@@ -1,6 +1,7 @@
 #include "locate/target.h"
 
 #include <GeographicLib/DMS.hpp>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -191,55 +192,171 @@ Form ReadStationFix(std::string_view upper, const Locator& locator, Position& wh
 bool IsHemisphere(std::string_view w) {
   return w.size() == 1 && std::string_view("NSEWnsew").find(w[0]) != std::string_view::npos;
 }
-bool HasHemisphere(std::string_view w) {
-  return w.find_first_of("NSEWnsew") != std::string_view::npos;
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsLatitudeLetter(char c) {
+  return c == 'N' || c == 'S';
 }
 // Ends with the mark of a degree, minute or second component.
 bool EndsWithMark(std::string_view w) {
-  for (std::string_view mark :
-       {"d", "D", "'", "\"", "\xC2\xB0", "\xB0", "\xC2\xBA", "\xE2\x80\xB2", "\xE2\x80\xB3"}) {
+  for (std::string_view mark : {"d", "D", "'", "\"", "\xC2\xB0", "\xB0", "\xC2\xBA", "\xE2\x80\xB2",
+                                "\xE2\x80\xB3", "\xE2\x80\x99", "\xE2\x80\x9D"}) {
     if (w.size() >= mark.size() && w.substr(w.size() - mark.size()) == mark) return true;
   }
   return false;
 }
 
-// The words of a position (split at blanks and commas) put back into its
-// two halves: a lone hemisphere letter joins its number, and a component
-// after a mark joins the one before it.
-std::vector<std::string> Halves(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    if (IsBlank(c) || c == ',') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
+// One number of a position as written, without its hemisphere letters
+// (its components joined when marks end them: "41° 30'" is one).
+struct Number {
+  std::string text;
+};
 
-  std::vector<std::string> halves;
-  bool letterWaiting = false;  // the last half is a hemisphere letter before its number
-  for (const std::string& w : words) {
+// The target as a sequence of numbers and hemisphere letters. A letter
+// counts as such when it stands alone or at either end of a word next to a
+// character that is not a letter ("N41", "52.687N", but not "nan").
+struct Pieces {
+  std::vector<Number> numbers;
+  // Letters in order of writing, each with the count of numbers written
+  // before it.
+  std::vector<std::pair<char, std::size_t>> letters;
+};
+
+Pieces SplitPosition(std::string_view text) {
+  Pieces pieces;
+  bool joinNext = false;  // the last number ended with a mark
+  const auto word = [&](std::string_view w) {
     if (IsHemisphere(w)) {
-      if (!halves.empty() && !letterWaiting && !HasHemisphere(halves.back())) {
-        halves.back() += w;
-      } else {
-        halves.push_back(w);
-        letterWaiting = true;
-      }
-    } else if (letterWaiting) {
-      halves.back() += w;
-      letterWaiting = false;
-    } else if (!halves.empty() && EndsWithMark(halves.back()) && !HasHemisphere(halves.back()) &&
-               IsDigit(w[0])) {
-      halves.back() += w;
+      pieces.letters.emplace_back(Upper(w[0]), pieces.numbers.size());
+      joinNext = false;
+      return;
+    }
+    char before = 0, after = 0;
+    if (w.size() >= 2 && IsHemisphere(w.substr(0, 1)) && !IsAsciiLetter(w[1])) {
+      before = Upper(w[0]);
+      w.remove_prefix(1);
+    }
+    if (w.size() >= 2 && IsHemisphere(w.substr(w.size() - 1)) && !IsAsciiLetter(w[w.size() - 2])) {
+      after = Upper(w.back());
+      w.remove_suffix(1);
+    }
+    if (before != 0) {
+      pieces.letters.emplace_back(before, pieces.numbers.size());
+      joinNext = false;
+    }
+    if (joinNext && IsDigit(w[0])) {
+      pieces.numbers.back().text += w;
     } else {
-      halves.push_back(w);
+      pieces.numbers.push_back({std::string(w)});
+    }
+    joinNext = EndsWithMark(w) && after == 0;
+    if (after != 0) pieces.letters.emplace_back(after, pieces.numbers.size());
+  };
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || IsBlank(text[i]) || text[i] == ',') {
+      if (i > from) word(text.substr(from, i - from));
+      from = i + 1;
     }
   }
-  return halves;
+  return pieces;
+}
+
+std::string Listed(const std::vector<Number>& numbers) {
+  std::string list;
+  for (const Number& n : numbers) list += (list.empty() ? "" : ", ") + n.text;
+  return list;
+}
+
+// Digits, with a fraction when `fraction`: the text's shape alone.
+bool Plain(std::string_view s, bool fraction) {
+  bool digit = false, point = false;
+  for (char c : s) {
+    if (IsDigit(c)) {
+      digit = true;
+    } else if (c == '.' && fraction && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// A sign or a hyphen after the first character: GeographicLib's decoder
+// adds such pieces up ("41-52-41.2" is 41 - 52 - 41.2).
+bool HasInnerSign(std::string_view s) {
+  return s.find_first_of("+-", 1) != std::string_view::npos;
+}
+
+// The FAA form's number, 41-52-41.2000 or 087-37-47.3000: degrees, minutes
+// and seconds between hyphens, a fraction on the seconds only. Turned into
+// the colon form the decoder reads (41:52:41.2000).
+std::optional<std::string> FaaAsColons(std::string_view s) {
+  std::string colons;
+  int hyphens = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && s[i] != '-') continue;
+    const std::string_view part = s.substr(from, i - from);
+    const bool last = i == s.size();
+    if (part.empty() || !Plain(part, last) || (!last && part.size() > 3) ||
+        (hyphens > 0 &&
+         (part.find('.') == std::string_view::npos ? part.size() : part.find('.')) != 2)) {
+      return std::nullopt;
+    }
+    colons += part;
+    if (!last) {
+      colons += ':';
+      ++hyphens;
+    }
+    from = i + 1;
+  }
+  if (hyphens != 2) return std::nullopt;
+  return colons;
+}
+
+// The ICAO and NOTAM compact form, 4152N08738W or 415241N0873747W (blanks
+// between its halves allowed): degrees and minutes, or degrees, minutes and
+// seconds, as fixed digits, each half ended by its letter. nullopt when the
+// text is not in this form.
+std::optional<std::pair<std::string, std::string>> CompactAsColons(std::string_view text) {
+  std::string packed;
+  for (char c : text) {
+    if (!IsBlank(c)) packed += Upper(c);
+  }
+  const auto half = [&](std::size_t& at, int degreeDigits, std::string_view letters) {
+    std::size_t n = at;
+    while (n < packed.size() && IsDigit(packed[n])) ++n;
+    const std::size_t digits = n - at;
+    std::size_t end = n;
+    if (end < packed.size() && packed[end] == '.') {
+      ++end;
+      while (end < packed.size() && IsDigit(packed[end])) ++end;
+      if (end == n + 1) return std::string();
+    }
+    const std::size_t want = static_cast<std::size_t>(degreeDigits);
+    if ((digits != want + 2 && digits != want + 4) || end >= packed.size() ||
+        letters.find(packed[end]) == std::string_view::npos) {
+      return std::string();
+    }
+    std::string colons = packed.substr(at, want) + ":" + packed.substr(at + want, 2);
+    if (digits == want + 4) colons += ":" + packed.substr(at + want + 2, 2);
+    colons += packed.substr(n, end - n);  // the fraction
+    colons += packed[end];
+    at = end + 1;
+    return colons;
+  };
+  std::size_t at = 0;
+  std::string lat = half(at, 2, "NS");
+  if (lat.empty()) return std::nullopt;
+  std::string lon = half(at, 3, "EW");
+  if (lon.empty() || at != packed.size()) return std::nullopt;
+  return std::pair{std::move(lat), std::move(lon)};
 }
 
 // The colon form as GeographicLib documents it, in each piece of a half
@@ -272,6 +389,142 @@ bool ColonsAsDocumented(std::string_view half) {
   return true;
 }
 
+// The two halves of a position, each in a form GeographicLib's decoder
+// reads as written: a latitude and a longitude, each with its letter when
+// it has one. The aviation forms are brought into the colon form first;
+// what could be read two ways, or contradicts itself, is refused with the
+// reason in `why`.
+std::optional<std::array<std::string, 2>> Halves(std::string_view text, std::string& why) {
+  if (auto compact = CompactAsColons(text)) return std::array{compact->first, compact->second};
+  const Pieces pieces = SplitPosition(text);
+  const std::vector<Number>& numbers = pieces.numbers;
+  const std::size_t count = numbers.size();
+  const std::size_t letters = pieces.letters.size();
+  if (count < 2 || (count > 2 && letters != 2)) {
+    why = "not a position, station fix or grid label";
+    if (count == 0) return std::nullopt;
+    why += ": found " + std::to_string(count) + (count == 1 ? " number: " : " numbers: ") +
+           Listed(numbers) + "; a position is a latitude and a longitude";
+    if (count > 2) {
+      why +=
+          ", and written apart, degrees and minutes need the hemisphere letter of each "
+          "(41 52.687N 087 37.788W)";
+    }
+    return std::nullopt;
+  }
+  // Each coordinate: its numbers [begin, end), its letter and whether the
+  // letter stands before them.
+  struct Coordinate {
+    std::size_t begin = 0, end = 0;
+    char letter = 0;
+    bool before = false;
+  };
+  std::array<Coordinate, 2> coordinates;
+  if (count == 2) {
+    coordinates = {Coordinate{0, 1}, Coordinate{1, 2}};
+    for (const auto& [letter, at] : pieces.letters) {
+      // Between the two numbers a letter is the first one's unless that
+      // one has a letter already.
+      Coordinate& c =
+          at == 0 || (at == 1 && coordinates[0].letter == 0) ? coordinates[0] : coordinates[1];
+      if (c.letter != 0) {
+        why = "not a position: two hemisphere letters on " + numbers[c.begin].text;
+        return std::nullopt;
+      }
+      c.letter = letter;
+      c.before = at == c.begin;
+    }
+  } else {
+    const std::size_t first = pieces.letters[0].second, second = pieces.letters[1].second;
+    std::size_t split = 0;
+    bool before = false;
+    if (first == 0 && second > 0 && second < count) {
+      split = second;  // N41 52.687 W087 37.788
+      before = true;
+    } else if (first > 0 && first < count && (second == count || second == first)) {
+      split = first;  // 41 52.687N 087 37.788W
+    } else {
+      why = "not a position: found " + std::to_string(count) + " numbers (" + Listed(numbers) +
+            ") and the hemisphere letters do not tell which are the latitude's";
+      return std::nullopt;
+    }
+    coordinates = {Coordinate{0, split, pieces.letters[0].first, before},
+                   Coordinate{split, count, pieces.letters[1].first, before && second == split}};
+  }
+  std::array<std::string, 2> halves;
+  for (std::size_t k = 0; k < 2; ++k) {
+    const Coordinate& c = coordinates[k];
+    std::string written;
+    for (std::size_t i = c.begin; i < c.end; ++i)
+      written += (written.empty() ? "" : " ") + numbers[i].text;
+    const std::string letter = c.letter != 0 ? std::string(1, c.letter) : "";
+    const std::string shown = c.before ? letter + written : written + letter;
+    const std::string& lead = numbers[c.begin].text;
+    if (c.letter != 0 && (lead[0] == '-' || lead[0] == '+')) {
+      why = "not a position: " + shown + " has both a " + (lead[0] == '-' ? "minus" : "plus") +
+            " sign and the hemisphere letter " + letter;
+      return std::nullopt;
+    }
+    if (c.end - c.begin > 3) {
+      why = "not a position: " + shown + ": more than degrees, minutes and seconds";
+      return std::nullopt;
+    }
+    std::string& half = halves[k];
+    if (c.end - c.begin > 1) {
+      // Degrees, minutes and seconds apart: plain numbers, a fraction on
+      // the last alone.
+      for (std::size_t i = c.begin; i < c.end; ++i) {
+        if (!Plain(numbers[i].text, i + 1 == c.end)) {
+          why = "not a position: " + shown +
+                ": degrees, minutes and seconds written apart must be plain numbers, a fraction "
+                "on the last only (41 52.687N)";
+          return std::nullopt;
+        }
+        half += (i > c.begin ? ":" : "") + numbers[i].text;
+      }
+    } else if (HasInnerSign(lead)) {
+      const std::size_t hyphen = lead.find('-', 1);
+      const bool hyphenated = hyphen != std::string::npos && IsDigit(lead[hyphen - 1]);
+      const std::optional<std::string> faa =
+          hyphenated ? FaaAsColons(lead[0] == '-' || lead[0] == '+' ? lead.substr(1) : lead)
+                     : std::nullopt;
+      if (!hyphenated) {
+        why = "not a position: " + shown + ": a sign inside a number (pieces are not added up)";
+        return std::nullopt;
+      }
+      if (!faa) {
+        why = "not a position: " + shown +
+              ": hyphenated numbers are read only in the FAA form, degrees-minutes-seconds and "
+              "a hemisphere letter (41-52-41.2000N 087-37-47.3000W)";
+        return std::nullopt;
+      }
+      if (c.letter == 0) {
+        why = "not a position: " + shown +
+              ": the FAA form needs its hemisphere letter (41-52-41.2000N 087-37-47.3000W)";
+        return std::nullopt;
+      }
+      half = *faa;
+    } else {
+      half = lead;
+    }
+    half += letter;
+  }
+  const char a = coordinates[0].letter, b = coordinates[1].letter;
+  const std::string both = Listed({{halves[0]}, {halves[1]}});
+  if (a != 0 && b != 0 && IsLatitudeLetter(a) == IsLatitudeLetter(b)) {
+    why = std::string("not a position: two ") + (IsLatitudeLetter(a) ? "latitudes" : "longitudes") +
+          " (" + both + ") and no " + (IsLatitudeLetter(a) ? "longitude" : "latitude");
+    return std::nullopt;
+  }
+  if ((a != 0 && b == 0 && !IsLatitudeLetter(a)) || (a == 0 && b != 0 && IsLatitudeLetter(b))) {
+    why = std::string("not a position: the hemisphere letter ") + (a != 0 ? a : b) + " on the " +
+          (a != 0 ? "first number, where the latitude" : "second number, where the longitude") +
+          " stands (" + both + "); give both their letters or write the latitude first";
+    return std::nullopt;
+  }
+  return halves;
+}
+
 }  // namespace
 
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
@@ -281,15 +534,9 @@ std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
     why = "not a position: a NUL byte in the target";
     return std::nullopt;
   }
-  const std::vector<std::string> halves = Halves(text);
-  if (halves.size() != 2) {
-    why =
-        "not a position, station fix or grid label (a position needs a latitude and a "
-        "longitude, " +
-        std::to_string(halves.size()) + (halves.size() == 1 ? " part given)" : " parts given)");
-    return std::nullopt;
-  }
-  for (const std::string& half : halves) {
+  const std::optional<std::array<std::string, 2>> halves = Halves(text, why);
+  if (!halves) return std::nullopt;
+  for (const std::string& half : *halves) {
     if (!ColonsAsDocumented(half)) {
       why = "not a position: " + half +
             ": colons may only separate up to three plain numbers (41:30:00N)";
@@ -298,7 +545,7 @@ std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
   }
   Position where;
   try {
-    GeographicLib::DMS::DecodeLatLon(halves[0], halves[1], where.lat, where.lon);
+    GeographicLib::DMS::DecodeLatLon((*halves)[0], (*halves)[1], where.lat, where.lon);
   } catch (const std::exception& e) {
     why = std::string("not a position: ") + e.what();
     return std::nullopt;

@@ -373,6 +373,10 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<int>& codes) {
 }
 
 void KeyDecoder::FeedByte(unsigned char byte, std::vector<int>& codes) {
+  // Text copied on Windows ends its lines with CR LF: one Enter, not two.
+  const bool lineFeedAfterReturn = afterCr_ && byte == '\n';
+  afterCr_ = byte == '\r' && sequence_.empty();
+  if (lineFeedAfterReturn) return;
   if (sequence_.empty()) {
     if (byte == kEsc) {
       utf8_left_ = 0;  // a character cut short is dropped
@@ -419,6 +423,7 @@ void KeyDecoder::Timeout(std::vector<int>& codes) {
 }
 
 void KeyDecoder::Reset() {
+  afterCr_ = false;
   sequence_.clear();
   overlong_ = false;
   utf8_left_ = 0;

@@ -382,6 +382,19 @@ TEST(FeaturesEndToEnd, PrinterThatCannotBeWrittenEndsWithRuntimeError160) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "printer"));
 }
 
+// A target pasted from text copied on Windows: its CR LF line ends are one
+// Enter each, so the coordinates arrive whole and the program goes on.
+TEST(FeaturesEndToEnd, ACoordinatePastedWithCrLfIsOneEnterALine) {
+  TempDir dir;
+  VtermSession s(Fast(dir, {"P-"}));
+  ASSERT_TRUE(s.WaitFor([&] { return AtLatitudePrompt(s); }, 10s)) << s.Text();
+  s.Type("41\r\n40\r\n0\r\n87\r\n50\r\n0\r\n");
+  ASSERT_TRUE(s.WaitFor([&] { return PromptShown(s, 24, kContinuePrompt); }, 10s)) << s.Text();
+  EXPECT_NE(s.Row(2).find("grid number ORD 309"), std::string::npos) << s.Text();
+  EXPECT_TRUE(s.Running());
+  EndAtTheContinuePrompt(s);
+}
+
 // One target in each of two runs: the second run appends to the record.
 TEST(FeaturesEndToEnd, PrintedRecordIsAppendedAcrossRuns) {
   TempDir dir;
@@ -431,6 +444,17 @@ TEST(FeaturesEndToEnd, FourParametersEndWithTheFramedMessage) {
       << text;
   EXPECT_GE(s.Bells(), 1);
   EXPECT_FALSE(dir.Exists("LPT1"));
+}
+
+// With standard error on the terminal too, the framed message keeps rows 3
+// to 5 and the cause line follows it.
+TEST(FeaturesEndToEnd, TheCauseLineComesAfterTheFramedMessage) {
+  TempDir dir;
+  VtermSession s(Fast(dir, {"N", "25", "P+", "S"}));
+  ASSERT_TRUE(s.WaitForExit(10s)) << s.Text();
+  EXPECT_EQ(s.ExitCode(), 1);
+  EXPECT_EQ(s.Row(3), "     *****  Invalid number of parameters.  *****") << s.Text();
+  EXPECT_EQ(s.Row(6), "kalderun: 4 parameters given; at most 3 (kalderun --help)") << s.Text();
 }
 
 // ---- --help and --version.

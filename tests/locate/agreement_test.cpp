@@ -2,8 +2,9 @@
 // United States and the data's box go through the classic program (the
 // scripted platform, parameters N 25 P+, its printed record read back) and
 // through locate on the same DAT files and on a database made from them.
-// Chart, label, the three stations with rounded distances and bearings, and
-// the airports within 25 NM with their rounded distances must be the same.
+// Chart, label, the three stations' rounded distances (and the stations and
+// bearings where no two round alike), and the airports within 25 NM with
+// their rounded distances must be the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <tuple>
 
 #include "calc/dat_tables.h"
+#include "classic/grid_screen.h"
 #include "classic/program.h"
 #include "classic/report_screens.h"
 #include "locate/target.h"
@@ -166,7 +168,7 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
   const std::vector<Record> classic = ReadRecords(pc.Printer());
   ASSERT_EQ(classic.size(), typed.size());
 
-  int airportsCompared = 0;
+  int airportsCompared = 0, linesCompared = 0;
   for (std::size_t i = 0; i < typed.size(); ++i) {
     const std::string target = typed[i].first + "N " + typed[i].second + "W";
     std::string why;
@@ -182,7 +184,20 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
     EXPECT_EQ(mine.chart, theirs.chart) << target;
     EXPECT_EQ(mine.label, theirs.label) << target;
     ASSERT_EQ(mine.vors.size(), 3u) << target;
-    EXPECT_EQ(mine.vors, theirs.vors) << target;
+    ASSERT_EQ(theirs.vors.size(), 3u) << target;
+    // locate orders by the exact distance, the classic screen by whole
+    // units: the same whole distances, and the same station wherever its
+    // whole distance is not shared (by another line or by the last one,
+    // which a fourth station may share).
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(mine.vors[k].distance, theirs.vors[k].distance) << target;
+      const auto same = [&](const VorLine& v) { return v.distance == mine.vors[k].distance; };
+      if (std::count_if(theirs.vors.begin(), theirs.vors.end(), same) == 1 &&
+          mine.vors[k].distance != theirs.vors.back().distance) {
+        EXPECT_EQ(mine.vors[k], theirs.vors[k]) << target;
+        ++linesCompared;
+      }
+    }
     EXPECT_EQ(mine.airports, theirs.airports) << target;
     airportsCompared += static_cast<int>(theirs.airports.size());
 
@@ -201,6 +216,60 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
     }
   }
   EXPECT_GT(airportsCompared, 5000);
+  EXPECT_GT(linesCompared, 1500);
+}
+
+// Every whole- and quarter-degree point on the charts, in both front ends:
+// the classic screen's label and locate's are the same, the cell so named
+// holds the point (a chart's south and east edges belong to its last row
+// and column), and locate reads the label with its quarter back into that
+// cell and quarter.
+TEST(Agreement, EveryQuarterDegreePointOnTheChartsIsInItsLabelledCell) {
+  const Locator locator(NavigationData{}, LocateSettings{});
+  const Settings mono;
+  const DataBox none;
+  int points = 0, southOrEastEdges = 0;
+  for (int q = 24 * 4; q <= 49 * 4; ++q) {
+    for (int w = 61 * 4; w <= 125 * 4; ++w) {
+      const double lat = q / 4.0, west = w / 4.0;
+      const std::optional<GridCell> cell = FindCell(lat, -west);
+      kalderun::test::ScriptedPlatform pc;
+      LocateGrid(pc, mono, Target{lat, west, true}, none);
+      const std::string sentence = pc.Screen().RowText(2);
+      if (!cell) {
+        EXPECT_EQ(sentence, "") << lat << " " << west;
+        continue;
+      }
+      ++points;
+      const SectionalChart& chart = *cell->chart;
+      const std::string& label = cell->location.GridLabel;
+      EXPECT_EQ(sentence, std::string(" Coordinates are located on the ") + chart.Name +
+                              " sectional, grid number " + label)
+          << lat << " " << west;
+      // The cell of the label's number, from the chart's own edges.
+      const int number = std::stoi(label.substr(4));
+      ASSERT_GE(number, 1) << label;
+      ASSERT_LE(number, chart.Columns * chart.Rows) << label << " at " << lat << " " << west;
+      const double north = chart.NorthLat - (number - 1) / chart.Columns * 0.25;
+      const double cellWest = chart.WestLon - (number - 1) % chart.Columns * 0.25;
+      EXPECT_TRUE(north - 0.25 <= lat && lat <= north) << label << " at " << lat << " " << west;
+      EXPECT_TRUE(cellWest - 0.25 <= west && west <= cellWest)
+          << label << " at " << lat << " " << west;
+      if (lat == chart.NorthLat - chart.Rows * 0.25 ||
+          west == chart.WestLon - chart.Columns * 0.25) {
+        ++southOrEastEdges;
+      }
+      std::string why;
+      const std::optional<Position> back = ReadTarget(label + cell->quarter, locator, why);
+      ASSERT_TRUE(back.has_value()) << label << ": " << why;
+      const std::optional<GridCell> again = FindCell(back->lat, back->lon);
+      ASSERT_TRUE(again.has_value()) << label;
+      EXPECT_EQ(again->location.GridLabel, label) << lat << " " << west;
+      EXPECT_EQ(again->quarter, cell->quarter) << lat << " " << west;
+    }
+  }
+  EXPECT_GT(points, 17000);
+  EXPECT_GT(southOrEastEdges, 300);
 }
 
 }  // namespace

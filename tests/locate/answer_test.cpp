@@ -85,17 +85,52 @@ TEST(Earth, WholeBearings) {
   for (const auto& [degrees, whole] : cases) EXPECT_EQ(WholeBearing(degrees), whole) << degrees;
 }
 
-TEST(ChooseStations, RoundedDistanceThenEarlierStation) {
-  const std::vector<Reach> candidates = {
-      {1, {20.0, 0}}, {5, {14.6, 0}}, {9, {15.0, 0}}, {2, {15.4, 0}}, {7, {14.4, 0}}};
-  const std::vector<Reach> chosen = ChooseStations(candidates, 3);
-  ASSERT_EQ(chosen.size(), 3u);
-  // 14.4 rounds to 14; then 15.4, 14.6 and 15.0 all round to 15: by slot.
+TEST(ChooseStations, ExactDistanceThenEarlierStation) {
+  const std::vector<Reach> candidates = {{1, {20.0, 0}}, {5, {14.6, 0}}, {9, {15.0, 0}},
+                                         {2, {15.4, 0}}, {7, {14.4, 0}}, {3, {14.6, 0}},
+                                         {4, {NAN, 0}}};
+  const std::vector<Reach> chosen = ChooseStations(candidates, 4);
+  // By the distance printed, not by whole units (14.4, 14.6, 15.0 and 15.4
+  // would tie at 15 but for the first); equal distances by data order.
+  ASSERT_EQ(chosen.size(), 4u);
   EXPECT_EQ(chosen[0].index, 7u);
-  EXPECT_EQ(chosen[1].index, 2u);
+  EXPECT_EQ(chosen[1].index, 3u);
   EXPECT_EQ(chosen[2].index, 5u);
-  EXPECT_EQ(ChooseStations(candidates, 10).size(), 5u);
+  EXPECT_EQ(chosen[3].index, 9u);
+  const std::vector<Reach> all = ChooseStations(candidates, 10);
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all.back().index, 4u);  // not a number: last
   EXPECT_TRUE(ChooseStations(candidates, 0).empty());
+}
+
+// 1000 random targets over the charts and beyond: the stations named are
+// those a sort of every station by its own distance gives, in that order,
+// so that the printed distances never go down.
+TEST(Locator, StationsInTheOrderOfTheirDistances) {
+  const NavigationData data = test::FromDat(kalderun::test::ReadSourceFile("data/VOR.DAT"), "");
+  for (bool wgs84 : {false, true}) {
+    LocateSettings settings;
+    settings.model.wgs84 = wgs84;
+    settings.stations = 5;
+    const Locator locator(data, settings);
+    std::mt19937 random(1642);
+    std::uniform_real_distribution<double> lat(20, 52), lon(-130, -60);
+    for (int q = 0; q < 1000; ++q) {
+      const double tlat = lat(random), tlon = lon(random);
+      std::vector<std::pair<double, std::size_t>> every;
+      for (std::size_t i = 0; i < data.stations.size(); ++i) {
+        const Station& s = data.stations[i];
+        every.emplace_back(StationToTarget(settings.model, s.lat, s.lon, tlat, tlon).distance, i);
+      }
+      std::sort(every.begin(), every.end());
+      const Answer answer = locator.Locate(tlat, tlon);
+      ASSERT_EQ(answer.stations.size(), 5u);
+      for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(answer.stations[k].index, every[k].second) << tlat << " " << tlon << " " << k;
+        EXPECT_EQ(answer.stations[k].leg.distance, every[k].first) << tlat << " " << tlon;
+      }
+    }
+  }
 }
 
 TEST(SelectAirports, WithinTheRadiusNearestFirst) {
@@ -131,7 +166,10 @@ TEST(FindCell, CellsAndQuarters) {
       {41.7, -87.8, "ORD 309", 'B'},
       {41.55, -87.9, "ORD 309", 'C'},
       {41.55, -87.8, "ORD 309", 'D'},
-      {44.5, -117, "SEA 609", 'A'},  // a chart's south-east corner
+      {44.5, -117, "SEA 576", 'D'},  // a chart's south-east corner: its last cell
+      {46, -117, "SEA 416", 'B'},    // its east edge
+      {44.5, -120, "SEA 565", 'C'},  // its south edge, where KLAMATH FALLS begins
+      {41, -85, "ORD 416", 'B'},
       {30, -120, nullptr, 0},
       {-33.87, 151.21, nullptr, 0},
   };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "locate/target.h"
 #include "locate_fixtures.h"
@@ -54,6 +56,9 @@ TEST(Json, AnswerFieldsAndTheirValues) {
   EXPECT_DOUBLE_EQ(j["lon"].get<double>(), -87.8125);
   EXPECT_EQ(j["lat_dms"], "41°41'15.0\"N");
   EXPECT_EQ(j["lon_dms"], "087°48'45.0\"W");
+  EXPECT_EQ(j["lat_dm"], "41°41.250'N");
+  EXPECT_EQ(j["lon_dm"], "087°48.750'W");
+  EXPECT_EQ(j["warnings"], json::array());  // on a chart, west and north
   EXPECT_EQ(j["chart"], "CHICAGO");
   EXPECT_EQ(j["chart_ident"], "ORD");
   EXPECT_EQ(j["grid"], 309);
@@ -93,6 +98,50 @@ TEST(Json, AnswerFieldsAndTheirValues) {
   }
   EXPECT_EQ(airports[0]["ident"], "KMDW");
   EXPECT_EQ(airports[0]["bearing_true"], 24);  // from the target to the airport
+  EXPECT_EQ(j["airports_within"], airports.size());
+}
+
+// --airports N keeps the N nearest; the answer still says how many are
+// within the radius, in every format.
+TEST(Output, NearestAirportsOfHowManyWithin) {
+  LocateSettings settings;
+  settings.airports = 1;
+  const Locator locator(test::JolietData(), settings);
+  const Outcome o = Answered(locator, "41.7, -87.8", 1);
+  ASSERT_EQ(o.answer->airports.size(), 1u);
+  EXPECT_EQ(o.answer->airportsWithin, 4u);
+  EXPECT_EQ(json::parse(Written(Format::kJson, o, locator))["airports_within"], 4);
+  const std::string text = Written(Format::kText, o, locator);
+  EXPECT_NE(text.find("  airports  1 nearest of 4 within 25 NM"), std::string::npos) << text;
+  const std::vector<std::string> header = CsvFields(CsvHeader(settings));
+  const std::vector<std::string> row = CsvFields(Written(Format::kCsv, o, locator));
+  const auto at = std::find(header.begin(), header.end(), "airports_within");
+  ASSERT_NE(at, header.end());
+  EXPECT_EQ(row[static_cast<std::size_t>(at - header.begin())], "4");
+
+  const Locator all(test::JolietData(), LocateSettings{});
+  const std::string every = Written(Format::kText, Answered(all, "41.7, -87.8", 1), all);
+  EXPECT_NE(every.find("  airports  4 within 25 NM"), std::string::npos) << every;
+}
+
+// East of Greenwich, south of the equator or on no chart: still answered,
+// with a warning that says what to check.
+TEST(Output, WarningsForAnswersAwayFromTheCharts) {
+  const Locator locator(test::JolietData(), LocateSettings{});
+  const Outcome east = Answered(locator, "41.878113 87.6298", 1);
+  const json j = json::parse(Written(Format::kJson, east, locator));
+  EXPECT_EQ(j["warnings"],
+            json::parse(R"(["87.6298 E is east of Greenwich; for the United States write -87.6298 )"
+                        R"(or 87.6298W", "the position is on no sectional chart"])"));
+  const json south =
+      json::parse(Written(Format::kJson, Answered(locator, "-41.5 -87.3", 2), locator));
+  ASSERT_EQ(south["warnings"].size(), 2u);
+  EXPECT_EQ(south["warnings"][0],
+            "41.5 S is south of the equator; for the United States write 41.5 or 41.5N");
+  const std::string text = Written(Format::kText, east, locator);
+  EXPECT_NE(text.find("  warning   87.6298 E is east of Greenwich"), std::string::npos) << text;
+  EXPECT_TRUE(Answered(locator, "30 -120", 3).answer->warnings ==
+              std::vector<std::string>{"the position is on no sectional chart"});
 }
 
 TEST(Json, OffTheChartsAndUnknownsAreNull) {
@@ -175,6 +224,10 @@ TEST(Csv, HeaderAndRowsHaveTheSameColumns) {
       EXPECT_EQ(column(row, "station5_ident"), "BDF");
     }
     EXPECT_EQ(column(row, "airport_count"), "4");
+    EXPECT_EQ(column(row, "airports_within"), "4");
+    EXPECT_EQ(column(row, "lat_dm"), "41°42.000'N");
+    EXPECT_EQ(column(row, "lon_dm"), "087°48.000'W");
+    EXPECT_EQ(column(row, "warnings"), "");
     EXPECT_EQ(column(row, "airport1_ident"), "KMDW");
   }
 }
@@ -201,6 +254,59 @@ TEST(Numbers, TenthsAndDegrees) {
   EXPECT_EQ(LatitudeDms(-33.8688), "33°52'07.7\"S");
   EXPECT_EQ(LongitudeDms(151.2093), "151°12'33.5\"E");
   EXPECT_EQ(LatitudeDms(41.9999999), "42°00'00.0\"N");  // the carry into the degrees
+  EXPECT_EQ(LatitudeDm(41.878113), "41°52.687'N");
+  EXPECT_EQ(LongitudeDm(-87.629799), "087°37.788'W");
+  EXPECT_EQ(LatitudeDm(41 + 59.9996 / 60), "42°00.000'N");  // the carry into the degrees
+  EXPECT_EQ(LongitudeDm(-(179 + 59.9999 / 60)), "180°00.000'W");
+  EXPECT_EQ(LatitudeDm(-5.5), "05°30.000'S");
+  EXPECT_EQ(LongitudeDm(7.25), "007°15.000'E");
+  EXPECT_EQ(LatitudeDm(0), "00°00.000'N");
+}
+
+// Every position form an answer prints reads back through locate as the
+// same point, within the precision it is printed to: random points over
+// the globe, both hemispheres.
+TEST(Numbers, EveryPrintedPositionReadsBackAsTheSamePoint) {
+  const Locator locator(test::JolietData(), LocateSettings{});
+  std::mt19937 random(1416);
+  std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180);
+  for (int i = 0; i < 20000; ++i) {
+    const double la = lat(random), lo = lon(random);
+    struct Form {
+      std::string lat, lon;
+      double within;  // half the last printed digit, in degrees
+    };
+    const Form forms[] = {
+        {LatitudeDms(la), LongitudeDms(lo), 0.05 / 3600 + 1e-12},
+        {LatitudeDm(la), LongitudeDm(lo), 0.0005 / 60 + 1e-12},
+    };
+    for (const Form& f : forms) {
+      for (const std::string& text : {f.lat + " " + f.lon, f.lon + ", " + f.lat}) {
+        std::string why;
+        const std::optional<Position> p = ReadTarget(text, locator, why);
+        ASSERT_TRUE(p.has_value()) << text << ": " << why;
+        EXPECT_NEAR(p->lat, la, f.within) << text;
+        // 180 E and 180 W are one meridian.
+        EXPECT_NEAR(std::remainder(p->lon - lo, 360), 0, f.within) << text;
+      }
+    }
+    // And the decimal degrees, as JSON, CSV and the text block print them.
+    const Outcome o = Answered(locator, std::to_string(la) + " " + std::to_string(lo), 1);
+    const std::string line = Written(Format::kJson, o, locator);
+    const json j = json::parse(line);
+    // The numbers as written, not as a JSON reader gives them back.
+    const auto raw = [&](const std::string& key) {
+      const std::size_t from = line.find("\"" + key + "\":") + key.size() + 3;
+      return line.substr(from, line.find(',', from) - from);
+    };
+    const std::string printed = raw("lat") + " " + raw("lon");
+    std::string why;
+    const std::optional<Position> p = ReadTarget(printed, locator, why);
+    ASSERT_TRUE(p.has_value()) << printed << ": " << why;
+    EXPECT_NEAR(p->lat, la, 5e-7 + 1e-12);
+    EXPECT_NEAR(p->lon, lo, 5e-7 + 1e-12);
+    EXPECT_EQ(j["lat_dm"], LatitudeDm(o.answer->lat));
+  }
 }
 
 }  // namespace

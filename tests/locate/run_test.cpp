@@ -237,5 +237,51 @@ TEST_F(RunLocateTest, AClosedOutputEndsQuietlyWithZero) {
   EXPECT_EQ(messages.find("write"), std::string::npos) << messages;
 }
 
+// Answers away from the charts are given, with their warnings on standard
+// error; an answer on the charts has none.
+TEST_F(RunLocateTest, WarningsGoToStandardErrorAndTheAnswerIsStillGiven) {
+  const RunOutput east = Run({"--data", Database(), "--format", "json", "41.878113", "87.6298"});
+  EXPECT_EQ(east.code, 0);
+  EXPECT_EQ(east.err,
+            "kalderun locate: warning: 87.6298 E is east of Greenwich; for the United States write "
+            "-87.6298 or 87.6298W (target \"41.878113 87.6298\")\n"
+            "kalderun locate: warning: the position is on no sectional chart (target \"41.878113 "
+            "87.6298\")\n");
+  EXPECT_EQ(json::parse(east.out)["warnings"].size(), 2u);
+  const RunOutput plain = Run({"--data", Database(), "41.878113", "-87.6298"});
+  EXPECT_EQ(plain.code, 0);
+  EXPECT_EQ(plain.err, "");
+  const RunOutput lines = Run({"--data", Database()}, "41.878113 -87.6298\n-41.5 -87.3\n");
+  EXPECT_EQ(lines.code, 0);
+  EXPECT_TRUE(lines.err.starts_with("kalderun locate: line 2: warning: 41.5 S is south"))
+      << lines.err;
+}
+
+// Targets read from a terminal: the command says what it waits for.
+TEST_F(RunLocateTest, ATerminalOnStandardInputIsToldWhatToType) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  const std::string typed = "41.5 -87.3\n\x04";  // a line, then Ctrl-D
+  ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int code = RunLocate({"--data", Database(), "--format", "json"}, slave, out, err);
+  ::close(out);
+  ::close(err);
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dir_.Read("stderr"),
+            "kalderun locate: reading targets from standard input, one a line; Ctrl-D to end\n");
+  EXPECT_EQ(json::parse(dir_.Read("stdout"))["label"], "ORD 343");
+
+  // Not from a file or a pipe.
+  EXPECT_EQ(Run({"--data", Database()}, "41.5 -87.3\n").err, "");
+}
+
 }  // namespace
 }  // namespace kalderun::locate

@@ -29,6 +29,18 @@ struct PositionCase {
   double lat, lon;
 };
 
+// Each text reads as its position.
+template <std::size_t N>
+void ExpectRead(const PositionCase (&cases)[N]) {
+  for (const PositionCase& c : cases) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    EXPECT_NEAR(p->lat, c.lat, kDegree) << c.text;
+    EXPECT_NEAR(p->lon, c.lon, kDegree) << c.text;
+  }
+}
+
 TEST(ReadTarget, PositionForms) {
   const double lat = 41.5, lon = -87.3;
   const PositionCase cases[] = {
@@ -46,21 +58,16 @@ TEST(ReadTarget, PositionForms) {
       {"41° 30' N, 87° 18' W", lat, lon},
       {"41d30'00\"N 087d18'00\"W", lat, lon},
       {"41:30:00N 087:18:00W", lat, lon},
-      {"41:30N 087:18:15W-0:0:15W", lat, lon},  // pieces added
       {"41°30′00″N 087°18′00″W", lat, lon},
       {"41°30.0'N 87°18.0'W", lat, lon},
       {"41.6667 -87.8333", 41.6667, -87.8333},
       {"-33.8688 151.2093", -33.8688, 151.2093},
+      {"41 30 N 87 18 W", lat, lon},  // degrees and minutes apart, each with its letter
+      {"N 41° 30', W 87° 18'", lat, lon},
       {"90 0", 90, 0},
       {"0 -180", 0, -180},
   };
-  for (const PositionCase& c : cases) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
-    EXPECT_NEAR(p->lat, c.lat, kDegree) << c.text;
-    EXPECT_NEAR(p->lon, c.lon, kDegree) << c.text;
-  }
+  ExpectRead(cases);
 }
 
 struct ErrorCase {
@@ -71,9 +78,9 @@ struct ErrorCase {
 TEST(ReadTarget, TargetsThatCannotBeRead) {
   const ErrorCase cases[] = {
       {"", "empty"},
-      {"41.5", "1 part given"},
-      {"41,5 -87,3", "4 parts given"},  // decimal commas are not read as points
-      {"41 30 N 87 18 W", "4 parts given"},
+      {"41.5", "found 1 number: 41.5"},
+      {"41,5 -87,3", "found 4 numbers: 41, 5, -87, 3"},    // decimal commas are not points
+      {"41 30 87 18", "found 4 numbers: 41, 30, 87, 18"},  // 41.5 -87.3 or 41 30' 87 18'?
       {"41° 30", "not a position"},  // one coordinate, not a latitude of 41 and a longitude 30'
       {"95 10", "Latitude 95d not in [-90d, 90d]"},
       {"41.5 200", "longitude beyond 180"},
@@ -86,7 +93,8 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
       {"10 1:2:3:4:5:6:7", "colons"},
       {"10 1\"2:3:4", "colons"},
       {"50d30:10 10", "colons"},
-      {"41.5N 42.5N", "interpreted as latitudes"},
+      {"41.5N 42.5N", "two latitudes (41.5N, 42.5N) and no longitude"},
+      {"87.5W 88E", "two longitudes"},
       {"hello world", "not a position"},
       {"XYZ270015", "no station XYZ"},
       {"JOT400015", "radial 400 beyond 360"},
@@ -104,6 +112,72 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
 
 // GeographicLib's decoder stops at a NUL and reads what is left as another
 // position: "41.5\0 -87.3" would be 87.3 S 41.5 W, "41.5 -87.3\0" 87.3 E.
+// The forms planners copy from FAA data, flight plans, GPS units and
+// beacon alerts: each gives the point it writes.
+TEST(ReadTarget, AviationForms) {
+  const double lat = 41 + 52 / 60.0 + 41.2 / 3600, lon = -(87 + 37 / 60.0 + 47.3 / 3600);
+  const double dmLat = 41 + 52.687 / 60, dmLon = -(87 + 37.788 / 60);
+  const PositionCase cases[] = {
+      // FAA: degrees-minutes-seconds with hyphens and a hemisphere letter.
+      {"41-52-41.2000N 087-37-47.3000W", lat, lon},
+      {"41-52-41.2N 87-37-47.3W", lat, lon},
+      {"087-37-47.3000W 41-52-41.2000N", lat, lon},
+      {"41-52-41.2000n, 087-37-47.3000w", lat, lon},
+      {"33-56-32.0000S 151-10-38.0000E", -(33 + 56 / 60.0 + 32 / 3600.0),
+       151 + 10 / 60.0 + 38 / 3600.0},
+      // ICAO and NOTAM: fixed digits, each half ended by its letter.
+      {"4152N08738W", 41 + 52 / 60.0, -(87 + 38 / 60.0)},
+      {"415241N0873747W", 41 + 52 / 60.0 + 41 / 3600.0, -(87 + 37 / 60.0 + 47 / 3600.0)},
+      {"4152N 08738W", 41 + 52 / 60.0, -(87 + 38 / 60.0)},
+      {"0552S10524E", -(5 + 52 / 60.0), 105 + 24 / 60.0},
+      // Degrees and decimal minutes.
+      {"N41 52.687 W087 37.788", dmLat, dmLon},
+      {"N 41° 52.687' W 087° 37.788'", dmLat, dmLon},
+      {"41 52.687N 087 37.788W", dmLat, dmLon},
+      {"41 52.687 N, 087 37.788 W", dmLat, dmLon},
+      {"41 52.7N 087 37.8W", 41 + 52.7 / 60, -(87 + 37.8 / 60)},
+      {"41°52.687'N 087°37.788'W", dmLat, dmLon},
+      {"41 52 41.2N 087 37 47.3W", lat, lon},  // and seconds
+      {"41N 087 37.788W", 41, dmLon},
+  };
+  ExpectRead(cases);
+}
+
+// What contradicts itself, or could be read two ways, is refused with the
+// reason: never the decoder's sums of pieces nor a sign multiplied by a
+// letter.
+TEST(ReadTarget, ContradictionsAreRefusedWithTheirReason) {
+  const ErrorCase cases[] = {
+      {"41.878113 -87.629799W", "-87.629799W has both a minus sign and the hemisphere letter W"},
+      {"41.878113 -87.629799N", "has both a minus sign and the hemisphere letter N"},
+      {"+41.8N 87.6W", "has both a plus sign and the hemisphere letter N"},
+      {"W -87.6 41.8N", "has both a minus sign and the hemisphere letter W"},
+      {"41.8N 42.1N", "two latitudes"},
+      {"41.8 87.6N", "the hemisphere letter N on the second number"},
+      {"41.8E -87.6", "the hemisphere letter E on the first number"},
+      {"41-52 -87-37", "hyphenated numbers are read only in the FAA form"},
+      {"41-52-41.2 087-37-47.3", "the FAA form needs its hemisphere letter"},
+      {"41-52-41.2N -087-37-47.3W", "has both a minus sign"},
+      {"41-5-41.2N 087-37-47.3W", "only in the FAA form"},
+      {"41-52-41.2-1N 087-37-47.3W", "only in the FAA form"},
+      {"41-52-61N 087-37-47.3W", "Seconds 61 not in range"},
+      {"41:30N 087:18:15W-0:0:15W", "a sign inside a number"},
+      {"41.5+1 -87.3", "a sign inside a number"},
+      {"N41 52 87 37W", "the hemisphere letters do not tell"},
+      {"41 52.687 87 37.788W", "found 4 numbers"},
+      {"41 52.5 30N 87 37W", "a fraction on the last only"},
+      {"41 52 60N 87 37W", "Seconds 60 not in range"},
+      {"41 1 2 3N 87W", "more than degrees, minutes and seconds"},
+      {"N41.5N 87W", "two hemisphere letters on"},
+      {"4152N0873W", "not a position"},  // compact with a digit short
+  };
+  for (const ErrorCase& c : cases) {
+    std::string why;
+    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
+  }
+}
+
 TEST(ReadTarget, NulByteIsRefused) {
   using namespace std::string_view_literals;
   for (const std::string_view text :

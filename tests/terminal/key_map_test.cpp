@@ -50,6 +50,11 @@ TEST(KeyDecoder, CharactersAndControlKeys) {
       {"digits and point", "4.5", {'4', '.', '5'}},
       {"carriage return", "\r", {13}},
       {"line feed", "\n", {13}},
+      // Text copied on Windows: CR LF is one Enter; apart, each is one.
+      {"CR LF pasted", "41\r\n40\r\n", {'4', '1', 13, '4', '0', 13}},
+      {"LF CR", "\n\r", {13, 13}},
+      {"CR CR LF", "\r\r\n", {13, 13}},
+      {"CR, a key, LF", "\ra\n", {13, 'a', 13}},
       {"Backspace as Ctrl-H", "\b", {8}},
       {"DEL character", "\x7f", {127}},
       {"Tab", "\t", {9}},

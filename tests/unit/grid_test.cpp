@@ -23,15 +23,19 @@ struct LocateCase {
 TEST(FindGrid, Cases) {
   const LocateCase cases[] = {
       {"Chicago example", 41 + 40.0 / 60, 87 + 50.0 / 60, "ORD 309", 9, 20, 7, 21},
-      {"on the boundary of two charts, first listed", 44.5, 120, "SEA 597", 18, 20, 2, 2},
-      {"chart's east edge: next row's first cell", 46, 117, "SEA 417", 12, 32, 2, 2},
-      {"chart's south-east corner", 44.5, 117, "SEA 609", 18, 32, 2, 2},
+      // A chart's south and east edges belong to its last row and column;
+      // the mark follows from that cell (no mark past column 29).
+      {"on the boundary of two charts, first listed", 44.5, 120, "SEA 565", 17, 20, 17, 2},
+      {"chart's east edge: the row's last cell", 46, 117, "SEA 416", 12, 31, 2, 30},
+      {"chart's south-east corner", 44.5, 117, "SEA 576", 17, 31, 17, 30},
+      {"ORD's south-east corner", 40, 85, "ORD 512", 15, 31, 17, 30},
+      {"ORD's east edge", 41, 85, "ORD 416", 12, 31, 2, 30},
       {"three digits with leading zeros", 48.9, 123.9, "SEA 005", 0, 4, 8, 13},
       {"cell's north-west corner", 41.75, 88, "ORD 309", 9, 20, 2, 2},
       {"last 0.0032 degree before the cell's east edge", 41.7, 87.7531, "ORD 309", 9, 20, 5, 30},
       {"mark on the right border", 41.7, 87.76, "ORD 309", 9, 20, 5, 29},
       {"half a minute above the cell's south edge", 41.505, 87.9, "ORD 309", 9, 20, 17, 13},
-      {"SAN FRANCISCO's east edge is LAS VEGAS' west edge", 38, 118, "SFO 253", 8, 28, 2, 2},
+      {"SAN FRANCISCO's east edge is LAS VEGAS' west edge", 38, 118, "SFO 252", 8, 27, 2, 30},
       {"just east of it", 38, 117.9, "LAS 225", 8, 0, 2, 13},
       {"PHOENIX inside LOS ANGELES' longitudes", 34, 115.5, "LAX 233", 8, 24, 2, 2},
       {"PHOENIX south of LOS ANGELES", 31.5, 115.5, "PHX 479", 17, 2, 2, 2},
@@ -140,8 +144,8 @@ TEST(SectionalCharts, StoredAsPrinted) {
 
 // Every chart's corners, centre and surroundings against the derived edges:
 // the corner cells are numbered 1, Columns, Columns x (Rows - 1) + 1 and
-// Columns x Rows, the south-east corner itself is the last number plus
-// Columns + 1, and a point just outside an edge is not on the chart.
+// Columns x Rows, the south-east corner itself is in the last cell, and a
+// point just outside an edge is not on the chart.
 TEST(SectionalCharts, CornersAndCentresMatchTheDerivedEdges) {
   constexpr Real kIn = 1e-6;
   int ownCorners = 0;
@@ -161,7 +165,9 @@ TEST(SectionalCharts, CornersAndCentresMatchTheDerivedEdges) {
         {"north-east", r.north - kIn, r.east + kIn, columns},
         {"south-west", r.south + kIn, r.west - kIn, columns * (rows - 1) + 1},
         {"south-east", r.south + kIn, r.east + kIn, columns * rows},
-        {"south-east corner", r.south, r.east, columns * rows + columns + 1},
+        {"south-east corner", r.south, r.east, columns * rows},
+        {"south-west corner", r.south, r.west, columns * (rows - 1) + 1},
+        {"north-east corner", r.north, r.east, columns},
         {"north-west corner", r.north, r.west, 1},
         {"centre", midLat, midLon, 0},
     };

@@ -1,23 +1,17 @@
 #include "locate/output.h"
 
-#include <GeographicLib/DMS.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
 #include "base/base.h"
+#include "calc/dms.h"
 
 namespace kalderun::locate {
 
 namespace {
 
-using GeographicLib::DMS;
-
-// GeographicLib writes "d" for degrees; the answer shows the degree sign.
-std::string WithDegreeSign(std::string dms) {
-  const std::size_t d = dms.find('d');
-  if (d != std::string::npos) dms.replace(d, 1, "\xC2\xB0");
-  return dms;
-}
+constexpr std::string_view kDegreeSign = "\xC2\xB0";
 
 std::string Fixed(double x, int decimals) {
   char buffer[64];
@@ -66,7 +60,10 @@ class JsonObject {
     }
   }
   void Raw(std::string_view s) { out_ += s; }
-  void Int(long long v) { out_ += std::to_string(v); }
+  void Int(long long v) {
+    char buffer[24];
+    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  }
   void Null() { out_ += "null"; }
 
  private:
@@ -278,8 +275,11 @@ void AppendCsv(const Outcome& outcome, const Locator& locator, std::string& out)
 // ---- Text.
 
 std::string Corner(double lat, double lon) {
-  return WithDegreeSign(DMS::Encode(lat, DMS::MINUTE, 0, DMS::LATITUDE)) + " " +
-         WithDegreeSign(DMS::Encode(lon, DMS::MINUTE, 0, DMS::LONGITUDE));
+  std::string corner;
+  AppendDms(corner, lat, DmsTrailing::kMinute, 0, DmsHemisphere::kLatitude, kDegreeSign);
+  corner += ' ';
+  AppendDms(corner, lon, DmsTrailing::kMinute, 0, DmsHemisphere::kLongitude, kDegreeSign);
+  return corner;
 }
 
 std::string Padded(std::string s, std::size_t width) {
@@ -371,22 +371,36 @@ std::size_t Utf8Length(std::string_view s) {
 }  // namespace
 
 std::string LatitudeDms(double lat) {
-  return WithDegreeSign(DMS::Encode(lat, DMS::SECOND, 1, DMS::LATITUDE));
+  return Dms(lat, DmsTrailing::kSecond, 1, DmsHemisphere::kLatitude, kDegreeSign);
 }
 
 std::string LongitudeDms(double lon) {
-  return WithDegreeSign(DMS::Encode(lon, DMS::SECOND, 1, DMS::LONGITUDE));
+  return Dms(lon, DmsTrailing::kSecond, 1, DmsHemisphere::kLongitude, kDegreeSign);
 }
 
 std::string Tenths(double distance) {
   const std::int64_t tenths = Round(distance * 10);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  // An int64 takes at most 20 characters; the point and the tenth follow.
+  char buffer[48];
+  char* point = std::to_chars(buffer, buffer + 24, tenths / 10).ptr;
+  *point = '.';
+  return std::string(buffer, std::to_chars(point + 1, buffer + sizeof buffer, tenths % 10).ptr);
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
   while (!text.empty()) {
+    // Printable ASCII other than the quote and the backslash goes as it is,
+    // a run at a time.
+    const auto plain = [](char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; };
+    const std::size_t run =
+        static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), plain) - text.begin());
+    if (run > 0) {
+      out += text.substr(0, run);
+      text.remove_prefix(run);
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(text[0]);
     if (c == '"' || c == '\\') {
       out += '\\';

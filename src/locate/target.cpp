@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "calc/decimal_degrees.h"
 
 namespace kalderun::locate {
 
@@ -275,6 +276,11 @@ bool ColonsAsDocumented(std::string_view half) {
 }  // namespace
 
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
+  // The commonest form first, by a reader that gives the general decoder's
+  // values for it.
+  if (const std::optional<DecimalDegrees> plain = ReadDecimalDegrees(text)) {
+    return Position{plain->lat, plain->lon};
+  }
   // GeographicLib's decoder ends a number at a NUL and takes the rest for
   // more of the position (a sign lost, the halves swapped).
   if (text.find('\0') != std::string_view::npos) {

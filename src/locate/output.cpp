@@ -1,11 +1,12 @@
 #include "locate/output.h"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 
 #include "base/base.h"
 #include "calc/dms.h"
+#include "calc/number_text.h"
 
 namespace kalderun::locate {
 
@@ -22,9 +23,9 @@ std::string Fixed(double x, int decimals) {
 
 // The shortest text that reads back as the same number.
 std::string Shortest(double x) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
+  std::string text;
+  AppendShortest(text, x);
+  return text;
 }
 
 const char* ModelName(const EarthModel& model) {
@@ -393,9 +394,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
   while (!text.empty()) {
     // Printable ASCII other than the quote and the backslash goes as it is,
     // a run at a time.
-    const auto plain = [](char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; };
-    const std::size_t run =
-        static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), plain) - text.begin());
+    static constexpr auto kPlain = [] {
+      std::array<bool, 256> plain{};
+      for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = b != '"' && b != '\\';
+      return plain;
+    }();
+    std::size_t run = 0;
+    while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
     if (run > 0) {
       out += text.substr(0, run);
       text.remove_prefix(run);

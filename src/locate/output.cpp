@@ -1,5 +1,6 @@
 #include "locate/output.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -44,12 +45,22 @@ class JsonObject {
   explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
   void Close() { out_ += '}'; }
 
-  JsonObject& Key(const char* key) {
+  JsonObject& Key(std::string_view key) {
     if (!first_) out_ += ',';
     first_ = false;
-    out_ += '"';
-    out_ += key;
-    out_ += "\":";
+    // "key": in one piece; the keys are short names, known when compiled.
+    char piece[32];
+    if (key.size() + 3 > sizeof piece) {
+      out_ += '"';
+      out_ += key;
+      out_ += "\":";
+      return *this;
+    }
+    piece[0] = '"';
+    key.copy(piece + 1, key.size());
+    piece[key.size() + 1] = '"';
+    piece[key.size() + 2] = ':';
+    out_.append(piece, key.size() + 3);
     return *this;
   }
   void String(std::string_view s) { AppendJsonString(out_, s); }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the release build with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the Debian package made from the release build and checked, a bounded
-# fuzzing run, and the format check.
+# the benchmarks built alone, the Debian package made from the release build
+# and checked, a bounded fuzzing run, and the format check.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -16,6 +16,10 @@ for preset in release asan; do
   echo "== $preset: tests" >&2
   ctest --preset "$preset" -j"$jobs"
 done
+
+echo "== bench: the benchmarks build without the tests" >&2
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$jobs" --target kalderun_bench
 
 echo "== layers" >&2
 "$root/scripts/check_layers.sh"

@@ -172,12 +172,22 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
   // be nearer lies within its arc.
   std::vector<std::size_t> indices;
   stationIndex_.Nearest(lat, lon, n, indices);
+  std::vector<Reach> nearest;
+  nearest.reserve(indices.size());
   double farthest = 0;
-  for (std::size_t i : indices) farthest = std::max(farthest, reach(i).leg.distance);
+  for (std::size_t i : indices) {
+    nearest.push_back(reach(i));
+    farthest = std::max(farthest, nearest.back().leg.distance);
+  }
   stationIndex_.Within(lat, lon, ArcBound(model, farthest), indices);
   std::vector<Reach> candidates;
   candidates.reserve(indices.size());
-  for (std::size_t i : indices) candidates.push_back(reach(i));
+  for (std::size_t i : indices) {
+    // The nearest are among them, already measured.
+    const auto known =
+        std::find_if(nearest.begin(), nearest.end(), [i](const Reach& r) { return r.index == i; });
+    candidates.push_back(known != nearest.end() ? *known : reach(i));
+  }
   return ChooseStations(candidates, n);
 }
 

@@ -1,25 +1,20 @@
 #include "locate/output.h"
 
-#include <GeographicLib/DMS.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "calc/base.h"
+#include "calc/dms.h"
+#include "calc/number_text.h"
 
 namespace kalderun::locate {
 
 namespace {
 
-using GeographicLib::DMS;
-
-// GeographicLib writes "d" for degrees; the answer shows the degree sign.
-std::string WithDegreeSign(std::string dms) {
-  const std::size_t d = dms.find('d');
-  if (d != std::string::npos) dms.replace(d, 1, "\xC2\xB0");
-  return dms;
-}
+constexpr std::string_view kDegreeSign = "\xC2\xB0";
 
 std::string Fixed(double x, int decimals) {
   char buffer[64];
@@ -30,9 +25,9 @@ std::string Fixed(double x, int decimals) {
 
 // The shortest text that reads back as the same number.
 std::string Shortest(double x) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
+  std::string text;
+  AppendShortest(text, x);
+  return text;
 }
 
 const char* ModelName(const EarthModel& model) {
@@ -51,12 +46,22 @@ class JsonObject {
   explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
   void Close() { out_ += '}'; }
 
-  JsonObject& Key(const char* key) {
+  JsonObject& Key(std::string_view key) {
     if (!first_) out_ += ',';
     first_ = false;
-    out_ += '"';
-    out_ += key;
-    out_ += "\":";
+    // "key": in one piece; the keys are short names, known when compiled.
+    char piece[32];
+    if (key.size() + 3 > sizeof piece) {
+      out_ += '"';
+      out_ += key;
+      out_ += "\":";
+      return *this;
+    }
+    piece[0] = '"';
+    key.copy(piece + 1, key.size());
+    piece[key.size() + 1] = '"';
+    piece[key.size() + 2] = ':';
+    out_.append(piece, key.size() + 3);
     return *this;
   }
   void String(std::string_view s) { AppendJsonString(out_, s); }
@@ -68,7 +73,10 @@ class JsonObject {
     }
   }
   void Raw(std::string_view s) { out_ += s; }
-  void Int(long long v) { out_ += std::to_string(v); }
+  void Int(long long v) {
+    char buffer[24];
+    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  }
   void Null() { out_ += "null"; }
 
  private:
@@ -294,8 +302,11 @@ void AppendCsv(const Outcome& outcome, const Locator& locator, std::string& out)
 // ---- Text.
 
 std::string Corner(double lat, double lon) {
-  return WithDegreeSign(DMS::Encode(lat, DMS::MINUTE, 0, DMS::LATITUDE)) + " " +
-         WithDegreeSign(DMS::Encode(lon, DMS::MINUTE, 0, DMS::LONGITUDE));
+  std::string corner;
+  AppendDms(corner, lat, DmsTrailing::kMinute, 0, DmsHemisphere::kLatitude, kDegreeSign);
+  corner += ' ';
+  AppendDms(corner, lon, DmsTrailing::kMinute, 0, DmsHemisphere::kLongitude, kDegreeSign);
+  return corner;
 }
 
 std::string Padded(std::string s, std::size_t width) {
@@ -391,11 +402,11 @@ std::size_t Utf8Length(std::string_view s) {
 }  // namespace
 
 std::string LatitudeDms(double lat) {
-  return WithDegreeSign(DMS::Encode(lat, DMS::SECOND, 1, DMS::LATITUDE));
+  return Dms(lat, DmsTrailing::kSecond, 1, DmsHemisphere::kLatitude, kDegreeSign);
 }
 
 std::string LongitudeDms(double lon) {
-  return WithDegreeSign(DMS::Encode(lon, DMS::SECOND, 1, DMS::LONGITUDE));
+  return Dms(lon, DmsTrailing::kSecond, 1, DmsHemisphere::kLongitude, kDegreeSign);
 }
 
 namespace {
@@ -426,13 +437,31 @@ std::string LongitudeDm(double lon) {
 
 std::string Tenths(double distance) {
   const std::int64_t tenths = Round(distance * 10);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  // An int64 takes at most 20 characters; the point and the tenth follow.
+  char buffer[48];
+  char* point = std::to_chars(buffer, buffer + 24, tenths / 10).ptr;
+  *point = '.';
+  return std::string(buffer, std::to_chars(point + 1, buffer + sizeof buffer, tenths % 10).ptr);
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
   while (!text.empty()) {
+    // Printable ASCII other than the quote and the backslash goes as it is,
+    // a run at a time.
+    static constexpr auto kPlain = [] {
+      std::array<bool, 256> plain{};
+      for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = b != '"' && b != '\\';
+      return plain;
+    }();
+    std::size_t run = 0;
+    while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
+    if (run > 0) {
+      out += text.substr(0, run);
+      text.remove_prefix(run);
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(text[0]);
     if (c == '"' || c == '\\') {
       out += '\\';

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc/base.h"
+#include "calc/decimal_degrees.h"
 
 namespace kalderun::locate {
 
@@ -528,6 +529,11 @@ std::optional<std::array<std::string, 2>> Halves(std::string_view text, std::str
 }  // namespace
 
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
+  // The commonest form first, by a reader that gives the general decoder's
+  // values for it.
+  if (const std::optional<DecimalDegrees> plain = ReadDecimalDegrees(text)) {
+    return Position{plain->lat, plain->lon};
+  }
   // GeographicLib's decoder ends a number at a NUL and takes the rest for
   // more of the position (a sign lost, the halves swapped).
   if (text.find('\0') != std::string_view::npos) {

@@ -119,7 +119,9 @@ NavigationData LoadDatabase(const std::string& path);
 // are skipped: they carry no record, only zero coordinates (and so is an
 // airport line that gives no text and 0, 0). These read every text at
 // once; LoadNavigationData reads the airports' texts on demand.
-std::vector<Station> StationsFromVorDat(std::string_view bytes);
+// `complete`: the bytes are the whole file (else its first kMaxFileBytes,
+// which is refused as too long).
+std::vector<Station> StationsFromVorDat(std::string_view bytes, bool complete = true);
 std::vector<Airport> AirportsFromAirportDat(std::string_view bytes);
 
 }  // namespace kalderun::locate

@@ -1,6 +1,7 @@
 #include "locate/target.h"
 
 #include <GeographicLib/DMS.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -160,6 +161,14 @@ Form ReadStationFix(std::string_view upper, const Locator& locator, Position& wh
   if (!MatchFix(upper, fix)) return Form::kNotThisForm;
   if (fix.radial > 360) {
     why = "radial " + std::to_string(fix.radial) + " beyond 360";
+    return Form::kFailed;
+  }
+  // Farther than half the earth's circumference (180 degrees of 60 NM)
+  // the same point is nearer the other way round: no fix names it.
+  constexpr double kHalfCircumference = 10800;
+  if (!(fix.distance <= kHalfCircumference)) {
+    why = "distance " + std::to_string(static_cast<long long>(std::min(fix.distance, 1e18))) +
+          " NM beyond half the earth's circumference (10800 NM)";
     return Form::kFailed;
   }
   const std::vector<std::size_t> found = locator.StationsNamed(fix.ident);

@@ -235,8 +235,8 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   std::string looked;
   const std::optional<DataLocation> where = FindNavigationData(options->data, looked);
   if (!where) {
-    WriteAll(err, "kalderun locate: no navigation data found; looked in " +
-                      EscapeControls(looked) + "\n");
+    WriteAll(err, "kalderun locate: no navigation data found; looked in " + EscapeControls(looked) +
+                      "\n");
     return kExitNoData;
   }
   std::optional<Locator> locator;
@@ -252,8 +252,8 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
 
   const std::optional<std::string> target = TargetText(*options);
   if (target && target->size() > kMaxTargetLine) {
-    WriteAll(err, "kalderun locate: target too long (more than " +
-                      std::to_string(kMaxTargetLine) + " bytes)\n");
+    WriteAll(err, "kalderun locate: target too long (more than " + std::to_string(kMaxTargetLine) +
+                      " bytes)\n");
     return kExitTargetFailed;
   }
   LineReader reader(inputFd);

@@ -106,8 +106,8 @@ class DatabaseReader {
     // nothing can have been written to it that the file does not hold, and
     // with the folder read-only no writer can start one: it is read as
     // immutable.
-    if (sqlite3_exec(db_.get(), "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr,
-                     nullptr) != SQLITE_OK &&
+    if (sqlite3_exec(db_.get(), "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) !=
+            SQLITE_OK &&
         (sqlite3_extended_errcode(db_.get()) & 0xFF) == SQLITE_CANTOPEN &&
         ::access((path + "-wal").c_str(), F_OK) != 0 &&
         ::access(fs::path(name).parent_path().c_str(), W_OK) != 0) {

@@ -351,8 +351,8 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
   for (const Reach& r : a.airports) {
     const Airport& ap = data.AirportAt(r.index);
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
-           Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + "  " + EscapeControls(ap.ident) +
-           " " + EscapeControls(ap.name);
+           Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + "  " +
+           EscapeControls(ap.ident) + " " + EscapeControls(ap.name);
     if (ap.municipality) out += " -- " + EscapeControls(*ap.municipality);
     if (ap.state) out += " " + EscapeControls(*ap.state);
     out += '\n';
@@ -389,6 +389,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
       out += kHex[c & 15];
     } else if (c < 0x80) {
       out += static_cast<char>(c);
+    } else if (c == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) < 0xA0) {
+      // U+0080 to U+009F, the C1 controls.
+      out += "\\u00";
+      out += kHex[static_cast<unsigned char>(text[1]) >> 4];
+      out += kHex[text[1] & 15];
+      text.remove_prefix(1);
     } else {
       const std::size_t n = Utf8Length(text);
       if (n == 0) {

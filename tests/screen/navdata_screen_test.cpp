@@ -299,7 +299,8 @@ TEST(LoadNavData, HugeFileAndFifoOnDisk) {
   EXPECT_FALSE(data.AirportDataPresent);
   const Result<Done> loaded = LoadVorData(pc, data, box);
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.reason(), "VOR.DAT has a line too long (a data file is read up to 16908030 bytes).");
+  EXPECT_EQ(loaded.reason(),
+            "VOR.DAT has a line too long (a data file is read up to 16908030 bytes).");
 }
 
 // The bound leaves room for every file the tables hold, and what follows

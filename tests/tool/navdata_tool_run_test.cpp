@@ -382,17 +382,20 @@ TEST(Database, RowsFollowTheDatFiles) {
   const auto metadata = DbRows(db, "SELECT key, value FROM metadata ORDER BY key");
   std::vector<std::string> keys;
   for (const auto& row : metadata) keys.push_back(row[0]);
-  EXPECT_EQ(keys, (std::vector<std::string>{"airport_count", "airports_sha256", "airports_snapshot",
-                                            "airports_source", "created", "station_count",
-                                            "stations_cycle", "stations_sha256", "stations_source",
-                                            "tool_version"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "airport_count", "airport_dat_sha256", "airports_sha256", "airports_snapshot",
+                      "airports_source", "created", "station_count", "stations_cycle",
+                      "stations_sha256", "stations_source", "tool_version", "vor_dat_sha256"}));
   EXPECT_EQ(metadata[0][1], "16");
-  EXPECT_EQ(metadata[1][1], Sha256Hex(ReadFile(ToolFixture("airports.csv"))));
-  EXPECT_EQ(metadata[2][1], "2026-08-07");
+  EXPECT_EQ(metadata[2][1], Sha256Hex(ReadFile(ToolFixture("airports.csv"))));
+  EXPECT_EQ(metadata[3][1], "2026-08-07");
   EXPECT_TRUE(
-      std::regex_match(metadata[4][1], std::regex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z")))
-      << metadata[4][1];
-  EXPECT_EQ(metadata[5][1], "6");
+      std::regex_match(metadata[5][1], std::regex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z")))
+      << metadata[5][1];
+  EXPECT_EQ(metadata[6][1], "6");
+  // The DAT files written with the database.
+  EXPECT_EQ(metadata[1][1], Sha256Hex(ReadFile(out / "AIRPORT.DAT")));
+  EXPECT_EQ(metadata[11][1], Sha256Hex(ReadFile(out / "VOR.DAT")));
 }
 
 TEST(Database, Sha256) {

@@ -187,6 +187,8 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
       {"airports_source", info.airports_source},
       {"airports_snapshot", info.airports_snapshot},
       {"airports_sha256", info.airports_sha256},
+      {"vor_dat_sha256", info.vor_dat_sha256},
+      {"airport_dat_sha256", info.airport_dat_sha256},
       {"station_count", std::to_string(conversion.stations.size())},
       {"airport_count", std::to_string(conversion.airport_records.size())},
   };

@@ -247,6 +247,12 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
     return kExitNoData;
   }
 
+  if (where->database) {
+    if (const std::optional<std::string> mixed = MixedSetWarning(*where->database)) {
+      WriteAll(err, "kalderun locate: " + EscapeControls(*mixed) + "\n");
+    }
+  }
+
   Run run(*options, *locator, out, err);
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 

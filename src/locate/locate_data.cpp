@@ -1,6 +1,7 @@
 #include "locate/locate_data.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,22 @@ namespace kalderun::locate {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The SHA-256 of bytes, in lower-case hex.
+std::string Sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw DataError("cannot compute a SHA-256 checksum");
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
 
 // Opens a data file without waiting (a FIFO would block the open for
 // good) and only when it is a regular file, as the classic loaders take
@@ -398,6 +415,34 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
     return std::nullopt;
   }
   return where;
+}
+
+std::optional<std::string> MixedSetWarning(const std::string& path) {
+  std::string mixed;
+  try {
+    DatabaseReader db(path);
+    Statement st = db.Prepare(
+        "SELECT key, value FROM metadata WHERE key IN ('vor_dat_sha256', 'airport_dat_sha256')");
+    const std::string folder = fs::path(path).parent_path().string();
+    while (db.Step(st)) {
+      const std::optional<std::string> key = OptionalText(st.get(), 0);
+      const std::optional<std::string> sum = OptionalText(st.get(), 1);
+      if (!key || !sum) continue;
+      const char* name = *key == "vor_dat_sha256" ? "VOR.DAT" : "AIRPORT.DAT";
+      const std::optional<std::string> dat = FileInFolder(folder.empty() ? "." : folder, name);
+      if (!dat) continue;
+      const FileBytes file = ReadFile(*dat);
+      if (!file.complete || Sha256Hex(file.bytes) != *sum) {
+        mixed += std::string(mixed.empty() ? "" : " and ") + name;
+      }
+    }
+  } catch (const DataError&) {
+    return std::nullopt;  // an older database, or one that LoadDatabase refuses
+  }
+  if (mixed.empty()) return std::nullopt;
+  return "warning: " + mixed + " beside " + path +
+         " is not what was written with it: the folder holds a mixed set (a kalderun-navdata run "
+         "was cut short, or two ran at once); the next run of kalderun-navdata puts it right";
 }
 
 NavigationData LoadNavigationData(const DataLocation& where) {

@@ -103,6 +103,12 @@ struct DataLocation {
 std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
                                                std::string& looked);
 
+// When the database at `path` records the checksums of the DAT files
+// written with it and a DAT file beside it is not that one (a run of
+// kalderun-navdata was cut short, or two wrote at once): a sentence that
+// says so. nullopt when the set is whole or cannot be told.
+std::optional<std::string> MixedSetWarning(const std::string& path);
+
 // Reads what FindNavigationData found. Throws DataError.
 NavigationData LoadNavigationData(const DataLocation& where);
 

@@ -219,3 +219,36 @@ TEST_F(HostileTest, WalDatabaseInAReadOnlyFolderIsRead) {
 
 }  // namespace
 }  // namespace kalderun::locate
+
+namespace kalderun::locate {
+namespace {
+
+// A database whose metadata names other DAT files than those beside it
+// (an interrupted refresh) is still read, with a warning first.
+TEST_F(HostileTest, AMixedSetIsWarnedOf) {
+  const std::string vorDat = "JOT JOLIET,41,32.8,88,19.1\r\n";
+  dir_.Write("VOR.DAT", vorDat);
+  // The checksum of another VOR.DAT.
+  test::ExecuteSql(
+      Database(),
+      "INSERT INTO metadata VALUES ('vor_dat_sha256', '" +
+          std::string("de1f1ef3a1a2c7e5d61d7bd3f8a8a2b96d5ab1d86e1ef1fa6ad1c0cda9b0f2c4") + "')");
+  RunOutput r = RunWith({"--data", Database(), "41.5 -88.2"}, "");
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("warning: VOR.DAT beside"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mixed set"), std::string::npos) << r.err;
+
+  // The checksum of the file that is there: no warning.
+  test::ExecuteSql(Database(), "DELETE FROM metadata");
+  test::ExecuteSql(
+      Database(),
+      "INSERT INTO metadata VALUES ('vor_dat_sha256', "
+      "'624c7a284af5349a0f009d0ff1e5a16dd44f1a4fe8c756fc3a81fcbf93e5e4e9')");  // sha256sum of
+                                                                               // vorDat
+  r = RunWith({"--data", Database(), "41.5 -88.2"}, "");
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base.h"
 #include "fuzz_support.h"
 #include "locate/locate_data.h"
 #include "locate/locator.h"
@@ -72,15 +73,10 @@ void Insert(sqlite3* db, const char* sql, const std::vector<std::string>& fields
   sqlite3_finalize(st);
 }
 
-bool Clean(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\n') || c == 0x7F) return false;
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      return false;
-    }
-  }
-  return true;
+// No control character (C0, DEL, C1) but the line ends.
+bool Clean(std::string text) {
+  std::erase(text, '\n');
+  return !HasControls(text);
 }
 
 }  // namespace
@@ -88,7 +84,7 @@ bool Clean(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = "/tmp/fuzz_database_rows." + std::to_string(::getpid());
   ::unlink(path.c_str());
-  test::WriteDatabase(path, NavigationData{});
+  locate::test::WriteDatabase(path, NavigationData{});
   const std::vector<std::string> fields =
       Fields(std::string_view(reinterpret_cast<const char*>(data), size));
   sqlite3* db = nullptr;

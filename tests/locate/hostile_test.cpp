@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/base.h"
 #include "locate/locate.h"
 #include "locate_fixtures.h"
 #include "support/temp_dir.h"
@@ -20,16 +21,10 @@ namespace {
 using kalderun::test::TempDir;
 using test::RunOutput;
 
-// No control character (C0, DEL, C1) and no ESC anywhere.
-bool Clean(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\n') || c == 0x7F) return false;
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      return false;
-    }
-  }
-  return true;
+// No control character (C0, DEL, C1) but the line ends.
+bool Clean(std::string text) {
+  std::erase(text, '\n');
+  return !HasControls(text);
 }
 
 class HostileTest : public ::testing::Test {
@@ -38,17 +33,7 @@ class HostileTest : public ::testing::Test {
   std::string Database() const { return dir_ / "navdata.sqlite"; }
 
   RunOutput Run(std::vector<std::string> args, const std::string& inputPath) {
-    const int in = ::open(inputPath.c_str(), O_RDONLY);
-    const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    RunOutput r;
-    r.code = RunLocate(args, in, out, err);
-    ::close(in);
-    ::close(out);
-    ::close(err);
-    r.out = dir_.Read("stdout");
-    r.err = dir_.Read("stderr");
-    return r;
+    return test::RunLocateIn(dir_, args, inputPath);
   }
   RunOutput RunWith(std::vector<std::string> args, const std::string& input) {
     dir_.Write("stdin", input);

@@ -1,9 +1,13 @@
 #include "locate_fixtures.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <stdexcept>
+
+#include "locate/locate.h"
 
 namespace kalderun::locate::test {
 
@@ -144,6 +148,21 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
   std::string line;
   while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
   return lines;
+}
+
+RunOutput RunLocateIn(const kalderun::test::TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& inputPath) {
+  const int in = ::open(inputPath.c_str(), O_RDONLY);
+  const int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  RunOutput r;
+  r.code = RunLocate(args, in, out, err);
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  r.out = dir.Read("stdout");
+  r.err = dir.Read("stderr");
+  return r;
 }
 
 }  // namespace kalderun::locate::test

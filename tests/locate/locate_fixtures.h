@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "locate/locate_data.h"
+#include "support/temp_dir.h"
 
 namespace kalderun::locate::test {
 
@@ -34,5 +35,10 @@ struct RunOutput {
   std::string out;
   std::string err;
 };
+
+// Runs the command in-process with standard input read from `inputPath`,
+// its outputs caught in files of `dir` (stdout, stderr).
+RunOutput RunLocateIn(const kalderun::test::TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& inputPath);
 
 }  // namespace kalderun::locate::test

@@ -28,37 +28,12 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The tool started in the background with the slowed rename; its standard
-// error is a pipe.
-struct Started {
-  pid_t pid = -1;
-  int err_fd = -1;
-};
-
+// The tool started with the slowed rename preloaded.
 Started StartSlowed(const std::vector<std::string>& args) {
-  std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::setenv("LD_PRELOAD", KALDERUN_SLOW_RENAME, 1);
-    ::setenv("SLOW_RENAME_MS", "150", 1);
-    // The sanitizers' runtime does not come first then; that is fine here.
-    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  return {pid, fds[0]};
+  // The sanitizers' runtime then does not come first, which is fine here.
+  return StartTool(args, {{"LD_PRELOAD", KALDERUN_SLOW_RENAME},
+                          {"SLOW_RENAME_MS", "150"},
+                          {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
 }
 
 std::string ReadAll(int fd) {

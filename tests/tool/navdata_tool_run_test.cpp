@@ -23,6 +23,8 @@ namespace {
 using test::DbRows;
 using test::ReadFile;
 using test::RunTool;
+using test::Started;
+using test::StartTool;
 using test::TempDir;
 using test::ToolFixture;
 using test::WriteBytes;
@@ -224,31 +226,9 @@ TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
   }
 }
 
-struct Started {
-  pid_t pid = -1;
-  int err_fd = -1;  // the tool's standard error
-};
-
 // Starts the built tool with KALDERUN_NAVDATA_HOLD set.
 Started StartHeld(const std::vector<std::string>& args) {
-  std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::setenv("KALDERUN_NAVDATA_HOLD", "1", 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  return {pid, fds[0]};
+  return StartTool(args, {{"KALDERUN_NAVDATA_HOLD", "1"}});
 }
 
 // Reads from fd until `text` has arrived or the stream ends.

@@ -125,7 +125,8 @@ class DatabaseReader {
     // immutable.
     if (sqlite3_exec(db_.get(), "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) !=
             SQLITE_OK &&
-        (sqlite3_extended_errcode(db_.get()) & 0xFF) == SQLITE_CANTOPEN &&
+        ((sqlite3_extended_errcode(db_.get()) & 0xFF) == SQLITE_CANTOPEN ||
+         (sqlite3_extended_errcode(db_.get()) & 0xFF) == SQLITE_READONLY) &&
         ::access((path + "-wal").c_str(), F_OK) != 0 &&
         ::access(fs::path(name).parent_path().c_str(), W_OK) != 0) {
       Open(ImmutableUri(name), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI);

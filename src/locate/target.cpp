@@ -1,8 +1,8 @@
 #include "locate/target.h"
 
 #include <GeographicLib/DMS.hpp>
-#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -167,8 +167,9 @@ Form ReadStationFix(std::string_view upper, const Locator& locator, Position& wh
   // the same point is nearer the other way round: no fix names it.
   constexpr double kHalfCircumference = 10800;
   if (!(fix.distance <= kHalfCircumference)) {
-    why = "distance " + std::to_string(static_cast<long long>(std::min(fix.distance, 1e18))) +
-          " NM beyond half the earth's circumference (10800 NM)";
+    char given[32];
+    std::snprintf(given, sizeof given, "%.6g", fix.distance);
+    why = std::string("distance ") + given + " NM beyond half the earth's circumference (10800 NM)";
     return Form::kFailed;
   }
   const std::vector<std::size_t> found = locator.StationsNamed(fix.ident);

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "calc/base.h"
 #include "calc/cp437.h"
 #include "classic/parameters.h"
 #include "classic/program.h"
 #include "locate/locate.h"
+#include "locate/locate_data.h"
 #include "pc/data_path.h"
 #include "terminal/run.h"
 #include "terminal/terminal_platform.h"
@@ -68,6 +70,15 @@ int PrintAnswer(const std::string& text) {
   return 1;
 }
 
+// For --data-path: the warning of a navigation database found whose DAT
+// files beside it are not the ones written with it, as a line of its own.
+std::string DataSetWarning() {
+  const std::optional<std::string> database = kalderun::FindDataFile(kalderun::kDatabaseFileName);
+  if (!database) return "";
+  const std::optional<std::string> mixed = kalderun::locate::MixedSetWarning(*database);
+  return mixed ? kalderun::EscapeControls(*mixed) + "\n" : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +96,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kVersion:
       return PrintAnswer(VersionText());
     case CommandLine::Action::kDataPath:
-      return PrintAnswer(ProcessDataPathReport());
+      return PrintAnswer(ProcessDataPathReport() + DataSetWarning());
     case CommandLine::Action::kBadOption:
       std::fputs(BadOptionText(line.badOption).c_str(), stderr);
       return kBadOptionExitCode;

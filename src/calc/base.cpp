@@ -195,3 +195,80 @@ std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
 }
 
 }  // namespace kalderun
+
+namespace kalderun {
+
+std::size_t Utf8Length(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = byte(0);
+  std::size_t n = 0;
+  std::uint32_t min = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  std::uint32_t cp = c & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+namespace {
+
+// The length of the harmless character at the start of `text`, 0 when its
+// first byte must be escaped.
+std::size_t Harmless(std::string_view text) {
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c < 0x20 || c == 0x7F) return 0;
+  const std::size_t n = Utf8Length(text);
+  // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+  if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t n = Harmless(text);
+    if (n == 0) {
+      const auto c = static_cast<unsigned char>(text[0]);
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      n = 1;
+    } else {
+      out += text.substr(0, n);
+    }
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
+bool HasControls(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = Harmless(text);
+    if (n == 0) return true;
+    text.remove_prefix(n);
+  }
+  return false;
+}
+
+}  // namespace kalderun

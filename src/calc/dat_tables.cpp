@@ -40,6 +40,21 @@ std::size_t CountOf(std::string_view bytes, char c) {
   return n;
 }
 
+// A file cut at kMaxFileBytes: a line too long when its bytes hold too few
+// line ends for that many records, else more records than the tables take.
+Failure TooLarge(std::string_view file, std::string_view bytes, std::size_t maxRecords,
+                 std::string_view what) {
+  if (CountOf(bytes, kCr) + CountOf(bytes, kLf) < kMaxRecords) {
+    return Failure{std::string(file) + " has a line too long (a data file is read up to " +
+                   std::to_string(kMaxFileBytes) + " bytes)."};
+  }
+  if (maxRecords >= kMaxFileBytes) {
+    return Failure{std::string(file) + " is longer than the " + std::to_string(kMaxFileBytes) +
+                   " bytes a data file may have."};
+  }
+  return TooManyRecords(file, maxRecords, what);
+}
+
 // Bytes cut at kMaxFileBytes without the file's end (1Ah) among them.
 bool BeyondTheByteBound(std::string_view bytes, bool complete) {
   return !complete && bytes.find(kEndOfFile) == std::string_view::npos;
@@ -183,7 +198,9 @@ AirportTexts AirportTextTable::operator[](std::size_t k) const {
 Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete,
                                                 std::size_t maxRecords) {
   const auto tooMany = [&] { return TooManyRecords("VOR.DAT", maxRecords, "stations"); };
-  if (BeyondTheByteBound(bytes, complete)) return tooMany();
+  if (BeyondTheByteBound(bytes, complete)) {
+    return TooLarge("VOR.DAT", bytes, maxRecords, "stations");
+  }
   DosTextReader reader(bytes);
   std::vector<VorStation> stations;
   while (!reader.AtEnd()) {
@@ -195,7 +212,9 @@ Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool com
 
 Result<AirportTable> ReadAirports(std::string_view bytes, bool complete, std::size_t maxRecords) {
   const auto tooMany = [&] { return TooManyRecords("AIRPORT.DAT", maxRecords, "airports"); };
-  if (BeyondTheByteBound(bytes, complete)) return tooMany();
+  if (BeyondTheByteBound(bytes, complete)) {
+    return TooLarge("AIRPORT.DAT", bytes, maxRecords, "airports");
+  }
   DosTextReader reader(bytes);
   AirportTable table;
   // Room for as many entries as there are line ends (CR, or LF alone).

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
+#include "calc/base.h"
 #include "locate/locate_data.h"
 #include "locate/map_answer.h"
 #include "locate/options.h"
@@ -71,13 +73,15 @@ bool WriteAll(int fd, std::string_view text) {
 // Lines of a descriptor, without their line ends (LF, or CR LF) and the
 // input's leading byte order mark. Before it waits for more input it calls
 // `beforeWait`, so that answers to the lines already read are not held back
-// while a person types the next one.
+// while a person types the next one. A line longer than kMaxTargetLine
+// stops the reading there (tooLong()), so that no more of it is read.
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
   template <class BeforeWait>
   bool Next(std::string& line, BeforeWait&& beforeWait) {
     line.clear();
+    if (tooLong_) return false;
     for (;;) {
       const std::size_t lf = buffer_.find('\n', pos_);
       if (lf != std::string::npos) {
@@ -86,6 +90,12 @@ class LineReader {
         break;
       }
       line.append(buffer_, pos_, std::string::npos);
+      // Its CR LF end may still come.
+      if (line.size() > kMaxTargetLine + 1) {
+        tooLong_ = true;
+        ++number_;
+        return false;
+      }
       buffer_.clear();
       pos_ = 0;
       if (eof_) {
@@ -103,6 +113,11 @@ class LineReader {
       eof_ = n <= 0;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxTargetLine) {
+      tooLong_ = true;
+      ++number_;
+      return false;
+    }
     // A byte order mark, as some editors begin a UTF-8 file with.
     if (number_ == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     ++number_;
@@ -110,12 +125,14 @@ class LineReader {
   }
   long long number() const { return number_; }
   int error() const { return error_; }
+  bool tooLong() const { return tooLong_; }
 
  private:
   int fd_;
   std::string buffer_;
   std::size_t pos_ = 0;
   bool eof_ = false;
+  bool tooLong_ = false;
   int error_ = 0;
   long long number_ = 0;
 };
@@ -148,14 +165,16 @@ class Run {
     if (const std::optional<Position> where = ReadTarget(outcome.input, locator_, why)) {
       outcome.answer = locator_.Locate(where->lat, where->lon);
       for (const std::string& warning : outcome.answer->warnings) {
-        WriteAll(err_, "kalderun locate: " + LinePrefix(line) + "warning: " + warning +
-                           " (target \"" + outcome.input + "\")\n");
+        WriteAll(err_,
+                 "kalderun locate: " + LinePrefix(line) +
+                     EscapeControls("warning: " + warning + " (target \"" + outcome.input + "\")") +
+                     "\n");
       }
     } else {
       failed_ = true;
       outcome.error = why;
       std::string message = "kalderun locate: " + LinePrefix(line);
-      message += why + " (target \"" + outcome.input + "\")\n";
+      message += EscapeControls(why + " (target \"" + outcome.input + "\")") + "\n";
       WriteAll(err_, message);
     }
     if (map_) {
@@ -210,14 +229,16 @@ class Run {
 
 }  // namespace
 
-int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
+namespace {
+
+int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int err) {
   // A closed output shows as EPIPE on the write instead of a signal.
   ::signal(SIGPIPE, SIG_IGN);
 
   std::string why;
   const std::optional<LocateOptions> options = ParseLocateOptions(args, why);
   if (!options) {
-    WriteAll(err, "kalderun locate: " + why + "\n" + kLocateUsage);
+    WriteAll(err, "kalderun locate: " + EscapeControls(why) + "\n" + kLocateUsage);
     return kExitUsage;
   }
   if (options->help) {
@@ -239,7 +260,7 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
       errno = EISDIR;
     }
     if (inputFd < 0) {
-      WriteAll(err, "kalderun locate: cannot open " + *options->input + ": " +
+      WriteAll(err, "kalderun locate: cannot open " + EscapeControls(*options->input) + ": " +
                         std::strerror(errno) + "\n" + kLocateUsage);
       return kExitUsage;
     }
@@ -255,21 +276,33 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   std::string looked;
   const std::optional<DataLocation> where = FindNavigationData(options->data, looked);
   if (!where) {
-    WriteAll(err, "kalderun locate: no navigation data found; looked in " + looked + "\n");
+    WriteAll(err, "kalderun locate: no navigation data found; looked in " + EscapeControls(looked) +
+                      "\n");
     return kExitNoData;
   }
   std::optional<Locator> locator;
   try {
     locator.emplace(LoadNavigationData(*where), options->settings);
   } catch (const DataError& e) {
-    WriteAll(err, std::string("kalderun locate: ") + e.what() + "\n");
+    WriteAll(err, "kalderun locate: " + EscapeControls(e.what()) + "\n");
     return kExitNoData;
+  }
+
+  if (where->database) {
+    if (const std::optional<std::string> mixed = MixedSetWarning(*where->database)) {
+      WriteAll(err, "kalderun locate: " + EscapeControls(*mixed) + "\n");
+    }
   }
 
   Run run(*options, *locator, out, err);
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::optional<std::string> target = TargetText(*options);
+  if (target && target->size() > kMaxTargetLine) {
+    WriteAll(err, "kalderun locate: target too long (more than " + std::to_string(kMaxTargetLine) +
+                      " bytes)\n");
+    return kExitTargetFailed;
+  }
   if (!target && ::isatty(inputFd) == 1) {
     // A person at a terminal would otherwise see nothing happen.
     WriteAll(err,
@@ -290,8 +323,15 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   } catch (const DataError& e) {
     // The database failed after start-up (it is read on demand).
     run.Finish();
-    WriteAll(err, std::string("kalderun locate: ") + e.what() + "\n");
+    WriteAll(err, "kalderun locate: " + EscapeControls(e.what()) + "\n");
     return kExitNoData;
+  }
+  if (reader.tooLong()) {
+    run.Finish();
+    WriteAll(err, "kalderun locate: line " + std::to_string(reader.number()) +
+                      ": line too long (more than " + std::to_string(kMaxTargetLine) +
+                      " bytes); the rest of the targets is not read\n");
+    return kExitTargetFailed;
   }
   if (reader.error() != 0) {
     WriteAll(err, std::string("kalderun locate: cannot read the targets: ") +
@@ -300,6 +340,17 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
     return kExitTargetFailed;
   }
   return run.Finish();
+}
+
+}  // namespace
+
+int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
+  try {
+    return RunLocateOrThrow(args, in, out, err);
+  } catch (const std::bad_alloc&) {
+    WriteAll(err, "kalderun locate: out of memory\n");
+    return kExitNoMemory;
+  }
 }
 
 }  // namespace kalderun::locate

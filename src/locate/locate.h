@@ -2,6 +2,7 @@
 // command line, standard input or a file and writes one answer per target.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitTargetFailed = 1;  // some target could not be read
 inline constexpr int kExitUsage = 2;         // bad command line
 inline constexpr int kExitNoData = 3;        // no navigation data found or readable
+inline constexpr int kExitNoMemory = 70;     // memory ran out (EX_SOFTWARE)
+
+// The longest target line read, in bytes without its line end. A longer
+// line ends the run (no file of targets holds one).
+inline constexpr std::size_t kMaxTargetLine = 4096;
 
 // Runs the command with the words after "locate", reading from `in` and
 // writing to `out` and `err` (file descriptors). Standard output closed by

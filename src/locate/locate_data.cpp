@@ -1,10 +1,13 @@
 #include "locate/locate_data.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -28,19 +31,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The SHA-256 of bytes, in lower-case hex.
+std::string Sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw DataError("cannot compute a SHA-256 checksum");
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+// Opens a data file without waiting (a FIFO would block the open for
+// good) and only when it is a regular file, as the classic loaders take
+// them. Throws DataError.
+int OpenDataFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw DataError(path + ": cannot open: " + std::strerror(errno));
   struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    throw DataError(path + ": not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The first kMaxFileBytes of a data file, and whether they are all of it.
+struct FileBytes {
   std::string bytes;
-  // Room for the whole file at once; a file that grows meanwhile is read on.
+  bool complete = true;
+};
+
+FileBytes ReadFile(const std::string& path) {
+  const int fd = OpenDataFile(path);
+  struct stat status {};
+  FileBytes file;
+  std::string& bytes = file.bytes;
+  // Room for the whole file at once; a file that grows meanwhile is read on,
+  // up to one byte past the bound.
   if (::fstat(fd, &status) == 0 && status.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), kMaxFileBytes) +
+                 1);
   }
   std::size_t size = 0;
   int error = 0;
-  for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
+  while (size <= kMaxFileBytes) {
+    if (size == bytes.size()) bytes.resize(std::min(bytes.size() + (1 << 16), kMaxFileBytes + 1));
     const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = errno;
@@ -49,8 +91,9 @@ std::string ReadFile(const std::string& path) {
   }
   ::close(fd);
   if (error != 0) throw DataError(path + ": cannot read");
-  bytes.resize(size);
-  return bytes;
+  file.complete = size <= kMaxFileBytes;
+  bytes.resize(std::min(size, kMaxFileBytes));
+  return file;
 }
 
 struct DatabaseCloser {
@@ -62,6 +105,9 @@ struct StatementCloser {
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
+// How long a reader waits for another connection's write to end.
+constexpr int kBusyMilliseconds = 5000;
+
 class DatabaseReader {
  public:
   explicit DatabaseReader(const std::string& path) : path_(path) {
@@ -71,13 +117,50 @@ class DatabaseReader {
     // One connection on one thread: no locking and no memory statistics
     // (each costs a mutex on every allocation).
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Open(name, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    // A database in WAL mode needs its shared-memory file (-shm) to be read,
+    // which a read-only folder cannot take. Without a log beside it (-wal)
+    // nothing can have been written to it that the file does not hold, and
+    // with the folder read-only no writer can start one: it is read as
+    // immutable.
+    if (sqlite3_exec(db_.get(), "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) !=
+            SQLITE_OK &&
+        ((sqlite3_extended_errcode(db_.get()) & 0xFF) == SQLITE_CANTOPEN ||
+         (sqlite3_extended_errcode(db_.get()) & 0xFF) == SQLITE_READONLY) &&
+        ::access((path + "-wal").c_str(), F_OK) != 0 &&
+        ::access(fs::path(name).parent_path().c_str(), W_OK) != 0) {
+      Open(ImmutableUri(name), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI);
+    }
+  }
+
+  void Open(const std::string& name, int flags) {
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) Fail();
+    // Another writer's short transaction is waited for, not taken for a
+    // broken database.
+    sqlite3_busy_timeout(db_.get(), kBusyMilliseconds);
     // Pages mapped rather than read one call at a time.
     sqlite3_exec(db_.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  }
+
+  // A "file:" URI for a path, every byte but the unreserved ones and '/'
+  // percent-encoded, that opens the file as immutable.
+  static std::string ImmutableUri(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char ch : path) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (std::isalnum(c) != 0 || std::strchr("-._~/", ch) != nullptr) {
+        uri += ch;
+      } else {
+        uri += '%';
+        uri += kHex[c >> 4];
+        uri += kHex[c & 15];
+      }
+    }
+    return uri + "?immutable=1";
   }
 
   // The first column of the first row of a query (0 when none).
@@ -186,6 +269,16 @@ struct DatabaseAirportTexts : AirportTextReader {
   int singleReads = 0;
 };
 
+// Column 0 of a row read in id order: a whole number, and none twice (a
+// table made by hand may lack its primary key); `last` is the one before.
+void CheckId(const DatabaseReader& db, const char* table, sqlite3_stmt* row,
+             std::optional<std::int64_t>& last) {
+  const std::int64_t id = sqlite3_column_int64(row, 0);
+  if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) db.BadRow(table, id, "id not a whole number");
+  if (last && *last == id) db.BadRow(table, id, "id given twice");
+  last = id;
+}
+
 }  // namespace
 
 namespace {
@@ -223,8 +316,8 @@ struct DatAirportTexts : AirportTextReader {
 };
 
 // AIRPORT.DAT's positions into `data`, the texts on demand.
-void ReadAirportDat(std::string_view bytes, NavigationData& data) {
-  AirportTable table = Take(ReadAirports(bytes, true, kNoRecordLimit));
+void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete = true) {
+  AirportTable table = Take(ReadAirports(bytes, complete, kNoRecordLimit));
   auto texts = std::make_shared<DatAirportTexts>();
   // The table's positions are kept where they are; the airports that are
   // records move up over those that are not.
@@ -293,8 +386,11 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
   if (path) {
     std::error_code ec;
     if (!fs::is_directory(*path, ec)) {
-      if (fs::exists(*path, ec)) return DataLocation{*path, std::nullopt, std::nullopt};
-      looked = *path + " (no such file or folder)";
+      // Only a regular file (or a link to one) is data: SQLite would wait
+      // for good on a FIFO.
+      if (fs::is_regular_file(*path, ec)) return DataLocation{*path, std::nullopt, std::nullopt};
+      looked = *path + (fs::exists(*path, ec) ? " (not a regular file or folder)"
+                                              : " (no such file or folder)");
       return std::nullopt;
     }
     where.database = FileInFolder(*path, kDatabaseFileName);
@@ -322,15 +418,45 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
   return where;
 }
 
+std::optional<std::string> MixedSetWarning(const std::string& path) {
+  std::string mixed;
+  try {
+    DatabaseReader db(path);
+    Statement st = db.Prepare(
+        "SELECT key, value FROM metadata WHERE key IN ('vor_dat_sha256', 'airport_dat_sha256')");
+    const std::string folder = fs::path(path).parent_path().string();
+    while (db.Step(st)) {
+      const std::optional<std::string> key = OptionalText(st.get(), 0);
+      const std::optional<std::string> sum = OptionalText(st.get(), 1);
+      if (!key || !sum) continue;
+      const char* name = *key == "vor_dat_sha256" ? "VOR.DAT" : "AIRPORT.DAT";
+      const std::optional<std::string> dat = FileInFolder(folder.empty() ? "." : folder, name);
+      if (!dat) continue;
+      const FileBytes file = ReadFile(*dat);
+      if (!file.complete || Sha256Hex(file.bytes) != *sum) {
+        mixed += std::string(mixed.empty() ? "" : " and ") + name;
+      }
+    }
+  } catch (const DataError&) {
+    return std::nullopt;  // an older database, or one that LoadDatabase refuses
+  }
+  if (mixed.empty()) return std::nullopt;
+  return "warning: " + mixed + " beside " + path +
+         " is not what was written with it: the folder holds a mixed set (a kalderun-navdata run "
+         "was cut short, or two ran at once); the next run of kalderun-navdata puts it right";
+}
+
 NavigationData LoadNavigationData(const DataLocation& where) {
   if (where.database) return LoadDatabase(*where.database);
   NavigationData data;
   if (where.vorDat) {
-    data.stations = StationsFromVorDat(ReadFile(*where.vorDat));
+    const FileBytes file = ReadFile(*where.vorDat);
+    data.stations = StationsFromVorDat(file.bytes, file.complete);
     data.source = *where.vorDat;
   }
   if (where.airportDat) {
-    ReadAirportDat(ReadFile(*where.airportDat), data);
+    const FileBytes file = ReadFile(*where.airportDat);
+    ReadAirportDat(file.bytes, data, file.complete);
     data.source += (data.source.empty() ? "" : ", ") + *where.airportDat;
   }
   return data;
@@ -355,8 +481,11 @@ NavigationData LoadDatabase(const std::string& path) {
   {
     Statement st = db.Prepare(
         "SELECT id, ident, name, type, freq, mag_var, lat, lon FROM stations ORDER BY id");
+    std::optional<std::int64_t> last;
     while (db.Step(st)) {
       sqlite3_stmt* row = st.get();
+      const std::int64_t id = sqlite3_column_int64(row, 0);
+      CheckId(db, "stations", row, last);
       Station s;
       const std::optional<std::string> ident = OptionalText(row, 1);
       const std::optional<std::string> name = OptionalText(row, 2);
@@ -367,7 +496,14 @@ NavigationData LoadDatabase(const std::string& path) {
       s.freq = OptionalReal(row, 4);
       s.magVar = OptionalReal(row, 5);
       if (!ReadPosition(row, 6, s.lat, s.lon)) {
-        db.BadRow("stations", sqlite3_column_int64(row, 0), "no position within range");
+        db.BadRow("stations", id, "no position within range");
+      }
+      // A VOR's frequency lies in the band 108 to 118 MHz.
+      if (s.freq && !(*s.freq >= 108 && *s.freq <= 118)) {
+        db.BadRow("stations", id, "freq beyond 108 to 118 MHz");
+      }
+      if (s.magVar && !(std::fabs(*s.magVar) <= 180)) {
+        db.BadRow("stations", id, "mag_var beyond -180 to 180 degrees");
       }
       data.stations.push_back(std::move(s));
     }
@@ -375,8 +511,10 @@ NavigationData LoadDatabase(const std::string& path) {
   auto texts = std::make_shared<DatabaseAirportTexts>(std::move(db));
   {
     Statement st = texts->db.Prepare("SELECT id, lat, lon FROM airports ORDER BY id");
+    std::optional<std::int64_t> last;
     while (texts->db.Step(st)) {
       sqlite3_stmt* row = st.get();
+      CheckId(texts->db, "airports", row, last);
       double lat = 0;
       double lon = 0;
       if (!ReadPosition(row, 1, lat, lon)) {
@@ -394,8 +532,8 @@ NavigationData LoadDatabase(const std::string& path) {
   return data;
 }
 
-std::vector<Station> StationsFromVorDat(std::string_view bytes) {
-  const std::vector<VorStation> vors = Take(ReadVorStations(bytes, true, kNoRecordLimit));
+std::vector<Station> StationsFromVorDat(std::string_view bytes, bool complete) {
+  const std::vector<VorStation> vors = Take(ReadVorStations(bytes, complete, kNoRecordLimit));
   std::vector<Station> stations;
   stations.reserve(vors.size());
   for (const VorStation& vor : vors) {

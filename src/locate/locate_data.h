@@ -103,6 +103,12 @@ struct DataLocation {
 std::optional<DataLocation> FindNavigationData(const std::optional<std::string>& path,
                                                std::string& looked);
 
+// When the database at `path` records the checksums of the DAT files
+// written with it and a DAT file beside it is not that one (a run of
+// kalderun-navdata was cut short, or two wrote at once): a sentence that
+// says so. nullopt when the set is whole or cannot be told.
+std::optional<std::string> MixedSetWarning(const std::string& path);
+
 // Reads what FindNavigationData found. Throws DataError.
 NavigationData LoadNavigationData(const DataLocation& where);
 
@@ -119,7 +125,9 @@ NavigationData LoadDatabase(const std::string& path);
 // are skipped: they carry no record, only zero coordinates (and so is an
 // airport line that gives no text and 0, 0). These read every text at
 // once; LoadNavigationData reads the airports' texts on demand.
-std::vector<Station> StationsFromVorDat(std::string_view bytes);
+// `complete`: the bytes are the whole file (else its first kMaxFileBytes,
+// which is refused as too long).
+std::vector<Station> StationsFromVorDat(std::string_view bytes, bool complete = true);
 std::vector<Airport> AirportsFromAirportDat(std::string_view bytes);
 
 }  // namespace kalderun::locate

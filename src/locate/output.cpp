@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 
 #include "calc/base.h"
 #include "calc/dms.h"
@@ -16,18 +17,21 @@ namespace {
 
 constexpr std::string_view kDegreeSign = "\xC2\xB0";
 
-std::string Fixed(double x, int decimals) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
-
 // The shortest text that reads back as the same number.
 std::string Shortest(double x) {
   std::string text;
   AppendShortest(text, x);
   return text;
+}
+
+// A number too long for the buffer (1e300 in fixed notation) is written
+// in the shortest form instead of leaving the buffer unwritten.
+std::string Fixed(double x, int decimals) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return Shortest(x);
+  return std::string(buffer, result.ptr);
 }
 
 const char* ModelName(const EarthModel& model) {
@@ -197,7 +201,23 @@ void AppendJson(const Outcome& outcome, const Locator& locator, std::string& out
 
 // ---- CSV.
 
-void CsvField(std::string& out, std::string_view field) {
+// A whole number as the answers write them (not a text that begins with
+// a sign).
+bool IsNumber(std::string_view field) {
+  double value = 0;
+  const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+  return result.ec == std::errc() && result.ptr == field.data() + field.size();
+}
+
+// A field with its control characters escaped, and a text that a
+// spreadsheet would take for a formula (=, +, -, @, tab, CR first) made
+// plain text with a leading ' (OWASP's rule); numbers stay numbers.
+void CsvField(std::string& out, std::string_view raw) {
+  std::string field = EscapeControls(raw);
+  if (!field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos &&
+      !IsNumber(field)) {
+    field.insert(0, 1, '\'');
+  }
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += field;
     return;
@@ -315,11 +335,11 @@ std::string Padded(std::string s, std::size_t width) {
 }
 
 void AppendText(const Outcome& outcome, const Locator& locator, std::string& out) {
-  out += outcome.input;
+  out += EscapeControls(outcome.input);
   if (outcome.line) out += "  (line " + std::to_string(*outcome.line) + ")";
   out += '\n';
   if (!outcome.answer) {
-    out += "  error     " + outcome.error + "\n\n";
+    out += "  error     " + EscapeControls(outcome.error) + "\n\n";
     return;
   }
   const Answer& a = *outcome.answer;
@@ -348,9 +368,9 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
     if (const std::optional<int> radial = RadialOf(s, r.leg)) {
       out += ", radial " + Padded(std::to_string(*radial), 3);
     }
-    out += "  " + s.ident + " " + s.name;
+    out += "  " + EscapeControls(s.ident) + " " + EscapeControls(s.name);
     if (s.type || s.freq) {
-      out += " (" + s.type.value_or("") + (s.type && s.freq ? " " : "") +
+      out += " (" + EscapeControls(s.type.value_or("")) + (s.type && s.freq ? " " : "") +
              (s.freq ? Fixed(*s.freq, 2) : std::string()) + ")";
     }
     out += '\n';
@@ -362,41 +382,13 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
   for (const Reach& r : a.airports) {
     const Airport& ap = data.AirportAt(r.index);
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
-           Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + "  " + ap.ident + " " + ap.name;
-    if (ap.municipality) out += " -- " + *ap.municipality;
-    if (ap.state) out += " " + *ap.state;
+           Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + "  " +
+           EscapeControls(ap.ident) + " " + EscapeControls(ap.name);
+    if (ap.municipality) out += " -- " + EscapeControls(*ap.municipality);
+    if (ap.state) out += " " + EscapeControls(*ap.state);
     out += '\n';
   }
   out += '\n';
-}
-
-// The length of the UTF-8 sequence at the start of `s`, 0 if none is there.
-std::size_t Utf8Length(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = byte(0);
-  std::size_t n = 0;
-  std::uint32_t min = 0;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() < n) return 0;
-  std::uint32_t cp = c & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
 }
 
 }  // namespace
@@ -472,6 +464,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
       out += kHex[c & 15];
     } else if (c < 0x80) {
       out += static_cast<char>(c);
+    } else if (c == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) < 0xA0) {
+      // U+0080 to U+009F, the C1 controls.
+      out += "\\u00";
+      out += kHex[static_cast<unsigned char>(text[1]) >> 4];
+      out += kHex[text[1] & 15];
+      text.remove_prefix(1);
     } else {
       const std::size_t n = Utf8Length(text);
       if (n == 0) {

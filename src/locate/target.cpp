@@ -3,6 +3,7 @@
 #include <GeographicLib/DMS.hpp>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -162,6 +163,15 @@ Form ReadStationFix(std::string_view upper, const Locator& locator, Position& wh
   if (!MatchFix(upper, fix)) return Form::kNotThisForm;
   if (fix.radial > 360) {
     why = "radial " + std::to_string(fix.radial) + " beyond 360";
+    return Form::kFailed;
+  }
+  // Farther than half the earth's circumference (180 degrees of 60 NM)
+  // the same point is nearer the other way round: no fix names it.
+  constexpr double kHalfCircumference = 10800;
+  if (!(fix.distance <= kHalfCircumference)) {
+    char given[32];
+    std::snprintf(given, sizeof given, "%.6g", fix.distance);
+    why = std::string("distance ") + given + " NM beyond half the earth's circumference (10800 NM)";
     return Form::kFailed;
   }
   const std::vector<std::size_t> found = locator.StationsNamed(fix.ident);

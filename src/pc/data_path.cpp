@@ -112,14 +112,15 @@ std::optional<std::string> FileInFolder(const std::string& folder, std::string_v
 std::optional<std::string> FindDataFile(std::string_view name,
                                         const std::vector<DataFolder>& folders) {
   const std::string wanted(name);
-  struct stat st;
   if (wanted.empty()) return std::nullopt;
   if (wanted.find('/') != std::string::npos) {
-    if (::lstat(wanted.c_str(), &st) == 0) return wanted;
+    if (IsRegularFile(wanted)) return wanted;
     return std::nullopt;
   }
-  // A file in the current folder always wins, whatever it is.
-  if (auto here = EntryIgnoringCase(".", wanted)) return here;
+  // A file in the current folder always wins; only a regular file (or a
+  // link to one) counts, as everywhere: a FIFO would block the reading, and
+  // a folder cannot be read.
+  if (auto here = EntryIgnoringCase(".", wanted); here && IsRegularFile(*here)) return here;
   for (const DataFolder& folder : folders) {
     if (auto path = FileInFolder(folder.path, wanted)) return path;
   }

@@ -55,7 +55,7 @@ std::optional<std::string> FileInFolder(const std::string& folder, std::string_v
 // environment: the bare entry name when it is in the current folder, else
 // the path in the first search folder holding it as a regular file (or a
 // link to one); nullopt when none holds it. A name holding a '/' is a path:
-// itself when it exists, else nullopt.
+// itself when it is a regular file (or a link to one), else nullopt.
 std::optional<std::string> FindDataFile(std::string_view name);
 
 // The same search over the given folders after the current folder.

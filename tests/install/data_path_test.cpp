@@ -1,6 +1,7 @@
 #include "pc/data_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -87,10 +88,20 @@ TEST(FindDataFile, CurrentFolderAlwaysWinsInAnyCase) {
   l.first.Write("VOR.DAT", "first");
   CurrentDirectory cd(l.here.Path());
   EXPECT_EQ(FindDataFile("VOR.DAT", l.Folders()), "vor.dat");
-  // Even an entry that is not a file: as before, the current folder decides.
+}
+
+// An entry of the current folder that is no regular file (a folder, a FIFO,
+// which would block the reading) is passed over for the next folder.
+TEST(FindDataFile, CurrentFolderEntryThatIsNoFileIsPassedOver) {
+  Layout l;
   std::filesystem::create_directory(l.here.Path() / "AIRPORT.DAT");
+  ASSERT_EQ(::mkfifo((l.here.Path() / "VOR.DAT").c_str(), 0600), 0);
   l.first.Write("AIRPORT.DAT", "first");
-  EXPECT_EQ(FindDataFile("AIRPORT.DAT", l.Folders()), "AIRPORT.DAT");
+  l.first.Write("VOR.DAT", "first");
+  CurrentDirectory cd(l.here.Path());
+  EXPECT_EQ(FindDataFile("AIRPORT.DAT", l.Folders()), l.first / "AIRPORT.DAT");
+  EXPECT_EQ(FindDataFile("VOR.DAT", l.Folders()), l.first / "VOR.DAT");
+  EXPECT_EQ(FindDataFile("./VOR.DAT", l.Folders()), std::nullopt);
 }
 
 TEST(FindDataFile, SearchFoldersInOrderTakingOnlyRegularFiles) {

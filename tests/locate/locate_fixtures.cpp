@@ -1,13 +1,17 @@
 #include "locate_fixtures.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+#include "locate/locate.h"
 
 namespace kalderun::locate::test {
 
@@ -181,6 +185,21 @@ RunOutput RunInFolder(const std::string& folder, const std::string& command) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream err(folder + "/stderr", std::ios::binary);
   r.err.assign(std::istreambuf_iterator<char>(err), {});
+  return r;
+}
+
+RunOutput RunLocateIn(const kalderun::test::TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& inputPath) {
+  const int in = ::open(inputPath.c_str(), O_RDONLY);
+  const int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  RunOutput r;
+  r.code = RunLocate(args, in, out, err);
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  r.out = dir.Read("stdout");
+  r.err = dir.Read("stderr");
   return r;
 }
 

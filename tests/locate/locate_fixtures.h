@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "locate/locate_data.h"
+#include "support/temp_dir.h"
 
 namespace kalderun::locate::test {
 
@@ -42,5 +43,10 @@ struct RunOutput {
 // Runs a bash command in `folder` with $KALDERUN set to the built binary;
 // standard error is kept in folder/stderr.
 RunOutput RunInFolder(const std::string& folder, const std::string& command);
+
+// Runs the command in-process with standard input read from `inputPath`,
+// its outputs caught in files of `dir` (stdout, stderr).
+RunOutput RunLocateIn(const kalderun::test::TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& inputPath);
 
 }  // namespace kalderun::locate::test

@@ -27,17 +27,7 @@ class RunLocateTest : public ::testing::Test {
 
   RunOutput Run(std::vector<std::string> args, const std::string& input = "") {
     dir_.Write("stdin", input);
-    const int in = ::open((dir_ / "stdin").c_str(), O_RDONLY);
-    const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    RunOutput r;
-    r.code = RunLocate(args, in, out, err);
-    ::close(in);
-    ::close(out);
-    ::close(err);
-    r.out = dir_.Read("stdout");
-    r.err = dir_.Read("stderr");
-    return r;
+    return test::RunLocateIn(dir_, args, dir_ / "stdin");
   }
 
   TempDir dir_;

@@ -257,7 +257,8 @@ TEST(LoadNavData, FullTablesLoad) {
 }
 
 // A file with no end in sight (a huge one, or a device behind a name) is
-// read no further than the byte bound and refused as over-full.
+// read no further than the byte bound and refused: as over-full when its
+// bytes are line ends, else for a line too long.
 TEST(LoadNavData, EndlessFileReadOnlyUpToTheBound) {
   for (const bool vor : {true, false}) {
     const char* file = vor ? "VOR.DAT" : "AIRPORT.DAT";
@@ -268,9 +269,12 @@ TEST(LoadNavData, EndlessFileReadOnlyUpToTheBound) {
       DataBox box;
       const Result<Done> loaded = Load(vor, pc, data, box);
       ASSERT_FALSE(loaded) << file << " " << int{fill};
-      EXPECT_EQ(loaded.reason(), vor ? "VOR.DAT holds more than 65535 stations."
-                                     : "AIRPORT.DAT holds more than 65535 airports.")
-          << file << " " << int{fill};
+      const std::string expected =
+          fill == '\n' ? (vor ? "VOR.DAT holds more than 65535 stations."
+                              : "AIRPORT.DAT holds more than 65535 airports.")
+                       : std::string(file) +
+                             " has a line too long (a data file is read up to 16908030 bytes).";
+      EXPECT_EQ(loaded.reason(), expected) << file << " " << int{fill};
       EXPECT_EQ(pc.FileReads(), 1) << file;
       EXPECT_LE(pc.LargestReadLimit(), kMaxFileBytes) << file;
     }
@@ -295,7 +299,8 @@ TEST(LoadNavData, HugeFileAndFifoOnDisk) {
   EXPECT_FALSE(data.AirportDataPresent);
   const Result<Done> loaded = LoadVorData(pc, data, box);
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.reason(), "VOR.DAT holds more than 65535 stations.");
+  EXPECT_EQ(loaded.reason(),
+            "VOR.DAT has a line too long (a data file is read up to 16908030 bytes).");
 }
 
 // The bound leaves room for every file the tables hold, and what follows

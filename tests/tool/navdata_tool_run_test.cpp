@@ -23,6 +23,8 @@ namespace {
 using test::DbRows;
 using test::ReadFile;
 using test::RunTool;
+using test::Started;
+using test::StartTool;
 using test::TempDir;
 using test::ToolFixture;
 using test::WriteBytes;
@@ -224,31 +226,9 @@ TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
   }
 }
 
-struct Started {
-  pid_t pid = -1;
-  int err_fd = -1;  // the tool's standard error
-};
-
 // Starts the built tool with KALDERUN_NAVDATA_HOLD set.
 Started StartHeld(const std::vector<std::string>& args) {
-  std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::setenv("KALDERUN_NAVDATA_HOLD", "1", 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  return {pid, fds[0]};
+  return StartTool(args, {{"KALDERUN_NAVDATA_HOLD", "1"}});
 }
 
 // Reads from fd until `text` has arrived or the stream ends.
@@ -382,17 +362,20 @@ TEST(Database, RowsFollowTheDatFiles) {
   const auto metadata = DbRows(db, "SELECT key, value FROM metadata ORDER BY key");
   std::vector<std::string> keys;
   for (const auto& row : metadata) keys.push_back(row[0]);
-  EXPECT_EQ(keys, (std::vector<std::string>{"airport_count", "airports_sha256", "airports_snapshot",
-                                            "airports_source", "created", "station_count",
-                                            "stations_cycle", "stations_sha256", "stations_source",
-                                            "tool_version"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "airport_count", "airport_dat_sha256", "airports_sha256", "airports_snapshot",
+                      "airports_source", "created", "station_count", "stations_cycle",
+                      "stations_sha256", "stations_source", "tool_version", "vor_dat_sha256"}));
   EXPECT_EQ(metadata[0][1], "16");
-  EXPECT_EQ(metadata[1][1], Sha256Hex(ReadFile(ToolFixture("airports.csv"))));
-  EXPECT_EQ(metadata[2][1], "2026-08-07");
+  EXPECT_EQ(metadata[2][1], Sha256Hex(ReadFile(ToolFixture("airports.csv"))));
+  EXPECT_EQ(metadata[3][1], "2026-08-07");
   EXPECT_TRUE(
-      std::regex_match(metadata[4][1], std::regex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z")))
-      << metadata[4][1];
-  EXPECT_EQ(metadata[5][1], "6");
+      std::regex_match(metadata[5][1], std::regex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z")))
+      << metadata[5][1];
+  EXPECT_EQ(metadata[6][1], "6");
+  // The DAT files written with the database.
+  EXPECT_EQ(metadata[1][1], Sha256Hex(ReadFile(out / "AIRPORT.DAT")));
+  EXPECT_EQ(metadata[11][1], Sha256Hex(ReadFile(out / "VOR.DAT")));
 }
 
 TEST(Database, Sha256) {

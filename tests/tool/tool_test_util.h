@@ -119,4 +119,35 @@ inline std::vector<std::vector<std::string>> DbRows(const std::string& path,
   return rows;
 }
 
+// The built tool started in the background with the given environment
+// variables set; its standard error is a pipe, its standard output goes to
+// /dev/null.
+struct Started {
+  pid_t pid = -1;
+  int err_fd = -1;  // the tool's standard error
+};
+inline Started StartTool(const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env) {
+  std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  return {pid, fds[0]};
+}
+
 }  // namespace kalderun::tool::test

@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <vector>
@@ -73,7 +74,7 @@ std::vector<PlacedAirport> ConvertAirports(const CsvSource& source, const Select
     // The FAA local code is the identifier people know (ORD, 3MT7), where
     // OurAirports has one and uses another (KORD, US-1234, an old code).
     const std::string& local = FieldOr(row, c_local);
-    std::string ident = row[c_ident];
+    std::string ident = AsUtf8(row[c_ident]);
     if (!local.empty() && local != ident) {
       ident = local;
       ++conversion.local_code_idents;
@@ -133,10 +134,12 @@ std::vector<Station> NavaidStations(const CsvSource& source, const Selection& se
       return counts.Count(Skip::kOutsideRegion);
     }
     StationRecord& r = station.record;
-    r.ident = row[c_ident];
+    r.ident = AsUtf8(row[c_ident]);
     r.name = AsUtf8(row[c_name]);
     r.type = type == "VOR-DME" ? "VOR/DME" : type;
     if (const auto khz = ParseDecimal(FieldOr(row, c_freq))) r.freq = *khz / 1000;
+    // A VOR's frequency lies in the band 108 to 117.95 MHz.
+    if (r.freq && !(*r.freq >= 108 && *r.freq <= 117.95)) return counts.Count(Skip::kNoFrequency);
     // "074X" -> "74X", as NASR writes a channel.
     std::string channel = FieldOr(row, c_channel);
     while (channel.size() > 1 && channel[0] == '0') channel.erase(0, 1);
@@ -144,6 +147,7 @@ std::vector<Station> NavaidStations(const CsvSource& source, const Selection& se
     r.elevation = ParseDecimal(FieldOr(row, c_elevation));
     r.mag_var = ParseDecimal(FieldOr(row, c_slaved));
     if (!r.mag_var) r.mag_var = ParseDecimal(FieldOr(row, c_variation));
+    if (r.mag_var && !(std::fabs(*r.mag_var) <= 180)) return counts.Count(Skip::kBadVariation);
     r.state = NonEmpty(StateOfRegion(region));
     r.country = row[c_country];
     r.source = "OurAirports";

@@ -228,11 +228,26 @@ std::string AsUtf8(std::string_view text) {
     const std::size_t at = pos;
     valid = DecodeUtf8(text, pos) != 0xFFFD || text.substr(at, 3) == "\xEF\xBF\xBD";
   }
-  if (valid) return std::string(text);
-  // Latin-1 bytes are the code points U+0000 to U+00FF.
   std::string out;
-  for (const char c : text) AppendUtf8(out, static_cast<unsigned char>(c));
-  return out;
+  if (valid) {
+    out = text;
+  } else {
+    // Latin-1 bytes are the code points U+0000 to U+00FF.
+    for (const char c : text) AppendUtf8(out, static_cast<unsigned char>(c));
+  }
+  // A control character (C0, DEL, C1) is no part of a name: a blank, as in
+  // the DAT files.
+  std::string clean;
+  for (std::size_t pos = 0; pos < out.size();) {
+    const std::size_t at = pos;
+    const char32_t c = DecodeUtf8(out, pos);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      clean += ' ';
+    } else {
+      clean.append(out, at, pos - at);
+    }
+  }
+  return clean;
 }
 
 std::string FitText(std::string_view text, std::size_t bound) {

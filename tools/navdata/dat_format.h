@@ -17,6 +17,7 @@ std::string DatText(std::string_view utf8);
 
 // Text that is valid UTF-8 as it is; any other read as Latin-1 (the NASR
 // tables are ASCII, with now and then a Latin-1 letter) and made UTF-8.
+// Each control character (C0, DEL, C1) becomes a blank.
 std::string AsUtf8(std::string_view text);
 
 // Bounded to at most `bound` bytes, then without trailing blanks.

@@ -187,6 +187,8 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
       {"airports_source", info.airports_source},
       {"airports_snapshot", info.airports_snapshot},
       {"airports_sha256", info.airports_sha256},
+      {"vor_dat_sha256", info.vor_dat_sha256},
+      {"airport_dat_sha256", info.airport_dat_sha256},
       {"station_count", std::to_string(conversion.stations.size())},
       {"airport_count", std::to_string(conversion.airport_records.size())},
   };
@@ -234,19 +236,35 @@ std::optional<int> DatabaseVersion(const std::string& path) {
   for (const char* suffix : {"-wal", "-shm"}) {
     if (::lstat((path + suffix).c_str(), &st) != 0) made.paths.push_back(path + suffix);
   }
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  const Db db(raw);
-  const auto refuse = [&] { Fail(db.get(), kExitRefused, what); };
-  if (opened != SQLITE_OK) refuse();
-  sqlite3_stmt* raw_statement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &raw_statement, nullptr) !=
-      SQLITE_OK) {
-    refuse();
+  // The version, or nullopt with the database's message when it cannot be
+  // read that way.
+  const auto read = [&](int flags, std::string& why) -> std::optional<int> {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    const Db db(raw);
+    sqlite3_stmt* raw_statement = nullptr;
+    if (opened == SQLITE_OK) {
+      sqlite3_busy_timeout(db.get(), 5000);  // another writer's short transaction
+      sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &raw_statement, nullptr);
+    }
+    const std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement(raw_statement);
+    if (statement && sqlite3_step(statement.get()) == SQLITE_ROW) {
+      return sqlite3_column_int(statement.get(), 0);
+    }
+    why = db ? sqlite3_errmsg(db.get()) : "out of memory";
+    return std::nullopt;
+  };
+  std::string why;
+  std::optional<int> version = read(SQLITE_OPEN_READONLY, why);
+  // A hot journal (a writer that died mid-transaction) can only be rolled
+  // back by a connection that may write: SQLite then puts the database back
+  // as it was before that transaction, which is the recovery it documents.
+  if (!version && ::lstat((path + "-journal").c_str(), &st) == 0) {
+    made.paths.clear();
+    version = read(SQLITE_OPEN_READWRITE, why);
   }
-  const std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement(raw_statement);
-  if (sqlite3_step(statement.get()) != SQLITE_ROW) refuse();
-  return sqlite3_column_int(statement.get(), 0);
+  if (!version) throw ToolError(kExitRefused, what + ": " + why);
+  return version;
 }
 
 void RemoveOldLogs(const std::string& path) {

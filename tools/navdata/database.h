@@ -23,6 +23,10 @@ struct DatabaseInfo {
   std::string airports_source;
   std::string airports_snapshot;
   std::string airports_sha256;
+  // The DAT files written with the database, so that a reader can tell a
+  // folder that holds a mixed set.
+  std::string vor_dat_sha256;
+  std::string airport_dat_sha256;
 };
 
 // The bytes of the database file: the stations and airports in VOR.DAT and

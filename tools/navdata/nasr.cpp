@@ -1,6 +1,7 @@
 #include "nasr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "calc/base.h"
@@ -118,17 +119,18 @@ std::vector<Station> NasrStations(const CsvSource& source, const Selection& sele
       return counts.Count(Skip::kNoFrequency);
     }
     StationRecord& r = station.record;
-    r.ident = row[c_ident];
+    r.ident = AsUtf8(row[c_ident]);
     r.name = AsUtf8(row[c_name]);
     r.type = row[c_type];
     r.freq = freq;
-    r.channel = NonEmpty(row[c_channel]);
+    r.channel = NonEmpty(AsUtf8(row[c_channel]));
     r.elevation = ParseDecimal(row[c_elevation]);
     r.mag_var = Variation(row[c_variation], row[c_hemisphere]);
+    if (r.mag_var && !(std::fabs(*r.mag_var) <= 180)) return counts.Count(Skip::kBadVariation);
     if (std::int32_t year = 0; ParseInteger(row[c_year], year)) r.mag_var_year = year;
-    r.state = NonEmpty(row[c_state]);
+    r.state = NonEmpty(AsUtf8(row[c_state]));
     r.country = country;
-    r.status = NonEmpty(row[c_status]);
+    r.status = NonEmpty(AsUtf8(row[c_status]));
     if (row[c_public] == "Y" || row[c_public] == "N") r.public_use = row[c_public] == "Y";
     r.source = "FAA NASR";
     stations.push_back(std::move(station));

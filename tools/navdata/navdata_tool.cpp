@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <ostream>
 
+#include "calc/base.h"
 #include "change_report.h"
 #include "database.h"
+#include "output_files.h"
 #include "paths.h"
 
 namespace kalderun::tool {
@@ -42,6 +45,20 @@ std::optional<std::string> ReadIfThere(const std::string& path) {
   }
 }
 
+// Each line of a text with its control characters escaped (EscapeControls),
+// its line ends kept.
+std::string EscapeLines(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    out += EscapeControls(std::string_view(text).substr(start, end - start));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -57,6 +74,30 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
       out.flush();
       if (!out) throw ToolError(kExitWrite, "cannot write to standard output");
       return kExitOk;
+    }
+    // One run at a time writes into a folder, and it first puts right what
+    // an interrupted one left there.
+    std::optional<FolderLock> lock;
+    if (!options.dry_run) {
+      // A folder of one's own (~/.local/share/kalderun) may not be there yet.
+      // "" is the current folder (PathIn), there already.
+      std::error_code made;
+      if (!options.output_dir.empty()) {
+        std::filesystem::create_directories(options.output_dir, made);
+      }
+      if (made) {
+        throw ToolError(kExitWrite, "cannot create the folder " + options.output_dir + ": " +
+                                        made.message() + "; nothing written");
+      }
+      lock.emplace(options.output_dir);
+      const std::string recovered =
+          RecoverFolder(options.output_dir, {"VOR.DAT", "AIRPORT.DAT", kDatabaseName});
+      if (!recovered.empty()) err << kProgram << ": " << EscapeControls(recovered) << '\n';
+    } else if (struct stat held{};
+               ::lstat(PathIn(options.output_dir, kSwitchFileName).c_str(), &held) == 0) {
+      err << kProgram << ": "
+          << EscapeControls(options.output_dir.empty() ? "." : options.output_dir)
+          << " holds an interrupted switch of its files; the next run that writes completes it\n";
     }
     // Stations from NASR when its table is given, or lies in the input
     // folder and no navaids file is named.
@@ -76,7 +117,7 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
     const Conversion conversion = Convert(sources, options.selection);
     const std::string summary = Summary(conversion);
     for (const std::string& ident : conversion.long_idents) {
-      err << kProgram << ": station " << ident
+      err << kProgram << ": station " << EscapeControls(ident)
           << " refused: VOR.DAT holds identifiers of at most three characters\n";
     }
     const auto refuse = [&](int code, const std::string& why) {
@@ -119,25 +160,17 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
       info.airports_source = "OurAirports " + BaseName(options.airports_path);
       info.airports_snapshot = options.airports_date;
       info.airports_sha256 = Sha256Hex(airports);
+      info.vor_dat_sha256 = Sha256Hex(conversion.vor.bytes);
+      info.airport_dat_sha256 = Sha256Hex(conversion.airports.bytes);
       const std::string database = BuildDatabase(conversion, info);
 
-      // A folder of one's own (~/.local/share/kalderun) may not be there yet.
-      // "" is the current folder (PathIn), there already.
-      std::error_code made;
-      if (!options.output_dir.empty()) {
-        std::filesystem::create_directories(options.output_dir, made);
-      }
-      if (made) {
-        throw ToolError(kExitWrite, "cannot create the folder " + options.output_dir + ": " +
-                                        made.message() + "; nothing written");
-      }
       WriteFilesAtomically({{vor_path, conversion.vor.bytes},
                             {airports_out, conversion.airports.bytes},
                             {database_path, database}},
                            before_rename);
       RemoveOldLogs(database_path);
     }
-    out << ChangeReportText(changes);
+    out << EscapeLines(ChangeReportText(changes));
     out.flush();
     err << kProgram << ": " << summary << '\n';
     // The change report is what a dry run is for; a lost one is a failure.
@@ -148,12 +181,12 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.dry_run) err << kProgram << ": dry run, nothing written\n";
     return kExitOk;
   } catch (const ToolError& error) {
-    err << kProgram << ": " << error.what() << '\n';
+    err << kProgram << ": " << EscapeControls(error.what()) << '\n';
     if (error.code == kExitUsage) err << "Try '" << kProgram << " --help'.\n";
     return error.code;
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";
-    return kExitInput;
+    return kExitNoMemory;
   }
 }
 

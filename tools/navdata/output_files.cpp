@@ -1,9 +1,12 @@
 #include "output_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,8 +26,17 @@ std::string ErrnoText(int number) {
 }  // namespace
 
 std::string ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting on a FIFO's writer; only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw ToolError(kExitInput, "cannot read " + path + ": " + ErrnoText(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw ToolError(kExitInput,
+                    "cannot read " + path + ": " +
+                        (S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "not a regular file"));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string bytes;
   char buffer[1 << 16];
   while (true) {
@@ -36,6 +48,11 @@ std::string ReadFile(const std::string& path) {
       throw ToolError(kExitInput, "cannot read " + path + ": " + ErrnoText(number));
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes) {
+      ::close(fd);
+      throw ToolError(kExitInput, "cannot read " + path + ": larger than " +
+                                      std::to_string(kMaxInputBytes >> 20) + " MiB");
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
@@ -264,7 +281,137 @@ void Commit(const std::vector<std::pair<std::string, std::string>>& files,
   }
 }
 
+// Makes a folder's entries (new names, removed ones) durable.
+void SyncFolder(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Writes the switch file of a folder: each temporary file and the name it
+// takes (both names within the folder), durable before any rename begins.
+void WriteSwitchFile(const std::string& dir,
+                     const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    text += BaseName(names[i]) + "\t" + BaseName(files[i].first) + "\n";
+  }
+  const std::string path = PathIn(dir, kSwitchFileName);
+  const std::string temporary = path + ".new";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const bool written = fd >= 0 &&
+                       ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                       ::fsync(fd) == 0;
+  const int number = errno;
+  if (fd >= 0) ::close(fd);
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int failed = written ? errno : number;
+    ::unlink(temporary.c_str());
+    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(failed));
+  }
+  SyncFolder(dir);
+}
+
+void RemoveSwitchFile(const std::string& dir) {
+  ::unlink(PathIn(dir, kSwitchFileName).c_str());
+  SyncFolder(dir);
+}
+
 }  // namespace
+
+FolderLock::FolderLock(const std::string& dir) {
+  const std::string folder = dir.empty() ? "." : dir;
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) throw ToolError(kExitWrite, "cannot lock " + folder + ": " + ErrnoText(errno));
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int number = errno;
+    ::close(fd_);
+    if (number == EWOULDBLOCK) {
+      throw ToolError(kExitWrite, "another kalderun-navdata is writing into " + folder +
+                                      "; nothing written (run again once it has ended)");
+    }
+    throw ToolError(kExitWrite, "cannot lock " + folder + ": " + ErrnoText(number));
+  }
+}
+
+FolderLock::~FolderLock() {
+  ::close(fd_);  // the lock goes with the descriptor
+}
+
+std::string RecoverFolder(const std::string& dir, const std::vector<std::string>& names) {
+  const std::string folder = dir.empty() ? "." : dir;
+  std::string done;
+  const std::string switch_path = PathIn(folder, kSwitchFileName);
+  struct stat st {};
+  if (::lstat(switch_path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || st.st_size > 4096) {
+      throw ToolError(kExitWrite, switch_path + " is not a switch file this tool wrote");
+    }
+    const std::string text = ReadFile(switch_path);
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      const std::string line = text.substr(start, end - start);
+      start = end + 1;
+      const std::size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string from = line.substr(0, tab);
+      const std::string to = line.substr(tab + 1);
+      // Only this tool's own names, within the folder.
+      const bool ours = std::find(names.begin(), names.end(), to) != names.end() &&
+                        from.rfind("." + to + ".tmp-", 0) == 0 &&
+                        from.find('/') == std::string::npos;
+      if (ours) moves.emplace_back(from, to);
+    }
+    // The old database's logs would be laid over the new database.
+    for (const auto& move : moves) {
+      if (::lstat(PathIn(folder, move.first).c_str(), &st) != 0) continue;
+      for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        ::unlink(PathIn(folder, move.second + suffix).c_str());
+      }
+    }
+    std::size_t completed = 0;
+    for (const auto& [from, to] : moves) {
+      const std::string from_path = PathIn(folder, from);
+      if (::lstat(from_path.c_str(), &st) != 0) continue;
+      if (::rename(from_path.c_str(), PathIn(folder, to).c_str()) != 0) {
+        throw ToolError(kExitWrite, "cannot complete the interrupted switch of " +
+                                        PathIn(folder, to) + ": " + ErrnoText(errno));
+      }
+      ++completed;
+    }
+    SyncFolder(folder);
+    RemoveSwitchFile(folder);
+    done = "completed an interrupted switch of the files in " + folder + " (" +
+           std::to_string(completed) + " of " + std::to_string(moves.size()) +
+           " files were still to take their names)";
+  }
+  // What a run that was killed left behind.
+  std::size_t removed = 0;
+  if (DIR* entries = ::opendir(folder.c_str())) {
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(entries)) {
+      const std::string name = entry->d_name;
+      for (const std::string& base : names) {
+        if (name.rfind("." + base + ".tmp-", 0) == 0 || name.rfind("." + base + ".old-", 0) == 0) {
+          leftovers.push_back(name);
+        }
+      }
+      if (name == std::string(kSwitchFileName) + ".new") leftovers.push_back(name);
+    }
+    ::closedir(entries);
+    for (const std::string& name : leftovers) {
+      if (::unlink(PathIn(folder, name).c_str()) == 0) ++removed;
+    }
+  }
+  if (removed > 0) {
+    done += (done.empty() ? "" : "; ") + std::string("removed ") + std::to_string(removed) +
+            " temporary file" + (removed == 1 ? "" : "s") + " an interrupted run left in " + folder;
+  }
+  return done;
+}
 
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
                           const std::function<void()>& before_rename) {
@@ -276,7 +423,18 @@ void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>
   }
   if (before_rename) before_rename();
   const SignalBlock block;  // the renames and any putting back run to their end
-  Commit(files, names, temporaries);
+  // Every file is in one folder: the switch file there lets the next run
+  // complete a switch that a kill or a crash cut short.
+  const std::string dir = files.empty() ? "." : ParentDir(files.front().first);
+  WriteSwitchFile(dir, files, names);
+  try {
+    Commit(files, names, temporaries);
+  } catch (const ToolError&) {
+    RemoveSwitchFile(dir);  // the old files are back
+    throw;
+  }
+  SyncFolder(dir);
+  RemoveSwitchFile(dir);
 }
 
 }  // namespace kalderun::tool

@@ -9,8 +9,40 @@
 
 namespace kalderun::tool {
 
-// The whole file; throws ToolError (kExitInput) naming it.
+// The most bytes an input file may have: twenty times the largest table
+// published today (OurAirports' airports.csv, about 12 MB).
+inline constexpr std::size_t kMaxInputBytes = std::size_t{256} << 20;
+
+// The whole of a regular file, at most kMaxInputBytes; throws ToolError
+// (kExitInput) naming it.
 std::string ReadFile(const std::string& path);
+
+// The file that records a switch of the output files while it runs: the
+// temporary files and the names they take, one pair a line.
+inline constexpr const char* kSwitchFileName = ".kalderun-navdata-switch";
+
+// An exclusive lock on a folder (flock on the folder itself, so no file is
+// left behind) for the life of the object. A folder another run holds is
+// refused: ToolError (kExitWrite) saying so.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& dir);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Puts right what an interrupted run left in the output folder (with its
+// lock held): a switch that was under way is completed (every temporary
+// file still there takes its name; they were all written in full before the
+// switch began), the old database's logs are removed before that, and the
+// temporary and set-aside copies of `names` (.NAME.tmp-*, .NAME.old-*) are
+// removed. Returns what it did, for a message; "" when nothing was left.
+// Throws ToolError (kExitWrite).
+std::string RecoverFolder(const std::string& dir, const std::vector<std::string>& names);
 
 // Writes every file (path, bytes) or none. A target that is a directory is
 // refused before anything is written. Each file goes to a temporary file in

@@ -50,6 +50,8 @@ const char* SkipName(Skip kind) {
       return "no frequency";
     case Skip::kLongIdent:
       return "identifier too long";
+    case Skip::kBadVariation:
+      return "magnetic variation out of range";
   }
   return "?";
 }

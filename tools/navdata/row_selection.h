@@ -43,8 +43,9 @@ enum class Skip {
   kOutsideRegion,  // not in the chosen states or box
   kNoFrequency,    // a NASR station without a usable VOR frequency
   kLongIdent,      // an identifier longer than VOR.DAT's three characters
+  kBadVariation,   // a magnetic variation beyond 180 degrees either way
 };
-inline constexpr std::size_t kSkipKinds = 7;
+inline constexpr std::size_t kSkipKinds = 8;
 const char* SkipName(Skip kind);
 
 // A position the program can use: north latitude, longitude west positive.

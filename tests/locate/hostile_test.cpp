@@ -1,0 +1,239 @@
+// kalderun locate against input made to hurt: control bytes, formulas for
+// spreadsheets, endless lines, files that are no files, absurd numbers in
+// the database and a database another writer holds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "calc/base.h"
+#include "locate/locate.h"
+#include "locate_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kalderun::locate {
+namespace {
+
+using kalderun::test::TempDir;
+using test::RunOutput;
+
+// No control character (C0, DEL, C1) but the line ends.
+bool Clean(std::string text) {
+  std::erase(text, '\n');
+  return !HasControls(text);
+}
+
+class HostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::WriteDatabase(Database(), test::JolietData()); }
+  std::string Database() const { return dir_ / "navdata.sqlite"; }
+
+  RunOutput Run(std::vector<std::string> args, const std::string& inputPath) {
+    return test::RunLocateIn(dir_, args, inputPath);
+  }
+  RunOutput RunWith(std::vector<std::string> args, const std::string& input) {
+    dir_.Write("stdin", input);
+    return Run(std::move(args), dir_ / "stdin");
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(HostileTest, ControlBytesOfATargetNeverReachAnyOutput) {
+  const std::string hostile = "\x1b]52;c;cm0gLXJmIH4K\x07\x1b[2J\x1b[Hx \xc2\x9b 41 \x7f";
+  for (const char* format : {"text", "csv", "json"}) {
+    const RunOutput r = RunWith({"--data", Database(), "--format", format}, hostile + "\n");
+    EXPECT_EQ(r.code, kExitTargetFailed) << format;
+    EXPECT_TRUE(Clean(r.out)) << format << ": " << r.out;
+    EXPECT_TRUE(Clean(r.err)) << format << ": " << r.err;
+    EXPECT_NE(r.err.find("\\x1b]52;c;cm0gLXJmIH4K\\x07"), std::string::npos) << r.err;
+    if (std::string(format) == "json") {
+      EXPECT_NE(r.out.find("\\u001b"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("\\x1b[2J"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("\\xc2\\x9b"), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST_F(HostileTest, ControlBytesInDatabaseNamesAreEscapedInTextAndCsv) {
+  test::ExecuteSql(Database(),
+                   "UPDATE stations SET name = 'JOL' || char(27) || '[2J' WHERE ident = 'JOT';"
+                   "UPDATE airports SET name = '=HYPERLINK(1)' || char(155) WHERE ident = 'KJOT'");
+  for (const char* format : {"text", "csv"}) {
+    const RunOutput r = RunWith({"--data", Database(), "--format", format}, "JOT 090/5\n");
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_TRUE(Clean(r.out)) << r.out;
+    EXPECT_NE(r.out.find("JOL\\x1b[2J"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(HostileTest, CsvTextsThatASpreadsheetRunsAreMadePlainText) {
+  test::ExecuteSql(Database(),
+                   "UPDATE airports SET name = '@SUM(A1)', municipality = '+1' "
+                   "WHERE ident = 'KJOT'");
+  const RunOutput r = RunWith({"--data", Database(), "--format", "csv"},
+                              "=cmd|' /C calc'!A0\n-41.5 -88.2\n41.5 -88.2\n");
+  // The target that is no position, the negative input, the name and the
+  // municipality are texts; the numbers stay numbers.
+  EXPECT_NE(r.out.find("\n'=cmd|' /C calc'!A0,1,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n'-41.5 -88.2,2,-41.500000,-88.200000,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",'@SUM(A1),'+1,"), std::string::npos) << r.out;
+}
+
+TEST_F(HostileTest, ALongLineIsRefusedAtOnceWithItsNumber) {
+  std::string input = "41.5 -88.2\n" + std::string(600000, '1') + "d \n41.5 -88.2\n";
+  for (std::size_t i = 0; i < 200000; ++i) input += "1d ";
+  const RunOutput r = RunWith({"--data", Database(), "--format", "json"}, input);
+  EXPECT_EQ(r.code, kExitTargetFailed);
+  EXPECT_EQ(test::JsonLines(r.out).size(), 1u);  // only the line before
+  EXPECT_NE(r.err.find("line 2: line too long"), std::string::npos) << r.err;
+
+  const RunOutput zero = Run({"--data", Database(), "--input", "/dev/zero"}, "/dev/null");
+  EXPECT_EQ(zero.code, kExitTargetFailed);
+  EXPECT_NE(zero.err.find("line 1: line too long"), std::string::npos) << zero.err;
+
+  const RunOutput arg = RunWith({"--data", Database(), std::string(5000, '1')}, "");
+  EXPECT_EQ(arg.code, kExitTargetFailed);
+  EXPECT_NE(arg.err.find("target too long"), std::string::npos) << arg.err;
+}
+
+TEST_F(HostileTest, DataFilesThatAreNoFilesOrEndlessAreRefused) {
+  const TempDir data;
+  ASSERT_EQ(::mkfifo((data / "fifo").c_str(), 0600), 0);
+  RunOutput r = RunWith({"--data", data / "fifo", "41.5 -88.2"}, "");
+  EXPECT_EQ(r.code, kExitNoData);
+  EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+
+  // A folder named like the database, a FIFO named VOR.DAT: the usable
+  // AIRPORT.DAT beside them is taken.
+  std::filesystem::create_directory(data / "navdata.sqlite");
+  ASSERT_EQ(::mkfifo((data / "VOR.DAT").c_str(), 0600), 0);
+  data.Write("AIRPORT.DAT", "KJOT JOLIET,JOLIET,41,31,4,88,10,32,\r\n");
+  r = RunWith({"--data", data.Path().string(), "41.5 -88.2"}, "");
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("KJOT"), std::string::npos) << r.out;
+
+  // VOR.DAT that is /dev/zero, through a link: no file, refused at once.
+  const TempDir endless;
+  std::filesystem::create_symlink("/dev/zero", endless / "VOR.DAT");
+  r = RunWith({"--data", endless / "VOR.DAT", "41.5 -88.2"}, "");
+  EXPECT_EQ(r.code, kExitNoData);
+  // A sparse 100 MB one is read no further than the data files' bound.
+  endless.Write("big.dat", "");
+  ASSERT_EQ(::truncate((endless / "big.dat").c_str(), off_t{100} << 20), 0);
+  std::filesystem::rename(endless / "big.dat", endless / "VOR.DAT.real");
+  std::filesystem::remove(endless / "VOR.DAT");
+  std::filesystem::rename(endless / "VOR.DAT.real", endless / "VOR.DAT");
+  r = RunWith({"--data", endless.Path().string(), "41.5 -88.2"}, "");
+  EXPECT_EQ(r.code, kExitNoData);
+  EXPECT_NE(r.err.find("line too long"), std::string::npos) << r.err;
+}
+
+TEST_F(HostileTest, NumbersADatabaseShouldNeverHoldAreRefusedNamingTheRow) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"UPDATE stations SET freq = -1e300 WHERE id = 1", "stations row 1: freq"},
+      {"UPDATE stations SET freq = 9e999 WHERE id = 2", "stations row 2: freq"},
+      {"UPDATE stations SET freq = 88.5 WHERE id = 2", "stations row 2: freq"},
+      {"UPDATE stations SET mag_var = 9e999 WHERE id = 3", "stations row 3: mag_var"},
+      {"UPDATE stations SET mag_var = 181 WHERE id = 3", "stations row 3: mag_var"},
+      {"UPDATE stations SET lat = 9e999 WHERE id = 1", "stations row 1: no position"},
+      {"UPDATE airports SET lon = -9e999 WHERE id = 2", "airports row 2: no position"},
+  };
+  for (const auto& [sql, message] : cases) {
+    std::filesystem::remove(Database());
+    test::WriteDatabase(Database(), test::JolietData());
+    test::ExecuteSql(Database(), sql);
+    const RunOutput r = RunWith({"--data", Database(), "--format", "json", "41.5 -88.2"}, "");
+    EXPECT_EQ(r.code, kExitNoData) << sql;
+    EXPECT_EQ(r.out, "") << sql;
+    EXPECT_NE(r.err.find(message), std::string::npos) << sql << ": " << r.err;
+  }
+}
+
+TEST_F(HostileTest, DuplicateIdsInAHandMadeDatabaseAreRefused) {
+  test::ExecuteSql(Database(),
+                   "CREATE TABLE s2 AS SELECT * FROM stations; DROP TABLE stations;"
+                   "ALTER TABLE s2 RENAME TO stations;"
+                   "INSERT INTO stations SELECT * FROM stations WHERE id = 2");
+  const RunOutput r = RunWith({"--data", Database(), "JOT 090/5"}, "");
+  EXPECT_EQ(r.code, kExitNoData);
+  EXPECT_NE(r.err.find("stations row 2: id given twice"), std::string::npos) << r.err;
+}
+
+TEST_F(HostileTest, AbsurdFixDistancesAreRefused) {
+  for (const char* fix : {"JOT 270/99999999999999999999", "JOT 270/10801", "JOT R090 D99999"}) {
+    const RunOutput r = RunWith({"--data", Database(), fix}, "");
+    EXPECT_EQ(r.code, kExitTargetFailed) << fix;
+    EXPECT_NE(r.err.find("beyond half the earth's circumference"), std::string::npos)
+        << fix << ": " << r.err;
+  }
+  EXPECT_EQ(RunWith({"--data", Database(), "JOT 270/10800"}, "").code, kExitOk);
+}
+
+TEST_F(HostileTest, AShortExclusiveLockIsWaitedFor) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  const RunOutput r = RunWith({"--data", Database(), "41.5 -88.2"}, "");
+  release.join();
+  sqlite3_close(other);
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+}
+
+TEST_F(HostileTest, WalDatabaseInAReadOnlyFolderIsRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  const TempDir data;
+  test::WriteDatabase(data / "navdata.sqlite", test::JolietData());
+  test::ExecuteSql(data / "navdata.sqlite", "PRAGMA journal_mode = WAL");
+  ASSERT_FALSE(std::filesystem::exists(data / "navdata.sqlite-wal"));
+  ASSERT_EQ(::chmod(data.Path().c_str(), 0555), 0);
+  const RunOutput r = RunWith({"--data", data / "navdata.sqlite", "41.5 -88.2"}, "");
+  ::chmod(data.Path().c_str(), 0755);
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("JOT"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace kalderun::locate
+
+namespace kalderun::locate {
+namespace {
+
+// A database whose metadata names other DAT files than those beside it
+// (an interrupted refresh) is still read, with a warning first.
+TEST_F(HostileTest, AMixedSetIsWarnedOf) {
+  const std::string vorDat = "JOT JOLIET,41,32.8,88,19.1\r\n";
+  dir_.Write("VOR.DAT", vorDat);
+  // The checksum of another VOR.DAT.
+  test::ExecuteSql(
+      Database(),
+      "INSERT INTO metadata VALUES ('vor_dat_sha256', '" +
+          std::string("de1f1ef3a1a2c7e5d61d7bd3f8a8a2b96d5ab1d86e1ef1fa6ad1c0cda9b0f2c4") + "')");
+  RunOutput r = RunWith({"--data", Database(), "41.5 -88.2"}, "");
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("warning: VOR.DAT beside"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mixed set"), std::string::npos) << r.err;
+
+  // The checksum of the file that is there: no warning.
+  test::ExecuteSql(Database(), "DELETE FROM metadata");
+  test::ExecuteSql(
+      Database(),
+      "INSERT INTO metadata VALUES ('vor_dat_sha256', "
+      "'624c7a284af5349a0f009d0ff1e5a16dd44f1a4fe8c756fc3a81fcbf93e5e4e9')");  // sha256sum of
+                                                                               // vorDat
+  r = RunWith({"--data", Database(), "41.5 -88.2"}, "");
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -1,0 +1,159 @@
+// The output folder as one consistent set whatever happens to the tool: a
+// kill -9 while the files change names, and two runs at once. The renames
+// are slowed (tests/tool/shim/slow_rename.c, preloaded) so that the kills
+// land among them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "database.h"
+#include "output_files.h"
+#include "tool_error.h"
+#include "tool_test_util.h"
+
+namespace kalderun::tool {
+namespace {
+
+using namespace test;
+
+const std::string kInput = std::string(KALDERUN_FIXTURES) + "/tool";
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The tool started with the slowed rename preloaded.
+Started StartSlowed(const std::vector<std::string>& args) {
+  // The sanitizers' runtime then does not come first, which is fine here.
+  return StartTool(args, {{"LD_PRELOAD", KALDERUN_SLOW_RENAME},
+                          {"SLOW_RENAME_MS", "150"},
+                          {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+}
+
+std::string ReadAll(int fd) {
+  std::string got;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  return got;
+}
+
+// Reads from fd until `text` has arrived or the stream ends.
+std::string ReadUntil(int fd, const std::string& text) {
+  std::string got;
+  char c;
+  while (!Contains(got, text) && ::read(fd, &c, 1) == 1) got += c;
+  return got;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::string Metadata(const std::string& db, const std::string& key) {
+  const auto rows = DbRows(db, "SELECT value FROM metadata WHERE key = '" + key + "'");
+  return rows.empty() ? "" : rows[0][0];
+}
+
+// The three files belong together: the database records the checksums of
+// exactly the DAT files beside it.
+bool Consistent(const TempDir& dir) {
+  const std::string db = dir / "navdata.sqlite";
+  if (!std::filesystem::exists(db)) return false;
+  return Metadata(db, "vor_dat_sha256") == Sha256Hex(test::ReadFile(dir / "VOR.DAT")) &&
+         Metadata(db, "airport_dat_sha256") == Sha256Hex(test::ReadFile(dir / "AIRPORT.DAT"));
+}
+
+// Entries other than the three files.
+std::vector<std::string> Leftovers(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "VOR.DAT" && name != "AIRPORT.DAT" && name != "navdata.sqlite") {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// kill -9 at a random moment of the renames of a new set over an old one:
+// until the next run the folder may hold a mixed set; the next run, even
+// one that then fails on its input, completes the switch first and leaves
+// one consistent set (the new one) and no temporary file.
+TEST(InterruptedSwitch, KillDuringTheRenamesIsPutRightByTheNextRun) {
+  std::mt19937 random(21);
+  std::uniform_int_distribution<int> delay(0, 450);
+  constexpr int kRuns = 50;
+  int mixed_before = 0, consistent_after = 0, new_set_after = 0, leftovers_after = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    TempDir out;
+    ASSERT_EQ(RunTool({"--input", kInput, "--output", out.Path().string()}).exit_code, 0);
+    const Started tool =
+        StartSlowed({"--input", kInput, "--states", "IL", "--output", out.Path().string()});
+    ASSERT_GT(tool.pid, 0);
+    ASSERT_TRUE(Contains(ReadUntil(tool.err_fd, "rename\n"), "rename"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+    ::kill(tool.pid, SIGKILL);
+    Wait(tool.pid);
+    ::close(tool.err_fd);
+    if (!Consistent(out)) ++mixed_before;
+
+    const ToolRun next =
+        RunTool({"--input", out / "no such folder", "--output", out.Path().string()});
+    EXPECT_EQ(next.exit_code, kExitInput) << next.err;
+    if (Consistent(out)) ++consistent_after;
+    // The switch had begun (its first rename was seen): the set is the new
+    // one, which a dry run of the same selection finds unchanged.
+    const ToolRun same = RunTool(
+        {"--input", kInput, "--states", "IL", "--dry-run", "--output", out.Path().string()});
+    if (Contains(same.out, "0 added, 0 removed")) ++new_set_after;
+    if (!Leftovers(out).empty()) ++leftovers_after;
+  }
+  std::cout << "kill -9 during the renames, " << kRuns << " runs: " << mixed_before
+            << " mixed before the next run, " << consistent_after << " consistent after it ("
+            << new_set_after << " the new set), " << leftovers_after << " with leftovers\n";
+  EXPECT_GT(mixed_before, 0) << "no kill landed among the renames; the test proves nothing";
+  EXPECT_EQ(consistent_after, kRuns);
+  EXPECT_EQ(new_set_after, kRuns);
+  EXPECT_EQ(leftovers_after, 0);
+}
+
+// Two runs with different selections into one folder at once: the second
+// is refused while the first holds the folder, and the folder holds one
+// consistent set afterwards.
+TEST(InterruptedSwitch, TwoRunsAtOnceLeaveOneConsistentSet) {
+  constexpr int kRounds = 30;
+  int refused = 0, both_ran = 0, consistent = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    TempDir out;
+    const Started a = StartSlowed({"--input", kInput, "--output", out.Path().string()});
+    const Started b =
+        StartSlowed({"--input", kInput, "--states", "IL", "--output", out.Path().string()});
+    const std::string err_a = ReadAll(a.err_fd);
+    const std::string err_b = ReadAll(b.err_fd);
+    const int code_a = Wait(a.pid);
+    const int code_b = Wait(b.pid);
+    ::close(a.err_fd);
+    ::close(b.err_fd);
+    for (const auto& [code, err] : {std::pair{code_a, err_a}, std::pair{code_b, err_b}}) {
+      EXPECT_TRUE(code == 0 || (code == kExitWrite && Contains(err, "another kalderun-navdata")))
+          << code << ": " << err;
+      if (code == kExitWrite) ++refused;
+    }
+    if (code_a == 0 && code_b == 0) ++both_ran;
+    if (Consistent(out) && Leftovers(out).empty()) ++consistent;
+  }
+  std::cout << "two runs at once, " << kRounds << " rounds: " << refused << " refused, " << both_ran
+            << " with both run one after the other, " << consistent << " consistent\n";
+  EXPECT_EQ(consistent, kRounds);
+}
+
+}  // namespace
+}  // namespace kalderun::tool

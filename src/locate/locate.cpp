@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "locate/command.h"
 #include "locate/locate_data.h"
 #include "locate/options.h"
 #include "locate/target.h"
@@ -53,18 +54,6 @@ class Writer {
   bool closed_ = false;
   int error_ = 0;
 };
-
-// False, with errno, when not all of it was written.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // Lines of a descriptor, without their line ends (LF, or CR LF) and the
 // input's leading byte order mark. Before it waits for more input it calls
@@ -213,17 +202,9 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
     }
   } closer{inputFd, inputFd != in};
 
-  std::string looked;
-  const std::optional<DataLocation> where = FindNavigationData(options->data, looked);
-  if (!where) {
-    WriteAll(err, "kalderun locate: no navigation data found; looked in " + looked + "\n");
-    return kExitNoData;
-  }
-  std::optional<Locator> locator;
-  try {
-    locator.emplace(LoadNavigationData(*where), options->settings);
-  } catch (const DataError& e) {
-    WriteAll(err, std::string("kalderun locate: ") + e.what() + "\n");
+  std::optional<Locator> locator = LoadLocator(options->data, options->settings, why);
+  if (!locator) {
+    WriteAll(err, "kalderun locate: " + why + "\n");
     return kExitNoData;
   }
 

@@ -269,7 +269,9 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
     return std::nullopt;
   }
   const CellEdges box = QuarterEdges(*edges, quarter);
-  return LabelledCell{chart, number, quarter, box.north, box.south, -box.west, -box.east};
+  std::string label = std::string(ident) + " " + std::to_string(number + 1000).substr(1);
+  return LabelledCell{chart,     number,    std::move(label), quarter,
+                      box.north, box.south, -box.west,        -box.east};
 }
 
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {

@@ -21,6 +21,7 @@ struct Position {
 struct LabelledCell {
   const SectionalChart* chart = nullptr;
   int gridNumber = 0;
+  std::string label;            // "ORD 309", the quarter apart
   char quarter = 0;             // 'A'..'D', or 0 for the whole cell
   double north = 0, south = 0;  // the edges of the cell or quarter, degrees
   double west = 0, east = 0;    // east positive

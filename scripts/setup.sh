@@ -12,11 +12,12 @@ packages=(
   libvterm-dev faketime
   clang libclang-rt-14-dev clang-format
   groff man-db bash-completion dpkg-dev file
-  libssl-dev
+  libssl-dev libpugixml-dev
 )
 if [[ "${1:-}" == "--runtime" ]]; then
   packages=(g++ cmake make pkg-config libncurses-dev
-    libgeographiclib-dev libsqlite3-dev libnanoflann-dev libssl-dev)
+    libgeographiclib-dev libsqlite3-dev libnanoflann-dev libssl-dev
+    nlohmann-json3-dev libpugixml-dev)
 fi
 
 missing=()

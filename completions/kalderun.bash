@@ -1,16 +1,19 @@
 # bash completion for kalderun: the classic parameters and options, and the
 # subcommands locate, cells and pattern with their options and their values.
 
-_kalderun_locate() {
+# The values of the options every subcommand has; false when $prev is none
+# of them.
+_kalderun_shared_values() {
   case $prev in
-    --units)
-      COMPREPLY=($(compgen -W "nm sm km" -- "$cur"))
-      return
-      ;;
-    --format)
-      COMPREPLY=($(compgen -W "text json csv" -- "$cur"))
-      return
-      ;;
+    --units) COMPREPLY=($(compgen -W "nm sm km" -- "$cur")) ;;
+    --format) COMPREPLY=($(compgen -W "text json csv" -- "$cur")) ;;
+    *) return 1 ;;
+  esac
+}
+
+_kalderun_locate() {
+  _kalderun_shared_values && return
+  case $prev in
     --data | --input)
       _filedir
       return
@@ -26,15 +29,8 @@ _kalderun_locate() {
 }
 
 _kalderun_cells() {
+  _kalderun_shared_values && return
   case $prev in
-    --units)
-      COMPREPLY=($(compgen -W "nm sm km" -- "$cur"))
-      return
-      ;;
-    --format)
-      COMPREPLY=($(compgen -W "text json csv" -- "$cur"))
-      return
-      ;;
     --data | --area)
       _filedir
       return
@@ -50,15 +46,8 @@ _kalderun_cells() {
 }
 
 _kalderun_pattern() {
+  _kalderun_shared_values && return
   case $prev in
-    --units)
-      COMPREPLY=($(compgen -W "nm sm km" -- "$cur"))
-      return
-      ;;
-    --format)
-      COMPREPLY=($(compgen -W "text json csv" -- "$cur"))
-      return
-      ;;
     --data)
       _filedir
       return

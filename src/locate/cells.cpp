@@ -121,13 +121,7 @@ void AppendCellJson(const CoveredCell& c, std::string& out) {
   o.Key("chart").String(chart.Name);
   o.Key("chart_ident").String(chart.Ident);
   o.Key("grid").Int(c.gridNumber);
-  o.Key("cell");
-  JsonObject edges(out);
-  edges.Key("north").Raw(Shortest(c.north));
-  edges.Key("south").Raw(Shortest(c.south));
-  edges.Key("west").Raw(Shortest(c.west));
-  edges.Key("east").Raw(Shortest(c.east));
-  edges.Close();
+  JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
   o.Key("centre");
   JsonObject centre(out);
   centre.Key("lat").Raw(Shortest(c.centre.lat));
@@ -228,20 +222,6 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
   return out;
 }
 
-std::string FailureRecord(Format format, const std::string& input, const std::string& why) {
-  std::string out;
-  if (format == Format::kJson) {
-    JsonObject o(out);
-    o.Key("input").String(input);
-    o.Key("error").String(why);
-    o.Close();
-    out += '\n';
-  } else if (format == Format::kText) {
-    out = input + "\n  error     " + why + "\n";
-  }
-  return out;
-}
-
 }  // namespace
 
 int RunCells(const std::vector<std::string>& args, int out, int err) {
@@ -256,14 +236,9 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
   const Format format = options->shared.format;
   if (options->shared.help) return WriteAnswer(out, err, kCommand, CellsHelp(), kExitOk);
 
-  LocateSettings settings;
-  settings.model = options->shared.model;
-  std::optional<Locator> locator = LoadLocator(options->shared.data, settings, why);
-  if (!locator) {
-    WriteAll(err, prefix + why + "\n");
-    return kExitNoData;
-  }
-  const EarthModel& model = settings.model;
+  const std::optional<Locator> locator = LoadLocator(options->shared, kCommand, err);
+  if (!locator) return kExitNoData;
+  const EarthModel& model = options->shared.model;
   const std::unique_ptr<EarthMeasure> measure = MeasureOf(model);
   const double unitsPerDegree = model.units.unitsPerDegree;
 
@@ -275,7 +250,7 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
     WriteAll(err, prefix + reason + (input.empty() ? "" : " (area \"" + input + "\")") + "\n" +
                       (code == kExitUsage ? kCellsUsage : ""));
     if (code == kExitUsage) return code;
-    return WriteAnswer(out, err, kCommand, FailureRecord(format, input, reason), code);
+    return WriteAnswer(out, err, kCommand, ErrorRecord(format, input, reason), code);
   };
   Result<CellsCovered> cells = Failure{};
   if (options->radius) {

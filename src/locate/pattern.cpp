@@ -188,13 +188,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
           o.Null();
         }
         o.Key("chart").String(c.chart->Name);
-        o.Key("cell");
-        JsonObject edges(out);
-        edges.Key("north").Raw(Shortest(c.north));
-        edges.Key("south").Raw(Shortest(c.south));
-        edges.Key("west").Raw(Shortest(c.west));
-        edges.Key("east").Raw(Shortest(c.east));
-        edges.Close();
+        JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
         o.Key("legs_along").String(options.legs.value_or("ew"));
         o.Key("start").String(options.start.value_or("nw"));
       }
@@ -337,31 +331,17 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
   if (options->shared.help) return WriteAnswer(out, err, kCommand, PatternHelp(), kExitOk);
   const Format format = options->shared.format;
 
-  LocateSettings settings;
-  settings.model = options->shared.model;
-  std::optional<Locator> locator = LoadLocator(options->shared.data, settings, why);
-  if (!locator) {
-    WriteAll(err, prefix + why + "\n");
-    return kExitNoData;
-  }
-  const std::unique_ptr<EarthMeasure> measure = MeasureOf(settings.model);
+  const std::optional<Locator> locator = LoadLocator(options->shared, kCommand, err);
+  if (!locator) return kExitNoData;
+  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options->shared.model);
 
   Plan plan;
   plan.kind = options->kind;
   for (const std::string& w : options->words) plan.input += (plan.input.empty() ? "" : " ") + w;
   const auto targetFailed = [&](const std::string& reason) {
     WriteAll(err, prefix + reason + " (target \"" + plan.input + "\")\n");
-    std::string record;
-    if (format == Format::kJson) {
-      JsonObject o(record);
-      o.Key("input").String(plan.input);
-      o.Key("error").String(reason);
-      o.Close();
-      record += '\n';
-    } else if (format == Format::kText) {
-      record = plan.input + "\n  error     " + reason + "\n";
-    }
-    return WriteAnswer(out, err, kCommand, record, kExitTargetFailed);
+    return WriteAnswer(out, err, kCommand, ErrorRecord(format, plan.input, reason),
+                       kExitTargetFailed);
   };
 
   Result<SearchPattern> pattern = Failure{};

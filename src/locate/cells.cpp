@@ -255,7 +255,7 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
   Result<CellsCovered> cells = Failure{};
   if (options->radius) {
     input = Joined(options->words);
-    const std::optional<Position> centre = ReadTarget(input, *locator, why);
+    const std::optional<Position> centre = ReadWaypoint(input, *locator, why);
     if (!centre) return failed(why, kExitTargetFailed);
     cells = CellsOfCircle({{centre->lat, centre->lon}, *options->radius}, options->quarters,
                           unitsPerDegree, *measure);
@@ -313,7 +313,8 @@ table order that holds it, with the share of the cell inside the area.
 
 Areas
   --radius R TARGET   a circle of radius R around TARGET (any form that
-                      kalderun locate reads); nearest cells first
+                      kalderun locate reads, or a station identifier);
+                      nearest cells first
   --route "A; B; ..." --width W
                       the corridor W each side of a route; waypoints apart
                       by ";", each a target or a station identifier, legs

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/base.h"
 #include "calc/search_pattern.h"
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
@@ -158,6 +159,13 @@ struct Plan {
   std::optional<double> minutes;
 };
 
+// A true course to a tenth of a degree, north as 360.0 (never 0.0).
+std::string CourseTenths(double course) {
+  std::int64_t tenths = Round(course * 10) % 3600;
+  if (tenths <= 0) tenths += 3600;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 std::string DecimalMinutes(double degrees, bool latitude) {
   const char hemisphere = latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E');
   const long long thousandths = std::llround(std::fabs(degrees) * 60000);
@@ -229,7 +237,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         JsonObject l(out);
         l.Key("from").String(plan.names[static_cast<std::size_t>(leg.from)].name);
         l.Key("to").String(plan.names[static_cast<std::size_t>(leg.to)].name);
-        l.Key("course_true").Raw(Fixed(leg.course, 1));
+        l.Key("course_true").Raw(CourseTenths(leg.course));
         l.Key("distance").Raw(Fixed(leg.distance, 2));
         l.Close();
       }
@@ -268,7 +276,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
             << Shortest(w.lat) << Shortest(w.lon) << DecimalMinutes(w.lat, true)
             << DecimalMinutes(w.lon, false);
         if (i < p.legs.size()) {
-          row << Fixed(p.legs[i].course, 1) << Fixed(p.legs[i].distance, 2);
+          row << CourseTenths(p.legs[i].course) << Fixed(p.legs[i].distance, 2);
         } else {
           row.Empty(2);
         }
@@ -300,7 +308,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         out += "  " + name + Fixed(w.lat, 6) + " " + Fixed(w.lon, 6) + "   " +
                DecimalMinutes(w.lat, true) + " " + DecimalMinutes(w.lon, false);
         if (i < p.legs.size()) {
-          std::string course = Fixed(p.legs[i].course, 1);
+          std::string course = CourseTenths(p.legs[i].course);
           course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
           out += "   then " + course + " true, " + Fixed(p.legs[i].distance, 2) + " " + unit;
         }
@@ -372,7 +380,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     pattern = ParallelTrack(box, *options->spacing, options->legs.value_or("ew") == "ew", corner,
                             *measure);
   } else {
-    plan.datum = ReadTarget(plan.input, *locator, why);
+    plan.datum = ReadWaypoint(plan.input, *locator, why);
     if (!plan.datum) return targetFailed(why);
     const GeoPoint datum{plan.datum->lat, plan.datum->lon};
     const double first = options->first.value_or(360);
@@ -419,7 +427,8 @@ std::string PatternHelp() {
        (each also [--speed KT] and the options below)
 
 Gives a search pattern as waypoints in flight order and the legs between
-them, for avionics that hold no grid database.
+them, for avionics that hold no grid database. DATUM is any target kalderun
+locate reads, or a station identifier alone (JOT).
 
 Patterns
   parallel   over a grid cell or quarter ("ORD 309", "ORD 309B"; another

@@ -41,7 +41,7 @@ void BM_CellsOfCorridor500(benchmark::State& state) {
   const SphereMeasure sphere(60);
   // About 500 NM from Kansas City to Columbus in four legs, 3 NM each side.
   const SearchCorridor corridor{
-      {{39.1, -94.6}, {38.7, -91.0}, {39.4, -88.0}, {39.8, -85.0}, {40.0, -83.2}},
+      {{39.1, -94.6}, {38.7, -91.0}, {39.4, -88.0}, {39.8, -85.0}, {39.95, -84.05}},
       static_cast<double>(state.range(0))};
   std::size_t cells = 0;
   double length = 0;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "grid/locate_grid.h"
-#include "navdata/navdata.h"
-#include "reports/reports.h"
+#include "calc/dat_tables.h"
+#include "classic/grid_screen.h"
+#include "classic/report_screens.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"
 

@@ -1,7 +1,7 @@
 // One distance and bearing solution, as each station and airport costs it.
 #include <benchmark/benchmark.h>
 
-#include "geodesy/geodesy.h"
+#include "calc/geodesy.h"
 
 namespace kalderun {
 namespace {

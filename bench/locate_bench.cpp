@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "geodesy/geodesy.h"
+#include "calc/geodesy.h"
 #include "locate/locate_data.h"
 #include "locate/locator.h"
 #include "locate/output.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "reports/reports.h"
+#include "classic/report_screens.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/terminal_draw.h"
-#include "platform/text_screen.h"
+#include "pc/text_screen.h"
+#include "terminal/draw.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>

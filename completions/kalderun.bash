@@ -1,18 +1,18 @@
 # bash completion for kalderun: the classic parameters and options, and the
 # subcommands locate, cells and pattern with their options and their values.
 
-# The values of the options every subcommand has; false when $prev is none
-# of them.
+# The values of the options every subcommand has, its formats given; false
+# when $prev is none of them.
 _kalderun_shared_values() {
   case $prev in
     --units) COMPREPLY=($(compgen -W "nm sm km" -- "$cur")) ;;
-    --format) COMPREPLY=($(compgen -W "text json csv" -- "$cur")) ;;
+    --format) COMPREPLY=($(compgen -W "$1" -- "$cur")) ;;
     *) return 1 ;;
   esac
 }
 
 _kalderun_locate() {
-  _kalderun_shared_values && return
+  _kalderun_shared_values "text json csv geojson kml gpx fpl foreflight" && return
   case $prev in
     --data | --input)
       _filedir
@@ -29,7 +29,7 @@ _kalderun_locate() {
 }
 
 _kalderun_cells() {
-  _kalderun_shared_values && return
+  _kalderun_shared_values "text json csv" && return
   case $prev in
     --data | --area)
       _filedir
@@ -46,7 +46,7 @@ _kalderun_cells() {
 }
 
 _kalderun_pattern() {
-  _kalderun_shared_values && return
+  _kalderun_shared_values "text json csv" && return
   case $prev in
     --data)
       _filedir

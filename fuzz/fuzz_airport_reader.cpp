@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "classic/loaders.h"
 #include "fuzz_support.h"
-#include "navdata/load_navdata.h"
 #include "support/scripted_platform.h"
 
 using namespace kalderun;

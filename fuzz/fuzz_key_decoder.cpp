@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/key_map.h"
+#include "terminal/key_map.h"
 
 using namespace kalderun;
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "base/base.h"
+#include "calc/base.h"
 #include "fuzz_support.h"
 #include "locate/locator.h"
 #include "locate/target.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/base.h"
+#include "calc/base.h"
 #include "fuzz_support.h"
 
 using namespace kalderun;

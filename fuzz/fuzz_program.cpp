@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
-#include "base/cp437.h"
+#include "calc/cp437.h"
+#include "classic/program.h"
 #include "fuzz_support.h"
 #include "support/scripted_platform.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "navdata/navdata.h"
+#include "calc/dat_tables.h"
 
 #define FUZZ_CHECK(cond)                                                            \
   do {                                                                              \

@@ -1,32 +1,75 @@
 #!/usr/bin/env bash
-# Fails when a file of the calculation library includes, directly or through
-# another header, anything of the program's own that is not a calculation
-# file (the platform, the console, the classic screens) or a curses header.
-#   check_layers.sh BUILD_DIR   (a configured build: BUILD_DIR/calc_files.txt)
+# Checks the house plan: a folder is a library, and a file of a folder may
+# include only the folders below it (its own, and those its rule names).
+# Curses is included only in src/terminal, SQLite only where the database
+# is read, and src/calc nothing but the standard library.
+#   check_layers.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-list="${1:?usage: check_layers.sh BUILD_DIR}/calc_files.txt"
-mapfile -t calc <"$list"
-cxx="${CXX:-c++}"
+cd "$root"
+
+# What each folder's files may include of ours, besides their own folder.
+declare -A allowed=(
+  [src/calc]=""
+  [src/pc]="calc"
+  [src/terminal]="calc pc"
+  [src/classic]="calc pc"
+  [src/navdb]="calc"
+  [src/locate]="calc pc navdb output briefing"
+  [src/output]="calc navdb"
+  [src/briefing]="calc navdb output"
+  [src/app]="calc pc terminal classic navdb locate output briefing"
+  [tools/navdata]="calc navdb"
+)
+# Outside headers a folder may include beyond the standard library and
+# POSIX; src/calc may include only the standard library.
+declare -A outside=(
+  [src/terminal]="curses.h ncursesw/ term.h"
+  [src/navdb]="sqlite3.h"
+  [src/locate]="GeographicLib/ nanoflann.hpp nlohmann/ sqlite3.h"
+  [src/output]="nlohmann/ pugixml.hpp libxml/"
+  [src/briefing]="cairo/ GeographicLib/"
+  [tools/navdata]="sqlite3.h openssl/"
+)
+# Outside headers that only the folders named above may include.
+guarded=(curses.h ncursesw/ ncurses term.h sqlite3.h GeographicLib/ nanoflann.hpp nlohmann/ pugixml.hpp libxml/ cairo/ openssl/)
+
 failed=0
-for file in "${calc[@]}"; do
-  # Every header the file pulls in, one a line, as the compiler finds them.
-  deps="$("$cxx" -std=c++20 -I"$root/src" -x c++ -M "$file" | tr ' \\' '\n\n' | grep -v -e '^$' -e ':$')"
-  while IFS= read -r dep; do
-    dep="$(realpath -m "$dep")"
-    case "$dep" in
-      */curses.h | */ncurses*.h | */ncursesw/* | */term.h)
-        echo "check_layers: ${file#"$root"/} includes the curses header $dep" >&2
-        failed=1
-        ;;
-      "$root"/src/*)
-        if ! printf '%s\n' "${calc[@]}" | grep -qxF "$dep"; then
-          echo "check_layers: ${file#"$root"/} includes ${dep#"$root"/}, which is not a calculation file" >&2
-          failed=1
+fail() {
+  echo "check_layers: $1" >&2
+  failed=1
+}
+checked=0
+for folder in "${!allowed[@]}"; do
+  [[ -d "$folder" ]] || continue
+  mapfile -t files < <(git ls-files "$folder/*.cpp" "$folder/*.h"; git ls-files -o --exclude-standard "$folder/*.cpp" "$folder/*.h")
+  for file in "${files[@]}"; do
+    checked=$((checked + 1))
+    while IFS= read -r line; do
+      if [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+        inc="${BASH_REMATCH[1]}"
+        [[ "$inc" == */* ]] || continue  # a file of its own folder
+        top="${inc%%/*}"
+        [[ "$folder" == "src/$top" || "$folder" == "tools/$top" ]] && continue
+        if [[ " ${allowed[$folder]} " != *" $top "* ]]; then
+          fail "$file includes \"$inc\": $folder may include only ${allowed[$folder]:-its own files}"
         fi
-        ;;
-    esac
-  done <<<"$deps"
+      elif [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+        inc="${BASH_REMATCH[1]}"
+        if [[ "$folder" == src/calc && ( "$inc" == */* || "$inc" == *.h* ) ]]; then
+          fail "$file includes <$inc>: src/calc includes only the standard library"
+          continue
+        fi
+        for g in "${guarded[@]}"; do
+          if [[ "$inc" == "$g"* ]]; then
+            ok=0
+            for o in ${outside[$folder]:-}; do [[ "$inc" == "$o"* ]] && ok=1; done
+            ((ok)) || fail "$file includes <$inc>, which $folder may not include"
+          fi
+        done
+      fi
+    done <"$file"
+  done
 done
 if ((failed)); then exit 1; fi
-echo "check_layers: ${#calc[@]} calculation files include only calculation files and the standard library" >&2
+echo "check_layers: $checked files include only what their folder may" >&2

@@ -18,7 +18,7 @@ for preset in release asan; do
 done
 
 echo "== layers" >&2
-"$root/scripts/check_layers.sh" "$root/build/release"
+"$root/scripts/check_layers.sh"
 
 echo "== package" >&2
 "$root/scripts/check-package.sh"

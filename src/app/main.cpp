@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/parameters.h"
-#include "app/program.h"
-#include "base/cp437.h"
+#include "calc/cp437.h"
+#include "classic/parameters.h"
+#include "classic/program.h"
 #include "locate/cells.h"
 #include "locate/locate.h"
 #include "locate/pattern.h"
-#include "platform/data_path.h"
-#include "platform/terminal_platform.h"
-#include "platform/terminal_run.h"
+#include "pc/data_path.h"
+#include "terminal/run.h"
+#include "terminal/terminal_platform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "grid/grid.h"
+#include "calc/grid.h"
 
 namespace kalderun {
 

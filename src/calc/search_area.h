@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "base/result.h"
 #include "calc/earth_measure.h"
+#include "calc/result.h"
 
 namespace kalderun {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "base/result.h"
 #include "calc/earth_measure.h"
+#include "calc/result.h"
 
 namespace kalderun {
 

@@ -60,6 +60,12 @@ std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& ar
   });
   if (!scanned) return std::nullopt;
   if (options.shared.help) return options;
+  if (options.shared.map) {
+    why =
+        "kalderun cells gives text, json or csv (the map and avionics formats are kalderun "
+        "locate's)";
+    return std::nullopt;
+  }
   const int kinds = (options.radius ? 1 : 0) + (options.route ? 1 : 0) + (options.area ? 1 : 0);
   if (kinds != 1) {
     why = kinds == 0 ? "no area: give --radius and a target, --route and --width, or --area"

@@ -4,8 +4,8 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
 
-#include "base/base.h"
-#include "geodesy/geodesy.h"
+#include "calc/base.h"
+#include "calc/geodesy.h"
 
 namespace kalderun::locate {
 

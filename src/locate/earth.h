@@ -9,7 +9,7 @@
 #include <string>
 
 #include "calc/earth_measure.h"
-#include "geodesy/geodesy.h"
+#include "calc/geodesy.h"
 
 namespace kalderun::locate {
 

@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "locate/command.h"
 #include "locate/locate_data.h"
+#include "locate/map_answer.h"
 #include "locate/options.h"
 #include "locate/target.h"
 
@@ -115,7 +117,12 @@ bool Skipped(std::string_view line) {
 class Run {
  public:
   Run(const LocateOptions& options, const Locator& locator, int out, int err)
-      : options_(options), locator_(locator), out_(out), err_(err) {}
+      : options_(options), locator_(locator), out_(out), err_(err) {
+    if (options.map) {
+      map_ = output::NewMapWriter(*options.map);
+      map_->Begin(out_.Buffer());
+    }
+  }
 
   // One target. False once the output can take no more.
   bool Answer(std::string input, std::optional<long long> line) {
@@ -133,11 +140,20 @@ class Run {
       message += why + " (target \"" + outcome.input + "\")\n";
       WriteAll(err_, message);
     }
-    AppendOutcome(options_.format, outcome, locator_, out_.Buffer());
+    if (map_) {
+      if (!AppendMap(outcome)) return false;
+    } else {
+      AppendOutcome(options_.format, outcome, locator_, out_.Buffer());
+    }
     return out_.FlushIfFull();
   }
 
   int Finish() {
+    if (map_) {
+      // The document is closed even when the run stops early.
+      map_->End(out_.Buffer(), [this] { out_.FlushIfFull(); });
+      map_.reset();
+    }
     out_.Flush();
     if (out_.closed()) return kExitOk;
     if (!out_.ok()) {
@@ -151,11 +167,27 @@ class Run {
   Writer& out() { return out_; }
 
  private:
+  // False when the file has no waypoint name left: the run stops there.
+  bool AppendMap(const Outcome& outcome) {
+    ++targets_;
+    if (!outcome.answer) {
+      map_->Failure(MapFailureOf(outcome, targets_), out_.Buffer());
+      return true;
+    }
+    std::string why;
+    if (map_->Target(MapTargetOf(outcome, targets_, locator_), out_.Buffer(), why)) return true;
+    failed_ = true;
+    WriteAll(err_, "kalderun locate: " + why + "\n");
+    return false;
+  }
+
   const LocateOptions& options_;
   const Locator& locator_;
   Writer out_;
   int err_;
   bool failed_ = false;
+  std::unique_ptr<output::MapWriter> map_;
+  long long targets_ = 0;  // read so far, failed ones included
 };
 
 }  // namespace

@@ -16,11 +16,11 @@
 #include <system_error>
 #include <utility>
 
-#include "base/base.h"
-#include "base/cp437.h"
-#include "base/result.h"
-#include "navdata/navdata.h"
-#include "platform/data_path.h"
+#include "calc/base.h"
+#include "calc/cp437.h"
+#include "calc/dat_tables.h"
+#include "calc/result.h"
+#include "pc/data_path.h"
 
 namespace kalderun::locate {
 

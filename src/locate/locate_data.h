@@ -91,7 +91,7 @@ inline constexpr int kDatabaseVersion = 1;  // PRAGMA user_version
 
 // Where the data are. With `path`: a database file, or a folder that gives
 // its database first, else its VOR.DAT and AIRPORT.DAT (either may be
-// missing). Without it the program's data search (platform/data_path.h):
+// missing). Without it the program's data search (pc/data_path.h):
 // the database wherever it is found first, else the DAT files. Names match
 // without regard to case. nullopt when nothing is found; `looked` then
 // names where the search looked.

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <exception>
 
-#include "base/base.h"
-#include "reports/selection.h"
+#include "calc/base.h"
+#include "calc/choice.h"
 
 namespace kalderun::locate {
 

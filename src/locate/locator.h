@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "grid/grid.h"
+#include "calc/grid.h"
 #include "locate/earth.h"
 #include "locate/locate_data.h"
 #include "locate/point_index.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "base/base.h"
+#include "calc/base.h"
 
 namespace kalderun::locate {
 
@@ -108,9 +108,20 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
       shared.format = Format::kJson;
     } else if (*value == "csv") {
       shared.format = Format::kCsv;
+    } else if (*value == "geojson") {
+      shared.map = output::MapFormat::kGeoJson;
+    } else if (*value == "kml") {
+      shared.map = output::MapFormat::kKml;
+    } else if (*value == "gpx") {
+      shared.map = output::MapFormat::kGpx;
+    } else if (*value == "fpl") {
+      shared.map = output::MapFormat::kFpl;
+    } else if (*value == "foreflight") {
+      shared.map = output::MapFormat::kForeFlight;
     } else {
-      return arg.Bad("text, json or csv");
+      return arg.Bad("text, json, csv, geojson, kml, gpx, fpl or foreflight");
     }
+    if (*value == "text" || *value == "json" || *value == "csv") shared.map.reset();
   } else if (name == "--data") {
     const std::string* value = arg.Value();
     if (!value) return OptionResult::kFailed;
@@ -154,6 +165,7 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
   if (!scanned) return std::nullopt;
   options.settings.model = shared.model;
   options.format = shared.format;
+  options.map = shared.map;
   options.data = shared.data;
   options.help = shared.help;
   const bool readTargets =
@@ -211,9 +223,12 @@ Options
   --stations N        how many nearest stations (default 3, at most 1000)
   --airports N        at most N airports, nearest first (default: all within
                       the radius)
-  --format text|json|csv
-                      text (default), JSON Lines (one object per target), or
-                      CSV (a header, one row per target)
+  --format text|json|csv|geojson|kml|gpx|fpl|foreflight
+                      text (default), JSON Lines (one object per target),
+                      CSV (a header, one row per target); for maps: geojson
+                      (one FeatureCollection), kml; for avionics: gpx
+                      (waypoints and a route around each cell), fpl (a
+                      Garmin flight plan), foreflight (user_waypoints.csv)
   --data PATH         navdata.sqlite, or a folder holding it or VOR.DAT and
                       AIRPORT.DAT (default: searched as kalderun searches for
                       its data files; kalderun --data-path lists the folders)
@@ -222,6 +237,11 @@ Options
                       default is the classic sphere (60 NM to the degree), as
                       the interactive program gives them
   -h, --help          show this help
+
+Waypoint names (gpx, fpl, foreflight) have 3 to 5 capitals and digits: for
+cell ORD 309, 309NW 309NE 309SE 309SW its corners, 309CT its centre, 309T
+(309T2..309T9) the targets in it, T01..T9999 target n otherwise, Z0001..
+when a name is taken; the chart and the whole label are in the comment.
 
 Station bearings are of the target from the station (true, and as the
 station's magnetic radial); airport bearings are from the target.
@@ -233,6 +253,7 @@ Examples
   printf '41.5, -87.3\n' | kalderun locate
   kalderun locate --input targets.txt --format csv > answers.csv
   kalderun locate --format json < targets.txt | head -n 5
+  kalderun locate --input targets.txt --format fpl > search.fpl
 
 Exit codes: 0 every target answered; 1 some target could not be read (the
 reason is on standard error and in its record); 2 bad command line; 3 no

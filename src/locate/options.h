@@ -8,6 +8,7 @@
 
 #include "locate/locator.h"
 #include "locate/output.h"
+#include "output/map_writer.h"
 
 namespace kalderun::locate {
 
@@ -52,6 +53,7 @@ bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>&
 struct SharedOptions {
   EarthModel model;
   Format format = Format::kText;
+  std::optional<output::MapFormat> map;  // a map or avionics format instead
   std::optional<std::string> data;
   bool help = false;
 };
@@ -64,9 +66,10 @@ bool NonNegative(const std::string& text, double& value);
 struct LocateOptions {
   LocateSettings settings;
   Format format = Format::kText;
-  std::optional<std::string> data;   // --data PATH
-  std::optional<std::string> input;  // --input FILE
-  std::vector<std::string> words;    // the target's words; none (or "-"): read targets
+  std::optional<output::MapFormat> map;  // a map or avionics format instead of `format`
+  std::optional<std::string> data;       // --data PATH
+  std::optional<std::string> input;      // --input FILE
+  std::vector<std::string> words;        // the target's words; none (or "-"): read targets
   bool help = false;
 };
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "base/base.h"
+#include "calc/base.h"
 
 namespace kalderun::locate {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/base.h"
+#include "calc/base.h"
 #include "calc/search_pattern.h"
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
@@ -73,6 +73,12 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
   });
   if (!scanned) return std::nullopt;
   if (options.shared.help) return options;
+  if (options.shared.map) {
+    why =
+        "kalderun pattern gives text, json or csv (the map and avionics formats are kalderun "
+        "locate's)";
+    return std::nullopt;
+  }
   if (words.empty()) {
     why = "no pattern: parallel, square or sector";
     return std::nullopt;

@@ -6,7 +6,7 @@
 #include <nanoflann.hpp>
 #include <utility>
 
-#include "geodesy/geodesy.h"
+#include "calc/geodesy.h"
 
 namespace kalderun::locate {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <vector>
 
-#include "base/base.h"
+#include "calc/base.h"
 
 namespace kalderun::locate {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "base/cp437.h"
+#include "calc/cp437.h"
 
 extern char** environ;
 

@@ -1,11 +1,11 @@
-#include "platform/data_path.h"
+#include "pc/data_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/posix_files.h"
+#include "pc/posix_files.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 

@@ -13,11 +13,11 @@
 #include <sstream>
 #include <tuple>
 
-#include "app/program.h"
+#include "calc/dat_tables.h"
+#include "classic/program.h"
+#include "classic/report_screens.h"
 #include "locate/target.h"
 #include "locate_fixtures.h"
-#include "navdata/navdata.h"
-#include "reports/reports.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"
 #include "support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <random>
 
-#include "base/base.h"
-#include "geodesy/geodesy.h"
+#include "calc/base.h"
+#include "calc/geodesy.h"
 #include "locate/locator.h"
 #include "locate/point_index.h"
 #include "locate_fixtures.h"

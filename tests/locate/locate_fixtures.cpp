@@ -1,7 +1,11 @@
 #include "locate_fixtures.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -144,6 +148,40 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
   std::string line;
   while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
   return lines;
+}
+
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else if (c != '\n') {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+RunOutput RunInFolder(const std::string& folder, const std::string& command) {
+  const std::string line = "cd '" + folder + "' && KALDERUN='" + KALDERUN_BINARY + "' bash -c '" +
+                           command + "' 2>'" + folder + "/stderr'";
+  RunOutput r;
+  FILE* p = ::popen(line.c_str(), "r");
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(folder + "/stderr", std::ios::binary);
+  r.err.assign(std::istreambuf_iterator<char>(err), {});
+  return r;
 }
 
 }  // namespace kalderun::locate::test

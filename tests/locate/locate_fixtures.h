@@ -28,11 +28,19 @@ NavigationData FromDat(std::string_view vorDat, std::string_view airportDat);
 // Each line of JSON Lines output, parsed.
 std::vector<nlohmann::json> JsonLines(const std::string& out);
 
+// A CSV line's fields (quotes as RFC 4180 writes them; a line end is left
+// out).
+std::vector<std::string> CsvFields(const std::string& line);
+
 // What a run of the command gave: its exit code and both outputs.
 struct RunOutput {
   int code = -1;
   std::string out;
   std::string err;
 };
+
+// Runs a bash command in `folder` with $KALDERUN set to the built binary;
+// standard error is kept in folder/stderr.
+RunOutput RunInFolder(const std::string& folder, const std::string& command);
 
 }  // namespace kalderun::locate::test

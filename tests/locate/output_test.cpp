@@ -13,6 +13,8 @@
 namespace kalderun::locate {
 namespace {
 
+using test::CsvFields;
+
 using nlohmann::json;
 
 Outcome Answered(const Locator& locator, const std::string& input, std::optional<long long> line) {
@@ -38,26 +40,6 @@ std::string Written(Format format, const Outcome& o, const Locator& locator) {
   std::string out;
   AppendOutcome(format, o, locator, out);
   return out;
-}
-
-// A CSV line's fields (quotes as RFC 4180 writes them).
-std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else if (c != '\n') {
-      fields.back() += c;
-    }
-  }
-  return fields;
 }
 
 TEST(Json, AnswerFieldsAndTheirValues) {

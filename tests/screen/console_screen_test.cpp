@@ -2,7 +2,7 @@
 // scripted platform.
 #include <gtest/gtest.h>
 
-#include "console/console.h"
+#include "classic/console.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "base/cp437.h"
+#include "calc/cp437.h"
+#include "classic/program.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"
 

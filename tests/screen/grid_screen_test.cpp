@@ -1,12 +1,13 @@
 // The grid locator over the scripted platform: the located screen with its
 // colours and blinking mark, the siren, the not-located message, the printed
 // record and the data-box answer.
+#include "classic/grid_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "base/cp437.h"
-#include "grid/locate_grid.h"
+#include "calc/cp437.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/program.h"
-#include "navdata/load_navdata.h"
-#include "platform/posix_files.h"
+#include "classic/loaders.h"
+#include "classic/program.h"
+#include "pc/posix_files.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"
 #include "support/temp_dir.h"

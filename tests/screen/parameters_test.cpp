@@ -1,5 +1,5 @@
 // The command-line rules: the options, and the start-up parameters.
-#include "app/parameters.h"
+#include "classic/parameters.h"
 
 #include <gtest/gtest.h>
 

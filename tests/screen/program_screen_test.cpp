@@ -2,7 +2,7 @@
 // credits, the start-up options, the loop over targets and Quit.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
+#include "classic/program.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {

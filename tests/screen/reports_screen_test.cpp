@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "navdata/load_navdata.h"
-#include "reports/reports.h"
+#include "classic/loaders.h"
+#include "classic/report_screens.h"
 #include "support/fixtures.h"
 #include "support/scripted_platform.h"
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/base.h"
-#include "navdata/navdata.h"
+#include "calc/base.h"
+#include "calc/dat_tables.h"
 
 namespace kalderun::test {
 

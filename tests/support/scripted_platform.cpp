@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/base.h"
+#include "calc/base.h"
 
 namespace kalderun::test {
 

@@ -1,11 +1,11 @@
-#include "platform/key_map.h"
+#include "terminal/key_map.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "classic/console.h"
 #include "support/scripted_platform.h"
 
 namespace kalderun {

@@ -1,4 +1,4 @@
-#include "platform/posix_files.h"
+#include "pc/posix_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +55,7 @@ TEST(PosixFiles, ResolveFileNameIgnoresCaseOnlyWhenItIsUnambiguous) {
 
 TEST(PosixFiles, ReadWholeFileKeepsEveryByte) {
   TempDir dir;
-  const std::string contents("ORD,CHICAGO,41.98,87.90\r\n\x00\xFF\x1A", 29);
+  const std::string contents("ORD,CHICAGO,41.98,87.90\r\n\x00\xFF\x1A", 28);
   dir.Write("VOR.DAT", contents);
   EXPECT_TRUE(CanOpenForReading(dir / "VOR.DAT"));
   EXPECT_EQ(ReadWhole(dir / "VOR.DAT"), contents);

@@ -1,4 +1,4 @@
-#include "platform/printer_device.h"
+#include "pc/printer_device.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "support/temp_dir.h"
 
 namespace kalderun {

@@ -1,8 +1,8 @@
-#include "platform/terminal_console.h"
-
 #include <gtest/gtest.h>
 #include <linux/kd.h>
 #include <unistd.h>
+
+#include "terminal/console_io.h"
 
 namespace kalderun {
 namespace {

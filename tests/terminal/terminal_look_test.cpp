@@ -1,9 +1,9 @@
-#include "platform/terminal_look.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "terminal/look.h"
 
 namespace kalderun {
 namespace {

@@ -1,11 +1,10 @@
-#include "platform/terminal_run.h"
-
 #include <gtest/gtest.h>
 
 #include <new>
 #include <stdexcept>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
+#include "terminal/run.h"
 
 namespace kalderun {
 namespace {

@@ -1,5 +1,3 @@
-#include "platform/terminal_signals.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+
+#include "terminal/signals.h"
 
 namespace kalderun {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "navdata/navdata.h"
+#include "calc/dat_tables.h"
 #include "navdata_tool.h"
 #include "tool_test_util.h"
 

@@ -1,4 +1,4 @@
-#include "base/base.h"
+#include "calc/base.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/cp437.h"
+#include "calc/cp437.h"
 
 namespace kalderun {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "base/cp437.h"
-#include "grid/grid.h"
-#include "navdata/navdata.h"
-#include "reports/selection.h"
+#include "calc/choice.h"
+#include "calc/cp437.h"
+#include "calc/dat_tables.h"
+#include "calc/grid.h"
 #include "support/fixtures.h"
 
 namespace kalderun {

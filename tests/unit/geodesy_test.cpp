@@ -1,7 +1,7 @@
 // The angle helpers and the distance and bearing solver: the worked cases in
 // all three units, the same-meridian and same-parallel cases, and a check of
 // the general case against the haversine distance and the forward azimuth.
-#include "geodesy/geodesy.h"
+#include "calc/geodesy.h"
 
 #include <gtest/gtest.h>
 

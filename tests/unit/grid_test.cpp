@@ -1,13 +1,13 @@
 // The chart table, the search for a target's chart and cell with the mark
 // inside the drawing, the drawing itself and the data box.
-#include "grid/grid.h"
+#include "calc/grid.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "base/cp437.h"
+#include "calc/cp437.h"
 
 namespace kalderun {
 namespace {

@@ -1,11 +1,10 @@
 // DOS text lines and the comma fields of VOR.DAT and AIRPORT.DAT.
-#include "navdata/navdata.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "calc/dat_tables.h"
 #include "support/fixtures.h"
 
 namespace kalderun {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "geodesy/geodesy.h"
-#include "reports/selection.h"
+#include "calc/choice.h"
+#include "calc/geodesy.h"
 #include "support/fixtures.h"
 
 namespace kalderun {
@@ -151,7 +151,7 @@ TEST(NearestStations, IndexChoosesAsSolvingEveryStation) {
     }
     const StationIndex index(stations);
     for (Real k : {60.0, 69.05, 111.125, 500.0}) {
-      for (std::size_t count : {0, 1, 3, 10}) {
+      for (std::size_t count : {0u, 1u, 3u, 10u}) {
         const std::vector<StationChoice> all = NearestStations(stations, lat, lon, k, count);
         const std::vector<StationChoice> indexed = NearestStations(index, lat, lon, k, count);
         ASSERT_EQ(indexed.size(), all.size());
@@ -271,7 +271,7 @@ TEST(NearestStationChoice, AnyOrderChoosesAsFileOrder) {
       stations.push_back(
           {"", "S", kTargetLat + reach * std::cos(angle), kTargetLon + reach * std::sin(angle)});
     }
-    for (std::size_t count : {1, 3, 25, 100}) {
+    for (std::size_t count : {1u, 3u, 25u, 100u}) {
       const std::vector<StationChoice> inOrder =
           NearestStations(stations, kTargetLat, kTargetLon, 60, count);
       std::vector<std::size_t> order(stations.size());

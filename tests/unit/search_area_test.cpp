@@ -13,7 +13,7 @@
 #include <map>
 #include <numbers>
 
-#include "grid/grid.h"
+#include "calc/grid.h"
 
 namespace kalderun {
 namespace {

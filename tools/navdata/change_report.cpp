@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "geodesy/geodesy.h"
-#include "navdata/navdata.h"
+#include "calc/dat_tables.h"
+#include "calc/geodesy.h"
 
 namespace kalderun::tool {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "selection.h"
+#include "row_selection.h"
 
 namespace kalderun::tool {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/base.h"
+#include "calc/base.h"
 
 namespace kalderun::tool {
 

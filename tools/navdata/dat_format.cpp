@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "base/cp437.h"
-#include "selection.h"
+#include "calc/cp437.h"
+#include "row_selection.h"
 
 namespace kalderun::tool {
 

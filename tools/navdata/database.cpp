@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "navdata/navdata.h"
+#include "calc/dat_tables.h"
 #include "tool_error.h"
 
 namespace kalderun::tool {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/base.h"
+#include "calc/base.h"
 #include "csv_reader.h"
 #include "dat_format.h"
 

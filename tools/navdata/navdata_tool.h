@@ -17,7 +17,7 @@
 #include "nasr.h"
 #include "options.h"
 #include "output_files.h"
-#include "selection.h"
+#include "row_selection.h"
 #include "tool_error.h"
 
 namespace kalderun::tool {

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "base/base.h"
+#include "calc/base.h"
 #include "csv_reader.h"
 #include "paths.h"
 #include "tool_error.h"

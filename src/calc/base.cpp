@@ -1,0 +1,197 @@
+#include "calc/base.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kalderun {
+
+std::int64_t Round(Real x) {
+  if (std::isnan(x)) return 0;
+  const Real rounded = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
+  // Beyond the 64-bit range the conversion itself would be undefined.
+  constexpr Real kLimit = 0x1p63;
+  if (rounded >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (rounded < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(rounded);
+}
+
+Real Int(Real x) {
+  return std::trunc(x);
+}
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A mantissa of up to 15 digits and a power of ten up to 22 are both exact
+// in a double.
+constexpr int kFastDigits = 15;
+constexpr int kExactPowers = 22;
+constexpr Real kPowersOfTen[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+std::string_view SkipBlanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return text.substr(i);
+}
+
+}  // namespace
+
+bool ParseReal(std::string_view text, Real& value) {
+  value = 0;
+  text = SkipBlanks(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const std::size_t numberStart = i;
+  // Digits with at most one point, read into a 64-bit mantissa while no
+  // more than 15 of them count (leading zeros do not).
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int fractionDigits = 0;
+  bool point = false;
+  bool digit = false;
+  std::size_t pointAt = std::string_view::npos;
+  std::size_t firstNonZero = std::string_view::npos;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      digit = true;
+      if (c != '0' && firstNonZero == std::string_view::npos) firstNonZero = i;
+      if (firstNonZero != std::string_view::npos && ++significant <= kFastDigits) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      if (point) ++fractionDigits;
+    } else if (c == '.' && !point) {
+      point = true;
+      pointAt = i;
+    } else {
+      break;
+    }
+  }
+  if (!digit && !point) return false;
+  int exponent = 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool expNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+    if (i >= text.size() || !IsDigit(text[i])) return false;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      exponent = exponent * 10 + (text[i] - '0');
+      if (exponent > 63) return false;
+    }
+    if (expNegative) exponent = -exponent;
+  }
+  if (i != text.size()) return false;
+  if (!digit) return true;  // a lone point is 0
+  Real magnitude = 0;
+  const int scale = exponent - fractionDigits;
+  if (significant <= kFastDigits && scale >= -kExactPowers && scale <= kExactPowers) {
+    // Mantissa and power of ten are exact, so one operation rounds once:
+    // the correctly rounded value, as a full conversion gives it.
+    const Real m = static_cast<Real>(mantissa);
+    magnitude = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
+  } else {
+    // from_chars, unlike strtod, ignores the locale's decimal separator.
+    const char* first = text.data() + numberStart;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), magnitude);
+    if (ec == std::errc::result_out_of_range) {
+      // Too many digits for the real type. With the exponent within 63 either
+      // way, the value is too large when a digit before the point is not 0
+      // (pointAt is npos without a point), else too small. One too large does
+      // not convert, like any other text that is no number; one too small is 0.
+      if (firstNonZero < pointAt) return false;
+      magnitude = 0;
+    }
+    (void)end;
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+Real TextToReal(std::string_view text) {
+  Real value = 0;
+  ParseReal(text, value);
+  return value;
+}
+
+bool ParseInteger(std::string_view text, std::int32_t& value) {
+  value = 0;
+  text = SkipBlanks(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i >= text.size()) return false;
+  const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
+  std::int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int d = base == 16 ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+    if (d < 0) return false;
+    magnitude = magnitude * base + d;
+    if (magnitude > limit) return false;
+  }
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+std::string Bounded(std::string_view text, std::size_t bound) {
+  return std::string(text.substr(0, bound));
+}
+
+std::string FormatInt(std::int64_t value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width) {
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+  }
+  return digits;
+}
+
+std::string FormatFixed(Real value, int width, int decimals) {
+  char buffer[512];
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string text = ec == std::errc{} ? std::string(buffer, end) : std::string("?");
+  if (static_cast<int>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  return text;
+}
+
+std::string UpperStr(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
+                                                  const std::vector<std::string>& entries) {
+  const std::string wanted = UpperStr(name);
+  std::optional<std::string> found;
+  for (const std::string& entry : entries) {
+    if (UpperStr(entry) != wanted) continue;
+    if (found) return std::nullopt;  // several: none is the one
+    found = entry;
+  }
+  return found;
+}
+
+}  // namespace kalderun

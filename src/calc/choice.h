@@ -1,0 +1,173 @@
+// The choice of the nearest VOR stations and of the airports within a
+// radius of a target, and the text of the report lines. Pure: the screens
+// that show them are in classic/report_screens.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/base.h"
+#include "calc/dat_tables.h"
+#include "calc/geodesy.h"
+
+namespace kalderun {
+
+// One chosen station: its slot and its distance and bearing, rounded as
+// the report shows them (low 16 bits, as the 16-bit table fields hold them)
+// and as solved.
+struct StationChoice {
+  std::size_t Slot = 0;  // 1-based: the station's line in VOR.DAT
+  std::uint16_t Distance = 0;
+  std::uint16_t Bearing = 0;
+  Real ExactDistance = 0;  // in the caller's unit
+  Real ExactBearing = 0;   // of the target as seen from the station
+};
+
+inline constexpr std::size_t kReportedStations = 3;
+
+// The choice of the nearest stations, whatever order they are offered in:
+// the `count` with the smallest rounded distance, of equal rounded
+// distances the earlier slot, nearest first. Every front end chooses with
+// it; they differ only in which stations they offer and how they measure.
+class NearestStationChoice {
+ public:
+  explicit NearestStationChoice(std::size_t count);
+  // As many are kept as were asked for: a station must now beat the farthest.
+  bool Full() const { return best_.size() >= count_; }
+  // The rounded distance of the farthest kept; only when Full() and count > 0.
+  std::uint16_t Farthest() const { return best_.back().Distance; }
+  // Offers a station (each slot once), its distance and bearing as measured;
+  // returns whether it is kept for now.
+  bool Offer(std::size_t slot, const DistanceBearing& db);
+  // The stations chosen, nearest first.
+  std::vector<StationChoice> Take() { return std::move(best_); }
+
+ private:
+  std::size_t count_;
+  std::vector<StationChoice> best_;
+};
+
+// The `count` stations nearest the target by rounded distance, nearest
+// first; of equal rounded distances the earlier slot comes first. Fewer
+// when fewer stations are given. One pass over the stations.
+std::vector<StationChoice> NearestStations(std::span<const VorStation> stations, Real lat, Real lon,
+                                           Real unitsPerDegree,
+                                           std::size_t count = kReportedStations);
+
+// The stations' positions as points on the unit sphere, built once for a
+// table, so that the choice below solves only the stations that could be
+// among the nearest: the straight line between two points bounds their
+// distance from below.
+class StationIndex {
+ public:
+  StationIndex() = default;
+  explicit StationIndex(std::span<const VorStation> stations);
+  // The number of stations it was built from.
+  std::size_t size() const { return lat_.size(); }
+
+ private:
+  friend std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, Real lon,
+                                                    Real unitsPerDegree, std::size_t count);
+  std::vector<Real> lat_;
+  std::vector<Real> lon_;
+  std::vector<Real> x_, y_, z_;
+  std::vector<bool> bounded_;  // the bound holds for the position (0-90 N, 0-181 W)
+};
+
+// The same choice as above, the same figures, over an index built from the
+// stations (slots are those of the table it was built from).
+std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, Real lon,
+                                           Real unitsPerDegree,
+                                           std::size_t count = kReportedStations);
+
+// The distance of an airport from the target when within the radius
+// (latitude filter first), else nullopt.
+std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,
+                                        Real airportLon, Real unitsPerDegree, Real radius);
+
+// One airport within the radius: its entry (0-based; line entry + 1 of
+// AIRPORT.DAT) and its distance and bearing as measured (the classic
+// report: the bearing of the target as seen from the airport).
+struct AirportHit {
+  std::size_t Entry = 0;
+  Real Distance = 0;  // in the caller's unit
+  Real Bearing = 0;
+};
+
+// The airport rule, on any earth: an airport is listed when its distance
+// from the target is not more than the radius. No airport is nearer than
+// its latitude difference times `leastUnitsPerDegree` (on the classic
+// sphere its units per degree; 0 where no such bound is known), so one
+// farther than that in latitude is not measured.
+struct AirportSearch {
+  Real TargetLat = 0;
+  Real Radius = 0;
+  Real LeastUnitsPerDegree = 0;
+  std::span<const Real> Lat;  // by entry; only read when the bound is used
+};
+
+// Measures airport `entry` from the target, on the caller's earth.
+using MeasureAirport = std::function<DistanceBearing(std::size_t entry)>;
+
+// The airports among `candidates` (entries, each once) that the rule lists,
+// in the order of the candidates.
+std::vector<AirportHit> AirportsWithinRadius(std::span<const std::size_t> candidates,
+                                             const AirportSearch& search,
+                                             const MeasureAirport& measure);
+
+// Orders hits nearest first (of equal distances the earlier entry; a
+// distance that is not a number last) and keeps at most `most` of them.
+void NearestFirst(std::vector<AirportHit>& hits, std::optional<std::size_t> most);
+
+// Every airport within the radius of the target, in file order, by the
+// same rule as AirportWithinRadius. `lat` and `lon` are the same length.
+std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::span<const Real> lon,
+                                             Real targetLat, Real targetLon, Real unitsPerDegree,
+                                             Real radius);
+
+// The airports grouped by latitude in narrow bands, built once for a table
+// (in linear time), so that a search looks only at the airports of the
+// latitude band it needs.
+class LatitudeIndex {
+ public:
+  LatitudeIndex() = default;
+  explicit LatitudeIndex(std::span<const Real> lat);
+  // The number of entries it was built from.
+  std::size_t size() const { return size_; }
+  // Appends the entries whose latitude lies in [low, high], and those whose
+  // latitude is not a finite number, in no particular order.
+  void Band(Real low, Real high, std::vector<std::size_t>& entries) const;
+
+ private:
+  std::size_t BucketOf(Real lat) const;
+
+  Real south_ = 0;  // the smallest finite latitude
+  Real bucketsPerDegree_ = 0;
+  std::vector<std::size_t> start_;       // bucket b holds entries start_[b] to start_[b + 1] - 1
+  std::vector<std::size_t> entries_;     // by bucket, in file order within one
+  std::vector<Real> lat_;                // the latitude of each
+  std::vector<std::size_t> unbucketed_;  // not a number, or infinite
+  std::size_t size_ = 0;
+};
+
+// The same airports as above, the same order and figures, looking only at
+// the latitude band the radius allows; `index` must be built from `lat`
+// (if its size differs, every airport is looked at).
+std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::span<const Real> lon,
+                                             const LatitudeIndex& index, Real targetLat,
+                                             Real targetLon, Real unitsPerDegree, Real radius);
+
+// One report line: "75 NM @ 142 Deg from NAME VOR".
+std::string VorReportLine(std::uint16_t distance, std::uint16_t bearing, std::string_view name,
+                          std::string_view unitLabel);
+// One airport line: distance, unit, three blanks, text 1, " -- ", text 2.
+std::string AirportReportLine(Real distance, std::string_view unitLabel, std::string_view text1,
+                              std::string_view text2);
+
+}  // namespace kalderun

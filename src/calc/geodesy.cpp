@@ -1,0 +1,74 @@
+#include "calc/geodesy.h"
+
+#include <cmath>
+
+namespace kalderun {
+
+Real DegToRad(Real x) {
+  return x * kPi / 180;
+}
+Real RadToDeg(Real x) {
+  return x * 180 / kPi;
+}
+Real Tan(Real x) {
+  return std::sin(x) / std::cos(x);
+}
+Real Cot(Real x) {
+  return std::cos(x) / std::sin(x);
+}
+
+std::optional<DistanceUnit> DistanceUnitFor(char letter) {
+  for (const DistanceUnit& unit : {kNauticalMiles, kStatuteMiles, kKilometres}) {
+    if (unit.Letter == letter) return unit;
+  }
+  return std::nullopt;
+}
+
+std::string UnitLabel(const DistanceUnit& unit) {
+  return std::string(1, unit.Letter) + "M";
+}
+
+DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
+                                     Real stationLon, Real unitsPerDegree) {
+  const Real k = unitsPerDegree;
+  const Real deltaLon = std::fabs(stationLon - targetLon);
+  DistanceBearing result;
+
+  // Same meridian: the cotangent below would be infinite.
+  if (deltaLon == 0) {
+    result.Distance = std::fabs(stationLat - targetLat) * k;
+    result.Bearing = stationLat > targetLat ? 180 : 0;
+    return result;
+  }
+  // Same parallel: the last division below would be by zero. The distance is
+  // taken along the parallel.
+  if (stationLat == targetLat) {
+    result.Distance = (k * deltaLon) * std::cos(DegToRad(stationLat));
+    result.Bearing = stationLon > targetLon ? 90 : 270;
+    return result;
+  }
+
+  // Napier's analogies on the triangle pole - target - station: the angle at
+  // the pole is deltaLon, the sides from the pole are the co-latitudes.
+  const Real halfDiff = (targetLat - stationLat) / 2;
+  const Real halfSum = (targetLat + stationLat) / 2;
+  const Real c = Cot(DegToRad(deltaLon / 2));
+  // Tangents of half the difference and half the sum of the angles at the
+  // target and at the station.
+  const Real x1 = std::sin(DegToRad(halfDiff)) * c / std::cos(DegToRad(halfSum));
+  const Real x2 = std::cos(DegToRad(halfDiff)) * c / std::sin(DegToRad(halfSum));
+  const Real t1 = std::atan(x1);
+  const Real t2 = std::atan(x2);
+  const Real atStation = t2 - t1;
+  const Real atTarget = t2 + t1;
+  // Tangent of half the side from target to station.
+  const Real h = Tan(DegToRad(halfDiff)) * std::sin((atTarget + atStation) / 2) /
+                 std::sin((atTarget - atStation) / 2);
+
+  result.Distance = (2 * k) * RadToDeg(std::atan(h));
+  result.Bearing = RadToDeg(atStation);
+  if (stationLon < targetLon) result.Bearing = 360 - result.Bearing;  // station east of target
+  return result;
+}
+
+}  // namespace kalderun

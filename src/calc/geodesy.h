@@ -1,0 +1,45 @@
+// Angle helpers and the spherical-triangle solution for the distance and
+// bearing between two points on a sphere where one degree of arc is
+// unitsPerDegree distance units.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "calc/base.h"
+
+namespace kalderun {
+
+inline constexpr Real kPi = 3.14159265358979323846;
+
+Real DegToRad(Real x);  // x * pi / 180, product first
+Real RadToDeg(Real x);  // x * 180 / pi, product first
+Real Tan(Real x);       // sin / cos, radians
+Real Cot(Real x);       // cos / sin, radians
+
+struct DistanceBearing {
+  Real Distance = 0;  // in the caller's unit, not negative
+  Real Bearing = 0;   // degrees clockwise from true north, 0..360, of the
+                      // target as seen from the station
+};
+
+// Latitudes north in [0, 90), longitudes west positive. Same meridian and
+// same parallel are solved apart; otherwise Napier's analogies.
+DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
+                                     Real stationLon, Real unitsPerDegree);
+
+// A distance unit: its letter and how many of it make a degree of arc.
+struct DistanceUnit {
+  char Letter;  // N, S or K
+  Real UnitsPerDegree;
+};
+inline constexpr DistanceUnit kNauticalMiles{'N', 60};
+inline constexpr DistanceUnit kStatuteMiles{'S', 69.05};
+inline constexpr DistanceUnit kKilometres{'K', 111.125};
+
+// The unit of an upper-case letter N, S or K; nullopt for any other.
+std::optional<DistanceUnit> DistanceUnitFor(char letter);
+// The unit's label as the reports show it: its letter and M ("NM").
+std::string UnitLabel(const DistanceUnit& unit);
+
+}  // namespace kalderun

@@ -1,0 +1,16 @@
+// A locate answer as the map and avionics writers take it (output/): plain
+// values with the stations' and airports' records and the answer's scalar
+// fields as the JSON answer gives them.
+#pragma once
+
+#include "locate/output.h"
+#include "output/map_values.h"
+
+namespace kalderun::locate {
+
+// `number` counts the targets of the run from 1. `outcome` must hold an
+// answer.
+output::MapTarget MapTargetOf(const Outcome& outcome, long long number, const Locator& locator);
+output::MapFailure MapFailureOf(const Outcome& outcome, long long number);
+
+}  // namespace kalderun::locate

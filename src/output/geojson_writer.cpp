@@ -1,0 +1,142 @@
+// GeoJSON (RFC 7946): one FeatureCollection for the run, a feature a line.
+// Positions [lon, lat]; polygon rings closed and counter-clockwise.
+#include <nlohmann/json.hpp>
+
+#include "output/map_writer.h"
+
+namespace kalderun::output {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json Position(double lat, double lon) {
+  return ordered_json::array({lon, lat});
+}
+
+ordered_json FromValue(const Value& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) return *s;
+  if (const auto* d = std::get_if<double>(&value)) return *d;
+  if (const auto* i = std::get_if<long long>(&value)) return *i;
+  return nullptr;
+}
+
+template <class T>
+ordered_json Maybe(const std::optional<T>& value) {
+  return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+ordered_json Ring(const Box& b) {
+  // Counter-clockwise from the south-west corner.
+  return ordered_json::array({ordered_json::array(
+      {Position(b.south, b.west), Position(b.south, b.east), Position(b.north, b.east),
+       Position(b.north, b.west), Position(b.south, b.west)})});
+}
+
+ordered_json Feature(ordered_json geometry, ordered_json properties) {
+  ordered_json feature;
+  feature["type"] = "Feature";
+  feature["geometry"] = std::move(geometry);
+  feature["properties"] = std::move(properties);
+  return feature;
+}
+
+ordered_json Geometry(const char* type, ordered_json coordinates) {
+  ordered_json geometry;
+  geometry["type"] = type;
+  geometry["coordinates"] = std::move(coordinates);
+  return geometry;
+}
+
+ordered_json Properties(const char* kind, long long target) {
+  ordered_json properties;
+  properties["kind"] = kind;
+  properties["target"] = target;
+  return properties;
+}
+
+class GeoJsonWriter : public MapWriter {
+ public:
+  void Begin(std::string& out) override { out += "{\"type\":\"FeatureCollection\",\"features\":["; }
+
+  bool Target(const MapTarget& t, std::string& out, std::string&) override {
+    {
+      ordered_json p = Properties("target", t.number);
+      for (const Field& f : t.fields) p[f.name] = FromValue(f.value);
+      Add(out, Feature(Geometry("Point", Position(t.lat, t.lon)), std::move(p)));
+    }
+    if (t.cell) {
+      const MapCell& c = *t.cell;
+      ordered_json p = Properties("cell", t.number);
+      p["label"] = c.label;
+      p["chart"] = c.chart;
+      p["chart_ident"] = c.chartIdent;
+      p["grid"] = c.grid;
+      Add(out, Feature(Geometry("Polygon", Ring(c.cell)), p));
+      if (c.quarter != 0) {
+        p["kind"] = "quarter";
+        p["label"] = c.label + c.quarter;
+        p["quarter"] = std::string(1, c.quarter);
+        Add(out, Feature(Geometry("Polygon", Ring(c.quarterBox)), std::move(p)));
+      }
+    }
+    for (const MapStation& s : t.stations) {
+      ordered_json p = Properties("station", t.number);
+      p["ident"] = s.ident;
+      p["name"] = s.name;
+      p["type"] = Maybe(s.type);
+      p["freq"] = Maybe(s.freq);
+      p["distance"] = s.distance;
+      p["bearing_true"] = s.bearingTrue;
+      p["radial_magnetic"] = Maybe(s.radialMagnetic);
+      Add(out, Feature(Geometry("Point", Position(s.lat, s.lon)), p));
+      ordered_json radial = Properties("radial", t.number);
+      radial["ident"] = s.ident;
+      radial["distance"] = s.distance;
+      radial["bearing_true"] = s.bearingTrue;
+      radial["radial_magnetic"] = p["radial_magnetic"];
+      Add(out, Feature(Geometry("LineString", ordered_json::array({Position(s.lat, s.lon),
+                                                                   Position(t.lat, t.lon)})),
+                       std::move(radial)));
+    }
+    for (const MapAirport& a : t.airports) {
+      ordered_json p = Properties("airport", t.number);
+      p["ident"] = a.ident;
+      p["name"] = a.name;
+      p["distance"] = a.distance;
+      p["bearing_true"] = a.bearingTrue;
+      Add(out, Feature(Geometry("Point", Position(a.lat, a.lon)), std::move(p)));
+    }
+    return true;
+  }
+
+  void Failure(const MapFailure& f, std::string& out) override {
+    ordered_json p = Properties("error", f.number);
+    p["input"] = f.input;
+    p["line"] = Maybe(f.line);
+    p["error"] = f.error;
+    Add(out, Feature(nullptr, std::move(p)));
+  }
+
+  void End(std::string& out, const std::function<void()>&) override {
+    out += first_ ? "]}\n" : "\n]}\n";
+  }
+
+ private:
+  void Add(std::string& out, const ordered_json& feature) {
+    out += first_ ? "\n" : ",\n";
+    first_ = false;
+    // Text that is not UTF-8 becomes U+FFFD rather than failing the run.
+    out += feature.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  }
+
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<MapWriter> NewGeoJsonWriter() {
+  return std::make_unique<GeoJsonWriter>();
+}
+
+}  // namespace kalderun::output

@@ -1,0 +1,81 @@
+// GPX 1.1: a waypoint for each target and for each cell's corners and
+// centre, then a route around each cell from its north-west corner. The
+// schema puts every route after every waypoint, so the routes are written
+// at the end from the cells met (their corners' names and positions).
+#include "output/map_writer.h"
+#include "output/numbers.h"
+#include "output/waypoint_set.h"
+#include "output/xml_stream.h"
+
+namespace kalderun::output {
+
+namespace {
+
+class GpxWriter : public MapWriter {
+ public:
+  void Begin(std::string& out) override {
+    xml_.StartDocument();
+    xml_.Start("gpx");
+    xml_.Namespace("http://www.topografix.com/GPX/1/1");
+    xml_.Attribute("version", "1.1");
+    xml_.Attribute("creator", "kalderun locate");
+    xml_.Drain(out);
+  }
+
+  bool Target(const MapTarget& t, std::string& out, std::string& why) override {
+    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(t, why);
+    if (!points) return false;
+    for (std::size_t i = 0; i < points->size(); ++i) {
+      const NamedPoint& p = (*points)[i];
+      Point("wpt", p);
+      // The target's own waypoint says what was asked.
+      if (i == 0) xml_.Element("desc", t.input);
+      xml_.Element("sym", i == 0 ? "Crossing" : "Flag, Red");
+      xml_.End();
+    }
+    xml_.Drain(out);
+    return true;
+  }
+
+  void Failure(const MapFailure&, std::string&) override {}
+
+  void End(std::string& out, const std::function<void()>& drain) override {
+    for (const CellRoute& route : waypoints_.Routes()) {
+      xml_.Start("rte");
+      xml_.Element("name", route.label);
+      xml_.Element("desc", route.label + " around the cell from its north-west corner");
+      for (std::size_t i = 0; i < route.names.size(); ++i) {
+        Point("rtept", route.Corner(i));
+        xml_.End();
+      }
+      Point("rtept", route.Corner(0));
+      xml_.End();
+      xml_.End();
+      xml_.Drain(out);
+      drain();
+    }
+    xml_.EndDocument();
+    xml_.Drain(out);
+  }
+
+ private:
+  // Starts a point element with its position, name and comment.
+  void Point(const char* element, const NamedPoint& p) {
+    xml_.Start(element);
+    xml_.Attribute("lat", Decimal(p.lat));
+    xml_.Attribute("lon", Decimal(BelowAntimeridian(p.lon)));
+    xml_.Element("name", p.name);
+    xml_.Element("cmt", p.description);
+  }
+
+  XmlStream xml_;
+  WaypointSet waypoints_;
+};
+
+}  // namespace
+
+std::unique_ptr<MapWriter> NewGpxWriter() {
+  return std::make_unique<GpxWriter>();
+}
+
+}  // namespace kalderun::output

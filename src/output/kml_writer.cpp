@@ -1,0 +1,230 @@
+// KML 2.2: a Folder per target holding its Placemarks (the target, the cell
+// named by its label, the quarter, each station with its radial, each
+// airport), styled so that they look different, with the fields in
+// ExtendedData (but a station's or airport's name is its description:
+// readers take a field "name" for the Placemark's own). Only what ForeFlight reads too: Point,
+// LineString, Polygon, and Style with IconStyle, LineStyle and PolyStyle.
+
+#include "output/map_writer.h"
+#include "output/numbers.h"
+#include "output/xml_stream.h"
+
+namespace kalderun::output {
+
+namespace {
+
+std::string Coordinates(double lat, double lon) {
+  return Decimal(lon) + "," + Decimal(lat);
+}
+
+std::string Ring(const Box& b) {
+  // Counter-clockwise from the south-west corner, closed.
+  return Coordinates(b.south, b.west) + " " + Coordinates(b.south, b.east) + " " +
+         Coordinates(b.north, b.east) + " " + Coordinates(b.north, b.west) + " " +
+         Coordinates(b.south, b.west);
+}
+
+std::string Text(const Value& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) return *s;
+  if (const auto* d = std::get_if<double>(&value)) return Decimal(*d);
+  if (const auto* i = std::get_if<long long>(&value)) return std::to_string(*i);
+  return "";
+}
+
+template <class T>
+std::string Text(const std::optional<T>& value) {
+  if (!value) return "";
+  if constexpr (std::is_same_v<T, std::string>) {
+    return *value;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return Decimal(*value);
+  } else {
+    return std::to_string(*value);
+  }
+}
+
+class KmlWriter : public MapWriter {
+ public:
+  void Begin(std::string& out) override {
+    xml_.StartDocument();
+    xml_.Start("kml");
+    xml_.Namespace("http://www.opengis.net/kml/2.2");
+    xml_.Start("Document");
+    xml_.Element("name", "kalderun locate");
+    // Colours are aabbggrr.
+    IconStyle("target", "ff0000ff", "1.2");
+    IconStyle("station", "ffff5500", "0.9");
+    IconStyle("airport", "ff00aa00", "0.8");
+    AreaStyle("cell", "ff0000ff", "3", "400000ff");
+    AreaStyle("quarter", "ff00a5ff", "2", "2000a5ff");
+    xml_.Start("Style");
+    xml_.Attribute("id", "radial");
+    xml_.Start("LineStyle");
+    xml_.Element("color", "ffff5500");
+    xml_.Element("width", "2");
+    xml_.End();
+    xml_.End();
+    xml_.Drain(out);
+  }
+
+  bool Target(const MapTarget& t, std::string& out, std::string&) override {
+    xml_.Start("Folder");
+    xml_.Element("name", t.input);
+    {
+      xml_.Start("Placemark");
+      xml_.Element("name", "target " + std::to_string(t.number));
+      xml_.Element("styleUrl", "#target");
+      xml_.Start("ExtendedData");
+      Data("kind", "target");
+      Data("target", std::to_string(t.number));
+      for (const Field& f : t.fields) Data(f.name.c_str(), Text(f.value));
+      xml_.End();
+      Point(t.lat, t.lon);
+      xml_.End();
+    }
+    if (t.cell) {
+      const MapCell& c = *t.cell;
+      Area(c.label, "cell", c, c.cell, t.number);
+      if (c.quarter != 0) Area(c.label + c.quarter, "quarter", c, c.quarterBox, t.number);
+    }
+    for (const MapStation& s : t.stations) {
+      xml_.Start("Placemark");
+      xml_.Element("name", s.ident);
+      xml_.Element("description", s.name);
+      xml_.Element("styleUrl", "#station");
+      xml_.Start("ExtendedData");
+      Data("kind", "station");
+      Data("target", std::to_string(t.number));
+      Data("ident", s.ident);
+      Data("type", Text(s.type));
+      Data("freq", Text(s.freq));
+      Data("distance", Decimal(s.distance));
+      Data("bearing_true", std::to_string(s.bearingTrue));
+      Data("radial_magnetic", Text(s.radialMagnetic));
+      xml_.End();
+      Point(s.lat, s.lon);
+      xml_.End();
+
+      xml_.Start("Placemark");
+      xml_.Element(
+          "name",
+          s.ident + (s.radialMagnetic ? " R" + std::to_string(*s.radialMagnetic) : std::string()) +
+              " " + Decimal(s.distance));
+      xml_.Element("styleUrl", "#radial");
+      xml_.Start("ExtendedData");
+      Data("kind", "radial");
+      Data("target", std::to_string(t.number));
+      Data("ident", s.ident);
+      Data("distance", Decimal(s.distance));
+      Data("bearing_true", std::to_string(s.bearingTrue));
+      Data("radial_magnetic", Text(s.radialMagnetic));
+      xml_.End();
+      xml_.Start("LineString");
+      xml_.Element("tessellate", "1");
+      xml_.Element("coordinates", Coordinates(s.lat, s.lon) + " " + Coordinates(t.lat, t.lon));
+      xml_.End();
+      xml_.End();
+    }
+    for (const MapAirport& a : t.airports) {
+      xml_.Start("Placemark");
+      xml_.Element("name", a.ident);
+      xml_.Element("description", a.name);
+      xml_.Element("styleUrl", "#airport");
+      xml_.Start("ExtendedData");
+      Data("kind", "airport");
+      Data("target", std::to_string(t.number));
+      Data("ident", a.ident);
+      Data("distance", Decimal(a.distance));
+      Data("bearing_true", std::to_string(a.bearingTrue));
+      xml_.End();
+      Point(a.lat, a.lon);
+      xml_.End();
+    }
+    xml_.End();  // Folder
+    xml_.Drain(out);
+    return true;
+  }
+
+  void Failure(const MapFailure& f, std::string& out) override {
+    xml_.Start("Folder");
+    xml_.Element("name", f.input);
+    xml_.Element("description", f.error);
+    xml_.End();
+    xml_.Drain(out);
+  }
+
+  void End(std::string& out, const std::function<void()>&) override {
+    xml_.EndDocument();
+    xml_.Drain(out);
+  }
+
+ private:
+  void IconStyle(const char* id, const char* colour, const char* scale) {
+    xml_.Start("Style");
+    xml_.Attribute("id", id);
+    xml_.Start("IconStyle");
+    xml_.Element("color", colour);
+    xml_.Element("scale", scale);
+    xml_.End();
+    xml_.End();
+  }
+
+  void AreaStyle(const char* id, const char* line, const char* width, const char* fill) {
+    xml_.Start("Style");
+    xml_.Attribute("id", id);
+    xml_.Start("LineStyle");
+    xml_.Element("color", line);
+    xml_.Element("width", width);
+    xml_.End();
+    xml_.Start("PolyStyle");
+    xml_.Element("color", fill);
+    xml_.End();
+    xml_.End();
+  }
+
+  void Data(const char* name, const std::string& value) {
+    xml_.Start("Data");
+    xml_.Attribute("name", name);
+    xml_.Element("value", value);
+    xml_.End();
+  }
+
+  void Point(double lat, double lon) {
+    xml_.Start("Point");
+    xml_.Element("coordinates", Coordinates(lat, lon));
+    xml_.End();
+  }
+
+  void Area(const std::string& label, const char* kind, const MapCell& c, const Box& box,
+            long long target) {
+    xml_.Start("Placemark");
+    xml_.Element("name", label);
+    xml_.Element("styleUrl", std::string("#") + kind);
+    xml_.Start("ExtendedData");
+    Data("kind", kind);
+    Data("target", std::to_string(target));
+    Data("label", label);
+    Data("chart", c.chart);
+    Data("chart_ident", c.chartIdent);
+    Data("grid", std::to_string(c.grid));
+    xml_.End();
+    xml_.Start("Polygon");
+    xml_.Start("outerBoundaryIs");
+    xml_.Start("LinearRing");
+    xml_.Element("coordinates", Ring(box));
+    xml_.End();
+    xml_.End();
+    xml_.End();
+    xml_.End();
+  }
+
+  XmlStream xml_;
+};
+
+}  // namespace
+
+std::unique_ptr<MapWriter> NewKmlWriter() {
+  return std::make_unique<KmlWriter>();
+}
+
+}  // namespace kalderun::output

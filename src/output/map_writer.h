@@ -1,0 +1,41 @@
+// One writer object per output file. Begin, then Target or Failure for each
+// target in turn, then End; each call appends whole text to `out`, which the
+// caller may write away between calls: a writer holds one target at a
+// time, and for the route formats the names of the cells it has seen.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "output/map_values.h"
+
+namespace kalderun::output {
+
+enum class MapFormat { kGeoJson, kKml, kGpx, kFpl, kForeFlight };
+
+class MapWriter {
+ public:
+  virtual ~MapWriter() = default;
+  virtual void Begin(std::string& out) = 0;
+  // False, with the reason in `why` and nothing appended, when the file
+  // has no waypoint name left for it.
+  virtual bool Target(const MapTarget& target, std::string& out, std::string& why) = 0;
+  // The map formats show the failure; the waypoint formats leave it out.
+  virtual void Failure(const MapFailure& failure, std::string& out) = 0;
+  // The end of the file. The route formats write their routes here, one
+  // cell at a time, and call `drain` after each so that the caller can
+  // write `out` away.
+  virtual void End(std::string& out, const std::function<void()>& drain) = 0;
+};
+
+std::unique_ptr<MapWriter> NewMapWriter(MapFormat format);
+
+// The writers, one file each.
+std::unique_ptr<MapWriter> NewGeoJsonWriter();
+std::unique_ptr<MapWriter> NewKmlWriter();
+std::unique_ptr<MapWriter> NewGpxWriter();
+std::unique_ptr<MapWriter> NewFplWriter();
+std::unique_ptr<MapWriter> NewForeFlightWriter();
+
+}  // namespace kalderun::output

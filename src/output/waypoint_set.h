@@ -1,0 +1,47 @@
+// The waypoints the avionics formats load for each target, named by the
+// file's one WaypointNamer, so that GPX, the flight plan and ForeFlight's
+// list of one run give the same point the same name.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calc/waypoint_name.h"
+#include "output/map_values.h"
+
+namespace kalderun::output {
+
+struct NamedPoint {
+  std::string name;         // at most 5 characters, see calc/waypoint_name.h
+  std::string description;  // the whole label and role
+  double lat = 0, lon = 0;
+};
+
+// A cell for its route, kept small (a file may meet thousands): its label,
+// edges and the names of its corners in route order (north-west,
+// north-east, south-east, south-west).
+struct CellRoute {
+  std::string label;
+  Box cell;
+  std::array<std::string, 4> names;
+  // Corner i (0 north-west .. 3 south-west) with its description.
+  NamedPoint Corner(std::size_t i) const;
+};
+
+class WaypointSet {
+ public:
+  // The target, then, the first time its cell comes, the cell's corners
+  // (north-west, north-east, south-east, south-west) and centre. nullopt,
+  // with the reason in `why`, when no name is left.
+  std::optional<std::vector<NamedPoint>> Of(const MapTarget& target, std::string& why);
+  // Every cell met so far, in the order met.
+  const std::vector<CellRoute>& Routes() const { return routes_; }
+
+ private:
+  WaypointNamer namer_;
+  std::vector<CellRoute> routes_;
+};
+
+}  // namespace kalderun::output

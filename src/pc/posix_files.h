@@ -1,0 +1,54 @@
+// Data files for the real platform: name lookup that forgives the case of
+// letters, the readability probe, reads of a file's first bytes and its
+// identity.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pc/platform.h"
+
+namespace kalderun {
+
+// The name to open: `name` itself if it exists; else the single entry of the
+// current directory whose name matches it without regard to the case of
+// ASCII letters; else the file found in the data folders (data_path.h);
+// else `name` unchanged.
+std::string ResolveFileName(std::string_view name);
+
+// True when the path names a regular file (or a symbolic link to one) that
+// opens for reading; a directory, FIFO, device or socket does not count.
+// Never waits and never throws.
+bool CanOpenForReading(const std::string& path);
+
+// At most `limit` bytes from the start of the file; the rest is not read.
+// A failing open throws RuntimeError with the number for its errno (2 not
+// found, 5 access denied...); a failing read, or a path that is not a
+// regular file, throws 100. The error names the path and the reason.
+FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit);
+
+// Device, inode, size, modification and status-change times of the file
+// (links followed); nullopt when stat fails.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
+
+// A platform (or a test's platform) whose data files are the ones on disk.
+template <class Base>
+class WithPosixFiles : public Base {
+ public:
+  using Base::Base;
+  std::string ResolveFileName(std::string_view name) override {
+    return kalderun::ResolveFileName(name);
+  }
+  bool CanOpenForReading(const std::string& path) override {
+    return kalderun::CanOpenForReading(path);
+  }
+  FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) override {
+    return kalderun::ReadFilePrefix(path, limit);
+  }
+  std::optional<FileIdentity> IdentifyFile(const std::string& path) override {
+    return kalderun::IdentifyFile(path);
+  }
+};
+
+}  // namespace kalderun

@@ -1,0 +1,474 @@
+// The map and avionics formats read back by the programs that read them:
+// GDAL's ogrinfo (GeoJSON, KML, GPX), gpsbabel (GPX, KML), xmllint against
+// the GPX 1.1 schema, libxml2 for the flight plan with its namespace. The
+// positions read back are compared with the JSON answer of the same run.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "calc/waypoint_name.h"
+#include "locate_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kalderun::locate {
+namespace {
+
+using nlohmann::json;
+using test::RunOutput;
+
+// Several targets over two charts (ORD 309 twice, so its corners come
+// once; DET 309, whose names clash with ORD 309's), one on no chart, one on
+// the antimeridian and one that cannot be read and carries the characters
+// XML and JSON must escape, and a byte that is not UTF-8.
+constexpr char kTargets[] =
+    "41.6667 -87.8333\n"
+    "JOT270015\n"
+    "41.70 -87.80\n"
+    "DET 309\n"
+    "30 -120\n"
+    "10 180\n"
+    "A&B <\xC3\xA9> \"q\" \xFF\n";
+constexpr std::size_t kAnswered = 6;
+// A station whose name needs escaping in every format.
+constexpr char kOddName[] = "JOLIET & <\"\xC3\x9C\"> 'X'";
+
+bool HaveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+#define REQUIRE_PROGRAM(name)                                                   \
+  if (!HaveProgram(name)) {                                                     \
+    GTEST_SKIP() << name << " is not installed (scripts/setup.sh installs it)"; \
+  }
+
+// A feature as `ogrinfo -al -q` prints it.
+struct OgrFeature {
+  std::string layer;
+  std::map<std::string, std::string> fields;
+  std::string geometry;  // WKT
+};
+
+std::vector<OgrFeature> ParseOgrinfo(const std::string& text) {
+  std::vector<OgrFeature> features;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("OGRFeature(", 0) == 0) {
+      features.emplace_back();
+      features.back().layer = line.substr(11, line.rfind(')') - 11);
+      continue;
+    }
+    if (features.empty() || line.rfind("  ", 0) != 0) continue;
+    const std::string body = line.substr(2);
+    const std::size_t typed = body.find(") = ");
+    const std::size_t open = body.find(" (");
+    if (typed != std::string::npos && open != std::string::npos && open < typed) {
+      features.back().fields[body.substr(0, open)] = body.substr(typed + 4);
+    } else if (body.find(" (") != std::string::npos && std::isupper(body[0])) {
+      features.back().geometry = body;
+    }
+  }
+  return features;
+}
+
+// The numbers of a WKT text, in order, as lon lat pairs.
+std::vector<std::pair<double, double>> WktPositions(const std::string& wkt) {
+  std::vector<double> numbers;
+  const char* p = wkt.c_str();
+  while (*p != 0) {
+    if (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-') {
+      char* end = nullptr;
+      numbers.push_back(std::strtod(p, &end));
+      p = end;
+    } else {
+      ++p;
+    }
+  }
+  std::vector<std::pair<double, double>> positions;
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+    positions.emplace_back(numbers[i], numbers[i + 1]);
+  }
+  return positions;
+}
+
+// The corners of the JSON answer's cell, counter-clockwise from the
+// south-west and closed, as lon lat pairs.
+std::vector<std::pair<double, double>> CellRing(const json& cell) {
+  const double n = cell["north"], s = cell["south"], w = cell["west"], e = cell["east"];
+  return {{w, s}, {e, s}, {e, n}, {w, n}, {w, s}};
+}
+
+// The JSON answer gives a target's position to 1e-6 degree, the cell's
+// edges exactly.
+constexpr double kTargetTolerance = 5e-7;
+constexpr double kExact = 1e-9;
+
+void ExpectSamePositions(const std::vector<std::pair<double, double>>& got,
+                         const std::vector<std::pair<double, double>>& want,
+                         const std::string& what, double tolerance = kExact) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].first, want[i].first, tolerance) << what << " point " << i;
+    EXPECT_NEAR(got[i].second, want[i].second, tolerance) << what << " point " << i;
+  }
+}
+
+// Twice the signed area of a closed ring: positive counter-clockwise.
+double SignedArea(const std::vector<std::pair<double, double>>& ring) {
+  double sum = 0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    sum += ring[i].first * ring[i + 1].second - ring[i + 1].first * ring[i].second;
+  }
+  return sum;
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text, bool header) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  if (header) std::getline(in, line);
+  while (std::getline(in, line)) rows.push_back(test::CsvFields(line));
+  return rows;
+}
+
+class MapFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NavigationData data = test::JolietData();
+    data.stations[0].name = kOddName;
+    test::WriteDatabase(dir_ / "navdata.sqlite", data);
+    dir_.Write("targets.txt", kTargets);
+    const RunOutput j = Run("\"$KALDERUN\" locate --radius 10 --format json --input targets.txt");
+    ASSERT_EQ(j.code, 1) << j.err;
+    for (const json& line : test::JsonLines(j.out)) {
+      if (!line.contains("error")) answers_.push_back(line);
+    }
+    ASSERT_EQ(answers_.size(), kAnswered);
+  }
+
+  // The run in `format` into out.<format>; its exit code is 1 (the last
+  // target cannot be read).
+  std::string Write(const std::string& format) {
+    const RunOutput r = Run("\"$KALDERUN\" locate --radius 10 --format " + format +
+                            " --input targets.txt > out." + format);
+    EXPECT_EQ(r.code, 1) << r.err;
+    return dir_ / ("out." + format);
+  }
+
+  RunOutput Run(const std::string& command) {
+    return test::RunInFolder(dir_.Path().string(), command);
+  }
+
+  // The answer of target n (from 1; the failing target is the last).
+  const json& Answer(long long n) const { return answers_.at(static_cast<std::size_t>(n - 1)); }
+
+  kalderun::test::TempDir dir_;
+  std::vector<json> answers_;
+};
+
+TEST_F(MapFormats, GeoJsonReadByOgrinfo) {
+  REQUIRE_PROGRAM("ogrinfo");
+  const std::string file = Write("geojson");
+  // Whole and well-formed by itself.
+  const json collection = json::parse(dir_.Read("out.geojson"));
+  EXPECT_EQ(collection["type"], "FeatureCollection");
+
+  const RunOutput r = Run("ogrinfo -ro -al -q '" + file + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<OgrFeature> features = ParseOgrinfo(r.out);
+  std::map<std::string, int> kinds;
+  for (const OgrFeature& f : features) {
+    const std::string& kind = f.fields.at("kind");
+    ++kinds[kind];
+    if (kind == "error") {
+      EXPECT_EQ(f.fields.at("input"), "A&B <\xC3\xA9> \"q\" \xEF\xBF\xBD");
+      continue;
+    }
+    const json& a = Answer(std::stoll(f.fields.at("target")));
+    const std::vector<std::pair<double, double>> at = WktPositions(f.geometry);
+    if (kind == "target") {
+      ExpectSamePositions(at, {{a["lon"], a["lat"]}}, "target", kTargetTolerance);
+      EXPECT_EQ(f.fields.at("input"), a["input"]);
+      EXPECT_EQ(f.fields.at("label"), a["label"].is_null() ? "(null)" : a["label"]);
+    } else if (kind == "cell") {
+      ExpectSamePositions(at, CellRing(a["cell"]), "cell of " + a["input"].get<std::string>());
+      EXPECT_GT(SignedArea(at), 0) << "ring not counter-clockwise";
+      EXPECT_EQ(f.fields.at("label"), a["label"]);
+      EXPECT_EQ(f.fields.at("chart_ident"), a["chart_ident"]);
+    } else if (kind == "quarter") {
+      EXPECT_EQ(f.fields.at("label"),
+                a["label"].get<std::string>() + a["quarter"].get<std::string>());
+      EXPECT_GT(SignedArea(at), 0);
+    } else if (kind == "station" || kind == "radial") {
+      const json* station = nullptr;
+      for (const json& s : a["stations"]) {
+        if (s["ident"] == f.fields.at("ident")) station = &s;
+      }
+      ASSERT_NE(station, nullptr) << f.fields.at("ident");
+      EXPECT_EQ(std::stod(f.fields.at("distance")), (*station)["distance"].get<double>());
+      if (kind == "radial") {
+        ASSERT_EQ(at.size(), 2u);
+        EXPECT_NEAR(at[1].first, a["lon"].get<double>(), 1e-6);
+        EXPECT_NEAR(at[1].second, a["lat"].get<double>(), 1e-6);
+      } else {
+        EXPECT_EQ(f.fields.at("name"), (*station)["name"]);
+      }
+    }
+  }
+  EXPECT_EQ(kinds["target"], static_cast<int>(kAnswered));
+  EXPECT_EQ(kinds["cell"], 4);  // two targets are on no chart
+  EXPECT_EQ(kinds["quarter"], 4);
+  EXPECT_EQ(kinds["station"], kinds["radial"]);
+  EXPECT_EQ(kinds["station"], static_cast<int>(3 * kAnswered));
+  EXPECT_GT(kinds["airport"], 0);
+  EXPECT_EQ(kinds["error"], 1);
+}
+
+TEST_F(MapFormats, KmlReadByOgrinfoAndGpsbabel) {
+  REQUIRE_PROGRAM("ogrinfo");
+  REQUIRE_PROGRAM("gpsbabel");
+  const std::string file = Write("kml");
+  const RunOutput r = Run("ogrinfo -ro -al -q '" + file + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::set<std::string> folders;
+  int cells = 0;
+  bool oddName = false;
+  for (const OgrFeature& f : ParseOgrinfo(r.out)) {
+    folders.insert(f.layer);
+    const std::string& kind = f.fields.at("kind");
+    const json& a = Answer(std::stoll(f.fields.at("target")));
+    EXPECT_EQ(f.layer, a["input"]) << "a feature outside its target's folder";
+    if (kind == "cell") {
+      ++cells;
+      EXPECT_EQ(f.fields.at("Name"), a["label"]);
+      ExpectSamePositions(WktPositions(f.geometry), CellRing(a["cell"]), "KML cell");
+      const auto style = f.fields.find("Style");  // GDAL's LIBKML driver shows it
+      if (style != f.fields.end()) {
+        EXPECT_EQ(style->second, "@cell");
+      }
+    }
+    if (kind == "station" && f.fields.at("ident") == "JOT") {
+      oddName = true;
+      EXPECT_EQ(f.fields.at("Name"), "JOT");
+      EXPECT_EQ(f.fields.at("description"), kOddName);
+    }
+    if (kind == "target") {
+      ExpectSamePositions(WktPositions(f.geometry), {{a["lon"], a["lat"]}}, "KML target",
+                          kTargetTolerance);
+    }
+  }
+  EXPECT_EQ(cells, 4);
+  EXPECT_TRUE(oddName);
+  // A folder of features for each target answered.
+  EXPECT_EQ(folders.size(), kAnswered);
+
+  const RunOutput b = Run("gpsbabel -i kml -f '" + file + "' -o unicsv -F -");
+  ASSERT_EQ(b.code, 0) << b.err;
+  const std::vector<std::vector<std::string>> rows = CsvRows(b.out, true);
+  int targets = 0;
+  for (const auto& row : rows) {
+    ASSERT_GE(row.size(), 4u);
+    if (row[3].rfind("target ", 0) != 0) continue;
+    const json& a = Answer(std::stoll(row[3].substr(7)));
+    ++targets;
+    EXPECT_NEAR(std::stod(row[1]), a["lat"].get<double>(), 1e-6);
+    EXPECT_NEAR(std::stod(row[2]), a["lon"].get<double>(), 1e-6);
+  }
+  EXPECT_EQ(targets, static_cast<int>(kAnswered));
+}
+
+// The waypoints of an avionics file: name -> lat, lon.
+using Waypoints = std::map<std::string, std::pair<double, double>>;
+
+void ExpectCornersNamed(const Waypoints& waypoints, const std::string& stem, const json& cell) {
+  const double n = cell["north"], s = cell["south"], w = cell["west"], e = cell["east"];
+  const std::pair<const char*, std::pair<double, double>> corners[] = {
+      {"NW", {n, w}},
+      {"NE", {n, e}},
+      {"SE", {s, e}},
+      {"SW", {s, w}},
+      {"CT", {(n + s) / 2, (w + e) / 2}}};
+  for (const auto& [corner, at] : corners) {
+    const auto found = waypoints.find(stem + corner);
+    ASSERT_NE(found, waypoints.end()) << stem << corner;
+    EXPECT_NEAR(found->second.first, at.first, 1e-9) << stem << corner;
+    EXPECT_NEAR(found->second.second, at.second, 1e-9) << stem << corner;
+  }
+}
+
+// The names every avionics file of the run gives, checked against the rule,
+// against the JSON answer, and among themselves.
+void ExpectRunWaypoints(const std::vector<std::string>& order, const Waypoints& waypoints,
+                        const std::vector<json>& answers) {
+  EXPECT_EQ(order.size(), waypoints.size()) << "a name stands for two waypoints";
+  for (const std::string& name : order) EXPECT_TRUE(ValidWaypointName(name)) << name;
+  const std::vector<std::string> firstTargets = {"309T",  "309NW", "309NE", "309SE",
+                                                 "309SW", "309CT", "306T",  "306NW"};
+  ASSERT_GE(order.size(), firstTargets.size());
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 8), firstTargets);
+  ExpectCornersNamed(waypoints, "309", answers[0]["cell"]);
+  ExpectCornersNamed(waypoints, "306", answers[1]["cell"]);
+  // The second target of ORD 309, and DET 309 whose names are taken.
+  EXPECT_TRUE(waypoints.contains("309T2"));
+  EXPECT_EQ(answers[3]["label"], "DET 309");
+  EXPECT_TRUE(waypoints.contains("Z0001"));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    bool found = false;
+    for (const auto& [name, at] : waypoints) {
+      found = found || (std::abs(at.first - answers[i]["lat"].get<double>()) <= kTargetTolerance &&
+                        std::abs(at.second - answers[i]["lon"].get<double>()) <= kTargetTolerance);
+    }
+    EXPECT_TRUE(found) << "no waypoint at target " << answers[i]["input"];
+  }
+  EXPECT_TRUE(waypoints.contains("T05"));  // on no chart
+}
+
+TEST_F(MapFormats, GpxValidReadByGpsbabelAndOgrinfo) {
+  REQUIRE_PROGRAM("xmllint");
+  REQUIRE_PROGRAM("gpsbabel");
+  REQUIRE_PROGRAM("ogrinfo");
+  const std::string file = Write("gpx");
+  const RunOutput valid =
+      Run("xmllint --noout --nonet --schema '" KALDERUN_FIXTURES "/gpx-1.1.xsd' '" + file + "'");
+  EXPECT_EQ(valid.code, 0) << valid.err;
+
+  const RunOutput w = Run("gpsbabel -i gpx -f '" + file + "' -o unicsv -F -");
+  ASSERT_EQ(w.code, 0) << w.err;
+  std::vector<std::string> order;
+  Waypoints waypoints;
+  for (const auto& row : CsvRows(w.out, true)) {
+    ASSERT_GE(row.size(), 4u);
+    order.push_back(row[3]);
+    // gpsbabel's CSV has six decimals; the corners are exact in them.
+    double lon = std::stod(row[2]);
+    if (lon == -180) lon = 180;  // written as the same meridian's other name
+    waypoints[row[3]] = {std::stod(row[1]), lon};
+  }
+  // ogrinfo gives the full precision of the target positions.
+  const RunOutput o = Run("ogrinfo -ro -q '" + file + "' waypoints");
+  ASSERT_EQ(o.code, 0) << o.err;
+  for (const OgrFeature& f : ParseOgrinfo(o.out)) {
+    const auto at = WktPositions(f.geometry);
+    ASSERT_EQ(at.size(), 1u);
+    waypoints[f.fields.at("name")] = {at[0].second, at[0].first == -180 ? 180 : at[0].first};
+  }
+  ExpectRunWaypoints(order, waypoints, answers_);
+
+  // The routes: each cell once, from its north-west corner around and back.
+  const RunOutput rte = Run("gpsbabel -r -i gpx -f '" + file + "' -o unicsv -F -");
+  ASSERT_EQ(rte.code, 0) << rte.err;
+  std::vector<std::string> points;
+  for (const auto& row : CsvRows(rte.out, true)) points.push_back(row.at(3));
+  const std::vector<std::string> expected = {"309NW", "309NE", "309SE", "309SW", "309NW",
+                                             "306NW", "306NE", "306SE", "306SW", "306NW",
+                                             "Z0001", "Z0002", "Z0003", "Z0004", "Z0001"};
+  EXPECT_EQ(points, expected);
+}
+
+TEST_F(MapFormats, FlightPlanRoutePointsNameTableWaypoints) {
+  const std::string file = Write("fpl");
+  const std::string text = dir_.Read("out.fpl");
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "out.fpl", nullptr,
+                                XML_PARSE_NONET);
+  ASSERT_NE(doc, nullptr) << "not well-formed";
+  xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
+  xmlXPathRegisterNs(xpath, BAD_CAST "fp",
+                     BAD_CAST "http://www8.garmin.com/xmlschemas/FlightPlan/v1");
+  const auto texts = [&](const char* path) {
+    std::vector<std::string> values;
+    xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST path, xpath);
+    if (found != nullptr && found->nodesetval != nullptr) {
+      for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
+        xmlChar* content = xmlNodeGetContent(found->nodesetval->nodeTab[i]);
+        values.emplace_back(reinterpret_cast<const char*>(content));
+        xmlFree(content);
+      }
+    }
+    xmlXPathFreeObject(found);
+    return values;
+  };
+  const std::vector<std::string> ids =
+      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:identifier");
+  const std::vector<std::string> lats =
+      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:lat");
+  const std::vector<std::string> lons =
+      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:lon");
+  const std::vector<std::string> types =
+      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:type");
+  const std::vector<std::string> comments =
+      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:comment");
+  const std::vector<std::string> route =
+      texts("/fp:flight-plan/fp:route/fp:route-point/fp:waypoint-identifier");
+  const std::vector<std::string> routeName = texts("/fp:flight-plan/fp:route/fp:route-name");
+  xmlXPathFreeContext(xpath);
+  xmlFreeDoc(doc);
+
+  ASSERT_EQ(ids.size(), lats.size());
+  ASSERT_EQ(ids.size(), lons.size());
+  ASSERT_EQ(ids.size(), comments.size());
+  Waypoints waypoints;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(types[i], "USER WAYPOINT");
+    EXPECT_LE(comments[i].size(), 25u) << comments[i];
+    EXPECT_EQ(comments[i].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "),
+              std::string::npos)
+        << comments[i];
+    const double lon = std::stod(lons[i]);
+    waypoints[ids[i]] = {std::stod(lats[i]), lon == -180 ? 180 : lon};
+  }
+  ExpectRunWaypoints(ids, waypoints, answers_);
+  EXPECT_EQ(comments[1], "ORD 309 NW CORNER");
+  ASSERT_EQ(route.size(), 15u);
+  for (const std::string& point : route) EXPECT_TRUE(waypoints.contains(point)) << point;
+  EXPECT_EQ(route[0], "309NW");
+  EXPECT_EQ(route[4], "309NW");
+  EXPECT_EQ(routeName, std::vector<std::string>{"3 CELLS"});
+}
+
+TEST_F(MapFormats, ForeFlightSameNamesAsGpx) {
+  Write("foreflight");
+  Write("gpx");
+  const std::vector<std::vector<std::string>> rows = CsvRows(dir_.Read("out.foreflight"), false);
+  std::vector<std::string> order;
+  Waypoints waypoints;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 4u);
+    order.push_back(row[0]);
+    waypoints[row[0]] = {std::stod(row[2]), std::stod(row[3])};
+  }
+  ExpectRunWaypoints(order, waypoints, answers_);
+  EXPECT_EQ(rows[0][1], "target 1 in ORD 309B: 41.6667 -87.8333");
+  EXPECT_EQ(rows[12][1], "target 3 in ORD 309B: 41.70 -87.80");
+  // The GPX of the same run names the same points the same way.
+  const std::string gpx = dir_.Read("out.gpx");
+  for (const std::string& name : order) {
+    EXPECT_NE(gpx.find("<name>" + name + "</name>"), std::string::npos) << name;
+  }
+}
+
+TEST_F(MapFormats, EveryDocumentIsWholeWithoutTargets) {
+  REQUIRE_PROGRAM("xmllint");
+  for (const char* format : {"kml", "gpx", "fpl"}) {
+    const std::string name = std::string("empty.") + format;
+    const RunOutput r = Run(std::string("\"$KALDERUN\" locate --format ") + format +
+                            " < /dev/null > " + name + " && xmllint --noout " + name);
+    EXPECT_EQ(r.code, 0) << format << ": " << r.err << dir_.Read(name);
+  }
+  const RunOutput r = Run("\"$KALDERUN\" locate --format geojson < /dev/null");
+  EXPECT_EQ(json::parse(r.out)["features"].size(), 0u) << r.out;
+  const RunOutput f = Run("\"$KALDERUN\" locate --format foreflight < /dev/null");
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(f.out, "");
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -1,0 +1,86 @@
+#include "row_selection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "csv_reader.h"
+
+namespace kalderun::tool {
+
+bool Box::Contains(double lat, double lon_west) const {
+  return lat >= south && lat <= north && lon_west <= west && lon_west >= east;
+}
+
+Selection ContiguousUs() {
+  Selection selection;
+  selection.country = "US";
+  std::set<std::string> regions;
+  for (const char* state :
+       {"AL", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA", "ID", "IL", "IN",
+        "IA", "KS", "KY", "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE",
+        "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK", "OR", "PA", "RI", "SC",
+        "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY", "U-A"}) {
+    regions.insert(std::string("US-") + state);
+  }
+  selection.regions = std::move(regions);
+  // Key West to the Northwest Angle, West Quoddy Head to Cape Alava.
+  selection.boxes.push_back(Box{24.0, 50.0, 125.0, 66.0});
+  selection.airport_types = DefaultAirportTypes();
+  selection.neighbours = {"CA", "MX"};
+  return selection;
+}
+
+std::set<std::string> DefaultAirportTypes() {
+  return {"small_airport", "medium_airport", "large_airport", "seaplane_base"};
+}
+
+const char* SkipName(Skip kind) {
+  switch (kind) {
+    case Skip::kMalformed:
+      return "malformed";
+    case Skip::kNoPosition:
+      return "no position";
+    case Skip::kSouth:
+      return "south of the equator";
+    case Skip::kEast:
+      return "east of Greenwich";
+    case Skip::kOutsideRegion:
+      return "outside region";
+    case Skip::kNoFrequency:
+      return "no frequency";
+    case Skip::kLongIdent:
+      return "identifier too long";
+  }
+  return "?";
+}
+
+std::optional<Skip> CheckPosition(std::string_view lat_text, std::string_view lon_text,
+                                  Position& position) {
+  const auto lat = ParseDecimal(lat_text);
+  const auto lon = ParseDecimal(lon_text);
+  if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) return Skip::kNoPosition;
+  if (*lat < 0) return Skip::kSouth;
+  if (*lon > 0) return Skip::kEast;
+  position.lat = *lat;
+  position.lon_west = -*lon + 0.0;  // no negative zero
+  return std::nullopt;
+}
+
+bool InBoxes(const Selection& selection, const Position& p) {
+  return std::all_of(selection.boxes.begin(), selection.boxes.end(),
+                     [&](const Box& box) { return box.Contains(p.lat, p.lon_west); });
+}
+
+bool InRegions(const Selection& selection, const std::string& region) {
+  return !selection.regions || selection.regions->count(region) > 0;
+}
+
+std::string StateOfRegion(std::string_view iso_region) {
+  const std::size_t dash = iso_region.find('-');
+  if (dash == std::string_view::npos) return "";
+  const std::string_view code = iso_region.substr(dash + 1);
+  if (code.empty() || code.find('-') != std::string_view::npos) return "";
+  return std::string(code);
+}
+
+}  // namespace kalderun::tool

@@ -11,7 +11,7 @@
 
 #include "calc/search_area.h"
 #include "fuzz_support.h"
-#include "locate/area_file.h"
+#include "output/area_file.h"
 
 using namespace kalderun;
 using namespace kalderun::locate;
@@ -19,7 +19,7 @@ using namespace kalderun::locate;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string why;
-  const std::optional<SearchPolygons> area = ReadAreaText(bytes, why);
+  const std::optional<SearchPolygons> area = output::ReadAreaText(bytes, why);
   if (!area) {
     FUZZ_CHECK(!why.empty());
     return 0;

@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "calc/search_area.h"
-#include "locate/area_file.h"
 #include "locate/command.h"
 #include "locate/options.h"
 #include "locate/output.h"
 #include "locate/target.h"
+#include "output/area_file.h"
 
 namespace kalderun::locate {
 
@@ -291,10 +291,11 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
   } else {
     kind = Kind::kPolygons;
     input = *options->area;
-    AreaFileError error = AreaFileError::kNone;
-    const std::optional<SearchPolygons> polygons = ReadAreaFile(input, why, error);
+    output::AreaFileError error = output::AreaFileError::kNone;
+    const std::optional<SearchPolygons> polygons = output::ReadAreaFile(input, why, error);
     if (!polygons) {
-      return failed(why, error == AreaFileError::kCannotOpen ? kExitUsage : kExitTargetFailed);
+      return failed(why,
+                    error == output::AreaFileError::kCannotOpen ? kExitUsage : kExitTargetFailed);
     }
     cells = CellsOfPolygons(*polygons, options->quarters, *measure);
     if (!cells) return failed(input + ": " + cells.reason(), kExitTargetFailed);

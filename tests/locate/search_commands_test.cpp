@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "locate/area_file.h"
 #include "locate/cells.h"
 #include "locate/command.h"
 #include "locate/pattern.h"
 #include "locate_fixtures.h"
+#include "output/area_file.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {

@@ -1,4 +1,4 @@
-#include "locate/area_file.h"
+#include "output/area_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-namespace kalderun::locate {
+namespace kalderun::output {
 
 namespace {
 
@@ -276,4 +276,4 @@ std::optional<SearchPolygons> ReadAreaFile(const std::string& path, std::string&
   return area;
 }
 
-}  // namespace kalderun::locate
+}  // namespace kalderun::output

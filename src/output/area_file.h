@@ -10,7 +10,7 @@
 
 #include "calc/search_area.h"
 
-namespace kalderun::locate {
+namespace kalderun::output {
 
 enum class AreaFileError {
   kNone,
@@ -27,4 +27,4 @@ std::optional<SearchPolygons> ReadAreaFile(const std::string& path, std::string&
 // The same from the file's bytes.
 std::optional<SearchPolygons> ReadAreaText(std::string_view bytes, std::string& why);
 
-}  // namespace kalderun::locate
+}  // namespace kalderun::output

@@ -14,7 +14,6 @@
 #include "output/area_file.h"
 
 using namespace kalderun;
-using namespace kalderun::locate;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

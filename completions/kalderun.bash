@@ -46,7 +46,7 @@ _kalderun_cells() {
 }
 
 _kalderun_pattern() {
-  _kalderun_shared_values "text json csv" && return
+  _kalderun_shared_values "text json csv gpx" && return
   case $prev in
     --data)
       _filedir

@@ -13,6 +13,7 @@
 #include "locate/options.h"
 #include "locate/output.h"
 #include "locate/target.h"
+#include "output/map_writer.h"
 
 namespace kalderun::locate {
 
@@ -73,10 +74,8 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
   });
   if (!scanned) return std::nullopt;
   if (options.shared.help) return options;
-  if (options.shared.map) {
-    why =
-        "kalderun pattern gives text, json or csv (the map and avionics formats are kalderun "
-        "locate's)";
+  if (options.shared.map && *options.shared.map != output::MapFormat::kGpx) {
+    why = "kalderun pattern gives text, json, csv or gpx";
     return std::nullopt;
   }
   if (words.empty()) {
@@ -423,6 +422,25 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     plan.minutes =
         plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options->speed * 60;
   }
+  if (options->shared.map) {
+    // The waypoints and the route through them, as the avionics load them.
+    output::MapRoute route;
+    route.name = std::string(KindName(plan.kind)) + " " + plan.input;
+    route.description = std::string(KindName(plan.kind)) + " search pattern, " + plan.input;
+    for (std::size_t i = 0; i < plan.pattern.waypoints.size(); ++i) {
+      const GeoPoint& w = plan.pattern.waypoints[i];
+      route.points.push_back({plan.names[i].name, plan.names[i].description, w.lat, w.lon});
+    }
+    const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(*options->shared.map);
+    std::string text;
+    writer->Begin(text);
+    if (!writer->Route(route, text, why)) {
+      WriteAll(err, prefix + why + "\n");
+      return kExitUsage;
+    }
+    writer->End(text, [] {});
+    return WriteAnswer(out, err, kCommand, text, kExitOk);
+  }
   return WriteAnswer(out, err, kCommand, PlanAnswer(format, *options, plan), kExitOk);
 }
 
@@ -458,9 +476,10 @@ Patterns
 Options
   --speed KT          ground speed in knots, for the time to fly the track
   --units nm|sm|km    unit of S, R and the answer (default nm)
-  --format text|json|csv
-                      text (default), JSON (one object) or CSV (a header, a
-                      row per waypoint with the leg that leaves it)
+  --format text|json|csv|gpx
+                      text (default), JSON (one object), CSV (a header, a
+                      row per waypoint with the leg that leaves it) or GPX
+                      1.1 (the waypoints and a route through them)
   --data PATH         the navigation data, as kalderun locate finds them
   --wgs84             on the WGS84 ellipsoid (GeographicLib's geodesics); the
                       default is the classic sphere (60 NM to the degree)

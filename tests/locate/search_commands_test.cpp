@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "locate/cells.h"
 #include "locate/command.h"
@@ -282,6 +285,61 @@ TEST_F(SearchCommandsTest, PatternsNameTheirWaypointsAndTimeTheTrack) {
   const RunOutput text = Pattern({"sector", "JOT270015", "--radius", "2"});
   ASSERT_EQ(text.code, kExitOk);
   EXPECT_NE(text.out.find("P10"), std::string::npos);
+}
+
+// The standard output of a shell command, and whether it succeeded.
+bool Shell(const std::string& command, std::string& out) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return ::pclose(pipe) == 0;
+}
+
+TEST_F(SearchCommandsTest, PatternAsAGpxRouteReadBackByGpsbabel) {
+  if (std::system("command -v gpsbabel >/dev/null && command -v xmllint >/dev/null") != 0) {
+    GTEST_SKIP() << "gpsbabel or xmllint is not installed (scripts/setup.sh installs them)";
+  }
+  const RunOutput j =
+      Pattern({"square", "41.5 -87.3", "--spacing", "1.5", "--legs", "9", "--format", "json"});
+  const RunOutput g =
+      Pattern({"square", "41.5 -87.3", "--spacing", "1.5", "--legs", "9", "--format", "gpx"});
+  ASSERT_EQ(g.code, kExitOk) << g.err;
+  dir_.Write("square.gpx", g.out);
+  const std::string file = dir_ / "square.gpx";
+  std::string ignored;
+  EXPECT_TRUE(Shell(
+      "xmllint --noout --nonet --schema '" KALDERUN_FIXTURES "/gpx-1.1.xsd' '" + file + "' 2>&1",
+      ignored))
+      << ignored;
+  // The route's points, in order (-r: routes only).
+  std::string csv;
+  ASSERT_TRUE(Shell("gpsbabel -r -i gpx -f '" + file + "' -o unicsv -F -", csv)) << csv;
+  const json waypoints = json::parse(j.out)["waypoints"];
+  std::istringstream rows(csv);
+  std::string row;
+  std::getline(rows, row);
+  EXPECT_EQ(row.rfind("No,Latitude,Longitude,Name,Description", 0), 0u) << row;
+  std::size_t i = 0;
+  for (; std::getline(rows, row); ++i) {
+    ASSERT_LT(i, waypoints.size());
+    std::istringstream fields(row);
+    std::string no, lat, lon, name;
+    std::getline(fields, no, ',');
+    std::getline(fields, lat, ',');
+    std::getline(fields, lon, ',');
+    std::getline(fields, name, ',');
+    EXPECT_EQ(name, "\"" + waypoints[i]["name"].get<std::string>() + "\"");
+    // gpsbabel writes six decimals.
+    EXPECT_NEAR(std::stod(lat), waypoints[i]["lat"].get<double>(), 5.1e-7);
+    EXPECT_NEAR(std::stod(lon), waypoints[i]["lon"].get<double>(), 5.1e-7);
+  }
+  EXPECT_EQ(i, 10u);
+  // The other map formats do not take a route yet, and say so.
+  const RunOutput kml = Pattern({"sector", "41 -88", "--radius", "2", "--format", "kml"});
+  EXPECT_EQ(kml.code, kExitUsage);
+  EXPECT_NE(kml.err.find("text, json, csv or gpx"), std::string::npos) << kml.err;
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include "calc/cp437.h"
 #include "classic/parameters.h"
 #include "classic/program.h"
+#include "locate/cells.h"
 #include "locate/locate.h"
 #include "locate/locate_data.h"
+#include "locate/pattern.h"
 #include "pc/data_path.h"
 #include "terminal/run.h"
 #include "terminal/terminal_platform.h"
@@ -87,6 +89,12 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "locate") {
     return locate::RunLocate({args.begin() + 1, args.end()}, STDIN_FILENO, STDOUT_FILENO,
                              STDERR_FILENO);
+  }
+  if (!args.empty() && args[0] == "cells") {
+    return locate::RunCells({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);
+  }
+  if (!args.empty() && args[0] == "pattern") {
+    return locate::RunPattern({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);
   }
   // Options are answered before the terminal is touched.
   CommandLine line = ReadCommandLine(args);

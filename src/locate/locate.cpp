@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "calc/base.h"
+#include "locate/command.h"
 #include "locate/locate_data.h"
 #include "locate/map_answer.h"
 #include "locate/options.h"
@@ -57,18 +58,6 @@ class Writer {
   bool closed_ = false;
   int error_ = 0;
 };
-
-// False, with errno, when not all of it was written.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // Lines of a descriptor, without their line ends (LF, or CR LF) and the
 // input's leading byte order mark. Before it waits for more input it calls
@@ -214,7 +203,7 @@ class Run {
     std::string why;
     if (map_->Target(MapTargetOf(outcome, targets_, locator_), out_.Buffer(), why)) return true;
     failed_ = true;
-    WriteAll(err_, "kalderun locate: " + why + "\n");
+    WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
     return false;
   }
 
@@ -273,26 +262,9 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
     }
   } closer{inputFd, inputFd != in};
 
-  std::string looked;
-  const std::optional<DataLocation> where = FindNavigationData(options->data, looked);
-  if (!where) {
-    WriteAll(err, "kalderun locate: no navigation data found; looked in " + EscapeControls(looked) +
-                      "\n");
-    return kExitNoData;
-  }
-  std::optional<Locator> locator;
-  try {
-    locator.emplace(LoadNavigationData(*where), options->settings);
-  } catch (const DataError& e) {
-    WriteAll(err, "kalderun locate: " + EscapeControls(e.what()) + "\n");
-    return kExitNoData;
-  }
-
-  if (where->database) {
-    if (const std::optional<std::string> mixed = MixedSetWarning(*where->database)) {
-      WriteAll(err, "kalderun locate: " + EscapeControls(*mixed) + "\n");
-    }
-  }
+  std::optional<Locator> locator =
+      LoadLocator(options->data, options->settings, "kalderun locate", err);
+  if (!locator) return kExitNoData;
 
   Run run(*options, *locator, out, err);
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);

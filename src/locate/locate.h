@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace kalderun::locate {
+#include "locate/command.h"
 
-// The exit codes.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitTargetFailed = 1;  // some target could not be read
-inline constexpr int kExitUsage = 2;         // bad command line
-inline constexpr int kExitNoData = 3;        // no navigation data found or readable
-inline constexpr int kExitNoMemory = 70;     // memory ran out (EX_SOFTWARE)
+namespace kalderun::locate {
 
 // The longest target line read, in bytes without its line end. A longer
 // line ends the run (no file of targets holds one).

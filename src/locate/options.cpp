@@ -3,12 +3,20 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "calc/base.h"
 
 namespace kalderun::locate {
 
 namespace {
+
+bool StartsAsNumber(const std::string& word) {
+  return word.size() > 1 && word[0] == '-' &&
+         ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+}
+
+}  // namespace
 
 bool WholeNumber(const std::string& text, std::size_t& value) {
   const char* end = text.data() + text.size();
@@ -22,21 +30,33 @@ bool NonNegative(const std::string& text, double& value) {
   return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0;
 }
 
-bool StartsAsNumber(const std::string& word) {
-  return word.size() > 1 && word[0] == '-' &&
-         ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+bool OptionArg::Flag() {
+  if (value_) why_ = name_ + " takes no value";
+  return !value_;
 }
 
-}  // namespace
+const std::string* OptionArg::Value() {
+  if (value_) return &*value_;
+  if (next_ >= args_.size()) {
+    why_ = name_ + " needs a value";
+    return nullptr;
+  }
+  value_ = args_[next_++];
+  return &*value_;
+}
 
-std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
-                                                std::string& why) {
-  LocateOptions options;
+OptionResult OptionArg::Bad(const std::string& what) {
+  why_ = "bad value for " + name_ + ": '" + value_.value_or("") + "' (" + what + ")";
+  return OptionResult::kFailed;
+}
+
+bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>& words,
+                 std::string& why, const std::function<OptionResult(OptionArg&)>& each) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-' || StartsAsNumber(arg)) {
-      options.words.push_back(arg);
+      words.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -49,89 +69,105 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    const auto flag = [&]() {
-      if (value) why = name + " takes no value";
-      return !value;
-    };
-    const auto take = [&]() -> bool {
-      if (value) return true;
-      if (i + 1 >= args.size()) {
-        why = name + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    const auto bad = [&](const std::string& what) {
-      why = "bad value for " + name + ": '" + *value + "' (" + what + ")";
-      return std::nullopt;
-    };
-    if (name == "--help" || name == "-h") {
-      if (!flag()) return std::nullopt;
-      options.help = true;
-    } else if (name == "--wgs84") {
-      if (!flag()) return std::nullopt;
-      options.settings.model.wgs84 = true;
-    } else if (name == "--units") {
-      if (!take()) return std::nullopt;
-      const std::string unit = UpperStr(*value);
-      if (unit == "NM") {
-        options.settings.model.units = kNauticalMiles;
-      } else if (unit == "SM") {
-        options.settings.model.units = kStatuteMiles;
-      } else if (unit == "KM") {
-        options.settings.model.units = kKilometres;
-      } else {
-        return bad("nm, sm or km");
-      }
-    } else if (name == "--radius") {
-      if (!take()) return std::nullopt;
+    OptionArg option(std::move(name), std::move(value), args, i + 1, why);
+    const OptionResult result = each(option);
+    if (result == OptionResult::kUnknown) why = "unknown option " + option.name();
+    if (result != OptionResult::kTaken) return false;
+    i = option.next() - 1;
+  }
+  return true;
+}
+
+OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
+  const std::string& name = arg.name();
+  if (name == "--help" || name == "-h") {
+    if (!arg.Flag()) return OptionResult::kFailed;
+    shared.help = true;
+  } else if (name == "--wgs84") {
+    if (!arg.Flag()) return OptionResult::kFailed;
+    shared.model.wgs84 = true;
+  } else if (name == "--units") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    const std::string unit = UpperStr(*value);
+    if (unit == "NM") {
+      shared.model.units = kNauticalMiles;
+    } else if (unit == "SM") {
+      shared.model.units = kStatuteMiles;
+    } else if (unit == "KM") {
+      shared.model.units = kKilometres;
+    } else {
+      return arg.Bad("nm, sm or km");
+    }
+  } else if (name == "--format") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    if (*value == "text") {
+      shared.format = Format::kText;
+    } else if (*value == "json") {
+      shared.format = Format::kJson;
+    } else if (*value == "csv") {
+      shared.format = Format::kCsv;
+    } else if (*value == "geojson") {
+      shared.map = output::MapFormat::kGeoJson;
+    } else if (*value == "kml") {
+      shared.map = output::MapFormat::kKml;
+    } else if (*value == "gpx") {
+      shared.map = output::MapFormat::kGpx;
+    } else if (*value == "fpl") {
+      shared.map = output::MapFormat::kFpl;
+    } else if (*value == "foreflight") {
+      shared.map = output::MapFormat::kForeFlight;
+    } else {
+      return arg.Bad("text, json, csv, geojson, kml, gpx, fpl or foreflight");
+    }
+    if (*value == "text" || *value == "json" || *value == "csv") shared.map.reset();
+  } else if (name == "--data") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    shared.data = *value;
+  } else {
+    return OptionResult::kUnknown;
+  }
+  return OptionResult::kTaken;
+}
+
+std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
+                                                std::string& why) {
+  LocateOptions options;
+  SharedOptions shared;
+  const bool scanned = ScanOptions(args, options.words, why, [&](OptionArg& arg) {
+    const OptionResult common = SharedOption(arg, shared);
+    if (common != OptionResult::kUnknown) return common;
+    const std::string& name = arg.name();
+    if (name != "--radius" && name != "--stations" && name != "--airports" && name != "--input") {
+      return OptionResult::kUnknown;
+    }
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    if (name == "--radius") {
       if (!NonNegative(*value, options.settings.radius))
-        return bad("a decimal number, 0 or more, such as 25 or 2.5");
+        return arg.Bad("a decimal number, 0 or more, such as 25 or 2.5");
     } else if (name == "--stations") {
-      if (!take()) return std::nullopt;
       if (!WholeNumber(*value, options.settings.stations) ||
           options.settings.stations > kMostStations) {
-        return bad("a whole number, at most " + std::to_string(kMostStations));
+        return arg.Bad("a whole number, at most " + std::to_string(kMostStations));
       }
     } else if (name == "--airports") {
-      if (!take()) return std::nullopt;
       std::size_t most = 0;
-      if (!WholeNumber(*value, most)) return bad("a whole number");
+      if (!WholeNumber(*value, most)) return arg.Bad("a whole number");
       options.settings.airports = most;
-    } else if (name == "--format") {
-      if (!take()) return std::nullopt;
-      if (*value == "text") {
-        options.format = Format::kText;
-      } else if (*value == "json") {
-        options.format = Format::kJson;
-      } else if (*value == "csv") {
-        options.format = Format::kCsv;
-      } else if (*value == "geojson") {
-        options.map = output::MapFormat::kGeoJson;
-      } else if (*value == "kml") {
-        options.map = output::MapFormat::kKml;
-      } else if (*value == "gpx") {
-        options.map = output::MapFormat::kGpx;
-      } else if (*value == "fpl") {
-        options.map = output::MapFormat::kFpl;
-      } else if (*value == "foreflight") {
-        options.map = output::MapFormat::kForeFlight;
-      } else {
-        return bad("text, json, csv, geojson, kml, gpx, fpl or foreflight");
-      }
-      if (*value == "text" || *value == "json" || *value == "csv") options.map.reset();
-    } else if (name == "--data") {
-      if (!take()) return std::nullopt;
-      options.data = *value;
-    } else if (name == "--input") {
-      if (!take()) return std::nullopt;
-      options.input = *value;
     } else {
-      why = "unknown option " + name;
-      return std::nullopt;
+      options.input = *value;
     }
-  }
+    return OptionResult::kTaken;
+  });
+  if (!scanned) return std::nullopt;
+  options.settings.model = shared.model;
+  options.format = shared.format;
+  options.map = shared.map;
+  options.data = shared.data;
+  options.help = shared.help;
   const bool readTargets =
       options.words.empty() || (options.words.size() == 1 && options.words[0] == "-");
   if (options.input && !readTargets) {

@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::string_view kDegreeSign = "\xC2\xB0";
 
-// The shortest text that reads back as the same number.
+}  // namespace
+
 std::string Shortest(double x) {
   std::string text;
   AppendShortest(text, x);
@@ -38,55 +39,14 @@ const char* ModelName(const EarthModel& model) {
   return model.wgs84 ? "wgs84" : "sphere";
 }
 
+namespace {
+
 std::optional<int> RadialOf(const Station& station, const Leg& leg) {
   if (!station.magVar) return std::nullopt;
   return WholeBearing(leg.bearing - *station.magVar);
 }
 
 // ---- JSON.
-
-class JsonObject {
- public:
-  explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
-  void Close() { out_ += '}'; }
-
-  JsonObject& Key(std::string_view key) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    // "key": in one piece; the keys are short names, known when compiled.
-    char piece[32];
-    if (key.size() + 3 > sizeof piece) {
-      out_ += '"';
-      out_ += key;
-      out_ += "\":";
-      return *this;
-    }
-    piece[0] = '"';
-    key.copy(piece + 1, key.size());
-    piece[key.size() + 1] = '"';
-    piece[key.size() + 2] = ':';
-    out_.append(piece, key.size() + 3);
-    return *this;
-  }
-  void String(std::string_view s) { AppendJsonString(out_, s); }
-  void Maybe(const std::optional<std::string>& s) {
-    if (s) {
-      String(*s);
-    } else {
-      Null();
-    }
-  }
-  void Raw(std::string_view s) { out_ += s; }
-  void Int(long long v) {
-    char buffer[24];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
-  }
-  void Null() { out_ += "null"; }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-};
 
 void JsonStations(std::string& out, const Answer& answer, const NavigationData& data) {
   out += '[';
@@ -166,13 +126,7 @@ void AppendJson(const Outcome& outcome, const Locator& locator, std::string& out
     o.Key("grid").Int(c.location.gridNumber);
     o.Key("label").String(c.location.GridLabel);
     o.Key("quarter").String(std::string(1, c.quarter));
-    o.Key("cell");
-    JsonObject edges(out);
-    edges.Key("north").Raw(Shortest(c.north));
-    edges.Key("south").Raw(Shortest(c.south));
-    edges.Key("west").Raw(Shortest(c.west));
-    edges.Key("east").Raw(Shortest(c.east));
-    edges.Close();
+    JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
   } else {
     for (const char* key : {"chart", "chart_ident", "grid", "label", "quarter", "cell"}) {
       o.Key(key).Null();
@@ -208,51 +162,6 @@ bool IsNumber(std::string_view field) {
   const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
   return result.ec == std::errc() && result.ptr == field.data() + field.size();
 }
-
-// A field with its control characters escaped, and a text that a
-// spreadsheet would take for a formula (=, +, -, @, tab, CR first) made
-// plain text with a leading ' (OWASP's rule); numbers stay numbers.
-void CsvField(std::string& out, std::string_view raw) {
-  std::string field = EscapeControls(raw);
-  if (!field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos &&
-      !IsNumber(field)) {
-    field.insert(0, 1, '\'');
-  }
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-class CsvRow {
- public:
-  explicit CsvRow(std::string& out) : out_(out) {}
-  CsvRow& operator<<(std::string_view field) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    CsvField(out_, field);
-    return *this;
-  }
-  CsvRow& Maybe(const std::optional<std::string>& field) {
-    return *this << (field ? std::string_view(*field) : std::string_view());
-  }
-  // Empty fields up to a count.
-  CsvRow& Empty(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) *this << std::string_view();
-    return *this;
-  }
-  void End() { out_ += '\n'; }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-};
 
 constexpr const char* kCsvScalars[] = {
     "input",     "line",        "lat",  "lon",   "lat_dms", "lon_dms",    "lat_dm",     "lon_dm",
@@ -392,6 +301,49 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
 }
 
 }  // namespace
+
+void CsvField(std::string& out, std::string_view raw) {
+  std::string field = EscapeControls(raw);
+  if (!field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos &&
+      !IsNumber(field)) {
+    field.insert(0, 1, '\'');
+  }
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void JsonBox(JsonObject& o, std::string& out, const char* key, double north, double south,
+             double west, double east) {
+  o.Key(key);
+  JsonObject edges(out);
+  edges.Key("north").Raw(Shortest(north));
+  edges.Key("south").Raw(Shortest(south));
+  edges.Key("west").Raw(Shortest(west));
+  edges.Key("east").Raw(Shortest(east));
+  edges.Close();
+}
+
+std::string ErrorRecord(Format format, std::string_view input, std::string_view why) {
+  std::string out;
+  if (format == Format::kJson) {
+    JsonObject o(out);
+    o.Key("input").String(input);
+    o.Key("error").String(why);
+    o.Close();
+    out += '\n';
+  } else if (format == Format::kText) {
+    out = EscapeControls(input) + "\n  error     " + EscapeControls(why) + "\n";
+  }
+  return out;
+}
 
 std::string LatitudeDms(double lat) {
   return Dms(lat, DmsTrailing::kSecond, 1, DmsHemisphere::kLatitude, kDegreeSign);

@@ -4,8 +4,10 @@
 // block per target for people.
 #pragma once
 
+#include <charconv>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "locate/locator.h"
 
@@ -28,6 +30,13 @@ std::string CsvHeader(const LocateSettings& settings);
 // Appends one target's record, line ends included.
 void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator, std::string& out);
 
+// A number with a fixed count of decimals ("41.666667").
+std::string Fixed(double x, int decimals);
+// The shortest text that reads back as the same number.
+std::string Shortest(double x);
+// "sphere" or "wgs84".
+const char* ModelName(const EarthModel& model);
+
 // Degrees as 41°40'00.0"N and 087°50'00.0"W.
 std::string LatitudeDms(double lat);
 std::string LongitudeDms(double lon);
@@ -42,5 +51,88 @@ std::string Tenths(double distance);
 // `text` as a JSON string, quotes included; bytes that are not UTF-8 become
 // U+FFFD so that the line stays valid JSON.
 void AppendJsonString(std::string& out, std::string_view text);
+
+// A JSON object written as its keys come: Key, then one value.
+class JsonObject {
+ public:
+  explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+  void Close() { out_ += '}'; }
+
+  JsonObject& Key(std::string_view key) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    // "key": in one piece; the keys are short names, known when compiled.
+    char piece[32];
+    if (key.size() + 3 > sizeof piece) {
+      out_ += '"';
+      out_ += key;
+      out_ += "\":";
+      return *this;
+    }
+    piece[0] = '"';
+    key.copy(piece + 1, key.size());
+    piece[key.size() + 1] = '"';
+    piece[key.size() + 2] = ':';
+    out_.append(piece, key.size() + 3);
+    return *this;
+  }
+  void String(std::string_view s) { AppendJsonString(out_, s); }
+  void Maybe(const std::optional<std::string>& s) {
+    if (s) {
+      String(*s);
+    } else {
+      Null();
+    }
+  }
+  void Raw(std::string_view s) { out_ += s; }
+  void Int(long long v) {
+    char buffer[24];
+    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  }
+  void Null() { out_ += "null"; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// Writes `key` and the object {"north", "south", "west", "east"} of a box.
+void JsonBox(JsonObject& o, std::string& out, const char* key, double north, double south,
+             double west, double east);
+
+// The record of an answer that could not be given: JSON {"input", "error"}
+// and a text block; nothing for CSV.
+std::string ErrorRecord(Format format, std::string_view input, std::string_view why);
+
+// A CSV field, quoted when it holds a comma, a quote or a line end; its
+// control characters escaped, and a text a spreadsheet would take for a
+// formula (=, +, -, @, tab, CR first) made plain text with a leading '
+// (OWASP's rule); numbers stay numbers.
+void CsvField(std::string& out, std::string_view field);
+
+// One CSV row, field by field.
+class CsvRow {
+ public:
+  explicit CsvRow(std::string& out) : out_(out) {}
+  CsvRow& operator<<(std::string_view field) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    CsvField(out_, field);
+    return *this;
+  }
+  CsvRow& Maybe(const std::optional<std::string>& field) {
+    return *this << (field ? std::string_view(*field) : std::string_view());
+  }
+  // Empty fields up to a count.
+  CsvRow& Empty(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) *this << std::string_view();
+    return *this;
+  }
+  void End() { out_ += '\n'; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
 
 }  // namespace kalderun::locate

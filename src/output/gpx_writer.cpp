@@ -37,6 +37,18 @@ class GpxWriter : public MapWriter {
     return true;
   }
 
+  // The points now as waypoints; the route at the end, after every one.
+  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+    for (const MapRoutePoint& p : route.points) {
+      Point("wpt", {p.name, p.description, p.lat, p.lon});
+      xml_.Element("sym", "Flag, Blue");
+      xml_.End();
+    }
+    xml_.Drain(out);
+    routes_.push_back(route);
+    return true;
+  }
+
   void Failure(const MapFailure&, std::string&) override {}
 
   void End(std::string& out, const std::function<void()>& drain) override {
@@ -50,6 +62,18 @@ class GpxWriter : public MapWriter {
       }
       Point("rtept", route.Corner(0));
       xml_.End();
+      xml_.End();
+      xml_.Drain(out);
+      drain();
+    }
+    for (const MapRoute& route : routes_) {
+      xml_.Start("rte");
+      xml_.Element("name", route.name);
+      xml_.Element("desc", route.description);
+      for (const MapRoutePoint& p : route.points) {
+        Point("rtept", {p.name, p.description, p.lat, p.lon});
+        xml_.End();
+      }
       xml_.End();
       xml_.Drain(out);
       drain();
@@ -70,6 +94,7 @@ class GpxWriter : public MapWriter {
 
   XmlStream xml_;
   WaypointSet waypoints_;
+  std::vector<MapRoute> routes_;
 };
 
 }  // namespace

@@ -62,6 +62,18 @@ struct MapTarget {
   std::vector<MapAirport> airports;
 };
 
+// A named route in flight order: a search pattern's waypoints.
+struct MapRoutePoint {
+  std::string name;         // at most 5 characters, see calc/waypoint_name.h
+  std::string description;  // what the point is
+  double lat = 0, lon = 0;
+};
+struct MapRoute {
+  std::string name;  // "parallel ORD 309"
+  std::string description;
+  std::vector<MapRoutePoint> points;
+};
+
 // A target that could not be read.
 struct MapFailure {
   long long number = 0;

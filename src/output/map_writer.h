@@ -21,6 +21,10 @@ class MapWriter {
   // False, with the reason in `why` and nothing appended, when the file
   // has no waypoint name left for it.
   virtual bool Target(const MapTarget& target, std::string& out, std::string& why) = 0;
+  // A route of named points (a search pattern): its points as waypoints and
+  // the route through them. False, with the reason, from a writer that has
+  // no routes of its own yet.
+  virtual bool Route(const MapRoute& route, std::string& out, std::string& why);
   // The map formats show the failure; the waypoint formats leave it out.
   virtual void Failure(const MapFailure& failure, std::string& out) = 0;
   // The end of the file. The route formats write their routes here, one

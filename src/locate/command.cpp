@@ -1,0 +1,62 @@
+#include "locate/command.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "calc/base.h"
+#include "locate/locate_data.h"
+
+namespace kalderun::locate {
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+int WriteAnswer(int out, int err, std::string_view command, std::string_view answer, int code) {
+  if (WriteAll(out, answer) || errno == EPIPE) return code;
+  WriteAll(err, std::string(command) + ": cannot write the answer: " + std::strerror(errno) + "\n");
+  return kExitTargetFailed;
+}
+
+std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
+                                   const LocateSettings& settings, std::string_view command,
+                                   int err) {
+  const std::string prefix = std::string(command) + ": ";
+  std::string looked;
+  const std::optional<DataLocation> where = FindNavigationData(data, looked);
+  if (!where) {
+    WriteAll(err, prefix + "no navigation data found; looked in " + EscapeControls(looked) + "\n");
+    return std::nullopt;
+  }
+  std::optional<Locator> locator;
+  try {
+    locator.emplace(LoadNavigationData(*where), settings);
+  } catch (const DataError& e) {
+    WriteAll(err, prefix + EscapeControls(e.what()) + "\n");
+    return std::nullopt;
+  }
+  if (where->database) {
+    if (const std::optional<std::string> mixed = MixedSetWarning(*where->database)) {
+      WriteAll(err, prefix + EscapeControls(*mixed) + "\n");
+    }
+  }
+  return locator;
+}
+
+std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command,
+                                   int err) {
+  LocateSettings settings;
+  settings.model = options.model;
+  return LoadLocator(options.data, settings, command, err);
+}
+
+}  // namespace kalderun::locate

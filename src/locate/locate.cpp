@@ -10,8 +10,10 @@
 #include <optional>
 #include <string_view>
 
+#include "briefing/briefing_document.h"
 #include "locate/locate_data.h"
 #include "locate/options.h"
+#include "locate/sheet.h"
 #include "locate/target.h"
 
 namespace kalderun::locate {
@@ -123,10 +125,42 @@ bool Skipped(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
+briefing::PageFormat PageFormatOf(Format format) {
+  switch (format) {
+    case Format::kSvg:
+      return briefing::PageFormat::kSvg;
+    case Format::kPng:
+      return briefing::PageFormat::kPng;
+    default:
+      return briefing::PageFormat::kPdf;
+  }
+}
+
 class Run {
  public:
   Run(const LocateOptions& options, const Locator& locator, int out, int err)
       : options_(options), locator_(locator), out_(out), err_(err) {}
+
+  // The sheet's document on standard output, opened before any target is
+  // read so that a missing font ends the run at once. False, said on the
+  // error output, when it cannot be drawn.
+  bool OpenPictures() {
+    if (!IsPicture(options_.format)) return true;
+    Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
+        PageFormatOf(options_.format), Paper(), [this](std::string_view bytes) {
+          out_.Buffer().append(bytes);
+          return out_.FlushIfFull();
+        });
+    if (!document) {
+      WriteAll(err_, "kalderun locate: cannot draw the sheet: " + document.reason() + "\n");
+      return false;
+    }
+    // With --output each target opens a document of its own; this one
+    // only showed that the font is there.
+    if (options_.outputDir) return MakeFolder();
+    document_ = std::move(*document);
+    return true;
+  }
 
   // One target. False once the output can take no more.
   bool Answer(std::string input, std::optional<long long> line) {
@@ -144,11 +178,25 @@ class Run {
       message += why + " (target \"" + outcome.input + "\")\n";
       WriteAll(err_, message);
     }
+    ++targets_;
+    if (IsPicture(options_.format)) return Picture(outcome);
     AppendOutcome(options_.format, outcome, locator_, out_.Buffer());
     return out_.FlushIfFull();
   }
 
   int Finish() {
+    if (document_) {
+      const Result<Done> closed = document_->Close();
+      if (!closed && out_.ok()) {
+        WriteAll(err_, "kalderun locate: cannot draw the sheet: " + closed.reason() + "\n");
+        failed_ = true;
+      }
+      if (leftOut_ > 0) {
+        WriteAll(err_, "kalderun locate: the picture shows the first target; " +
+                           std::to_string(leftOut_) +
+                           " more left out (--format pdf, or --output DIR for a file each)\n");
+      }
+    }
     out_.Flush();
     if (out_.closed()) return kExitOk;
     if (!out_.ok()) {
@@ -162,11 +210,76 @@ class Run {
   Writer& out() { return out_; }
 
  private:
+  briefing::Paper Paper() const {
+    return options_.a4 ? briefing::Paper::kA4 : briefing::Paper::kLetter;
+  }
+
+  bool MakeFolder() {
+    const std::string& dir = *options_.outputDir;
+    struct stat status {};
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+      WriteAll(err_, "kalderun locate: cannot make the folder " + dir + ": " +
+                         std::strerror(errno) + "\n");
+      return false;
+    }
+    if (::stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      WriteAll(err_, "kalderun locate: " + dir + " is not a folder\n");
+      return false;
+    }
+    return true;
+  }
+
+  // One target's page: onto the document on standard output (a PDF takes
+  // every target, the others the first answered), or into a file of its
+  // own, whose name is then written out.
+  bool Picture(const Outcome& outcome) {
+    if (!options_.outputDir) {
+      if (options_.format != Format::kPdf && (document_->Pages() > 0 || !outcome.answer)) {
+        if (outcome.answer) ++leftOut_;
+        return true;
+      }
+      const Result<Done> added = document_->Add(SheetPage(outcome, locator_));
+      if (!added && out_.ok()) {
+        WriteAll(err_, "kalderun locate: cannot draw the sheet: " + added.reason() + "\n");
+        failed_ = true;
+        return false;
+      }
+      return out_.ok();
+    }
+    if (!outcome.answer) return true;
+    const std::string path =
+        *options_.outputDir + "/" + SheetFileName(targets_, outcome, options_.format);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      WriteAll(err_, "kalderun locate: cannot write " + path + ": " + std::strerror(errno) + "\n");
+      failed_ = true;
+      return true;
+    }
+    Result<std::unique_ptr<briefing::Document>> document =
+        briefing::Document::Open(PageFormatOf(options_.format), Paper(),
+                                 [fd](std::string_view bytes) { return WriteAll(fd, bytes); });
+    Result<Done> done =
+        document ? (*document)->Add(SheetPage(outcome, locator_)) : Failure{document.reason()};
+    if (done) done = (*document)->Close();
+    const bool closed = ::close(fd) == 0;
+    if (!done || !closed) {
+      WriteAll(err_, "kalderun locate: cannot write " + path + ": " +
+                         (done ? std::string(std::strerror(errno)) : done.reason()) + "\n");
+      failed_ = true;
+      return true;
+    }
+    out_.Buffer() += path + "\n";
+    return out_.FlushIfFull();
+  }
+
   const LocateOptions& options_;
   const Locator& locator_;
   Writer out_;
   int err_;
   bool failed_ = false;
+  std::size_t targets_ = 0;  // read so far, failed ones too
+  std::unique_ptr<briefing::Document> document_;
+  std::size_t leftOut_ = 0;  // answered targets a one-page picture leaves out
 };
 
 }  // namespace
@@ -228,6 +341,7 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   }
 
   Run run(*options, *locator, out, err);
+  if (!run.OpenPictures()) return kExitNoSheet;
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::optional<std::string> target = TargetText(*options);

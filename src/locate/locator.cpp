@@ -23,6 +23,14 @@ std::vector<double> CoordinatesOf(const std::vector<Station>& stations,
   return values;
 }
 
+// A leg as the core's rules take it. A distance that is not a number (a
+// position off the earth in a DAT file) is no distance within the radius.
+DistanceBearing Measured(const Leg& leg) {
+  return {std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
+}
+
+}  // namespace
+
 std::optional<std::string> Gars(double lat, double lon) {
   try {
     std::string gars;
@@ -46,14 +54,6 @@ std::optional<std::string> Mgrs(double lat, double lon) {
     return std::nullopt;
   }
 }
-
-// A leg as the core's rules take it. A distance that is not a number (a
-// position off the earth in a DAT file) is no distance within the radius.
-DistanceBearing Measured(const Leg& leg) {
-  return {std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
-}
-
-}  // namespace
 
 std::vector<Reach> ChooseStations(const std::vector<Reach>& candidates, std::size_t n) {
   NearestStationChoice choice(n);

@@ -107,9 +107,29 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
         options.format = Format::kJson;
       } else if (*value == "csv") {
         options.format = Format::kCsv;
+      } else if (*value == "pdf") {
+        options.format = Format::kPdf;
+      } else if (*value == "svg") {
+        options.format = Format::kSvg;
+      } else if (*value == "png") {
+        options.format = Format::kPng;
       } else {
-        return bad("text, json or csv");
+        return bad("text, json, csv, pdf, svg or png");
       }
+    } else if (name == "--paper") {
+      if (!take()) return std::nullopt;
+      const std::string paper = UpperStr(*value);
+      if (paper == "LETTER") {
+        options.a4 = false;
+      } else if (paper == "A4") {
+        options.a4 = true;
+      } else {
+        return bad("letter or a4");
+      }
+    } else if (name == "--output") {
+      if (!take()) return std::nullopt;
+      if (value->empty()) return bad("a folder");
+      options.outputDir = *value;
     } else if (name == "--data") {
       if (!take()) return std::nullopt;
       options.data = *value;
@@ -123,6 +143,10 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
   }
   const bool readTargets =
       options.words.empty() || (options.words.size() == 1 && options.words[0] == "-");
+  if (options.outputDir && !IsPicture(options.format)) {
+    why = "--output is for --format pdf, svg or png";
+    return std::nullopt;
+  }
   if (options.input && !readTargets) {
     why = "a target and --input together";
     return std::nullopt;
@@ -176,9 +200,14 @@ Options
   --stations N        how many nearest stations (default 3, at most 1000)
   --airports N        at most N airports, nearest first (default: all within
                       the radius)
-  --format text|json|csv
-                      text (default), JSON Lines (one object per target), or
-                      CSV (a header, one row per target)
+  --format text|json|csv|pdf|svg|png
+                      text (default), JSON Lines (one object per target),
+                      CSV (a header, one row per target), or the briefing
+                      sheet: PDF (a page per target), SVG or PNG (the first
+                      target only, unless --output is given)
+  --paper letter|a4   the sheet's paper (default letter)
+  --output DIR        a sheet file per target in DIR (made if missing),
+                      named by its order and label: 001-ORD309B.pdf
   --data PATH         navdata.sqlite, or a folder holding it or VOR.DAT and
                       AIRPORT.DAT (default: searched as kalderun searches for
                       its data files; kalderun --data-path lists the folders)
@@ -198,10 +227,13 @@ Examples
   printf '41.5, -87.3\n' | kalderun locate
   kalderun locate --input targets.txt --format csv > answers.csv
   kalderun locate --format json < targets.txt | head -n 5
+  kalderun locate --format pdf "ORD 309B" | lp
+  kalderun locate --format png --output sheets --input targets.txt
 
 Exit codes: 0 every target answered; 1 some target could not be read (the
 reason is on standard error and in its record); 2 bad command line; 3 no
-navigation data found or readable.
+navigation data found or readable; 4 the sheet cannot be drawn (its font
+DejaVu Sans is missing, or the --output folder cannot be made).
 )";
 }
 

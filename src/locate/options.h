@@ -17,9 +17,11 @@ inline constexpr std::size_t kMostStations = 1000;
 struct LocateOptions {
   LocateSettings settings;
   Format format = Format::kText;
-  std::optional<std::string> data;   // --data PATH
-  std::optional<std::string> input;  // --input FILE
-  std::vector<std::string> words;    // the target's words; none (or "-"): read targets
+  std::optional<std::string> data;       // --data PATH
+  std::optional<std::string> input;      // --input FILE
+  bool a4 = false;                       // --paper a4 (else Letter)
+  std::optional<std::string> outputDir;  // --output DIR: a picture file per target
+  std::vector<std::string> words;        // the target's words; none (or "-"): read targets
   bool help = false;
 };
 

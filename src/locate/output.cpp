@@ -19,13 +19,6 @@ std::string WithDegreeSign(std::string dms) {
   return dms;
 }
 
-std::string Fixed(double x, int decimals) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
-
 // The shortest text that reads back as the same number.
 std::string Shortest(double x) {
   char buffer[64];
@@ -35,11 +28,6 @@ std::string Shortest(double x) {
 
 const char* ModelName(const EarthModel& model) {
   return model.wgs84 ? "wgs84" : "sphere";
-}
-
-std::optional<int> RadialOf(const Station& station, const Leg& leg) {
-  if (!station.magVar) return std::nullopt;
-  return WholeBearing(leg.bearing - *station.magVar);
 }
 
 // ---- JSON.
@@ -378,6 +366,26 @@ std::string LongitudeDms(double lon) {
   return WithDegreeSign(DMS::Encode(lon, DMS::SECOND, 1, DMS::LONGITUDE));
 }
 
+std::string Fixed(double x, int decimals) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
+}
+
+std::optional<int> RadialOf(const Station& station, const Leg& leg) {
+  if (!station.magVar) return std::nullopt;
+  return WholeBearing(leg.bearing - *station.magVar);
+}
+
+std::string LatitudeDdm(double lat) {
+  return WithDegreeSign(DMS::Encode(lat, DMS::MINUTE, 3, DMS::LATITUDE));
+}
+
+std::string LongitudeDdm(double lon) {
+  return WithDegreeSign(DMS::Encode(lon, DMS::MINUTE, 3, DMS::LONGITUDE));
+}
+
 std::string Tenths(double distance) {
   const std::int64_t tenths = Round(distance * 10);
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
@@ -439,6 +447,10 @@ void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator
     case Format::kText:
       AppendText(outcome, locator, out);
       break;
+    case Format::kPdf:
+    case Format::kSvg:
+    case Format::kPng:
+      break;  // pages: see locate/sheet.h
   }
 }
 

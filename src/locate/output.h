@@ -11,7 +11,12 @@
 
 namespace kalderun::locate {
 
-enum class Format { kText, kJson, kCsv };
+enum class Format { kText, kJson, kCsv, kPdf, kSvg, kPng };
+
+// The briefing sheet's formats, drawn as pages rather than written as lines.
+inline bool IsPicture(Format format) {
+  return format == Format::kPdf || format == Format::kSvg || format == Format::kPng;
+}
 
 // One target's outcome: an answer, or the reason it could not be read.
 struct Outcome {
@@ -31,6 +36,17 @@ void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator
 // Degrees as 41°40'00.0"N and 087°50'00.0"W.
 std::string LatitudeDms(double lat);
 std::string LongitudeDms(double lon);
+
+// x with `decimals` digits after the point ("41.666700").
+std::string Fixed(double x, int decimals);
+
+// The station's magnetic radial on which the target lies, by the station's
+// own variation; nullopt when the data give none.
+std::optional<int> RadialOf(const Station& station, const Leg& leg);
+
+// Degrees and decimal minutes as 41°40.000'N and 087°50.000'W.
+std::string LatitudeDdm(double lat);
+std::string LongitudeDdm(double lon);
 
 // A distance to a tenth of its unit, half away from zero ("15.3").
 std::string Tenths(double distance);

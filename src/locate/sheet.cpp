@@ -1,0 +1,241 @@
+#include "locate/sheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "locate/earth.h"
+
+namespace kalderun::locate {
+
+namespace {
+
+using briefing::GeoBox;
+using briefing::GeoPoint;
+
+constexpr double kCellSize = 0.25;  // degrees
+
+std::string Label(const GridCell& cell) {
+  return cell.location.GridLabel;
+}
+
+std::string ShortestText(double x) {
+  // Enough digits for the radius the user gave, without trailing zeros.
+  std::string s = Fixed(x, 3);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string Frequency(const Station& s) {
+  return s.freq ? Fixed(*s.freq, 2) : std::string();
+}
+
+std::vector<std::string> PointRow(const char* name, double lat, double lon) {
+  return {name, LatitudeDms(lat) + " " + LongitudeDms(lon),
+          LatitudeDdm(lat) + " " + LongitudeDdm(lon), Gars(lat, lon).value_or("-"),
+          Mgrs(lat, lon).value_or("-")};
+}
+
+void Grow(GeoBox& box, const GeoPoint& p) {
+  box.north = std::max(box.north, p.lat);
+  box.south = std::min(box.south, p.lat);
+  box.west = std::min(box.west, p.lon);
+  box.east = std::max(box.east, p.lon);
+}
+
+bool Within(const GeoBox& box, const GeoPoint& p) {
+  return p.lat <= box.north && p.lat >= box.south && p.lon >= box.west && p.lon <= box.east;
+}
+
+// The grid cells over the box, each labelled by the chart that holds it
+// (none when no chart does); `current` names the page's own by its
+// north-west corner.
+std::vector<briefing::MapCell> CellsOver(const GeoBox& box, double north, double west) {
+  std::vector<briefing::MapCell> cells;
+  const long top = std::lround(std::ceil(box.north / kCellSize - 1e-9));
+  const long bottom = std::lround(std::floor(box.south / kCellSize + 1e-9));
+  const long left = std::lround(std::floor(box.west / kCellSize + 1e-9));
+  const long right = std::lround(std::ceil(box.east / kCellSize - 1e-9));
+  for (long row = top; row > bottom; --row) {
+    for (long column = left; column < right; ++column) {
+      briefing::MapCell c;
+      c.box.north = static_cast<double>(row) * kCellSize;
+      c.box.south = c.box.north - kCellSize;
+      c.box.west = static_cast<double>(column) * kCellSize;
+      c.box.east = c.box.west + kCellSize;
+      c.current = std::fabs(c.box.north - north) < 1e-9 && std::fabs(c.box.west - west) < 1e-9;
+      const double lat = (c.box.north + c.box.south) / 2;
+      const double lon = (c.box.west + c.box.east) / 2;
+      if (lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180) {
+        if (const std::optional<GridCell> cell = FindCell(lat, lon)) c.label = Label(*cell);
+      }
+      cells.push_back(std::move(c));
+    }
+  }
+  return cells;
+}
+
+briefing::Page ErrorPage(const Outcome& outcome, const Locator& locator) {
+  briefing::Page page;
+  page.title = "Target not read: " + outcome.input;
+  page.subtitle = outcome.error;
+  if (outcome.line) page.subtitle += " (line " + std::to_string(*outcome.line) + ")";
+  page.footer = SheetFooter(locator.Data());
+  return page;
+}
+
+}  // namespace
+
+std::vector<std::string> SheetFooter(const NavigationData& data) {
+  const auto value = [&](const char* key) -> std::string {
+    const auto found = data.metadata.find(key);
+    return found == data.metadata.end() || found->second.empty() ? "unknown" : found->second;
+  };
+  std::vector<std::string> lines;
+  if (data.metadata.empty()) {
+    lines.push_back("Data: " + data.source +
+                    " (DAT files: their NASR cycle and airport snapshot are not recorded).");
+  } else {
+    lines.push_back("Data: stations from " + value("stations_source") + ", NASR cycle " +
+                    value("stations_cycle") + "; airports from " + value("airports_source") +
+                    ", snapshot " + value("airports_snapshot") + "; database built " +
+                    value("created") + " (" + data.source + ").");
+  }
+  lines.push_back("Made by kalderun " KALDERUN_VERSION
+                  ". Check every position against the current chart before use.");
+  return lines;
+}
+
+briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
+  if (!outcome.answer) return ErrorPage(outcome, locator);
+  const Answer& a = *outcome.answer;
+  const NavigationData& data = locator.Data();
+  const LocateSettings& settings = locator.Settings();
+  const std::string unit = settings.model.units.label;
+  const GeoPoint target{a.lat, a.lon};
+  briefing::Page page;
+
+  if (a.cell) {
+    const GridCell& c = *a.cell;
+    page.title =
+        Label(c) + " quarter " + c.quarter + " \xE2\x80\x94 " + c.chart->Name + " sectional";
+  } else {
+    page.title = "On no sectional chart";
+  }
+  page.subtitle = "Target " + outcome.input + ": " + Fixed(a.lat, 6) + " " + Fixed(a.lon, 6) +
+                  " (" + LatitudeDms(a.lat) + " " + LongitudeDms(a.lon) + "). Distances in " +
+                  unit + (settings.model.wgs84 ? " on WGS84" : " on the classic sphere") + ".";
+
+  // The cell to scale, and the map of its neighbours.
+  double north = std::ceil(a.lat / kCellSize) * kCellSize;
+  double west = std::floor(a.lon / kCellSize) * kCellSize;
+  if (a.cell) {
+    const GridCell& c = *a.cell;
+    north = c.north;
+    west = c.west;
+    briefing::CellDrawing drawing;
+    drawing.box = {c.north, c.south, c.west, c.east};
+    drawing.quarter = c.quarter;
+    drawing.target = target;
+    page.cell = drawing;
+  }
+  briefing::LocatorMap map;
+  map.target = target;
+  map.extent = {north + kCellSize, north - 2 * kCellSize, west - kCellSize, west + 2 * kCellSize};
+  // Stations near enough are drawn where they are; farther ones at the
+  // map's edge, on their line.
+  const GeoBox near{map.extent.north + kCellSize, map.extent.south - kCellSize,
+                    map.extent.west - kCellSize, map.extent.east + kCellSize};
+  GeoBox extent = map.extent;
+  for (const Reach& r : a.stations) {
+    const Station& s = data.stations[r.index];
+    const GeoPoint at{s.lat, s.lon};
+    std::string label = s.ident;
+    if (s.freq) label += " " + Frequency(s);
+    if (!Within(near, at)) label += " (" + Tenths(r.leg.distance) + " " + unit + ")";
+    map.stations.push_back({at, label});
+    if (Within(near, at)) Grow(extent, at);
+  }
+  for (const Reach& r : a.airports) {
+    const Airport& ap = data.AirportAt(r.index);
+    map.airports.push_back({{ap.lat, ap.lon}, ap.ident});
+    Grow(extent, {ap.lat, ap.lon});
+  }
+  // A margin, so that no mark sits on the map's edge.
+  const double pad = 0.04 * std::max(extent.north - extent.south, extent.east - extent.west);
+  map.extent = {extent.north + pad, extent.south - pad, extent.west - pad, extent.east + pad};
+  map.cells = CellsOver(map.extent, north, west);
+  page.map = std::move(map);
+
+  // The tables.
+  briefing::Table points;
+  points.title = a.cell ? "Cell " + Label(*a.cell) + ": corners and target" : "Target";
+  points.columns = {"Point", "Degrees, minutes, seconds", "Degrees, decimal minutes", "GARS",
+                    "MGRS"};
+  if (a.cell) {
+    const GridCell& c = *a.cell;
+    points.rows.push_back(PointRow("NW", c.north, c.west));
+    points.rows.push_back(PointRow("NE", c.north, c.east));
+    points.rows.push_back(PointRow("SW", c.south, c.west));
+    points.rows.push_back(PointRow("SE", c.south, c.east));
+  }
+  points.rows.push_back(PointRow("Target", a.lat, a.lon));
+  page.tables.push_back(std::move(points));
+
+  briefing::Table stations;
+  stations.title = "Nearest VOR stations: the target lies on the radial at the distance";
+  stations.columns = {"Ident",           "Name", "Type", "MHz", "Radial (mag)", "Bearing (true)",
+                      "Distance " + unit};
+  for (const Reach& r : a.stations) {
+    const Station& s = data.stations[r.index];
+    const std::optional<int> radial = RadialOf(s, r.leg);
+    stations.rows.push_back({s.ident, s.name, s.type.value_or(""), Frequency(s),
+                             radial ? std::to_string(*radial) : "-",
+                             std::to_string(WholeBearing(r.leg.bearing)), Tenths(r.leg.distance)});
+  }
+  stations.empty = "No stations in the data.";
+  page.tables.push_back(std::move(stations));
+
+  briefing::Table airports;
+  airports.title =
+      "Airports within " + ShortestText(settings.radius) + " " + unit + ", nearest first";
+  airports.columns = {"Ident", "Name", "Municipality", "Distance " + unit, "Bearing from target"};
+  for (const Reach& r : a.airports) {
+    const Airport& ap = data.AirportAt(r.index);
+    std::string place = ap.municipality.value_or("");
+    if (ap.state) place += (place.empty() ? "" : ", ") + *ap.state;
+    airports.rows.push_back({ap.ident, ap.name, place, Tenths(r.leg.distance),
+                             std::to_string(WholeBearing(r.leg.bearing))});
+  }
+  airports.empty = "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
+  page.tables.push_back(std::move(airports));
+
+  page.footer = SheetFooter(data);
+  return page;
+}
+
+std::string SheetFileName(std::size_t number, const Outcome& outcome, Format format) {
+  std::string name = std::to_string(number);
+  if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
+  name += '-';
+  if (outcome.answer && outcome.answer->cell) {
+    const GridCell& c = *outcome.answer->cell;
+    for (char ch : Label(c) + c.quarter) {
+      if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+        name += ch;
+      }
+    }
+  } else {
+    name += "nochart";
+  }
+  switch (format) {
+    case Format::kSvg:
+      return name + ".svg";
+    case Format::kPng:
+      return name + ".png";
+    default:
+      return name + ".pdf";
+  }
+}
+
+}  // namespace kalderun::locate

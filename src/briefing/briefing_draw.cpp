@@ -171,6 +171,16 @@ void Label(Pen& pen, const Rect& r, double size, std::string_view text) {
   pen.Show(r.x, r.y + kAscent * LabelHeight(size), text);
 }
 
+// A station's label on a white ground, so that the lines under it do not
+// cross its letters.
+void Grounded(cairo_t* cr, Pen& pen, const Rect& r, double size, std::string_view text) {
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_rectangle(cr, r.x - 1, r.y, r.w + 2, r.h);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.05, 0.25, 0.6);
+  Label(pen, r, size, text);
+}
+
 // Minutes of arc as 41°45'N or 087°30'W.
 std::string MinutesText(long minutes, bool latitude) {
   const char hemisphere = latitude ? (minutes < 0 ? 'S' : 'N') : (minutes < 0 ? 'W' : 'E');
@@ -471,30 +481,45 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
     Rect at;
     if (inside(s.at)) {
       if (labels.Beside(view.X(s.at.lon), view.Y(s.at.lat), w, h, 5, at)) {
-        Label(pen, at, stationSize, s.label);
+        Grounded(cr, pen, at, stationSize, s.label);
       }
       continue;
     }
     if (!map.target) continue;
-    // Off the map: the label where its line leaves it, with an arrow.
+    // Off the map: an arrow where its line leaves it, the label beside
+    // the arrow on a white ground over the lines.
     double ex = 0, ey = 0;
-    ExitPoint(inner, tx, ty, view.X(s.at.lon), view.Y(s.at.lat), ex, ey);
-    const double angle = std::atan2(view.Y(s.at.lat) - ty, view.X(s.at.lon) - tx);
-    Arrow(cr, ex - 5 * std::cos(angle), ey - 5 * std::sin(angle), angle, 4);
-    const std::string text = s.label;
-    const double lw = pen.Width(text);
-    const double px =
-        std::clamp(ex - 12 * std::cos(angle), inner.x + lw / 2 + 1, inner.x + inner.w - lw / 2 - 1);
-    const double py =
-        std::clamp(ey - 12 * std::sin(angle), inner.y + h / 2 + 1, inner.y + inner.h - h / 2 - 1);
-    for (double shift : {0.0, 1.0, -1.0, 2.0, -2.0}) {
-      const Rect r{px - lw / 2, py - h / 2 + shift * h, lw, h};
-      if (labels.Free(r)) {
-        labels.Block(r);
-        Label(pen, r, stationSize, text);
-        break;
+    const double sx = view.X(s.at.lon), sy = view.Y(s.at.lat);
+    ExitPoint(inner, tx, ty, sx, sy, ex, ey);
+    const double angle = std::atan2(sy - ty, sx - tx);
+    const double ax = ex - 5 * std::cos(angle), ay = ey - 5 * std::sin(angle);
+    Arrow(cr, ax, ay, angle, 4);
+    labels.Block({ax - 5, ay - 5, 10, 10});
+    const Rect box = labels.Area();
+    Rect r{std::clamp(ax - w / 2, box.x, box.x + box.w - w),
+           std::clamp(ay - h / 2, box.y, box.y + box.h - h), w, h};
+    bool placed = labels.Beside(ax, ay, w, h, 7, r);
+    // Along the edge when no place beside the arrow is free.
+    for (int step = 1; !placed && step < 12; ++step) {
+      for (const double sign : {1.0, -1.0}) {
+        const bool vertical = std::fabs(ex - box.x) < 1 || std::fabs(ex - box.x - box.w) < 1;
+        Rect t = r;
+        if (vertical) {
+          t.y = std::clamp(r.y + sign * step * h, box.y, box.y + box.h - h);
+          t.x = std::fabs(ex - box.x) < 1 ? box.x + 12 : box.x + box.w - w - 12;
+        } else {
+          t.x = std::clamp(r.x + sign * step * w / 3, box.x, box.x + box.w - w);
+          t.y = std::fabs(ey - box.y) < 1 ? box.y + 12 : box.y + box.h - h - 12;
+        }
+        if (labels.Free(t)) {
+          labels.Block(t);
+          r = t;
+          placed = true;
+          break;
+        }
       }
     }
+    if (placed) Grounded(cr, pen, r, stationSize, s.label);
   }
   const double cellSize = 7;
   pen.Use(cellSize, false);

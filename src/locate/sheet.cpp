@@ -164,7 +164,10 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   // A margin, so that no mark sits on the map's edge.
   const double pad = 0.04 * std::max(extent.north - extent.south, extent.east - extent.west);
   map.extent = {extent.north + pad, extent.south - pad, extent.west - pad, extent.east + pad};
-  map.cells = CellsOver(map.extent, north, west);
+  // Cells beyond the box too: the map's frame is seldom of its shape.
+  map.cells = CellsOver({map.extent.north + 2 * kCellSize, map.extent.south - 2 * kCellSize,
+                         map.extent.west - 2 * kCellSize, map.extent.east + 2 * kCellSize},
+                        north, west);
   page.map = std::move(map);
 
   // The tables.
@@ -193,7 +196,8 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
                              radial ? std::to_string(*radial) : "-",
                              std::to_string(WholeBearing(r.leg.bearing)), Tenths(r.leg.distance)});
   }
-  stations.empty = "No stations in the data.";
+  stations.empty =
+      settings.stations == 0 ? "No stations asked for (--stations 0)." : "No stations in the data.";
   page.tables.push_back(std::move(stations));
 
   briefing::Table airports;

@@ -177,7 +177,7 @@ void Grounded(cairo_t* cr, Pen& pen, const Rect& r, double size, std::string_vie
   cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
   cairo_rectangle(cr, r.x - 1, r.y, r.w + 2, r.h);
   cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0.05, 0.25, 0.6);
+  cairo_set_source_rgb(cr, 0.0, 0.36, 0.42);
   Label(pen, r, size, text);
 }
 
@@ -349,7 +349,9 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
     cairo_stroke(cr);
     if (m % 5 == 0) {
       const std::string text = MinutesText(m, true);
+      Grey(cr, 0.15);
       pen.Show(frame.x - 4 - pen.Width(text), y + labelSize * 0.35, text);
+      Colour(cr, kFrameRgb);
     }
   }
   const long lonFrom = std::lround(std::ceil(b.west * 60 - 1e-9));
@@ -364,7 +366,9 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
     cairo_stroke(cr);
     if (m % 5 == 0) {
       const std::string text = MinutesText(m, false);
+      Grey(cr, 0.15);
       pen.Show(x - pen.Width(text) / 2, frame.y + frame.h + 3 + labelSize, text);
+      Colour(cr, kFrameRgb);
     }
   }
 
@@ -430,7 +434,7 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
   const double tx = map.target ? view.X(map.target->lon) : 0;
   const double ty = map.target ? view.Y(map.target->lat) : 0;
   if (map.target) {
-    cairo_set_source_rgb(cr, 0.1, 0.35, 0.75);
+    cairo_set_source_rgb(cr, 0.0, 0.5, 0.6);
     cairo_set_line_width(cr, 0.8);
     const double dash[] = {3, 2};
     cairo_set_dash(cr, dash, 2, 0);
@@ -453,7 +457,7 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
   }
   cairo_stroke(cr);
   // Stations: hexagons.
-  cairo_set_source_rgb(cr, 0.1, 0.35, 0.75);
+  cairo_set_source_rgb(cr, 0.0, 0.5, 0.6);
   cairo_set_line_width(cr, 1.1);
   for (const MapStation& s : map.stations) {
     if (!inside(s.at)) continue;
@@ -475,7 +479,7 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
   // Labels by importance: stations, then cells, then airports.
   const double stationSize = 7;
   pen.Use(stationSize, true);
-  cairo_set_source_rgb(cr, 0.05, 0.25, 0.6);
+  cairo_set_source_rgb(cr, 0.0, 0.36, 0.42);
   for (const MapStation& s : map.stations) {
     const double w = pen.Width(s.label), h = LabelHeight(stationSize);
     Rect at;
@@ -690,7 +694,8 @@ void DrawPage(cairo_t* cr, const Fonts& fonts, double width, double height, cons
   }
   const double footerLine = kFooterSize * 1.35;
   const double warnSize = 10;
-  double fy = height - kMargin;
+  // The warning's baseline stands above the margin by its descent.
+  double fy = height - kMargin - 3;
   pen.Use(warnSize, true);
   Grey(cr, 0);
   const std::string warning = "Not for navigation";

@@ -146,8 +146,12 @@ class Run {
   // error output, when it cannot be drawn.
   bool OpenPictures() {
     if (!IsPicture(options_.format)) return true;
+    // With --output each target opens a document of its own; this one
+    // only shows that the font is there, and writes nowhere.
+    const bool trial = options_.outputDir.has_value();
     Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
-        PageFormatOf(options_.format), Paper(), [this](std::string_view bytes) {
+        PageFormatOf(options_.format), Paper(), [this, trial](std::string_view bytes) {
+          if (trial) return true;
           out_.Buffer().append(bytes);
           return out_.FlushIfFull();
         });
@@ -155,9 +159,7 @@ class Run {
       WriteAll(err_, "kalderun locate: cannot draw the sheet: " + document.reason() + "\n");
       return false;
     }
-    // With --output each target opens a document of its own; this one
-    // only showed that the font is there.
-    if (options_.outputDir) return MakeFolder();
+    if (trial) return MakeFolder();
     document_ = std::move(*document);
     return true;
   }

@@ -1,9 +1,7 @@
 // The built binary end to end: `kalderun locate` through a shell, its
 // answers parsed as JSON, and the examples the README promises.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -27,17 +25,7 @@ class LocateBinary : public ::testing::Test {
   // Runs a bash command with $KALDERUN set to the binary, in the fixture's
   // folder (so the database is found in the current folder).
   RunOutput Run(const std::string& command) {
-    const std::string line = "cd '" + dir_.Path().string() + "' && KALDERUN='" + KALDERUN_BINARY +
-                             "' bash -c '" + command + "' 2>'" + (dir_ / "stderr") + "'";
-    RunOutput r;
-    FILE* p = ::popen(line.c_str(), "r");
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = dir_.Read("stderr");
-    return r;
+    return test::RunShell(dir_.Path().string(), command, dir_ / "stderr");
   }
 
   TempDir dir_;

@@ -1,9 +1,13 @@
 #include "locate_fixtures.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/fixtures.h"
 
 namespace kalderun::locate::test {
 
@@ -144,6 +148,22 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
   std::string line;
   while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
   return lines;
+}
+
+RunOutput RunShell(const std::string& folder, const std::string& command,
+                   const std::string& errFile) {
+  const std::string line = "cd '" + folder + "' && KALDERUN='" + KALDERUN_BINARY + "' bash -c '" +
+                           command + "' 2>'" + errFile + "'";
+  RunOutput r;
+  FILE* p = ::popen(line.c_str(), "r");
+  if (p == nullptr) throw std::runtime_error("popen failed");
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+  const int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = kalderun::test::ReadFile(errFile);
+  return r;
 }
 
 }  // namespace kalderun::locate::test

@@ -35,4 +35,9 @@ struct RunOutput {
   std::string err;
 };
 
+// Runs a bash command in `folder` with $KALDERUN set to the built binary,
+// its standard error kept in the file `errFile`.
+RunOutput RunShell(const std::string& folder, const std::string& command,
+                   const std::string& errFile);
+
 }  // namespace kalderun::locate::test

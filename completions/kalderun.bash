@@ -8,11 +8,19 @@ _kalderun_locate() {
       return
       ;;
     --format)
-      COMPREPLY=($(compgen -W "text json csv" -- "$cur"))
+      COMPREPLY=($(compgen -W "text json csv pdf svg png" -- "$cur"))
+      return
+      ;;
+    --paper)
+      COMPREPLY=($(compgen -W "letter a4" -- "$cur"))
       return
       ;;
     --data | --input)
       _filedir
+      return
+      ;;
+    --output)
+      _filedir -d
       return
       ;;
     --radius | --stations | --airports)
@@ -20,8 +28,8 @@ _kalderun_locate() {
       ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --data
-      --input --wgs84 --help -h" -- "$cur"))
+    COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --paper
+      --output --data --input --wgs84 --help -h" -- "$cur"))
   fi
 }
 

@@ -12,13 +12,13 @@ packages=(
   libvterm-dev faketime
   clang libclang-rt-14-dev clang-format
   groff man-db bash-completion dpkg-dev file
-  libssl-dev
+  libssl-dev libpugixml-dev
   libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils libxml2-utils
 )
 if [[ "${1:-}" == "--runtime" ]]; then
   packages=(g++ cmake make pkg-config libncurses-dev
     libgeographiclib-dev libsqlite3-dev libnanoflann-dev libssl-dev
-    libcairo2-dev libfontconfig-dev fonts-dejavu-core)
+    nlohmann-json3-dev libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 fi
 
 missing=()

@@ -15,7 +15,9 @@
 #include "app/parameters.h"
 #include "app/program.h"
 #include "base/cp437.h"
+#include "locate/cells.h"
 #include "locate/locate.h"
+#include "locate/pattern.h"
 #include "platform/data_path.h"
 #include "platform/terminal_platform.h"
 #include "platform/terminal_run.h"
@@ -76,6 +78,12 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "locate") {
     return locate::RunLocate({args.begin() + 1, args.end()}, STDIN_FILENO, STDOUT_FILENO,
                              STDERR_FILENO);
+  }
+  if (!args.empty() && args[0] == "cells") {
+    return locate::RunCells({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);
+  }
+  if (!args.empty() && args[0] == "pattern") {
+    return locate::RunPattern({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);
   }
   // Options are answered before the terminal is touched.
   CommandLine line = ReadCommandLine(args);

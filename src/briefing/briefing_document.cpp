@@ -102,11 +102,16 @@ Result<Done> Document::Add(const Page& page) {
   if (s.format != PageFormat::kPdf && pages_ > 0) {
     return Failure{"an SVG or PNG picture holds one page"};
   }
-  cairo_save(s.cr);
-  DrawPage(s.cr, s.fonts, s.width, s.height, page);
-  cairo_restore(s.cr);
-  if (s.format == PageFormat::kPdf) cairo_show_page(s.cr);
-  ++pages_;
+  const bool pdf = s.format == PageFormat::kPdf;
+  std::optional<Page> next = page;
+  // A PDF page whose whole tables run over goes on to further pages.
+  while (next) {
+    cairo_save(s.cr);
+    next = DrawPage(s.cr, s.fonts, s.width, s.height, *next, pdf);
+    cairo_restore(s.cr);
+    if (pdf) cairo_show_page(s.cr);
+    ++pages_;
+  }
   return s.Status();
 }
 

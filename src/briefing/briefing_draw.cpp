@@ -242,7 +242,7 @@ void TargetMark(cairo_t* cr, double x, double y, double radius) {
 // A track through named points: the line, an arrow on each leg in the
 // direction of flight, and the names where they find room.
 void DrawTrack(cairo_t* cr, Pen& pen, const View& view, const std::vector<Waypoint>& track,
-               Placement& labels) {
+               Placement& labels, bool named = true) {
   if (track.empty()) return;
   cairo_set_source_rgb(cr, 0.75, 0.0, 0.75);
   cairo_set_line_width(cr, 1.3);
@@ -262,6 +262,7 @@ void DrawTrack(cairo_t* cr, Pen& pen, const View& view, const std::vector<Waypoi
     cairo_fill(cr);
     labels.Block({x - 2.5, y - 2.5, 5, 5});
   }
+  if (!named) return;
   const double size = 6.5;
   pen.Use(size, true);
   for (const Waypoint& w : track) {
@@ -292,13 +293,15 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
   const Rect frame = view.Of(b);
 
   // The shaded quarter, then the quarter lines and letters under the frame.
-  const double midLat = (b.north + b.south) / 2, midLon = (b.west + b.east) / 2;
-  const double midX = view.X(midLon), midY = view.Y(midLat);
+  // They are the grid cell's, which may lie inside a larger box.
+  const GeoBox& g = cell.grid ? *cell.grid : b;
+  const Rect grid = view.Of(g);
+  const double midX = view.X((g.west + g.east) / 2), midY = view.Y((g.north + g.south) / 2);
   if (cell.quarter) {
     const int q = *cell.quarter - 'A';
     if (q >= 0 && q < 4) {
       cairo_set_source_rgb(cr, 1.0, 0.96, 0.75);
-      cairo_rectangle(cr, q % 2 ? midX : frame.x, q / 2 ? midY : frame.y, frame.w / 2, frame.h / 2);
+      cairo_rectangle(cr, q % 2 ? midX : grid.x, q / 2 ? midY : grid.y, grid.w / 2, grid.h / 2);
       cairo_fill(cr);
     }
   }
@@ -306,30 +309,19 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
   cairo_set_line_width(cr, 0.8);
   const double dash[] = {4, 3};
   cairo_set_dash(cr, dash, 2, 0);
-  cairo_move_to(cr, midX, frame.y);
-  cairo_line_to(cr, midX, frame.y + frame.h);
-  cairo_move_to(cr, frame.x, midY);
-  cairo_line_to(cr, frame.x + frame.w, midY);
+  cairo_move_to(cr, midX, grid.y);
+  cairo_line_to(cr, midX, grid.y + grid.h);
+  cairo_move_to(cr, grid.x, midY);
+  cairo_line_to(cr, grid.x + grid.w, midY);
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
-  Placement labels(area);
-  {
-    const double size = std::clamp(frame.h / 10, 8.0, 22.0);
-    pen.Use(size, true);
-    Grey(cr, 0.72);
-    const char* letters[] = {"A", "B", "C", "D"};
-    for (int q = 0; q < 4; ++q) {
-      // In the quarter's outer corner, clear of its centre (where a
-      // quarter's target lies) and of the ticks.
-      const double w = pen.Width(letters[q]), h = LabelHeight(size);
-      const double inset = 10;
-      const Rect r{q % 2 ? frame.x + frame.w - inset - w : frame.x + inset,
-                   q / 2 ? frame.y + frame.h - inset - h : frame.y + inset, w, h};
-      Label(pen, r, size, letters[q]);
-      labels.Block(r);
-    }
+  if (cell.grid) {
+    Grey(cr, 0.3);
+    cairo_set_line_width(cr, 1.2);
+    cairo_rectangle(cr, grid.x, grid.y, grid.w, grid.h);
+    cairo_stroke(cr);
   }
-
+  Placement labels(area);
   // The frame and a tick each minute, longer each five.
   Colour(cr, kFrameRgb);
   cairo_set_line_width(cr, 1.44);
@@ -372,7 +364,38 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
     }
   }
 
+  // The target's mark keeps its place free of names.
+  if (cell.target) {
+    labels.Block({view.X(cell.target->lon) - 9, view.Y(cell.target->lat) - 9, 18, 18});
+  }
   DrawTrack(cr, pen, view, cell.track, labels);
+  // The quarter letters after the track's names, in a free corner of
+  // their quarter: the outer one, clear of its centre (where a quarter's
+  // target lies) and of the ticks, when the track leaves it free.
+  {
+    const double size = std::clamp(grid.h / 10, 8.0, 22.0);
+    pen.Use(size, true);
+    Grey(cr, 0.72);
+    const char* letters[] = {"A", "B", "C", "D"};
+    for (int q = 0; q < 4; ++q) {
+      const double w = pen.Width(letters[q]), h = LabelHeight(size);
+      const double inset = 10;
+      const double outerX = q % 2 ? grid.x + grid.w - inset - w : grid.x + inset;
+      const double innerX = q % 2 ? midX + inset : midX - inset - w;
+      const double outerY = q / 2 ? grid.y + grid.h - inset - h : grid.y + inset;
+      const double innerY = q / 2 ? midY + inset : midY - inset - h;
+      Rect at{outerX, outerY, w, h};
+      for (const Rect& r : {Rect{outerX, outerY, w, h}, Rect{innerX, outerY, w, h},
+                            Rect{outerX, innerY, w, h}, Rect{innerX, innerY, w, h}}) {
+        if (labels.Free(r)) {
+          at = r;
+          break;
+        }
+      }
+      Label(pen, at, size, letters[q]);
+      labels.Block(at);
+    }
+  }
   if (cell.target) TargetMark(cr, view.X(cell.target->lon), view.Y(cell.target->lat), 5);
 }
 
@@ -430,6 +453,7 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
   }
 
   Placement labels(inner);
+  DrawTrack(cr, pen, view, map.track, labels, false);
   // Station lines first, under every mark.
   const double tx = map.target ? view.X(map.target->lon) : 0;
   const double ty = map.target ? view.Y(map.target->lat) : 0;
@@ -563,8 +587,11 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
 
 // A table from `y` down to at most `limit`; the rows that do not fit are
 // counted in a last line. Returns the y below it.
+// `shown` gets the count of rows drawn; `continues` words the last line for
+// rows that a next page takes.
 double DrawTable(cairo_t* cr, Pen& pen, const Table& table, double x, double y, double width,
-                 double limit) {
+                 double limit, bool continues, std::size_t& shown) {
+  shown = table.rows.size();
   const double size = kTableSize;
   const double line = size * 1.3;
   const double pad = 6;
@@ -660,8 +687,10 @@ double DrawTable(cairo_t* cr, Pen& pen, const Table& table, double x, double y, 
       pen.Use(size, false);
       Grey(cr, 0.3);
       const std::string more =
-          "and " + std::to_string(table.rows.size() - r) + " more not shown on this page";
+          "and " + std::to_string(table.rows.size() - r) +
+          (continues ? " more on the next page" : " more not shown on this page");
       pen.Show(x + pad / 2, y + size, pen.Cut(more, width - pad));
+      shown = r;
       return y + line;
     }
     if (r % 2 == 1) {
@@ -678,7 +707,8 @@ double DrawTable(cairo_t* cr, Pen& pen, const Table& table, double x, double y, 
 
 }  // namespace
 
-void DrawPage(cairo_t* cr, const Fonts& fonts, double width, double height, const Page& page) {
+std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, double height,
+                             const Page& page, bool morePages) {
   Pen pen(cr, fonts);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -744,9 +774,19 @@ void DrawPage(cairo_t* cr, const Fonts& fonts, double width, double height, cons
   }
 
   const double limit = footerTop - 4;
+  // What a next page takes: the rows of whole tables left over, and the
+  // tables that found no room.
+  Page rest;
+  rest.title = page.title + " (continued)";
+  rest.footer = page.footer;
   for (const Table& table : page.tables) {
+    const bool continues = morePages && table.whole;
     // A table needs room for its title, header and a row.
     if (y + 9 * 1.45 + 3 * kTableSize * 1.3 + 2 > limit) {
+      if (morePages) {
+        rest.tables.push_back(table);
+        continue;
+      }
       pen.Use(kTableSize, false);
       Grey(cr, 0.3);
       pen.Show(x, std::min(y + kTableSize, limit),
@@ -754,8 +794,18 @@ void DrawPage(cairo_t* cr, const Fonts& fonts, double width, double height, cons
       y += kTableSize * 1.3;
       continue;
     }
-    y = DrawTable(cr, pen, table, x, y, w, limit) + kGap * 0.75;
+    std::size_t shown = 0;
+    y = DrawTable(cr, pen, table, x, y, w, limit, continues, shown) + kGap * 0.75;
+    // A row taller than a page would come back for ever: it is cut.
+    if (continues && shown < table.rows.size() && shown > 0) {
+      Table more = table;
+      more.title += " (continued)";
+      more.rows.erase(more.rows.begin(), more.rows.begin() + static_cast<std::ptrdiff_t>(shown));
+      rest.tables.push_back(std::move(more));
+    }
   }
+  if (rest.tables.empty()) return std::nullopt;
+  return rest;
 }
 
 }  // namespace kalderun::briefing

@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <optional>
+
 #include "briefing/briefing_font.h"
 #include "briefing/briefing_page.h"
 
@@ -15,6 +17,10 @@ namespace kalderun::briefing {
 inline constexpr double kFrameRgb[3] = {0.0, 0.2, 0.6};
 inline constexpr double kTargetRgb[3] = {1.0, 0.0, 0.0};
 
-void DrawPage(cairo_t* cr, const Fonts& fonts, double width, double height, const Page& page);
+// With `morePages` the rows of a `whole` table that do not fit, and the
+// tables that found no room at all, are given back as a page to draw next;
+// without it they are counted on the page.
+std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, double height,
+                             const Page& page, bool morePages);
 
 }  // namespace kalderun::briefing

@@ -6,6 +6,15 @@
 #include <cstring>
 #include <string>
 
+// Fontconfig keeps what it read of the font files for the life of the
+// process (cairo's font faces hold it, and nothing gives it back before
+// exit); LeakSanitizer is told that this is not a leak of ours.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace kalderun::briefing {
 
 namespace {

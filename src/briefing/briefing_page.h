@@ -32,7 +32,8 @@ struct Waypoint {
 // The cell drawn to scale: a minute of latitude and of longitude at their
 // true ratio, a tick each minute, the quarter lines and letters A-D.
 struct CellDrawing {
-  GeoBox box;
+  GeoBox box;                      // what the drawing shows
+  std::optional<GeoBox> grid;      // the cell whose quarters are drawn, inside box; none: box
   std::optional<char> quarter;     // the quarter to shade, 'A'..'D'
   std::optional<GeoPoint> target;  // marked with a red cross in a ring
   std::vector<Waypoint> track;     // a pattern flown through the cell, in order
@@ -65,6 +66,7 @@ struct LocatorMap {
   std::vector<MapStation> stations;
   std::vector<MapAirport> airports;
   std::vector<std::vector<GeoPoint>> outlines;  // areas drawn as closed lines
+  std::vector<Waypoint> track;                  // a pattern or route, drawn open
 };
 
 struct Table {
@@ -72,6 +74,7 @@ struct Table {
   std::vector<std::string> columns;
   std::vector<std::vector<std::string>> rows;  // a cell's text wraps in its column
   std::string empty;                           // shown in place of the rows when there are none
+  bool whole = false;                          // every row, on further pages of a PDF when needed
 };
 
 struct Page {

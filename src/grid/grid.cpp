@@ -46,9 +46,8 @@ const std::array<SectionalChart, kChartCount> SectionalCharts = {{
 
 namespace {
 
-// A cell is a quarter degree each way.
-constexpr Real kCellDegrees = 0.25;
 constexpr int kCellsPerDegree = 4;
+constexpr int kQuartersPerDegree = 8;
 // Mark position: minutes of latitude are drawing lines; longitude takes
 // 780 characters to 7 degrees (the product by 780 first, then the division).
 constexpr int kLinesPerDegree = 60;
@@ -121,6 +120,44 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
     return where;
   }
   return std::nullopt;
+}
+
+CellEdges ChartCellEdges(const SectionalChart& chart, int rowIndex, int columnIndex) {
+  CellEdges cell;
+  cell.north = chart.NorthLat - rowIndex * kCellDegrees;
+  cell.south = cell.north - kCellDegrees;
+  cell.west = chart.WestLon - columnIndex * kCellDegrees;
+  cell.east = cell.west - kCellDegrees;
+  return cell;
+}
+
+std::optional<CellEdges> GridNumberEdges(const SectionalChart& chart, int gridNumber) {
+  if (gridNumber < 1 || gridNumber > chart.Columns * chart.Rows) return std::nullopt;
+  return ChartCellEdges(chart, (gridNumber - 1) / chart.Columns, (gridNumber - 1) % chart.Columns);
+}
+
+CellEdges QuarterEdges(const CellEdges& cell, char quarter) {
+  if (quarter < 'A' || quarter > 'D') return cell;
+  const int q = quarter - 'A';
+  const Real half = kCellDegrees / 2;
+  CellEdges edges = cell;
+  if (q / 2 == 0) {
+    edges.south = cell.north - half;
+  } else {
+    edges.north = cell.north - half;
+  }
+  if (q % 2 == 0) {
+    edges.east = cell.west - half;
+  } else {
+    edges.west = cell.west - half;
+  }
+  return edges;
+}
+
+char QuarterOf(const SectionalChart& chart, Real lat, Real lon) {
+  const std::int64_t down = Round(Int((chart.NorthLat - lat) * kQuartersPerDegree));
+  const std::int64_t across = Round(Int((chart.WestLon - lon) * kQuartersPerDegree));
+  return static_cast<char>('A' + 2 * (down % 2) + across % 2);
 }
 
 namespace {

@@ -55,6 +55,32 @@ struct GridLocation {
 // nullopt when no chart contains the target.
 std::optional<GridLocation> FindGrid(Real lat, Real lon);
 
+// A cell is a quarter degree of latitude by a quarter degree of longitude;
+// its quarters an eighth each way.
+inline constexpr Real kCellDegrees = 0.25;
+
+// The edges of a cell or of a quarter, degrees, longitudes west positive as
+// the chart table counts them (west > east).
+struct CellEdges {
+  Real north = 0;
+  Real south = 0;
+  Real west = 0;
+  Real east = 0;
+};
+// The cell of a chart at a row and column index (from 0 at its north and
+// west edges).
+CellEdges ChartCellEdges(const SectionalChart& chart, int rowIndex, int columnIndex);
+// The cell of grid number 1 .. Columns x Rows of a chart; nullopt for any
+// other number.
+std::optional<CellEdges> GridNumberEdges(const SectionalChart& chart, int gridNumber);
+// Quarter A (north-west), B (north-east), C (south-west) or D (south-east)
+// of a cell; any other letter gives the cell itself.
+CellEdges QuarterEdges(const CellEdges& cell, char quarter);
+// The quarter of a chart's cell that holds a point of the chart, counted
+// from the chart's edges as the cell index is (a quarter holds its north
+// and west edges).
+char QuarterOf(const SectionalChart& chart, Real lat, Real lon);
+
 // The cell drawing: one line a minute of latitude (15 inside the frame),
 // one character 7/780 degree of longitude.
 inline constexpr int kDrawingLines = 17;

@@ -1,5 +1,6 @@
 #include "locate/earth.h"
 
+#include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>
 
@@ -49,7 +50,46 @@ const GeographicLib::Geodesic& Sphere() {
   return sphere;
 }
 
+// WGS84 by GeographicLib's geodesics; a box's area by the authalic
+// latitudes, exact on the ellipsoid.
+class Wgs84Measure final : public EarthMeasure {
+ public:
+  explicit Wgs84Measure(double metres) : metres_(metres) {}
+  GeoLeg Inverse(GeoPoint from, GeoPoint to) const override {
+    double s12 = 0, azi1 = 0, azi2 = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(from.lat, from.lon, to.lat, to.lon, s12, azi1, azi2);
+    return GeoLeg{s12 / metres_, s12 > 0 ? WrapCourse(azi1) : 0};
+  }
+  GeoPoint Direct(GeoPoint from, double course, double distance) const override {
+    GeoPoint to;
+    GeographicLib::Geodesic::WGS84().Direct(from.lat, from.lon, course, distance * metres_, to.lat,
+                                            to.lon);
+    to.lon = WrapLongitude(to.lon);
+    return to;
+  }
+  double ParallelUnitsPerDegree(double lat) const override {
+    return GeographicLib::Ellipsoid::WGS84().CircleRadius(lat) * kPi / 180 / metres_;
+  }
+  double BoxArea(double north, double south, double west, double east) const override {
+    const GeographicLib::Ellipsoid& e = GeographicLib::Ellipsoid::WGS84();
+    const double rad = kPi / 180;
+    const double sinN = std::sin(e.AuthalicLatitude(north) * rad);
+    const double sinS = std::sin(e.AuthalicLatitude(south) * rad);
+    // The whole surface is 4 pi R^2 of the authalic sphere.
+    return e.Area() / (4 * kPi) * (east - west) * rad * (sinN - sinS) / (metres_ * metres_);
+  }
+  double UnitsPerNauticalMile() const override { return kMetresPerNauticalMile / metres_; }
+
+ private:
+  double metres_;
+};
+
 }  // namespace
+
+std::unique_ptr<EarthMeasure> MeasureOf(const EarthModel& model) {
+  if (model.wgs84) return std::make_unique<Wgs84Measure>(model.units.metres);
+  return std::make_unique<SphereMeasure>(model.units.unitsPerDegree);
+}
 
 Leg StationToTarget(const EarthModel& model, double stationLat, double stationLon, double targetLat,
                     double targetLon) {

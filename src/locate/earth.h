@@ -5,8 +5,10 @@
 // positive.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "calc/earth_measure.h"
 #include "geodesy/geodesy.h"
 
 namespace kalderun::locate {
@@ -51,6 +53,10 @@ void Destination(const EarthModel& model, double lat, double lon, double bearing
 // positions, between two points `distance` units apart on the model's
 // earth: a search for points within `distance` over this arc misses none.
 double ArcBound(const EarthModel& model, double distance);
+
+// The model's measures for the search plans: the calculations' sphere of
+// unitsPerDegree, or WGS84 by GeographicLib, in the model's unit.
+std::unique_ptr<EarthMeasure> MeasureOf(const EarthModel& model);
 
 // A whole-degree bearing 1..360 (north is 360), half away from zero.
 int WholeBearing(double degrees);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "briefing/briefing_document.h"
+#include "locate/command.h"
 #include "locate/locate_data.h"
 #include "locate/options.h"
 #include "locate/sheet.h"
@@ -55,18 +56,6 @@ class Writer {
   bool closed_ = false;
   int error_ = 0;
 };
-
-// False, with errno, when not all of it was written.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // Lines of a descriptor, without their line ends (LF, or CR LF) and the
 // input's leading byte order mark. Before it waits for more input it calls
@@ -125,17 +114,6 @@ bool Skipped(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
-briefing::PageFormat PageFormatOf(Format format) {
-  switch (format) {
-    case Format::kSvg:
-      return briefing::PageFormat::kSvg;
-    case Format::kPng:
-      return briefing::PageFormat::kPng;
-    default:
-      return briefing::PageFormat::kPdf;
-  }
-}
-
 class Run {
  public:
   Run(const LocateOptions& options, const Locator& locator, int out, int err)
@@ -150,7 +128,7 @@ class Run {
     // only shows that the font is there, and writes nowhere.
     const bool trial = options_.outputDir.has_value();
     Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
-        PageFormatOf(options_.format), Paper(), [this, trial](std::string_view bytes) {
+        PageFormatOf(options_.format), PaperOf(Shared()), [this, trial](std::string_view bytes) {
           if (trial) return true;
           out_.Buffer().append(bytes);
           return out_.FlushIfFull();
@@ -159,7 +137,12 @@ class Run {
       WriteAll(err_, "kalderun locate: cannot draw the sheet: " + document.reason() + "\n");
       return false;
     }
-    if (trial) return MakeFolder();
+    if (trial) {
+      std::string why;
+      if (MakeSheetFolder(*options_.outputDir, why)) return true;
+      WriteAll(err_, "kalderun locate: " + why + "\n");
+      return false;
+    }
     document_ = std::move(*document);
     return true;
   }
@@ -212,23 +195,13 @@ class Run {
   Writer& out() { return out_; }
 
  private:
-  briefing::Paper Paper() const {
-    return options_.a4 ? briefing::Paper::kA4 : briefing::Paper::kLetter;
-  }
-
-  bool MakeFolder() {
-    const std::string& dir = *options_.outputDir;
-    struct stat status {};
-    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-      WriteAll(err_, "kalderun locate: cannot make the folder " + dir + ": " +
-                         std::strerror(errno) + "\n");
-      return false;
-    }
-    if (::stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-      WriteAll(err_, "kalderun locate: " + dir + " is not a folder\n");
-      return false;
-    }
-    return true;
+  // The sheet's options as the other commands give them.
+  SharedOptions Shared() const {
+    SharedOptions shared;
+    shared.format = options_.format;
+    shared.a4 = options_.a4;
+    shared.outputDir = options_.outputDir;
+    return shared;
   }
 
   // One target's page: onto the document on standard output (a PDF takes
@@ -251,22 +224,9 @@ class Run {
     if (!outcome.answer) return true;
     const std::string path =
         *options_.outputDir + "/" + SheetFileName(targets_, outcome, options_.format);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      WriteAll(err_, "kalderun locate: cannot write " + path + ": " + std::strerror(errno) + "\n");
-      failed_ = true;
-      return true;
-    }
-    Result<std::unique_ptr<briefing::Document>> document =
-        briefing::Document::Open(PageFormatOf(options_.format), Paper(),
-                                 [fd](std::string_view bytes) { return WriteAll(fd, bytes); });
-    Result<Done> done =
-        document ? (*document)->Add(SheetPage(outcome, locator_)) : Failure{document.reason()};
-    if (done) done = (*document)->Close();
-    const bool closed = ::close(fd) == 0;
-    if (!done || !closed) {
-      WriteAll(err_, "kalderun locate: cannot write " + path + ": " +
-                         (done ? std::string(std::strerror(errno)) : done.reason()) + "\n");
+    const Result<Done> done = WriteSheetFile(path, Shared(), SheetPage(outcome, locator_));
+    if (!done) {
+      WriteAll(err_, "kalderun locate: cannot write " + path + ": " + done.reason() + "\n");
       failed_ = true;
       return true;
     }
@@ -328,17 +288,9 @@ int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
     }
   } closer{inputFd, inputFd != in};
 
-  std::string looked;
-  const std::optional<DataLocation> where = FindNavigationData(options->data, looked);
-  if (!where) {
-    WriteAll(err, "kalderun locate: no navigation data found; looked in " + looked + "\n");
-    return kExitNoData;
-  }
-  std::optional<Locator> locator;
-  try {
-    locator.emplace(LoadNavigationData(*where), options->settings);
-  } catch (const DataError& e) {
-    WriteAll(err, std::string("kalderun locate: ") + e.what() + "\n");
+  std::optional<Locator> locator = LoadLocator(options->data, options->settings, why);
+  if (!locator) {
+    WriteAll(err, "kalderun locate: " + why + "\n");
     return kExitNoData;
   }
 

@@ -5,14 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace kalderun::locate {
+#include "locate/command.h"
 
-// The exit codes.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitTargetFailed = 1;  // some target could not be read
-inline constexpr int kExitUsage = 2;         // bad command line
-inline constexpr int kExitNoData = 3;        // no navigation data found or readable
-inline constexpr int kExitNoSheet = 4;       // the sheet cannot be drawn (font, output folder)
+namespace kalderun::locate {
 
 // Runs the command with the words after "locate", reading from `in` and
 // writing to `out` and `err` (file descriptors). Standard output closed by

@@ -89,15 +89,12 @@ std::optional<GridCell> FindCell(double lat, double lon) {
   if (!where) return std::nullopt;
   GridCell cell;
   cell.chart = &SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
-  // Eighths of a degree from the chart's edges, taken as the cell index is
-  // (a quarter holds its north and west edges too).
-  const std::int64_t eighthDown = Round(Int((cell.chart->NorthLat - lat) * 8));
-  const std::int64_t eighthAcross = Round(Int((cell.chart->WestLon - west) * 8));
-  cell.quarter = static_cast<char>('A' + 2 * (eighthDown % 2) + eighthAcross % 2);
-  cell.north = where->cellNorth;
-  cell.south = where->cellNorth - 0.25;
-  cell.west = -where->cellWest;
-  cell.east = -(where->cellWest - 0.25);
+  cell.quarter = QuarterOf(*cell.chart, lat, west);
+  const CellEdges edges = ChartCellEdges(*cell.chart, where->rowIndex, where->columnIndex);
+  cell.north = edges.north;
+  cell.south = edges.south;
+  cell.west = -edges.west;
+  cell.east = -edges.east;
   cell.location = std::move(*where);
   return cell;
 }

@@ -3,12 +3,20 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "base/base.h"
 
 namespace kalderun::locate {
 
 namespace {
+
+bool StartsAsNumber(const std::string& word) {
+  return word.size() > 1 && word[0] == '-' &&
+         ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+}
+
+}  // namespace
 
 bool WholeNumber(const std::string& text, std::size_t& value) {
   const char* end = text.data() + text.size();
@@ -22,21 +30,33 @@ bool NonNegative(const std::string& text, double& value) {
   return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0;
 }
 
-bool StartsAsNumber(const std::string& word) {
-  return word.size() > 1 && word[0] == '-' &&
-         ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+bool OptionArg::Flag() {
+  if (value_) why_ = name_ + " takes no value";
+  return !value_;
 }
 
-}  // namespace
+const std::string* OptionArg::Value() {
+  if (value_) return &*value_;
+  if (next_ >= args_.size()) {
+    why_ = name_ + " needs a value";
+    return nullptr;
+  }
+  value_ = args_[next_++];
+  return &*value_;
+}
 
-std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
-                                                std::string& why) {
-  LocateOptions options;
+OptionResult OptionArg::Bad(const std::string& what) {
+  why_ = "bad value for " + name_ + ": '" + value_.value_or("") + "' (" + what + ")";
+  return OptionResult::kFailed;
+}
+
+bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>& words,
+                 std::string& why, const std::function<OptionResult(OptionArg&)>& each) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-' || StartsAsNumber(arg)) {
-      options.words.push_back(arg);
+      words.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -49,104 +69,127 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    const auto flag = [&]() {
-      if (value) why = name + " takes no value";
-      return !value;
-    };
-    const auto take = [&]() -> bool {
-      if (value) return true;
-      if (i + 1 >= args.size()) {
-        why = name + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    const auto bad = [&](const std::string& what) {
-      why = "bad value for " + name + ": '" + *value + "' (" + what + ")";
-      return std::nullopt;
-    };
-    if (name == "--help" || name == "-h") {
-      if (!flag()) return std::nullopt;
-      options.help = true;
-    } else if (name == "--wgs84") {
-      if (!flag()) return std::nullopt;
-      options.settings.model.wgs84 = true;
-    } else if (name == "--units") {
-      if (!take()) return std::nullopt;
-      const std::string unit = UpperStr(*value);
-      if (unit == "NM") {
-        options.settings.model.units = kNauticalMiles;
-      } else if (unit == "SM") {
-        options.settings.model.units = kStatuteMiles;
-      } else if (unit == "KM") {
-        options.settings.model.units = kKilometres;
-      } else {
-        return bad("nm, sm or km");
-      }
-    } else if (name == "--radius") {
-      if (!take()) return std::nullopt;
+    OptionArg option(std::move(name), std::move(value), args, i + 1, why);
+    const OptionResult result = each(option);
+    if (result == OptionResult::kUnknown) why = "unknown option " + option.name();
+    if (result != OptionResult::kTaken) return false;
+    i = option.next() - 1;
+  }
+  return true;
+}
+
+bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {
+  if (shared.outputDir && !IsPicture(shared.format)) {
+    why = "--output is for --format pdf, svg or png";
+    return false;
+  }
+  return true;
+}
+
+OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
+  const std::string& name = arg.name();
+  if (name == "--help" || name == "-h") {
+    if (!arg.Flag()) return OptionResult::kFailed;
+    shared.help = true;
+  } else if (name == "--wgs84") {
+    if (!arg.Flag()) return OptionResult::kFailed;
+    shared.model.wgs84 = true;
+  } else if (name == "--units") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    const std::string unit = UpperStr(*value);
+    if (unit == "NM") {
+      shared.model.units = kNauticalMiles;
+    } else if (unit == "SM") {
+      shared.model.units = kStatuteMiles;
+    } else if (unit == "KM") {
+      shared.model.units = kKilometres;
+    } else {
+      return arg.Bad("nm, sm or km");
+    }
+  } else if (name == "--format") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    if (*value == "text") {
+      shared.format = Format::kText;
+    } else if (*value == "json") {
+      shared.format = Format::kJson;
+    } else if (*value == "csv") {
+      shared.format = Format::kCsv;
+    } else if (*value == "pdf") {
+      shared.format = Format::kPdf;
+    } else if (*value == "svg") {
+      shared.format = Format::kSvg;
+    } else if (*value == "png") {
+      shared.format = Format::kPng;
+    } else {
+      return arg.Bad("text, json, csv, pdf, svg or png");
+    }
+  } else if (name == "--paper") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    const std::string paper = UpperStr(*value);
+    if (paper == "LETTER") {
+      shared.a4 = false;
+    } else if (paper == "A4") {
+      shared.a4 = true;
+    } else {
+      return arg.Bad("letter or a4");
+    }
+  } else if (name == "--output") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    if (value->empty()) return arg.Bad("a folder");
+    shared.outputDir = *value;
+  } else if (name == "--data") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    shared.data = *value;
+  } else {
+    return OptionResult::kUnknown;
+  }
+  return OptionResult::kTaken;
+}
+
+std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
+                                                std::string& why) {
+  LocateOptions options;
+  SharedOptions shared;
+  const bool scanned = ScanOptions(args, options.words, why, [&](OptionArg& arg) {
+    const OptionResult common = SharedOption(arg, shared);
+    if (common != OptionResult::kUnknown) return common;
+    const std::string& name = arg.name();
+    if (name != "--radius" && name != "--stations" && name != "--airports" && name != "--input") {
+      return OptionResult::kUnknown;
+    }
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    if (name == "--radius") {
       if (!NonNegative(*value, options.settings.radius))
-        return bad("a decimal number, 0 or more, such as 25 or 2.5");
+        return arg.Bad("a decimal number, 0 or more, such as 25 or 2.5");
     } else if (name == "--stations") {
-      if (!take()) return std::nullopt;
       if (!WholeNumber(*value, options.settings.stations) ||
           options.settings.stations > kMostStations) {
-        return bad("a whole number, at most " + std::to_string(kMostStations));
+        return arg.Bad("a whole number, at most " + std::to_string(kMostStations));
       }
     } else if (name == "--airports") {
-      if (!take()) return std::nullopt;
       std::size_t most = 0;
-      if (!WholeNumber(*value, most)) return bad("a whole number");
+      if (!WholeNumber(*value, most)) return arg.Bad("a whole number");
       options.settings.airports = most;
-    } else if (name == "--format") {
-      if (!take()) return std::nullopt;
-      if (*value == "text") {
-        options.format = Format::kText;
-      } else if (*value == "json") {
-        options.format = Format::kJson;
-      } else if (*value == "csv") {
-        options.format = Format::kCsv;
-      } else if (*value == "pdf") {
-        options.format = Format::kPdf;
-      } else if (*value == "svg") {
-        options.format = Format::kSvg;
-      } else if (*value == "png") {
-        options.format = Format::kPng;
-      } else {
-        return bad("text, json, csv, pdf, svg or png");
-      }
-    } else if (name == "--paper") {
-      if (!take()) return std::nullopt;
-      const std::string paper = UpperStr(*value);
-      if (paper == "LETTER") {
-        options.a4 = false;
-      } else if (paper == "A4") {
-        options.a4 = true;
-      } else {
-        return bad("letter or a4");
-      }
-    } else if (name == "--output") {
-      if (!take()) return std::nullopt;
-      if (value->empty()) return bad("a folder");
-      options.outputDir = *value;
-    } else if (name == "--data") {
-      if (!take()) return std::nullopt;
-      options.data = *value;
-    } else if (name == "--input") {
-      if (!take()) return std::nullopt;
-      options.input = *value;
     } else {
-      why = "unknown option " + name;
-      return std::nullopt;
+      options.input = *value;
     }
-  }
+    return OptionResult::kTaken;
+  });
+  if (!scanned || !SheetOptionsAgree(shared, why)) return std::nullopt;
+  options.settings.model = shared.model;
+  options.format = shared.format;
+  options.data = shared.data;
+  options.help = shared.help;
+  options.a4 = shared.a4;
+  options.outputDir = shared.outputDir;
   const bool readTargets =
       options.words.empty() || (options.words.size() == 1 && options.words[0] == "-");
-  if (options.outputDir && !IsPicture(options.format)) {
-    why = "--output is for --format pdf, svg or png";
-    return std::nullopt;
-  }
   if (options.input && !readTargets) {
     why = "a target and --input together";
     return std::nullopt;

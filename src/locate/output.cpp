@@ -19,48 +19,7 @@ std::string WithDegreeSign(std::string dms) {
   return dms;
 }
 
-// The shortest text that reads back as the same number.
-std::string Shortest(double x) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
-
-const char* ModelName(const EarthModel& model) {
-  return model.wgs84 ? "wgs84" : "sphere";
-}
-
 // ---- JSON.
-
-class JsonObject {
- public:
-  explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
-  void Close() { out_ += '}'; }
-
-  JsonObject& Key(const char* key) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    out_ += '"';
-    out_ += key;
-    out_ += "\":";
-    return *this;
-  }
-  void String(std::string_view s) { AppendJsonString(out_, s); }
-  void Maybe(const std::optional<std::string>& s) {
-    if (s) {
-      String(*s);
-    } else {
-      Null();
-    }
-  }
-  void Raw(std::string_view s) { out_ += s; }
-  void Int(long long v) { out_ += std::to_string(v); }
-  void Null() { out_ += "null"; }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-};
 
 void JsonStations(std::string& out, const Answer& answer, const NavigationData& data) {
   out += '[';
@@ -164,43 +123,6 @@ void AppendJson(const Outcome& outcome, const Locator& locator, std::string& out
 }
 
 // ---- CSV.
-
-void CsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-class CsvRow {
- public:
-  explicit CsvRow(std::string& out) : out_(out) {}
-  CsvRow& operator<<(std::string_view field) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    CsvField(out_, field);
-    return *this;
-  }
-  CsvRow& Maybe(const std::optional<std::string>& field) {
-    return *this << (field ? std::string_view(*field) : std::string_view());
-  }
-  // Empty fields up to a count.
-  CsvRow& Empty(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) *this << std::string_view();
-    return *this;
-  }
-  void End() { out_ += '\n'; }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-};
 
 constexpr const char* kCsvScalars[] = {
     "input",       "line", "lat",   "lon",     "lat_dms",    "lon_dms",    "chart",
@@ -358,19 +280,42 @@ std::size_t Utf8Length(std::string_view s) {
 
 }  // namespace
 
+std::string Fixed(double x, int decimals) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Shortest(double x) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+const char* ModelName(const EarthModel& model) {
+  return model.wgs84 ? "wgs84" : "sphere";
+}
+
+void CsvField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 std::string LatitudeDms(double lat) {
   return WithDegreeSign(DMS::Encode(lat, DMS::SECOND, 1, DMS::LATITUDE));
 }
 
 std::string LongitudeDms(double lon) {
   return WithDegreeSign(DMS::Encode(lon, DMS::SECOND, 1, DMS::LONGITUDE));
-}
-
-std::string Fixed(double x, int decimals) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
 }
 
 std::optional<int> RadialOf(const Station& station, const Leg& leg) {

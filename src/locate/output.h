@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "locate/locator.h"
 
@@ -33,12 +34,16 @@ std::string CsvHeader(const LocateSettings& settings);
 // Appends one target's record, line ends included.
 void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator, std::string& out);
 
+// A number with a fixed count of decimals ("41.666667").
+std::string Fixed(double x, int decimals);
+// The shortest text that reads back as the same number.
+std::string Shortest(double x);
+// "sphere" or "wgs84".
+const char* ModelName(const EarthModel& model);
+
 // Degrees as 41°40'00.0"N and 087°50'00.0"W.
 std::string LatitudeDms(double lat);
 std::string LongitudeDms(double lon);
-
-// x with `decimals` digits after the point ("41.666700").
-std::string Fixed(double x, int decimals);
 
 // The station's magnetic radial on which the target lies, by the station's
 // own variation; nullopt when the data give none.
@@ -54,5 +59,64 @@ std::string Tenths(double distance);
 // `text` as a JSON string, quotes included; bytes that are not UTF-8 become
 // U+FFFD so that the line stays valid JSON.
 void AppendJsonString(std::string& out, std::string_view text);
+
+// A JSON object written as its keys come: Key, then one value.
+class JsonObject {
+ public:
+  explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+  void Close() { out_ += '}'; }
+
+  JsonObject& Key(const char* key) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += key;
+    out_ += "\":";
+    return *this;
+  }
+  void String(std::string_view s) { AppendJsonString(out_, s); }
+  void Maybe(const std::optional<std::string>& s) {
+    if (s) {
+      String(*s);
+    } else {
+      Null();
+    }
+  }
+  void Raw(std::string_view s) { out_ += s; }
+  void Int(long long v) { out_ += std::to_string(v); }
+  void Null() { out_ += "null"; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+void CsvField(std::string& out, std::string_view field);
+
+// One CSV row, field by field.
+class CsvRow {
+ public:
+  explicit CsvRow(std::string& out) : out_(out) {}
+  CsvRow& operator<<(std::string_view field) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    CsvField(out_, field);
+    return *this;
+  }
+  CsvRow& Maybe(const std::optional<std::string>& field) {
+    return *this << (field ? std::string_view(*field) : std::string_view());
+  }
+  // Empty fields up to a count.
+  CsvRow& Empty(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) *this << std::string_view();
+    return *this;
+  }
+  void End() { out_ += '\n'; }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
 
 }  // namespace kalderun::locate

@@ -1,8 +1,15 @@
 #include "locate/sheet.h"
 
-#include <algorithm>
-#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "locate/command.h"
 #include "locate/earth.h"
 
 namespace kalderun::locate {
@@ -47,10 +54,18 @@ bool Within(const GeoBox& box, const GeoPoint& p) {
   return p.lat <= box.north && p.lat >= box.south && p.lon >= box.west && p.lon <= box.east;
 }
 
-// The grid cells over the box, each labelled by the chart that holds it
-// (none when no chart does); `current` names the page's own by its
-// north-west corner.
-std::vector<briefing::MapCell> CellsOver(const GeoBox& box, double north, double west) {
+briefing::Page ErrorPage(const Outcome& outcome, const Locator& locator) {
+  briefing::Page page;
+  page.title = "Target not read: " + outcome.input;
+  page.subtitle = outcome.error;
+  if (outcome.line) page.subtitle += " (line " + std::to_string(*outcome.line) + ")";
+  page.footer = SheetFooter(locator.Data());
+  return page;
+}
+
+}  // namespace
+
+std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, double west) {
   std::vector<briefing::MapCell> cells;
   const long top = std::lround(std::ceil(box.north / kCellSize - 1e-9));
   const long bottom = std::lround(std::floor(box.south / kCellSize + 1e-9));
@@ -74,17 +89,6 @@ std::vector<briefing::MapCell> CellsOver(const GeoBox& box, double north, double
   }
   return cells;
 }
-
-briefing::Page ErrorPage(const Outcome& outcome, const Locator& locator) {
-  briefing::Page page;
-  page.title = "Target not read: " + outcome.input;
-  page.subtitle = outcome.error;
-  if (outcome.line) page.subtitle += " (line " + std::to_string(*outcome.line) + ")";
-  page.footer = SheetFooter(locator.Data());
-  return page;
-}
-
-}  // namespace
 
 std::vector<std::string> SheetFooter(const NavigationData& data) {
   const auto value = [&](const char* key) -> std::string {
@@ -165,9 +169,9 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   const double pad = 0.04 * std::max(extent.north - extent.south, extent.east - extent.west);
   map.extent = {extent.north + pad, extent.south - pad, extent.west - pad, extent.east + pad};
   // Cells beyond the box too: the map's frame is seldom of its shape.
-  map.cells = CellsOver({map.extent.north + 2 * kCellSize, map.extent.south - 2 * kCellSize,
-                         map.extent.west - 2 * kCellSize, map.extent.east + 2 * kCellSize},
-                        north, west);
+  map.cells = GridCellsOver({map.extent.north + 2 * kCellSize, map.extent.south - 2 * kCellSize,
+                             map.extent.west - 2 * kCellSize, map.extent.east + 2 * kCellSize},
+                            north, west);
   page.map = std::move(map);
 
   // The tables.
@@ -218,6 +222,17 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   return page;
 }
 
+const char* SheetExtension(Format format) {
+  switch (format) {
+    case Format::kSvg:
+      return "svg";
+    case Format::kPng:
+      return "png";
+    default:
+      return "pdf";
+  }
+}
+
 std::string SheetFileName(std::size_t number, const Outcome& outcome, Format format) {
   std::string name = std::to_string(number);
   if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
@@ -232,14 +247,100 @@ std::string SheetFileName(std::size_t number, const Outcome& outcome, Format for
   } else {
     name += "nochart";
   }
+  return name + "." + SheetExtension(format);
+}
+
+briefing::PageFormat PageFormatOf(Format format) {
   switch (format) {
     case Format::kSvg:
-      return name + ".svg";
+      return briefing::PageFormat::kSvg;
     case Format::kPng:
-      return name + ".png";
+      return briefing::PageFormat::kPng;
     default:
-      return name + ".pdf";
+      return briefing::PageFormat::kPdf;
   }
+}
+
+briefing::Paper PaperOf(const SharedOptions& options) {
+  return options.a4 ? briefing::Paper::kA4 : briefing::Paper::kLetter;
+}
+
+bool MakeSheetFolder(const std::string& dir, std::string& why) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    why = "cannot make the folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (::stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    why = dir + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& options,
+                            const briefing::Page& page) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Failure{std::strerror(errno)};
+  Result<std::unique_ptr<briefing::Document>> document =
+      briefing::Document::Open(PageFormatOf(options.format), PaperOf(options),
+                               [fd](std::string_view bytes) { return WriteAll(fd, bytes); });
+  Result<Done> done = document ? (*document)->Add(page) : Failure{document.reason()};
+  if (done) done = (*document)->Close();
+  const int closeError = ::close(fd) == 0 ? 0 : errno;
+  if (done && closeError != 0) return Failure{std::strerror(closeError)};
+  return done;
+}
+
+int WritePages(const SharedOptions& options, const std::vector<briefing::Page>& pages,
+               const std::vector<std::string>& names, int out, int err, const std::string& command,
+               int code) {
+  std::string why;
+  if (options.outputDir) {
+    if (!MakeSheetFolder(*options.outputDir, why)) {
+      WriteAll(err, command + ": " + why + "\n");
+      return kExitNoSheet;
+    }
+    std::string written;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const std::string path =
+          *options.outputDir + "/" + names.at(i) + "." + SheetExtension(options.format);
+      const Result<Done> done = WriteSheetFile(path, options, pages[i]);
+      if (!done) {
+        WriteAll(err, command + ": cannot write " + path + ": " + done.reason() + "\n");
+        return code == kExitOk ? kExitTargetFailed : code;
+      }
+      written += path + "\n";
+    }
+    return WriteAnswer(out, err, command, written, code);
+  }
+  std::string bytes;
+  Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
+      PageFormatOf(options.format), PaperOf(options), [&bytes](std::string_view more) {
+        bytes.append(more);
+        return true;
+      });
+  if (!document) {
+    WriteAll(err, command + ": cannot draw the sheet: " + document.reason() + "\n");
+    return kExitNoSheet;
+  }
+  const std::size_t count = options.format == Format::kPdf ? pages.size() : 1;
+  for (std::size_t i = 0; i < std::min(count, pages.size()); ++i) {
+    if (Result<Done> added = (*document)->Add(pages[i]); !added) {
+      WriteAll(err, command + ": cannot draw the sheet: " + added.reason() + "\n");
+      return kExitNoSheet;
+    }
+  }
+  if (Result<Done> closed = (*document)->Close(); !closed) {
+    WriteAll(err, command + ": cannot draw the sheet: " + closed.reason() + "\n");
+    return kExitNoSheet;
+  }
+  if (pages.size() > count) {
+    WriteAll(err, command + ": the picture shows the first page; " +
+                      std::to_string(pages.size() - count) +
+                      " more left out (--format pdf, or --output DIR for a file each)\n");
+  }
+  return WriteAnswer(out, err, command, bytes, code);
 }
 
 }  // namespace kalderun::locate

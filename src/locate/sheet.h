@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <string>
 
+#include "base/result.h"
+#include "briefing/briefing_document.h"
 #include "briefing/briefing_page.h"
 #include "locate/locator.h"
+#include "locate/options.h"
 #include "locate/output.h"
 
 namespace kalderun::locate {
@@ -24,5 +27,33 @@ std::vector<std::string> SheetFooter(const NavigationData& data);
 // folder: its number and label, letters and digits only ("001-ORD309B.pdf",
 // "002-nochart.png"), so that no target's text can make it a path.
 std::string SheetFileName(std::size_t number, const Outcome& outcome, Format format);
+
+// The grid cells over the box, each labelled by the first chart that holds
+// it (empty on none); the one whose north-west corner is (north, west) is
+// `current`.
+std::vector<briefing::MapCell> GridCellsOver(const briefing::GeoBox& box, double north,
+                                             double west);
+
+briefing::PageFormat PageFormatOf(Format format);
+briefing::Paper PaperOf(const SharedOptions& options);
+
+// Makes the --output folder when missing; false, with the reason, when it
+// cannot be made or is no folder.
+bool MakeSheetFolder(const std::string& dir, std::string& why);
+
+// One page in a file of its own.
+Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& options,
+                            const briefing::Page& page);
+
+// A command's pages: on standard output all of them as a PDF, or the first
+// as SVG or PNG (the rest said on `err`); with --output a file each, named
+// names[i] and the format's extension, the paths written to `out`. The exit
+// code: `code` when all went well.
+int WritePages(const SharedOptions& options, const std::vector<briefing::Page>& pages,
+               const std::vector<std::string>& names, int out, int err, const std::string& command,
+               int code);
+
+// "pdf", "svg" or "png".
+const char* SheetExtension(Format format);
 
 }  // namespace kalderun::locate

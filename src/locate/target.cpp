@@ -55,48 +55,12 @@ bool TakeDistance(std::string_view& s, double& value) {
 
 enum class Form { kNotThisForm, kRead, kFailed };
 
-Form ReadGridLabel(std::string_view upper, Position& where, std::string& why) {
-  if (upper.size() < 4 || !IsLetter(upper[0]) || !IsLetter(upper[1]) || !IsLetter(upper[2])) {
-    return Form::kNotThisForm;
-  }
-  const std::string_view ident = upper.substr(0, 3);
-  std::string_view rest = SkipBlanks(upper.substr(3));
-  int number = 0;
-  if (!TakeDigits(rest, 3, number)) return Form::kNotThisForm;
-  rest = SkipBlanks(rest);
-  char quarter = 0;
-  if (!rest.empty()) {
-    if (rest.size() != 1 || rest[0] < 'A' || rest[0] > 'D') return Form::kNotThisForm;
-    quarter = rest[0];
-  }
-  const SectionalChart* chart = nullptr;
-  for (const SectionalChart& c : SectionalCharts) {
-    if (ident == c.Ident) chart = &c;
-  }
-  if (chart == nullptr) {
-    why = "no sectional chart " + std::string(ident);
-    return Form::kFailed;
-  }
-  const int cells = chart->Columns * chart->Rows;
-  if (number < 1 || number > cells) {
-    why = "chart " + std::string(ident) + " has no grid " + std::to_string(number) + " (1 to " +
-          std::to_string(cells) + ")";
-    return Form::kFailed;
-  }
-  const int row = (number - 1) / chart->Columns;
-  const int column = (number - 1) % chart->Columns;
-  const double north = chart->NorthLat - row * 0.25;
-  const double west = chart->WestLon - column * 0.25;  // degrees west
-  // Centre of the cell, or of the quarter: an eighth of a degree in from
-  // its own edges.
-  double down = 0.125, across = 0.125;
-  if (quarter != 0) {
-    const int q = quarter - 'A';
-    down = q / 2 == 0 ? 0.0625 : 0.1875;
-    across = q % 2 == 0 ? 0.0625 : 0.1875;
-  }
-  where.lat = north - down;
-  where.lon = -(west - across);
+Form ReadGridLabelForm(std::string_view upper, Position& where, std::string& why) {
+  std::optional<LabelledCell> cell = ReadGridLabel(upper, why);
+  if (!cell) return why.empty() ? Form::kNotThisForm : Form::kFailed;
+  // The centre of the cell, or of the quarter.
+  where.lat = (cell->north + cell->south) / 2;
+  where.lon = (cell->west + cell->east) / 2;
   return Form::kRead;
 }
 
@@ -274,6 +238,42 @@ bool ColonsAsDocumented(std::string_view half) {
 
 }  // namespace
 
+std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& why) {
+  why.clear();
+  const std::string upper = UpperStr(Trim(text));
+  if (upper.size() < 4 || !IsLetter(upper[0]) || !IsLetter(upper[1]) || !IsLetter(upper[2])) {
+    return std::nullopt;
+  }
+  const std::string_view ident = std::string_view(upper).substr(0, 3);
+  std::string_view rest = SkipBlanks(std::string_view(upper).substr(3));
+  int number = 0;
+  if (!TakeDigits(rest, 3, number)) return std::nullopt;
+  rest = SkipBlanks(rest);
+  char quarter = 0;
+  if (!rest.empty()) {
+    if (rest.size() != 1 || rest[0] < 'A' || rest[0] > 'D') return std::nullopt;
+    quarter = rest[0];
+  }
+  const SectionalChart* chart = nullptr;
+  for (const SectionalChart& c : SectionalCharts) {
+    if (ident == c.Ident) chart = &c;
+  }
+  if (chart == nullptr) {
+    why = "no sectional chart " + std::string(ident);
+    return std::nullopt;
+  }
+  const std::optional<CellEdges> edges = GridNumberEdges(*chart, number);
+  if (!edges) {
+    why = "chart " + std::string(ident) + " has no grid " + std::to_string(number) + " (1 to " +
+          std::to_string(chart->Columns * chart->Rows) + ")";
+    return std::nullopt;
+  }
+  const CellEdges box = QuarterEdges(*edges, quarter);
+  std::string label = std::string(ident) + " " + std::to_string(number + 1000).substr(1);
+  return LabelledCell{chart,     number,    std::move(label), quarter,
+                      box.north, box.south, -box.west,        -box.east};
+}
+
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
   // GeographicLib's decoder ends a number at a NUL and takes the rest for
   // more of the position (a sign lost, the halves swapped).
@@ -326,11 +326,31 @@ std::optional<Position> ReadTarget(std::string_view text, const Locator& locator
   const std::string upper = UpperStr(text);
   Position where;
   // A label or a fix is told by its shape; anything else is a position.
-  Form form = ReadGridLabel(upper, where, why);
+  Form form = ReadGridLabelForm(upper, where, why);
   if (form == Form::kNotThisForm) form = ReadStationFix(upper, locator, where, why);
   if (form == Form::kRead) return where;
   if (form == Form::kFailed) return std::nullopt;
   return ReadPosition(text, why);
+}
+
+std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locator,
+                                     std::string& why) {
+  const std::string upper = UpperStr(Trim(text));
+  if (IsIdent(upper)) {
+    const std::vector<std::size_t> found = locator.StationsNamed(upper);
+    if (found.size() == 1) {
+      const Station& station = locator.Data().stations[found.front()];
+      return Position{station.lat, station.lon};
+    }
+    if (found.size() > 1) {
+      why = "station ident " + upper + " names " + std::to_string(found.size()) +
+            " stations in the data";
+      return std::nullopt;
+    }
+    why = "no station " + upper + " in the data";
+    return std::nullopt;
+  }
+  return ReadTarget(text, locator, why);
 }
 
 }  // namespace kalderun::locate

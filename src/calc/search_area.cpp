@@ -1,0 +1,514 @@
+#include "calc/search_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <tuple>
+#include <utility>
+
+#include "grid/grid.h"
+
+namespace kalderun {
+
+namespace {
+
+constexpr double kRad = std::numbers::pi / 180;
+// Latitude strips per cell for the coverage: the interval of each strip is
+// exact, the sum over strips is the midpoint rule.
+constexpr int kCoverageStrips = 96;
+
+struct Vec {
+  double x = 0, y = 0, z = 0;
+};
+Vec ToVec(GeoPoint p) {
+  const double phi = p.lat * kRad, lam = p.lon * kRad;
+  return {std::cos(phi) * std::cos(lam), std::cos(phi) * std::sin(lam), std::sin(phi)};
+}
+double Dot(Vec a, Vec b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec Cross(Vec a, Vec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec Scaled(Vec a, double s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+Vec Sum(Vec a, Vec b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+double Norm(Vec a) {
+  return std::sqrt(Dot(a, a));
+}
+Vec Unit(Vec a) {
+  return Scaled(a, 1 / Norm(a));
+}
+// The angle between two unit vectors, radians, well conditioned at 0 and pi.
+double Angle(Vec a, Vec b) {
+  return std::atan2(Norm(Cross(a, b)), Dot(a, b));
+}
+
+// Closed intervals of degrees, sorted and apart.
+using Intervals = std::vector<std::pair<double, double>>;
+
+Intervals Merged(Intervals v) {
+  std::sort(v.begin(), v.end());
+  Intervals out;
+  for (const auto& i : v) {
+    if (!out.empty() && i.first <= out.back().second) {
+      out.back().second = std::max(out.back().second, i.second);
+    } else {
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+Intervals Intersected(const Intervals& a, const Intervals& b) {
+  Intervals out;
+  for (const auto& i : a) {
+    for (const auto& j : b) {
+      const double lo = std::max(i.first, j.first), hi = std::min(i.second, j.second);
+      if (lo <= hi) out.emplace_back(lo, hi);
+    }
+  }
+  return Merged(std::move(out));
+}
+
+double Length(const Intervals& v) {
+  double sum = 0;
+  for (const auto& i : v) sum += i.second - i.first;
+  return sum;
+}
+
+// The angles t of [lo, hi] (degrees, within a turn of 0) where
+// a cos t + b sin t >= c.
+Intervals Solved(double a, double b, double c, double lo, double hi) {
+  const double r = std::hypot(a, b);
+  if (r < 1e-15) return c <= 0 ? Intervals{{lo, hi}} : Intervals{};
+  const double x = c / r;
+  if (x <= -1) return {{lo, hi}};
+  if (x > 1) return {};
+  const double centre = std::atan2(b, a) / kRad;
+  const double half = std::acos(x) / kRad;
+  Intervals out;
+  for (int turn = -1; turn <= 1; ++turn) {
+    const double from = std::max(lo, centre + 360 * turn - half);
+    const double to = std::min(hi, centre + 360 * turn + half);
+    if (from <= to) out.emplace_back(from, to);
+  }
+  return Merged(std::move(out));
+}
+
+// The box of a cell, east positive.
+struct Box {
+  double north = 0, south = 0, west = 0, east = 0;
+};
+
+bool Holds(const Box& box, GeoPoint p) {
+  return box.south <= p.lat && p.lat <= box.north && box.west <= p.lon && p.lon <= box.east;
+}
+
+// An area as the cells see it: the longitudes within it along a parallel,
+// the latitudes along a meridian, a point of each connected piece, and the
+// cells that may touch it.
+class Shape {
+ public:
+  virtual ~Shape() = default;
+  virtual Intervals OnParallel(double lat, double west, double east) const = 0;
+  virtual Intervals OnMeridian(double lon, double south, double north) const = 0;
+  virtual const std::vector<GeoPoint>& PiecePoints() const = 0;
+  // Lattice rows and columns (of `step` degrees) of the cells that may touch.
+  virtual void Candidates(double step, std::vector<std::int64_t>& keys) const = 0;
+
+  bool Touches(const Box& box) const {
+    for (const GeoPoint& p : PiecePoints()) {
+      if (Holds(box, p)) return true;
+    }
+    return !OnParallel(box.north, box.west, box.east).empty() ||
+           !OnParallel(box.south, box.west, box.east).empty() ||
+           !OnMeridian(box.west, box.south, box.north).empty() ||
+           !OnMeridian(box.east, box.south, box.north).empty();
+  }
+
+  double Coverage(const Box& box) const {
+    const double h = (box.north - box.south) / kCoverageStrips;
+    double inside = 0, whole = 0;
+    for (int i = 0; i < kCoverageStrips; ++i) {
+      const double lat = box.south + (i + 0.5) * h;
+      const double weight = std::cos(lat * kRad);
+      inside += weight * Length(OnParallel(lat, box.west, box.east));
+      whole += weight * (box.east - box.west);
+    }
+    return std::clamp(inside / whole, 0.0, 1.0);
+  }
+};
+
+// A lattice cell as one number, for sorting out repeats.
+constexpr std::int64_t kKeySpan = 1 << 20;
+constexpr std::int64_t kKeyOffset = 1 << 19;
+std::int64_t Key(std::int64_t row, std::int64_t column) {
+  return (row + kKeyOffset) * kKeySpan + column + kKeyOffset;
+}
+
+// The lattice cells of a latitude and longitude range (longitudes wrapped).
+void AddRange(double south, double north, double west, double east, double step,
+              std::vector<std::int64_t>& keys) {
+  const std::int64_t columns = static_cast<std::int64_t>(std::llround(360 / step));
+  south = std::max(south, -90.0);
+  north = std::min(north, 90.0);
+  const auto firstRow = static_cast<std::int64_t>(std::floor(south / step));
+  const auto lastRow = std::min(static_cast<std::int64_t>(std::floor(north / step)),
+                                static_cast<std::int64_t>(std::llround(90 / step)) - 1);
+  std::int64_t firstColumn = static_cast<std::int64_t>(std::floor(west / step));
+  std::int64_t lastColumn = static_cast<std::int64_t>(std::floor(east / step));
+  if (lastColumn - firstColumn >= columns) {
+    firstColumn = -columns / 2;
+    lastColumn = firstColumn + columns - 1;
+  }
+  for (std::int64_t r = firstRow; r <= lastRow; ++r) {
+    for (std::int64_t c = firstColumn; c <= lastColumn; ++c) {
+      // Columns from -180 degrees, wrapped into the one turn.
+      std::int64_t k = (c + columns / 2) % columns;
+      if (k < 0) k += columns;
+      keys.push_back(Key(r, k - columns / 2));
+    }
+  }
+}
+
+// ---- Areas on the sphere: unions of pieces, each the points p with k.p >= c
+// for all of its limits (a cap has one limit, a leg's band four).
+
+struct Limit {
+  Vec k;
+  double c = 0;
+};
+struct Piece {
+  std::vector<Limit> limits;
+  Vec centre;        // of a cap holding the piece
+  double reach = 0;  // its radius, radians
+};
+
+class SphereShape final : public Shape {
+ public:
+  void AddCap(GeoPoint centre, double arc) {
+    const Vec k = ToVec(centre);
+    pieces_.push_back({{{k, std::cos(arc)}}, k, arc});
+    points_.push_back(centre);
+  }
+  // The points within `arc` of the great circle arc from a to b that lie
+  // between the planes through its ends across it (the ends' caps do the
+  // rest).
+  void AddLeg(GeoPoint a, GeoPoint b, double arc) {
+    const Vec va = ToVec(a), vb = ToVec(b);
+    const Vec n = Unit(Cross(va, vb));
+    const Vec forwardA = Cross(n, va), forwardB = Cross(n, vb);
+    const double s = std::sin(arc);
+    Piece piece;
+    piece.limits = {{n, -s}, {Scaled(n, -1), -s}, {forwardA, 0}, {Scaled(forwardB, -1), 0}};
+    piece.centre = Unit(Sum(va, vb));
+    piece.reach = Angle(va, vb) / 2 + arc;
+    pieces_.push_back(std::move(piece));
+  }
+
+  Intervals OnParallel(double lat, double west, double east) const override {
+    const double cp = std::cos(lat * kRad), sp = std::sin(lat * kRad);
+    return Over(
+        [&](const Limit& l) {
+          return Solved(cp * l.k.x, cp * l.k.y, l.c - l.k.z * sp, west, east);
+        },
+        GeoPoint{lat, (west + east) / 2}, (east - west) / 2 * cp);
+  }
+  Intervals OnMeridian(double lon, double south, double north) const override {
+    const double cl = std::cos(lon * kRad), sl = std::sin(lon * kRad);
+    return Over(
+        [&](const Limit& l) { return Solved(l.k.x * cl + l.k.y * sl, l.k.z, l.c, south, north); },
+        GeoPoint{(south + north) / 2, lon}, (north - south) / 2);
+  }
+  const std::vector<GeoPoint>& PiecePoints() const override { return points_; }
+
+  void Candidates(double step, std::vector<std::int64_t>& keys) const override {
+    for (const Piece& piece : pieces_) {
+      const double lat = std::asin(std::clamp(piece.centre.z, -1.0, 1.0)) / kRad;
+      const double lon = std::atan2(piece.centre.y, piece.centre.x) / kRad;
+      const double reach = piece.reach / kRad;
+      double across = 360;
+      if (std::fabs(lat) + reach < 90) {
+        across = std::asin(std::min(1.0, std::sin(piece.reach) / std::cos(lat * kRad))) / kRad;
+      }
+      AddRange(lat - reach, lat + reach, lon - across, lon + across, step, keys);
+    }
+  }
+
+ private:
+  // The union over the pieces that can reach a segment (about `mid`, half
+  // its length `halfArc` degrees of arc at most) of the intersection of
+  // their limits' intervals.
+  template <class Solve>
+  Intervals Over(Solve solve, GeoPoint mid, double halfArc) const {
+    const Vec m = ToVec(mid);
+    Intervals all;
+    for (const Piece& piece : pieces_) {
+      if (Angle(m, piece.centre) > piece.reach + (halfArc + 1e-6) * kRad) continue;
+      Intervals in = solve(piece.limits.front());
+      for (std::size_t i = 1; i < piece.limits.size() && !in.empty(); ++i) {
+        in = Intersected(in, solve(piece.limits[i]));
+      }
+      all.insert(all.end(), in.begin(), in.end());
+    }
+    return Merged(std::move(all));
+  }
+
+  std::vector<Piece> pieces_;
+  std::vector<GeoPoint> points_;
+};
+
+// ---- Polygons straight in longitude and latitude: even-odd within each
+// polygon, the union of the polygons.
+
+class PlaneShape final : public Shape {
+ public:
+  explicit PlaneShape(const SearchPolygons& p) : polygons_(p.polygons) {
+    for (const auto& polygon : polygons_) points_.push_back(polygon.front().front());
+  }
+  Intervals OnParallel(double lat, double west, double east) const override {
+    return Crossings(lat, west, east, false);
+  }
+  Intervals OnMeridian(double lon, double south, double north) const override {
+    return Crossings(lon, south, north, true);
+  }
+  const std::vector<GeoPoint>& PiecePoints() const override { return points_; }
+  void Candidates(double step, std::vector<std::int64_t>& keys) const override {
+    for (const auto& polygon : polygons_) {
+      double south = 90, north = -90, west = 1e9, east = -1e9;
+      for (const GeoPoint& p : polygon.front()) {
+        south = std::min(south, p.lat);
+        north = std::max(north, p.lat);
+        west = std::min(west, p.lon);
+        east = std::max(east, p.lon);
+      }
+      AddRange(south, north, west, east, step, keys);
+    }
+  }
+
+ private:
+  // Where the line lat = at (or lon = at, `alongMeridian`) is inside, within [lo, hi].
+  Intervals Crossings(double at, double lo, double hi, bool alongMeridian) const {
+    Intervals all;
+    std::vector<double> cuts;
+    for (const auto& polygon : polygons_) {
+      cuts.clear();
+      for (const GeoRing& ring : polygon) {
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+          const GeoPoint& p = ring[i];
+          const GeoPoint& q = ring[(i + 1) % ring.size()];
+          // u runs along the line, v across it.
+          const double pv = alongMeridian ? p.lon : p.lat, qv = alongMeridian ? q.lon : q.lat;
+          const double pu = alongMeridian ? p.lat : p.lon, qu = alongMeridian ? q.lat : q.lon;
+          // Half-open in v, so a vertex on the line is crossed once.
+          if ((pv <= at) == (qv <= at)) continue;
+          cuts.push_back(pu + (at - pv) * (qu - pu) / (qv - pv));
+        }
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (std::size_t i = 0; i + 1 < cuts.size(); i += 2) {
+        const double from = std::max(lo, cuts[i]), to = std::min(hi, cuts[i + 1]);
+        if (from <= to) all.emplace_back(from, to);
+      }
+    }
+    return Merged(std::move(all));
+  }
+
+  std::vector<std::vector<GeoRing>> polygons_;
+  std::vector<GeoPoint> points_;
+};
+
+// ---- The cells.
+
+struct Found {
+  CoveredCell cell;
+  Box box;
+};
+
+Result<std::vector<Found>> TouchedCells(const Shape& shape, bool quarters,
+                                        const EarthMeasure& measure, int& offChart) {
+  const double step = quarters ? kCellDegrees / 2 : kCellDegrees;
+  std::vector<std::int64_t> keys;
+  shape.Candidates(step, keys);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.size() > kMostCandidateCells) {
+    return Failure{"the area is too large: " + std::to_string(keys.size()) +
+                   " cells around it, at most " + std::to_string(kMostCandidateCells)};
+  }
+  std::vector<Found> found;
+  offChart = 0;
+  for (const std::int64_t key : keys) {
+    const std::int64_t row = key / kKeySpan - kKeyOffset;
+    const std::int64_t column = key % kKeySpan - kKeyOffset;
+    Box box;
+    box.south = static_cast<double>(row) * step;
+    box.north = box.south + step;
+    box.west = static_cast<double>(column) * step;
+    box.east = box.west + step;
+    const GeoPoint centre{(box.north + box.south) / 2, (box.west + box.east) / 2};
+    // Charts lie on the quarter-degree lattice: the first holding the centre
+    // is the first holding the cell.
+    const std::optional<GridLocation> where = FindGrid(centre.lat, -centre.lon);
+    if (!shape.Touches(box)) continue;
+    if (!where) {
+      ++offChart;
+      continue;
+    }
+    Found f;
+    f.box = box;
+    CoveredCell& c = f.cell;
+    c.chart = where->chart - 1;
+    c.gridNumber = where->gridNumber;
+    c.label = where->GridLabel;
+    if (quarters) {
+      c.quarter =
+          QuarterOf(SectionalCharts[static_cast<std::size_t>(c.chart)], centre.lat, -centre.lon);
+    }
+    c.north = box.north;
+    c.south = box.south;
+    c.west = box.west;
+    c.east = box.east;
+    c.centre = centre;
+    c.coverage = shape.Coverage(box);
+    c.area = measure.BoxArea(box.north, box.south, box.west, box.east);
+    found.push_back(std::move(f));
+  }
+  return found;
+}
+
+CellsCovered Gathered(std::vector<Found> found, int offChart) {
+  CellsCovered out;
+  out.offChart = offChart;
+  for (Found& f : found) {
+    out.area += f.cell.area;
+    out.areaCovered += f.cell.area * f.cell.coverage;
+    out.cells.push_back(std::move(f.cell));
+  }
+  return out;
+}
+
+bool ByLabel(const CoveredCell& a, const CoveredCell& b) {
+  return std::tie(a.label, a.quarter) < std::tie(b.label, b.quarter);
+}
+
+void SortByDistance(std::vector<Found>& found) {
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (*a.cell.distance != *b.cell.distance) return *a.cell.distance < *b.cell.distance;
+    return ByLabel(a.cell, b.cell);
+  });
+}
+
+bool Valid(GeoPoint p) {
+  return std::isfinite(p.lat) && std::isfinite(p.lon) && std::fabs(p.lat) <= 90 &&
+         std::fabs(p.lon) <= 180;
+}
+
+}  // namespace
+
+Result<CellsCovered> CellsOfCircle(const SearchCircle& circle, bool quarters, double unitsPerDegree,
+                                   const EarthMeasure& measure) {
+  if (!(circle.radius > 0) || !std::isfinite(circle.radius)) {
+    return Failure{"the radius must be greater than 0"};
+  }
+  if (!Valid(circle.centre)) return Failure{"the centre is not a position"};
+  const double arc = circle.radius / unitsPerDegree * kRad;
+  if (arc >= std::numbers::pi / 2) return Failure{"the radius reaches a quarter of the earth"};
+  SphereShape shape;
+  shape.AddCap(circle.centre, arc);
+  int offChart = 0;
+  Result<std::vector<Found>> found = TouchedCells(shape, quarters, measure, offChart);
+  if (!found) return Failure{found.reason()};
+  for (Found& f : *found) f.cell.distance = measure.Inverse(circle.centre, f.cell.centre).distance;
+  SortByDistance(*found);
+  return Gathered(std::move(*found), offChart);
+}
+
+Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarters,
+                                     double unitsPerDegree, const EarthMeasure& measure) {
+  if (!(corridor.halfWidth > 0) || !std::isfinite(corridor.halfWidth)) {
+    return Failure{"the width must be greater than 0"};
+  }
+  if (corridor.route.size() < 2) return Failure{"a route needs at least two waypoints"};
+  for (const GeoPoint& p : corridor.route) {
+    if (!Valid(p)) return Failure{"a waypoint of the route is not a position"};
+  }
+  const double arc = corridor.halfWidth / unitsPerDegree * kRad;
+  if (arc >= std::numbers::pi / 2) return Failure{"the width reaches a quarter of the earth"};
+  SphereShape shape;
+  // Each leg: its ends, direction, arc and length on the caller's earth.
+  struct RouteLeg {
+    Vec a, forward;
+    double arc = 0, start = 0, length = 0;
+  };
+  std::vector<RouteLeg> legs;
+  double along = 0;
+  for (std::size_t i = 0; i < corridor.route.size(); ++i) {
+    shape.AddCap(corridor.route[i], arc);
+    if (i == 0) continue;
+    const GeoPoint a = corridor.route[i - 1], b = corridor.route[i];
+    const Vec va = ToVec(a), vb = ToVec(b);
+    const double legArc = Angle(va, vb);
+    if (legArc > std::numbers::pi - 1e-9) {
+      return Failure{"leg " + std::to_string(i) + " of the route joins two opposite points"};
+    }
+    if (legArc < 1e-12) continue;  // a repeated waypoint
+    shape.AddLeg(a, b, arc);
+    const double length = measure.Inverse(a, b).distance;
+    legs.push_back({va, Unit(Cross(Unit(Cross(va, vb)), va)), legArc, along, length});
+    along += length;
+  }
+  int offChart = 0;
+  Result<std::vector<Found>> found = TouchedCells(shape, quarters, measure, offChart);
+  if (!found) return Failure{found.reason()};
+  for (Found& f : *found) {
+    // Along the route to the point of the nearest leg abeam the centre.
+    const Vec p = ToVec(f.cell.centre);
+    double best = INFINITY, distance = 0;
+    for (const RouteLeg& leg : legs) {
+      const double t = std::clamp(std::atan2(Dot(p, leg.forward), Dot(p, leg.a)), 0.0, leg.arc);
+      const Vec q = Sum(Scaled(leg.a, std::cos(t)), Scaled(leg.forward, std::sin(t)));
+      const double off = Angle(p, q);
+      if (off < best) {
+        best = off;
+        distance = leg.start + leg.length * t / leg.arc;
+      }
+    }
+    f.cell.distance = distance;
+  }
+  SortByDistance(*found);
+  return Gathered(std::move(*found), offChart);
+}
+
+Result<CellsCovered> CellsOfPolygons(const SearchPolygons& polygons, bool quarters,
+                                     const EarthMeasure& measure) {
+  if (polygons.polygons.empty()) return Failure{"no polygon"};
+  for (const auto& polygon : polygons.polygons) {
+    if (polygon.empty()) return Failure{"a polygon without a boundary"};
+    for (const GeoRing& ring : polygon) {
+      std::size_t n = ring.size();
+      if (n > 0 && ring.front().lat == ring.back().lat && ring.front().lon == ring.back().lon) --n;
+      if (n < 3) return Failure{"a polygon ring has fewer than three points"};
+      for (const GeoPoint& p : ring) {
+        if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || std::fabs(p.lat) > 90) {
+          return Failure{"a polygon point is not a position"};
+        }
+      }
+    }
+  }
+  const PlaneShape shape(polygons);
+  int offChart = 0;
+  Result<std::vector<Found>> found = TouchedCells(shape, quarters, measure, offChart);
+  if (!found) return Failure{found.reason()};
+  std::sort(found->begin(), found->end(),
+            [](const Found& a, const Found& b) { return ByLabel(a.cell, b.cell); });
+  return Gathered(std::move(*found), offChart);
+}
+
+}  // namespace kalderun

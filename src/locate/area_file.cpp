@@ -1,0 +1,279 @@
+#include "locate/area_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+namespace kalderun::locate {
+
+namespace {
+
+// Larger area files than this are refused rather than read.
+constexpr off_t kMostAreaBytes = 64 << 20;
+
+using nlohmann::json;
+
+bool ReadPosition(const json& position, GeoPoint& p) {
+  if (!position.is_array() || position.size() < 2 || !position[0].is_number() ||
+      !position[1].is_number()) {
+    return false;
+  }
+  p.lon = position[0].get<double>();
+  p.lat = position[1].get<double>();
+  return std::isfinite(p.lat) && std::isfinite(p.lon) && std::fabs(p.lat) <= 90 &&
+         std::fabs(p.lon) <= 180;
+}
+
+bool ReadPolygon(const json& rings, std::vector<GeoRing>& polygon, std::string& why) {
+  if (!rings.is_array() || rings.empty()) {
+    why = "a Polygon's coordinates are not a list of rings";
+    return false;
+  }
+  for (const json& ring : rings) {
+    GeoRing points;
+    if (!ring.is_array()) {
+      why = "a Polygon's ring is not a list of positions";
+      return false;
+    }
+    for (const json& position : ring) {
+      GeoPoint p;
+      if (!ReadPosition(position, p)) {
+        why = "a Polygon's position is not [longitude, latitude]: " + position.dump();
+        return false;
+      }
+      points.push_back(p);
+    }
+    polygon.push_back(std::move(points));
+  }
+  return true;
+}
+
+bool ReadGeometry(const json& geometry, SearchPolygons& out, std::string& why, int depth) {
+  if (depth > 16) {
+    why = "GeoJSON nested too deep";
+    return false;
+  }
+  if (!geometry.is_object()) return true;  // a null geometry
+  const auto type = geometry.find("type");
+  if (type == geometry.end() || !type->is_string()) {
+    why = "a GeoJSON object without a type";
+    return false;
+  }
+  const std::string& t = type->get_ref<const std::string&>();
+  const auto member = [&](const char* name) -> const json& {
+    static const json kNull;
+    const auto it = geometry.find(name);
+    return it == geometry.end() ? kNull : *it;
+  };
+  if (t == "FeatureCollection") {
+    if (!member("features").is_array()) {
+      why = "a FeatureCollection without features";
+      return false;
+    }
+    for (const json& f : member("features")) {
+      if (!ReadGeometry(f, out, why, depth + 1)) return false;
+    }
+  } else if (t == "Feature") {
+    return ReadGeometry(member("geometry"), out, why, depth + 1);
+  } else if (t == "GeometryCollection") {
+    if (!member("geometries").is_array()) {
+      why = "a GeometryCollection without geometries";
+      return false;
+    }
+    for (const json& g : member("geometries")) {
+      if (!ReadGeometry(g, out, why, depth + 1)) return false;
+    }
+  } else if (t == "Polygon") {
+    std::vector<GeoRing> polygon;
+    if (!ReadPolygon(member("coordinates"), polygon, why)) return false;
+    out.polygons.push_back(std::move(polygon));
+  } else if (t == "MultiPolygon") {
+    if (!member("coordinates").is_array()) {
+      why = "a MultiPolygon's coordinates are not a list of polygons";
+      return false;
+    }
+    for (const json& rings : member("coordinates")) {
+      std::vector<GeoRing> polygon;
+      if (!ReadPolygon(rings, polygon, why)) return false;
+      out.polygons.push_back(std::move(polygon));
+    }
+  }
+  return true;
+}
+
+std::optional<SearchPolygons> ReadGeoJson(std::string_view bytes, std::string& why) {
+  const json doc = json::parse(bytes, nullptr, false);
+  if (doc.is_discarded()) {
+    why = "the area file is neither GeoJSON nor KML";
+    return std::nullopt;
+  }
+  SearchPolygons out;
+  if (!ReadGeometry(doc, out, why, 0)) return std::nullopt;
+  return out;
+}
+
+// The element's name without its namespace prefix.
+std::string_view LocalName(const pugi::xml_node& node) {
+  const std::string_view name = node.name();
+  const std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node Child(const pugi::xml_node& node, std::string_view name) {
+  for (pugi::xml_node c : node.children()) {
+    if (LocalName(c) == name) return c;
+  }
+  return {};
+}
+
+// KML coordinates: "lon,lat[,alt]" tuples apart by white space.
+bool ReadKmlRing(const pugi::xml_node& boundary, GeoRing& ring, std::string& why) {
+  const pugi::xml_node coordinates = Child(Child(boundary, "LinearRing"), "coordinates");
+  if (!coordinates) {
+    why = "a KML boundary without LinearRing coordinates";
+    return false;
+  }
+  const std::string text = coordinates.text().get();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size()) break;
+    std::size_t end = i;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string tuple = text.substr(i, end - i);
+    i = end;
+    json position = json::array();
+    std::size_t start = 0;
+    bool ok = true;
+    while (ok && start <= tuple.size()) {
+      const std::size_t comma = std::min(tuple.find(',', start), tuple.size());
+      const std::string field = tuple.substr(start, comma - start);
+      char* stop = nullptr;
+      const double value = std::strtod(field.c_str(), &stop);
+      ok = !field.empty() && stop == field.c_str() + field.size();
+      position.push_back(value);
+      start = comma + 1;
+    }
+    GeoPoint p;
+    if (!ok || !ReadPosition(position, p)) {
+      why = "a KML coordinate is not longitude,latitude: " + tuple;
+      return false;
+    }
+    ring.push_back(p);
+  }
+  return true;
+}
+
+void KmlPolygons(const pugi::xml_node& node, SearchPolygons& out, std::string& why, bool& ok) {
+  for (pugi::xml_node c : node.children()) {
+    if (!ok) return;
+    if (c.type() != pugi::node_element) continue;
+    if (LocalName(c) != "Polygon") {
+      KmlPolygons(c, out, why, ok);
+      continue;
+    }
+    std::vector<GeoRing> polygon(1);
+    const pugi::xml_node outer = Child(c, "outerBoundaryIs");
+    if (!outer || !ReadKmlRing(outer, polygon.front(), why)) {
+      if (!outer) why = "a KML Polygon without outerBoundaryIs";
+      ok = false;
+      return;
+    }
+    for (pugi::xml_node inner : c.children()) {
+      if (LocalName(inner) != "innerBoundaryIs") continue;
+      GeoRing ring;
+      if (!ReadKmlRing(inner, ring, why)) {
+        ok = false;
+        return;
+      }
+      polygon.push_back(std::move(ring));
+    }
+    out.polygons.push_back(std::move(polygon));
+  }
+}
+
+std::optional<SearchPolygons> ReadKml(std::string_view bytes, std::string& why) {
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
+  if (!parsed) {
+    why = std::string("the KML is not well-formed XML: ") + parsed.description() + " at byte " +
+          std::to_string(parsed.offset);
+    return std::nullopt;
+  }
+  SearchPolygons out;
+  bool ok = true;
+  KmlPolygons(doc, out, why, ok);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<SearchPolygons> ReadAreaText(std::string_view bytes, std::string& why) {
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.remove_prefix(3);
+  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+  std::optional<SearchPolygons> area;
+  if (first != std::string_view::npos && bytes[first] == '<') {
+    area = ReadKml(bytes, why);
+  } else {
+    area = ReadGeoJson(bytes, why);
+  }
+  if (area && area->polygons.empty()) {
+    why = "the area file holds no Polygon or MultiPolygon";
+    return std::nullopt;
+  }
+  return area;
+}
+
+std::optional<SearchPolygons> ReadAreaFile(const std::string& path, std::string& why,
+                                           AreaFileError& error) {
+  error = AreaFileError::kCannotOpen;
+  // Opened without waiting, so that a FIFO does not hang the run.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = "cannot open " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat status {};
+  std::string bytes;
+  bool read = false;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    why = "cannot read " + path + ": not a regular file";
+  } else if (status.st_size > kMostAreaBytes) {
+    why = "cannot read " + path + ": larger than " + std::to_string(kMostAreaBytes >> 20) + " MB";
+  } else {
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    read = true;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        why = "cannot read " + path + ": " + (n < 0 ? std::strerror(errno) : "cut short");
+        read = false;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  if (!read) return std::nullopt;
+  error = AreaFileError::kNotAnArea;
+  std::optional<SearchPolygons> area = ReadAreaText(bytes, why);
+  if (!area) {
+    why = path + ": " + why;
+    return std::nullopt;
+  }
+  error = AreaFileError::kNone;
+  return area;
+}
+
+}  // namespace kalderun::locate

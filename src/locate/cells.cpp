@@ -1,0 +1,504 @@
+#include "locate/cells.h"
+
+#include <signal.h>
+
+#include <memory>
+#include <optional>
+
+#include "calc/search_area.h"
+#include "locate/area_file.h"
+#include "locate/command.h"
+#include "locate/options.h"
+#include "locate/output.h"
+#include "locate/sheet.h"
+#include "locate/target.h"
+
+namespace kalderun::locate {
+
+namespace {
+
+constexpr char kCommand[] = "kalderun cells";
+
+struct CellsOptions {
+  SharedOptions shared;
+  std::optional<double> radius;
+  std::optional<std::string> route;
+  std::optional<double> width;
+  std::optional<std::string> area;
+  bool quarters = false;
+  std::vector<std::string> words;
+};
+
+std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& args,
+                                              std::string& why) {
+  CellsOptions options;
+  const bool scanned = ScanOptions(args, options.words, why, [&](OptionArg& arg) {
+    const OptionResult common = SharedOption(arg, options.shared);
+    if (common != OptionResult::kUnknown) return common;
+    const std::string& name = arg.name();
+    if (name == "--quarters") {
+      if (!arg.Flag()) return OptionResult::kFailed;
+      options.quarters = true;
+      return OptionResult::kTaken;
+    }
+    if (name != "--radius" && name != "--width" && name != "--route" && name != "--area") {
+      return OptionResult::kUnknown;
+    }
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    if (name == "--route") {
+      options.route = *value;
+    } else if (name == "--area") {
+      options.area = *value;
+    } else {
+      double x = 0;
+      if (!NonNegative(*value, x) || x <= 0) {
+        return arg.Bad("a decimal number greater than 0, such as 20 or 2.5");
+      }
+      (name == "--radius" ? options.radius : options.width) = x;
+    }
+    return OptionResult::kTaken;
+  });
+  if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
+  if (options.shared.help) return options;
+  const int kinds = (options.radius ? 1 : 0) + (options.route ? 1 : 0) + (options.area ? 1 : 0);
+  if (kinds != 1) {
+    why = kinds == 0 ? "no area: give --radius and a target, --route and --width, or --area"
+                     : "one area at a time: --radius, --route or --area";
+    return std::nullopt;
+  }
+  if (options.route && !options.width) {
+    why = "--route needs --width (the half-width each side)";
+    return std::nullopt;
+  }
+  if (options.width && !options.route) {
+    why = "--width is for --route";
+    return std::nullopt;
+  }
+  if (options.radius && options.words.empty()) {
+    why = "--radius needs the circle's centre (a target)";
+    return std::nullopt;
+  }
+  if (!options.radius && !options.words.empty()) {
+    why = "a target is for --radius; --route and --area take none";
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
+
+std::string Trimmed(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = s.find_last_not_of(" \t");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+enum class Kind { kCircle, kCorridor, kPolygons };
+
+// The answer's frame: what the area was and how it was measured.
+struct Frame {
+  Kind kind;
+  std::string input;
+  const EarthModel& model;
+  bool quarters;
+};
+
+void AppendCellJson(const CoveredCell& c, std::string& out) {
+  const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(c.chart)];
+  JsonObject o(out);
+  o.Key("label").String(c.label);
+  o.Key("quarter");
+  if (c.quarter != 0) {
+    o.String(std::string(1, c.quarter));
+  } else {
+    o.Null();
+  }
+  o.Key("chart").String(chart.Name);
+  o.Key("chart_ident").String(chart.Ident);
+  o.Key("grid").Int(c.gridNumber);
+  o.Key("cell");
+  JsonObject edges(out);
+  edges.Key("north").Raw(Shortest(c.north));
+  edges.Key("south").Raw(Shortest(c.south));
+  edges.Key("west").Raw(Shortest(c.west));
+  edges.Key("east").Raw(Shortest(c.east));
+  edges.Close();
+  o.Key("centre");
+  JsonObject centre(out);
+  centre.Key("lat").Raw(Shortest(c.centre.lat));
+  centre.Key("lon").Raw(Shortest(c.centre.lon));
+  centre.Close();
+  o.Key("distance");
+  if (c.distance) {
+    o.Raw(Tenths(*c.distance));
+  } else {
+    o.Null();
+  }
+  o.Key("coverage").Raw(Fixed(c.coverage, 2));
+  o.Close();
+  out += '\n';
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kCircle:
+      return "circle";
+    case Kind::kCorridor:
+      return "corridor";
+    case Kind::kPolygons:
+      break;
+  }
+  return "polygon";
+}
+
+std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& cells) {
+  std::string out;
+  const std::string unit = frame.model.units.label;
+  switch (format) {
+    case Format::kJson: {
+      for (const CoveredCell& c : cells.cells) AppendCellJson(c, out);
+      JsonObject o(out);
+      o.Key("summary");
+      JsonObject s(out);
+      s.Key("input").String(frame.input);
+      s.Key("area_kind").String(KindName(frame.kind));
+      s.Key("cells").Int(static_cast<long long>(cells.cells.size()));
+      s.Key("quarters").Raw(frame.quarters ? "true" : "false");
+      s.Key("area").Raw(Tenths(cells.area));
+      s.Key("area_within").Raw(Tenths(cells.areaCovered));
+      s.Key("off_chart").Int(cells.offChart);
+      s.Key("units").String(unit);
+      s.Key("model").String(ModelName(frame.model));
+      s.Close();
+      o.Close();
+      out += '\n';
+      break;
+    }
+    case Format::kCsv: {
+      CsvRow header(out);
+      for (const char* name :
+           {"label", "quarter", "chart", "chart_ident", "grid", "cell_north", "cell_south",
+            "cell_west", "cell_east", "centre_lat", "centre_lon", "distance", "coverage"}) {
+        header << name;
+      }
+      header.End();
+      for (const CoveredCell& c : cells.cells) {
+        const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(c.chart)];
+        CsvRow row(out);
+        row << c.label << (c.quarter != 0 ? std::string(1, c.quarter) : std::string()) << chart.Name
+            << chart.Ident << std::to_string(c.gridNumber) << Shortest(c.north) << Shortest(c.south)
+            << Shortest(c.west) << Shortest(c.east) << Shortest(c.centre.lat)
+            << Shortest(c.centre.lon) << (c.distance ? Tenths(*c.distance) : std::string())
+            << Fixed(c.coverage, 2);
+        row.End();
+      }
+      break;
+    }
+    case Format::kText: {
+      out += std::string("Cells") + (frame.quarters ? " (quarters)" : "") + " of the " +
+             KindName(frame.kind) + " " + frame.input + " (" + ModelName(frame.model) + ", " +
+             unit + ")\n";
+      out += "  label     chart             centre                  distance  coverage\n";
+      for (const CoveredCell& c : cells.cells) {
+        const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(c.chart)];
+        std::string label = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : " ");
+        std::string name = chart.Name;
+        label.resize(10, ' ');
+        name.resize(18, ' ');
+        std::string distance = c.distance ? Tenths(*c.distance) + " " + unit : "-";
+        distance.insert(0, distance.size() < 9 ? 9 - distance.size() : 0, ' ');
+        out += "  " + label + name + Fixed(c.centre.lat, 4) + " " + Fixed(c.centre.lon, 4) + "  " +
+               distance + "    " + Fixed(c.coverage, 2) + "\n";
+      }
+      out += "  " + std::to_string(cells.cells.size()) + " cells, " + Tenths(cells.area) +
+             " square " + unit + ", " + Tenths(cells.areaCovered) + " square " + unit +
+             " of it within the area";
+      if (cells.offChart > 0) {
+        out += "; " + std::to_string(cells.offChart) + " more on no chart, not listed";
+      }
+      out += "\n";
+      break;
+    }
+    case Format::kPdf:
+    case Format::kSvg:
+    case Format::kPng:
+      break;  // pages: CellsPages
+  }
+  return out;
+}
+
+// What the area page draws of the area itself.
+struct AreaShape {
+  std::vector<std::vector<briefing::GeoPoint>> outlines;  // a circle, polygons' rings
+  std::vector<briefing::Waypoint> route;                  // a corridor's route
+};
+
+// The area page (every cell labelled and shaded by its coverage, the area
+// drawn over them, the table of cells), then a page per cell: its sheet at
+// its centre. `names` gets each page's file name.
+std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& cells,
+                                       const AreaShape& shape, const Locator& locator,
+                                       std::vector<std::string>& names) {
+  const std::string unit = frame.model.units.label;
+  std::vector<briefing::Page> pages;
+  briefing::Page area;
+  area.title = std::string("Search area \xE2\x80\x94 ") + KindName(frame.kind) + " " + frame.input;
+  area.subtitle =
+      std::to_string(cells.cells.size()) + (frame.quarters ? " quarter cells, " : " cells, ") +
+      Tenths(cells.area) + " square " + unit + ", " + Tenths(cells.areaCovered) + " square " +
+      unit + " of it within the area (" + ModelName(frame.model) + ")" +
+      (cells.offChart > 0 ? "; " + std::to_string(cells.offChart) + " more on no chart, not listed"
+                          : std::string()) +
+      ". Shading: the share of each cell within the area.";
+  briefing::LocatorMap map;
+  map.extent = {-90, 90, 180, -180};
+  const auto grow = [&](double lat, double lon) {
+    map.extent = {std::max(map.extent.north, lat), std::min(map.extent.south, lat),
+                  std::min(map.extent.west, lon), std::max(map.extent.east, lon)};
+  };
+  briefing::Table table;
+  table.title = frame.quarters ? "Quarter cells" : "Cells";
+  table.columns = {
+      "#", "Label", "Chart", "Centre (degrees, decimal minutes)", "Distance " + unit, "Coverage"};
+  table.whole = true;
+  for (std::size_t i = 0; i < cells.cells.size(); ++i) {
+    const CoveredCell& c = cells.cells[i];
+    const std::string label = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
+    map.cells.push_back({{c.north, c.south, c.west, c.east}, label, false, c.coverage});
+    grow(c.north, c.west);
+    grow(c.south, c.east);
+    table.rows.push_back({std::to_string(i + 1), label,
+                          SectionalCharts[static_cast<std::size_t>(c.chart)].Name,
+                          LatitudeDdm(c.centre.lat) + " " + LongitudeDdm(c.centre.lon),
+                          c.distance ? Tenths(*c.distance) : "-", Fixed(c.coverage, 2)});
+  }
+  map.outlines = shape.outlines;
+  map.track = shape.route;
+  for (const auto& ring : shape.outlines) {
+    for (const briefing::GeoPoint& p : ring) grow(p.lat, p.lon);
+  }
+  for (const briefing::Waypoint& w : shape.route) grow(w.at.lat, w.at.lon);
+  if (map.extent.north < map.extent.south) map.extent = {1, -1, -1, 1};
+  area.map = std::move(map);
+  area.tables.push_back(std::move(table));
+  area.footer = SheetFooter(locator.Data());
+  pages.push_back(std::move(area));
+  names.push_back("000-area");
+
+  for (std::size_t i = 0; i < cells.cells.size(); ++i) {
+    const CoveredCell& c = cells.cells[i];
+    Outcome outcome;
+    outcome.input = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
+    outcome.answer = locator.Locate(c.centre.lat, c.centre.lon);
+    briefing::Page page = SheetPage(outcome, locator);
+    page.title = "Cell " + std::to_string(i + 1) + " of " + std::to_string(cells.cells.size()) +
+                 ": " + outcome.input + " \xE2\x80\x94 " +
+                 SectionalCharts[static_cast<std::size_t>(c.chart)].Name + " sectional";
+    page.subtitle = std::string("Of the ") + KindName(frame.kind) + " " + frame.input +
+                    "; coverage " + Fixed(c.coverage, 2) +
+                    (c.distance ? ", " + Tenths(*c.distance) + " " + unit + " out" : "") +
+                    ". Stations and airports of the cell's centre.";
+    if (page.cell) {
+      page.cell->target.reset();
+      if (c.quarter != 0) {
+        page.cell->quarter = c.quarter;
+      } else {
+        page.cell->quarter.reset();
+      }
+    }
+    page.tables.front().rows.back().front() = "Centre";
+    for (briefing::Table& t : page.tables) {
+      if (t.title.rfind("Nearest VOR", 0) == 0) {
+        t.title = "Nearest VOR stations: the cell's centre lies on the radial at the distance";
+      }
+    }
+    pages.push_back(std::move(page));
+    std::string name = std::to_string(i + 1);
+    if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
+    name += '-';
+    for (char ch : outcome.input) {
+      if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) name += ch;
+    }
+    names.push_back(std::move(name));
+  }
+  return pages;
+}
+
+std::string FailureRecord(Format format, const std::string& input, const std::string& why) {
+  std::string out;
+  if (format == Format::kJson) {
+    JsonObject o(out);
+    o.Key("input").String(input);
+    o.Key("error").String(why);
+    o.Close();
+    out += '\n';
+  } else if (format == Format::kText) {
+    out = input + "\n  error     " + why + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunCells(const std::vector<std::string>& args, int out, int err) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string prefix = std::string(kCommand) + ": ";
+  std::string why;
+  const std::optional<CellsOptions> options = ParseCellsOptions(args, why);
+  if (!options) {
+    WriteAll(err, prefix + why + "\n" + kCellsUsage);
+    return kExitUsage;
+  }
+  const Format format = options->shared.format;
+  if (options->shared.help) return WriteAnswer(out, err, kCommand, CellsHelp(), kExitOk);
+
+  LocateSettings settings;
+  settings.model = options->shared.model;
+  std::optional<Locator> locator = LoadLocator(options->shared.data, settings, why);
+  if (!locator) {
+    WriteAll(err, prefix + why + "\n");
+    return kExitNoData;
+  }
+  const EarthModel& model = settings.model;
+  const std::unique_ptr<EarthMeasure> measure = MeasureOf(model);
+  const double unitsPerDegree = model.units.unitsPerDegree;
+
+  Kind kind = Kind::kCircle;
+  std::string input;
+  // A target or a file that cannot be read is the answer's failure (exit
+  // 1); an area the parameters make impossible is a bad command line.
+  const auto failed = [&](const std::string& reason, int code) {
+    WriteAll(err, prefix + reason + (input.empty() ? "" : " (area \"" + input + "\")") + "\n" +
+                      (code == kExitUsage ? kCellsUsage : ""));
+    if (code == kExitUsage) return code;
+    return WriteAnswer(out, err, kCommand, FailureRecord(format, input, reason), code);
+  };
+  Result<CellsCovered> cells = Failure{};
+  AreaShape shape;
+  if (options->radius) {
+    input = Joined(options->words);
+    const std::optional<Position> centre = ReadTarget(input, *locator, why);
+    if (!centre) return failed(why, kExitTargetFailed);
+    cells = CellsOfCircle({{centre->lat, centre->lon}, *options->radius}, options->quarters,
+                          unitsPerDegree, *measure);
+    // The circle as the cells were found on: the sphere of the unit.
+    const double nauticalMiles = *options->radius * 60 / unitsPerDegree;
+    std::vector<briefing::GeoPoint> ring;
+    for (int k = 0; k < 120; ++k) {
+      double lat = 0, lon = 0;
+      Destination(EarthModel{model.units, false}, centre->lat, centre->lon, k * 3.0, nauticalMiles,
+                  lat, lon);
+      ring.push_back({lat, lon});
+    }
+    shape.outlines.push_back(std::move(ring));
+    if (!cells) return failed(cells.reason(), kExitUsage);
+  } else if (options->route) {
+    kind = Kind::kCorridor;
+    input = *options->route;
+    SearchCorridor corridor;
+    corridor.halfWidth = *options->width;
+    std::size_t start = 0;
+    int number = 0;
+    while (start <= input.size()) {
+      const std::size_t end = std::min(input.find(';', start), input.size());
+      const std::string waypoint = Trimmed(std::string_view(input).substr(start, end - start));
+      start = end + 1;
+      ++number;
+      if (waypoint.empty() && start > input.size() && number > 1) break;  // a last ";"
+      const std::optional<Position> at = ReadWaypoint(waypoint, *locator, why);
+      if (!at) {
+        return failed("waypoint " + std::to_string(number) + " \"" + waypoint + "\": " + why,
+                      kExitTargetFailed);
+      }
+      corridor.route.push_back({at->lat, at->lon});
+      shape.route.push_back({waypoint, {at->lat, at->lon}});
+    }
+    cells = CellsOfCorridor(corridor, options->quarters, unitsPerDegree, *measure);
+    if (!cells) return failed(cells.reason(), kExitUsage);
+  } else {
+    kind = Kind::kPolygons;
+    input = *options->area;
+    AreaFileError error = AreaFileError::kNone;
+    const std::optional<SearchPolygons> polygons = ReadAreaFile(input, why, error);
+    if (!polygons) {
+      return failed(why, error == AreaFileError::kCannotOpen ? kExitUsage : kExitTargetFailed);
+    }
+    cells = CellsOfPolygons(*polygons, options->quarters, *measure);
+    for (const std::vector<GeoRing>& polygon : polygons->polygons) {
+      for (const GeoRing& ring : polygon) {
+        std::vector<briefing::GeoPoint>& outline = shape.outlines.emplace_back();
+        for (const GeoPoint& p : ring) outline.push_back({p.lat, p.lon});
+      }
+    }
+    if (!cells) return failed(input + ": " + cells.reason(), kExitTargetFailed);
+  }
+  if (cells->offChart > 0) {
+    WriteAll(err, prefix + "warning: " + std::to_string(cells->offChart) +
+                      " cells of the area lie on no sectional chart and are not listed\n");
+  }
+  const Frame frame{kind, input, model, options->quarters};
+  if (IsPicture(format)) {
+    std::vector<std::string> names;
+    const std::vector<briefing::Page> pages = CellsPages(frame, *cells, shape, *locator, names);
+    return WritePages(options->shared, pages, names, out, err, kCommand, kExitOk);
+  }
+  return WriteAnswer(out, err, kCommand, CellsAnswer(format, frame, *cells), kExitOk);
+}
+
+std::string CellsHelp() {
+  return R"(Usage: kalderun cells [OPTION]... --radius R TARGET
+       kalderun cells [OPTION]... --route "A; B; ..." --width W
+       kalderun cells [OPTION]... --area FILE
+
+Lists the 15-minute grid cells (or with --quarters the 7.5-minute quarter
+cells) that a search area touches, each labelled by the first chart in
+table order that holds it, with the share of the cell inside the area.
+
+Areas
+  --radius R TARGET   a circle of radius R around TARGET (any form that
+                      kalderun locate reads); nearest cells first
+  --route "A; B; ..." --width W
+                      the corridor W each side of a route; waypoints apart
+                      by ";", each a target or a station identifier, legs
+                      along great circles; cells in order along the route
+  --area FILE         the Polygons and MultiPolygons of a GeoJSON file, or
+                      the Polygons of a KML file; edges straight in longitude
+                      and latitude; cells by label
+
+Options
+  --quarters          the quarter cells instead of the whole cells
+  --units nm|sm|km    distance unit of R, W and the answer (default nm)
+  --format text|json|csv
+                      text (default), JSON Lines (one object per cell, the
+                      last line {"summary": ...}) or CSV (a header, a row per
+                      cell)
+  --data PATH         the navigation data, as kalderun locate finds them
+  --wgs84             distances and areas on the WGS84 ellipsoid; the default
+                      is the classic sphere (60 NM to the degree). A circle's
+                      or corridor's outline is drawn on the sphere either way
+  -h, --help          show this help
+
+A cell counts when some part of it lies within the area; one that only meets
+the area along an edge or at a corner may go either way. distance is from the
+circle's centre to the cell's centre, or along the route to the point abeam
+the cell's centre; coverage the share of the cell's area within the area, to
+0.01. Cells on no sectional chart are counted in the summary, not listed.
+
+Examples
+  kalderun cells --radius 20 JOT270015
+  kalderun cells --route "41.5 -88; JOT; 41.3 -86.6" --width 3 --format csv
+  kalderun cells --area search.geojson --quarters --format json
+
+Exit codes: 0 answered; 1 the target, a waypoint or the area file could not
+be read (the reason is on standard error and in the record); 2 bad command
+line or parameters; 3 no navigation data found or readable.
+)";
+}
+
+}  // namespace kalderun::locate

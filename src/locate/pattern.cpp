@@ -1,0 +1,608 @@
+#include "locate/pattern.h"
+
+#include <signal.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "calc/search_pattern.h"
+#include "calc/waypoint_name.h"
+#include "locate/command.h"
+#include "locate/options.h"
+#include "locate/output.h"
+#include "locate/sheet.h"
+#include "locate/target.h"
+
+namespace kalderun::locate {
+
+namespace {
+
+constexpr char kCommand[] = "kalderun pattern";
+
+enum class Kind { kParallel, kSquare, kSector };
+
+struct PatternOptions {
+  SharedOptions shared;
+  Kind kind = Kind::kParallel;
+  std::optional<double> spacing;
+  std::optional<double> radius;
+  std::optional<double> speed;
+  std::optional<double> first;
+  std::optional<std::string> legs;
+  std::optional<std::string> start;
+  bool left = false;
+  std::vector<std::string> words;  // the target's
+};
+
+std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>& args,
+                                                  std::string& why) {
+  PatternOptions options;
+  std::vector<std::string> words;
+  const bool scanned = ScanOptions(args, words, why, [&](OptionArg& arg) {
+    const OptionResult common = SharedOption(arg, options.shared);
+    if (common != OptionResult::kUnknown) return common;
+    const std::string& name = arg.name();
+    if (name == "--left") {
+      if (!arg.Flag()) return OptionResult::kFailed;
+      options.left = true;
+      return OptionResult::kTaken;
+    }
+    std::optional<double>* number = name == "--spacing"  ? &options.spacing
+                                    : name == "--radius" ? &options.radius
+                                    : name == "--speed"  ? &options.speed
+                                    : name == "--first"  ? &options.first
+                                                         : nullptr;
+    if (number == nullptr && name != "--legs" && name != "--start") return OptionResult::kUnknown;
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    if (name == "--legs") {
+      options.legs = *value;
+    } else if (name == "--start") {
+      options.start = *value;
+    } else {
+      double x = 0;
+      if (name == "--first") {
+        if (!NonNegative(*value, x) || x > 360) return arg.Bad("a true course, 0 to 360");
+      } else if (!NonNegative(*value, x) || x <= 0) {
+        return arg.Bad("a decimal number greater than 0");
+      }
+      *number = x;
+    }
+    return OptionResult::kTaken;
+  });
+  if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
+  if (options.shared.help) return options;
+  if (words.empty()) {
+    why = "no pattern: parallel, square or sector";
+    return std::nullopt;
+  }
+  const std::string kind = UpperStr(words.front());
+  if (kind == "PARALLEL") {
+    options.kind = Kind::kParallel;
+  } else if (kind == "SQUARE") {
+    options.kind = Kind::kSquare;
+  } else if (kind == "SECTOR") {
+    options.kind = Kind::kSector;
+  } else {
+    why = "unknown pattern " + words.front() + " (parallel, square or sector)";
+    return std::nullopt;
+  }
+  options.words.assign(words.begin() + 1, words.end());
+  if (options.words.empty()) {
+    why = options.kind == Kind::kParallel ? "no cell: give a grid label (\"ORD 309\") or a target"
+                                          : "no datum: give a target";
+    return std::nullopt;
+  }
+  const auto notFor = [&](bool given, const char* option) {
+    if (given) why = std::string(option) + " is not an option of the " + words.front() + " pattern";
+    return given;
+  };
+  switch (options.kind) {
+    case Kind::kParallel:
+      if (notFor(options.radius.has_value(), "--radius") ||
+          notFor(options.first.has_value(), "--first") || notFor(options.left, "--left")) {
+        return std::nullopt;
+      }
+      if (options.legs && *options.legs != "ew" && *options.legs != "ns") {
+        why = "bad value for --legs: '" + *options.legs + "' (ew or ns)";
+        return std::nullopt;
+      }
+      if (options.start && *options.start != "nw" && *options.start != "ne" &&
+          *options.start != "sw" && *options.start != "se") {
+        why = "bad value for --start: '" + *options.start + "' (nw, ne, sw or se)";
+        return std::nullopt;
+      }
+      if (!options.spacing) why = "the parallel pattern needs --spacing";
+      break;
+    case Kind::kSquare:
+      if (notFor(options.radius.has_value(), "--radius") ||
+          notFor(options.start.has_value(), "--start")) {
+        return std::nullopt;
+      }
+      if (!options.spacing) why = "the square pattern needs --spacing";
+      if (!options.legs) why = "the square pattern needs --legs (how many legs, 1 to 100)";
+      break;
+    case Kind::kSector:
+      if (notFor(options.spacing.has_value(), "--spacing") ||
+          notFor(options.legs.has_value(), "--legs") ||
+          notFor(options.start.has_value(), "--start") || notFor(options.left, "--left")) {
+        return std::nullopt;
+      }
+      if (!options.radius) why = "the sector pattern needs --radius";
+      break;
+  }
+  if (!why.empty()) return std::nullopt;
+  return options;
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kParallel:
+      return "parallel";
+    case Kind::kSquare:
+      return "square";
+    case Kind::kSector:
+      break;
+  }
+  return "sector";
+}
+
+// The pattern with what it was made from, ready to write.
+struct Plan {
+  Kind kind;
+  std::string input;
+  std::optional<LabelledCell> cell;  // parallel
+  std::optional<Position> datum;     // square, sector
+  SearchPattern pattern;
+  std::vector<WaypointName> names;
+  std::optional<double> minutes;
+};
+
+std::string DecimalMinutes(double degrees, bool latitude) {
+  const char hemisphere = latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E');
+  const long long thousandths = std::llround(std::fabs(degrees) * 60000);
+  const long long whole = thousandths / 60000;
+  const std::string minutes = Fixed(static_cast<double>(thousandths % 60000) / 1000, 3);
+  std::string d = std::to_string(whole);
+  d.insert(0, (latitude ? 2 : 3) - std::min<std::size_t>(d.size(), latitude ? 2 : 3), '0');
+  return d + "\xC2\xB0" + (minutes.size() < 6 ? "0" : "") + minutes + "'" + hemisphere;
+}
+
+// "parallel pattern, ORD 309 (CHICAGO), east-west legs ... (sphere)".
+std::string PlanSummary(const PatternOptions& options, const Plan& plan) {
+  const EarthModel& model = options.shared.model;
+  const std::string unit = model.units.label;
+  const SearchPattern& p = plan.pattern;
+  std::string out = std::string(KindName(plan.kind)) + " pattern, " + plan.input;
+  if (plan.cell) {
+    out += std::string(" (") + plan.cell->chart->Name + "), " +
+           (options.legs.value_or("ew") == "ew" ? "east-west" : "north-south") + " legs from the " +
+           options.start.value_or("nw") + " corner, spacing " + Shortest(*options.spacing) + " " +
+           unit + " (used " + Fixed(*p.spacingUsed, 3) + " " + unit + ")";
+  } else if (plan.kind == Kind::kSquare) {
+    out += ", spacing " + Shortest(*options.spacing) + " " + unit + ", first course " +
+           Shortest(options.first.value_or(360)) + ", turning " + (options.left ? "left" : "right");
+  } else {
+    out += ", radius " + Shortest(*options.radius) + " " + unit + ", first course " +
+           Shortest(options.first.value_or(360));
+  }
+  return out + " (" + ModelName(model) + ")";
+}
+
+// "track 42.00 NM, 28.0 minutes at 90 kt".
+std::string TrackSummary(const PatternOptions& options, const Plan& plan) {
+  std::string out =
+      "track " + Fixed(plan.pattern.trackDistance, 2) + " " + options.shared.model.units.label;
+  if (plan.minutes) {
+    out += ", " + Fixed(*plan.minutes, 1) + " minutes at " + Shortest(*options.speed) + " kt";
+  }
+  return out;
+}
+
+std::string PlanAnswer(Format format, const PatternOptions& options, const Plan& plan) {
+  const EarthModel& model = options.shared.model;
+  const std::string unit = model.units.label;
+  const SearchPattern& p = plan.pattern;
+  std::string out;
+  switch (format) {
+    case Format::kJson: {
+      JsonObject o(out);
+      o.Key("pattern").String(KindName(plan.kind));
+      o.Key("input").String(plan.input);
+      if (plan.cell) {
+        const LabelledCell& c = *plan.cell;
+        o.Key("label").String(c.label);
+        o.Key("quarter");
+        if (c.quarter != 0) {
+          o.String(std::string(1, c.quarter));
+        } else {
+          o.Null();
+        }
+        o.Key("chart").String(c.chart->Name);
+        o.Key("cell");
+        JsonObject edges(out);
+        edges.Key("north").Raw(Shortest(c.north));
+        edges.Key("south").Raw(Shortest(c.south));
+        edges.Key("west").Raw(Shortest(c.west));
+        edges.Key("east").Raw(Shortest(c.east));
+        edges.Close();
+        o.Key("legs_along").String(options.legs.value_or("ew"));
+        o.Key("start").String(options.start.value_or("nw"));
+      }
+      if (plan.datum) {
+        o.Key("datum");
+        JsonObject d(out);
+        d.Key("lat").Raw(Shortest(plan.datum->lat));
+        d.Key("lon").Raw(Shortest(plan.datum->lon));
+        d.Close();
+        o.Key("first").Raw(Shortest(options.first.value_or(360)));
+      }
+      if (plan.kind == Kind::kSquare) o.Key("turn").String(options.left ? "left" : "right");
+      if (options.spacing) o.Key("spacing").Raw(Shortest(*options.spacing));
+      if (options.radius) o.Key("radius").Raw(Shortest(*options.radius));
+      o.Key("spacing_used");
+      if (p.spacingUsed) {
+        o.Raw(Fixed(*p.spacingUsed, 3));
+      } else {
+        o.Null();
+      }
+      o.Key("waypoints");
+      out += '[';
+      for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+        if (i > 0) out += ',';
+        JsonObject w(out);
+        w.Key("name").String(plan.names[i].name);
+        w.Key("description").String(plan.names[i].description);
+        w.Key("lat").Raw(Shortest(p.waypoints[i].lat));
+        w.Key("lon").Raw(Shortest(p.waypoints[i].lon));
+        w.Close();
+      }
+      out += ']';
+      o.Key("legs");
+      out += '[';
+      for (std::size_t i = 0; i < p.legs.size(); ++i) {
+        if (i > 0) out += ',';
+        const PatternLeg& leg = p.legs[i];
+        JsonObject l(out);
+        l.Key("from").String(plan.names[static_cast<std::size_t>(leg.from)].name);
+        l.Key("to").String(plan.names[static_cast<std::size_t>(leg.to)].name);
+        l.Key("course_true").Raw(Fixed(leg.course, 1));
+        l.Key("distance").Raw(Fixed(leg.distance, 2));
+        l.Close();
+      }
+      out += ']';
+      o.Key("track_distance").Raw(Fixed(p.trackDistance, 2));
+      o.Key("speed");
+      if (options.speed) {
+        o.Raw(Shortest(*options.speed));
+      } else {
+        o.Null();
+      }
+      o.Key("time_minutes");
+      if (plan.minutes) {
+        o.Raw(Fixed(*plan.minutes, 1));
+      } else {
+        o.Null();
+      }
+      o.Key("units").String(unit);
+      o.Key("model").String(ModelName(model));
+      o.Close();
+      out += '\n';
+      break;
+    }
+    case Format::kCsv: {
+      CsvRow header(out);
+      for (const char* name : {"seq", "name", "description", "lat", "lon", "lat_dm", "lon_dm",
+                               "course_true", "distance"}) {
+        header << name;
+      }
+      header.End();
+      // Each waypoint with the leg that leaves it (none after the last).
+      for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+        CsvRow row(out);
+        const GeoPoint& w = p.waypoints[i];
+        row << std::to_string(i + 1) << plan.names[i].name << plan.names[i].description
+            << Shortest(w.lat) << Shortest(w.lon) << DecimalMinutes(w.lat, true)
+            << DecimalMinutes(w.lon, false);
+        if (i < p.legs.size()) {
+          row << Fixed(p.legs[i].course, 1) << Fixed(p.legs[i].distance, 2);
+        } else {
+          row.Empty(2);
+        }
+        row.End();
+      }
+      break;
+    }
+    case Format::kText: {
+      out += PlanSummary(options, plan) + "\n";
+      for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+        const GeoPoint& w = p.waypoints[i];
+        std::string name = plan.names[i].name;
+        name.resize(6, ' ');
+        out += "  " + name + Fixed(w.lat, 6) + " " + Fixed(w.lon, 6) + "   " +
+               DecimalMinutes(w.lat, true) + " " + DecimalMinutes(w.lon, false);
+        if (i < p.legs.size()) {
+          std::string course = Fixed(p.legs[i].course, 1);
+          course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
+          out += "   then " + course + " true, " + Fixed(p.legs[i].distance, 2) + " " + unit;
+        }
+        out += '\n';
+      }
+      out += "  " + TrackSummary(options, plan) + "\n";
+      break;
+    }
+    case Format::kPdf:
+    case Format::kSvg:
+    case Format::kPng:
+      break;  // pages: PlanPage
+  }
+  return out;
+}
+
+// The waypoints with the leg that leaves each, the whole track drawn over
+// the cell (or around the datum) and on the map, and the stations and
+// airports of the cell's centre or the datum.
+briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const Locator& locator) {
+  const SearchPattern& p = plan.pattern;
+  const std::string unit = options.shared.model.units.label;
+  const Position centre = plan.datum ? *plan.datum
+                                     : Position{(plan.cell->north + plan.cell->south) / 2,
+                                                (plan.cell->west + plan.cell->east) / 2};
+  Outcome outcome;
+  outcome.input = plan.input;
+  outcome.answer = locator.Locate(centre.lat, centre.lon);
+  briefing::Page page = SheetPage(outcome, locator);
+
+  std::string kind = KindName(plan.kind);
+  kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+  if (plan.cell) {
+    page.title = kind + " pattern \xE2\x80\x94 " + plan.cell->label +
+                 (plan.cell->quarter ? std::string(" quarter ") + plan.cell->quarter : "") +
+                 " \xE2\x80\x94 " + plan.cell->chart->Name + " sectional";
+  } else {
+    page.title = kind + " pattern \xE2\x80\x94 datum " + LatitudeDdm(centre.lat) + " " +
+                 LongitudeDdm(centre.lon);
+  }
+  page.subtitle = PlanSummary(options, plan) + "; " + TrackSummary(options, plan) + ".";
+
+  std::vector<briefing::Waypoint> track;
+  briefing::GeoBox box{-90, 90, 180, -180};
+  for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+    const briefing::GeoPoint at{p.waypoints[i].lat, p.waypoints[i].lon};
+    track.push_back({plan.names[i].name, at});
+    box = {std::max(box.north, at.lat), std::min(box.south, at.lat), std::min(box.west, at.lon),
+           std::max(box.east, at.lon)};
+  }
+  briefing::CellDrawing drawing;
+  if (page.cell) drawing = *page.cell;
+  drawing.target =
+      plan.datum ? std::optional<briefing::GeoPoint>({centre.lat, centre.lon}) : std::nullopt;
+  drawing.quarter = plan.cell && plan.cell->quarter ? std::optional<char>(plan.cell->quarter)
+                    : plan.cell                     ? std::nullopt
+                                                    : drawing.quarter;
+  if (page.cell) {
+    // The cell, grown to whole minutes around a track that leaves it.
+    const briefing::GeoBox cell = page.cell->box;
+    drawing.box = {std::max(cell.north, std::ceil(box.north * 60 + 0.5) / 60),
+                   std::min(cell.south, std::floor(box.south * 60 - 0.5) / 60),
+                   std::min(cell.west, std::floor(box.west * 60 - 0.5) / 60),
+                   std::max(cell.east, std::ceil(box.east * 60 + 0.5) / 60)};
+    if (plan.cell || (drawing.box.north == cell.north && drawing.box.south == cell.south &&
+                      drawing.box.west == cell.west && drawing.box.east == cell.east)) {
+      drawing.box = cell;
+    } else {
+      drawing.grid = cell;
+    }
+  } else {
+    drawing.box = {std::ceil(box.north * 60 + 0.5) / 60, std::floor(box.south * 60 - 0.5) / 60,
+                   std::floor(box.west * 60 - 0.5) / 60, std::ceil(box.east * 60 + 0.5) / 60};
+  }
+  drawing.track = track;
+  page.cell = drawing;
+  if (page.map) {
+    page.map->track = track;
+    briefing::GeoBox& e = page.map->extent;
+    e = {std::max(e.north, box.north), std::min(e.south, box.south), std::min(e.west, box.west),
+         std::max(e.east, box.east)};
+  }
+
+  page.tables.front().rows.back().front() = plan.datum ? "Datum" : "Centre";
+  for (briefing::Table& t : page.tables) {
+    if (t.title.rfind("Nearest VOR", 0) == 0) {
+      t.title = std::string("Nearest VOR stations: the ") +
+                (plan.datum ? "datum" : "cell's centre") + " lies on the radial at the distance";
+    }
+  }
+  briefing::Table legs;
+  legs.title = "Waypoints in flight order, each with the leg that leaves it";
+  legs.whole = true;
+  legs.columns = {"#", "Name", "Position (degrees, decimal minutes)", "Course (true)",
+                  "Distance " + unit};
+  if (options.speed) legs.columns.push_back("Minutes at " + Shortest(*options.speed) + " kt");
+  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options.shared.model);
+  for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+    const GeoPoint& w = p.waypoints[i];
+    std::vector<std::string> row = {std::to_string(i + 1), plan.names[i].name,
+                                    LatitudeDdm(w.lat) + " " + LongitudeDdm(w.lon)};
+    if (i < p.legs.size()) {
+      row.push_back(Fixed(p.legs[i].course, 1));
+      row.push_back(Fixed(p.legs[i].distance, 2));
+      if (options.speed) {
+        row.push_back(
+            Fixed(p.legs[i].distance / measure->UnitsPerNauticalMile() / *options.speed * 60, 1));
+      }
+    }
+    legs.rows.push_back(std::move(row));
+  }
+  page.tables.insert(page.tables.begin() + 1, std::move(legs));
+  return page;
+}
+
+}  // namespace
+
+int RunPattern(const std::vector<std::string>& args, int out, int err) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string prefix = std::string(kCommand) + ": ";
+  std::string why;
+  const std::optional<PatternOptions> options = ParsePatternOptions(args, why);
+  if (!options) {
+    WriteAll(err, prefix + why + "\n" + kPatternUsage);
+    return kExitUsage;
+  }
+  if (options->shared.help) return WriteAnswer(out, err, kCommand, PatternHelp(), kExitOk);
+  const Format format = options->shared.format;
+
+  LocateSettings settings;
+  settings.model = options->shared.model;
+  std::optional<Locator> locator = LoadLocator(options->shared.data, settings, why);
+  if (!locator) {
+    WriteAll(err, prefix + why + "\n");
+    return kExitNoData;
+  }
+  const std::unique_ptr<EarthMeasure> measure = MeasureOf(settings.model);
+
+  Plan plan;
+  plan.kind = options->kind;
+  for (const std::string& w : options->words) plan.input += (plan.input.empty() ? "" : " ") + w;
+  const auto targetFailed = [&](const std::string& reason) {
+    WriteAll(err, prefix + reason + " (target \"" + plan.input + "\")\n");
+    std::string record;
+    if (format == Format::kJson) {
+      JsonObject o(record);
+      o.Key("input").String(plan.input);
+      o.Key("error").String(reason);
+      o.Close();
+      record += '\n';
+    } else if (format == Format::kText) {
+      record = plan.input + "\n  error     " + reason + "\n";
+    }
+    return WriteAnswer(out, err, kCommand, record, kExitTargetFailed);
+  };
+
+  Result<SearchPattern> pattern = Failure{};
+  if (plan.kind == Kind::kParallel) {
+    plan.cell = ReadGridLabel(plan.input, why);
+    if (!plan.cell && !why.empty()) return targetFailed(why);
+    if (!plan.cell) {
+      // Any other target: the cell that holds it.
+      const std::optional<Position> at = ReadTarget(plan.input, *locator, why);
+      if (!at) return targetFailed(why);
+      const std::optional<GridCell> cell = FindCell(at->lat, at->lon);
+      if (!cell) return targetFailed("the target lies on no sectional chart");
+      plan.cell = LabelledCell{cell->chart,
+                               cell->location.gridNumber,
+                               cell->location.GridLabel,
+                               0,
+                               cell->north,
+                               cell->south,
+                               cell->west,
+                               cell->east};
+    }
+    const std::string start = options->start.value_or("nw");
+    const Corner corner = start == "nw"   ? Corner::kNorthWest
+                          : start == "ne" ? Corner::kNorthEast
+                          : start == "sw" ? Corner::kSouthWest
+                                          : Corner::kSouthEast;
+    const PatternBox box{plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east};
+    pattern = ParallelTrack(box, *options->spacing, options->legs.value_or("ew") == "ew", corner,
+                            *measure);
+  } else {
+    plan.datum = ReadTarget(plan.input, *locator, why);
+    if (!plan.datum) return targetFailed(why);
+    const GeoPoint datum{plan.datum->lat, plan.datum->lon};
+    const double first = options->first.value_or(360);
+    if (plan.kind == Kind::kSquare) {
+      std::size_t legs = 0;
+      if (!WholeNumber(*options->legs, legs) || legs < 1 ||
+          legs > static_cast<std::size_t>(kMostPatternLegs)) {
+        WriteAll(err, prefix + "bad value for --legs: '" + *options->legs +
+                          "' (a whole number, 1 to " + std::to_string(kMostPatternLegs) + ")\n" +
+                          kPatternUsage);
+        return kExitUsage;
+      }
+      pattern = ExpandingSquare(datum, *options->spacing, static_cast<int>(legs), first,
+                                options->left, *measure);
+    } else {
+      pattern = SectorSearch(datum, *options->radius, first, *measure);
+    }
+  }
+  if (!pattern) {
+    WriteAll(err, prefix + pattern.reason() + "\n" + kPatternUsage);
+    return kExitUsage;
+  }
+  plan.pattern = std::move(*pattern);
+  WaypointNamer namer;
+  for (std::size_t i = 0; i < plan.pattern.waypoints.size(); ++i) {
+    std::optional<WaypointName> name = namer.PatternPoint(0, static_cast<int>(i + 1));
+    if (!name) {
+      WriteAll(err, prefix + "no waypoint name left for point " + std::to_string(i + 1) + "\n");
+      return kExitUsage;
+    }
+    plan.names.push_back(std::move(*name));
+  }
+  if (options->speed) {
+    plan.minutes =
+        plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options->speed * 60;
+  }
+  if (IsPicture(format)) {
+    return WritePages(options->shared, {PlanPage(*options, plan, *locator)}, {"001-pattern"}, out,
+                      err, kCommand, kExitOk);
+  }
+  return WriteAnswer(out, err, kCommand, PlanAnswer(format, *options, plan), kExitOk);
+}
+
+std::string PatternHelp() {
+  return R"(Usage: kalderun pattern parallel CELL --spacing S [--legs ew|ns] [--start nw|ne|sw|se]
+       kalderun pattern square DATUM --spacing S --legs N [--first C] [--left]
+       kalderun pattern sector DATUM --radius R [--first C]
+       (each also [--speed KT] and the options below)
+
+Gives a search pattern as waypoints in flight order and the legs between
+them, for avionics that hold no grid database.
+
+Patterns
+  parallel   over a grid cell or quarter ("ORD 309", "ORD 309B"; another
+             target gives the cell that holds it). With east-west legs
+             (--legs ew, the default) n = the cell's north-south extent / S,
+             rounded up; the legs lie extent / n apart (spacing_used), the
+             first half of that inside the start corner's edge, each from
+             half of spacing_used inside one side edge to the same inside the
+             other, turning at alternate ends. North-south legs likewise
+             along meridians, their extent measured along the cell's edge
+             nearest the equator. --start: the corner the first leg begins
+             at (default nw).
+  square     the expanding square from DATUM: legs of 1, 1, 2, 2, 3, 3 ...
+             spacings, the first on true course C (default 360), turning 90
+             degrees right (or --left); N legs, 1 to 100.
+  sector     the sector search from DATUM: three triangles of radius R (at
+             most 50 NM) turning 120 degrees right; the points at R on the
+             bearings C, C+60, then C+240, C+300, then C+120, C+180, the datum
+             between each triangle.
+
+Options
+  --speed KT          ground speed in knots, for the time to fly the track
+  --units nm|sm|km    unit of S, R and the answer (default nm)
+  --format text|json|csv
+                      text (default), JSON (one object) or CSV (a header, a
+                      row per waypoint with the leg that leaves it)
+  --data PATH         the navigation data, as kalderun locate finds them
+  --wgs84             on the WGS84 ellipsoid (GeographicLib's geodesics); the
+                      default is the classic sphere (60 NM to the degree)
+  -h, --help          show this help
+
+Waypoints are named P01, P02 ... in flight order. Each leg's course and
+distance are those of the geodesic between its waypoints, as avionics fly it.
+
+Examples
+  kalderun pattern parallel "ORD 309" --spacing 2 --speed 90
+  kalderun pattern square "41.5 -87.3" --spacing 1.5 --legs 9 --first 045
+  kalderun pattern sector JOT270015 --radius 2 --format csv
+
+Exit codes: 0 answered; 1 the target could not be read; 2 bad command line or
+parameters (a spacing larger than the cell, a value not above 0, a radius
+over 50 NM, more than 100 legs); 3 no navigation data found or readable.
+)";
+}
+
+}  // namespace kalderun::locate

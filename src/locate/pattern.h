@@ -1,0 +1,20 @@
+// `kalderun pattern`: a search pattern as waypoints in flight order and the
+// legs between them: a parallel track over a grid cell or quarter, an
+// expanding square or a sector search from a datum.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalderun::locate {
+
+// Runs the command with the words after "pattern", writing to `out` and
+// `err` (file descriptors). Exit codes as kalderun locate's.
+int RunPattern(const std::vector<std::string>& args, int out, int err);
+
+std::string PatternHelp();
+inline constexpr char kPatternUsage[] =
+    "Usage: kalderun pattern parallel|square|sector TARGET [OPTION]...   (kalderun pattern "
+    "--help for more)\n";
+
+}  // namespace kalderun::locate

@@ -1,0 +1,331 @@
+// The cells of the three kinds of area against an independent reckoning on
+// the sphere: each candidate cell sampled on a fine lattice of points, each
+// point tested against the area by its own distance (a circle), by a search
+// along each leg for the nearest point (a corridor) or by ray casting (a
+// polygon). The code under test solves each parallel exactly instead.
+#include "calc/search_area.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+
+#include "grid/grid.h"
+
+namespace kalderun {
+namespace {
+
+constexpr double kRad = std::numbers::pi / 180;
+constexpr int kSamples = 120;  // per side of a cell, by default
+
+// Arc between two points, degrees, by the spherical law of cosines on
+// vectors (not the haversine of the code).
+double ArcDegrees(GeoPoint a, GeoPoint b) {
+  const double ax = std::cos(a.lat * kRad) * std::cos(a.lon * kRad);
+  const double ay = std::cos(a.lat * kRad) * std::sin(a.lon * kRad);
+  const double az = std::sin(a.lat * kRad);
+  const double bx = std::cos(b.lat * kRad) * std::cos(b.lon * kRad);
+  const double by = std::cos(b.lat * kRad) * std::sin(b.lon * kRad);
+  const double bz = std::sin(b.lat * kRad);
+  return std::acos(std::clamp(ax * bx + ay * by + az * bz, -1.0, 1.0)) / kRad;
+}
+
+// The initial bearing from a to b, radians.
+double BearingRad(GeoPoint a, GeoPoint b) {
+  const double p1 = a.lat * kRad, p2 = b.lat * kRad, dl = (b.lon - a.lon) * kRad;
+  return std::atan2(std::sin(dl) * std::cos(p2),
+                    std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl));
+}
+
+// The arc from p to the leg a-b (degrees) and the arc along the leg to the
+// point nearest p, by the navigator's cross-track and along-track formulas
+// (bearings and distances, not the code's planes).
+double NearestOnLeg(GeoPoint a, GeoPoint b, GeoPoint p, double& along) {
+  const double d13 = ArcDegrees(a, p) * kRad, d12 = ArcDegrees(a, b) * kRad;
+  const double turn = BearingRad(a, p) - BearingRad(a, b);
+  const double xt = std::asin(std::sin(d13) * std::sin(turn));
+  double at = std::acos(std::clamp(std::cos(d13) / std::cos(xt), -1.0, 1.0));
+  if (std::cos(turn) < 0) at = -at;
+  if (at <= 0) {
+    along = 0;
+    return d13 / kRad;
+  }
+  if (at >= d12) {
+    along = d12 / kRad;
+    return ArcDegrees(b, p);
+  }
+  along = at / kRad;
+  return std::fabs(xt) / kRad;
+}
+
+struct Sampled {
+  double coverage = 0;
+  bool touched = false;
+};
+
+// The share of a cell inside, weighted by the cosine of latitude (the area
+// element), from points at the centres of a kSamples x kSamples lattice,
+// plus the cell's edges for whether it is touched at all.
+Sampled Sample(const CoveredCell& cell, const std::function<bool(GeoPoint)>& inside, int n) {
+  Sampled s;
+  double in = 0, all = 0;
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      const GeoPoint p{cell.south + (cell.north - cell.south) * i / n,
+                       cell.west + (cell.east - cell.west) * j / n};
+      if (inside(p)) s.touched = true;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const double lat = cell.south + (cell.north - cell.south) * (i + 0.5) / n;
+    for (int j = 0; j < n; ++j) {
+      const GeoPoint p{lat, cell.west + (cell.east - cell.west) * (j + 0.5) / n};
+      const double w = std::cos(lat * kRad);
+      all += w;
+      if (inside(p)) in += w;
+    }
+  }
+  s.coverage = in / all;
+  return s;
+}
+
+// Every lattice cell of a box, on a chart, as a CoveredCell to sample.
+std::vector<CoveredCell> LatticeCells(double south, double north, double west, double east,
+                                      double step) {
+  std::vector<CoveredCell> cells;
+  for (double lat = std::floor(south / step) * step; lat < north; lat += step) {
+    for (double lon = std::floor(west / step) * step; lon < east; lon += step) {
+      CoveredCell c;
+      c.south = lat;
+      c.north = lat + step;
+      c.west = lon;
+      c.east = lon + step;
+      c.centre = {lat + step / 2, lon + step / 2};
+      if (FindGrid(c.centre.lat, -c.centre.lon)) cells.push_back(c);
+    }
+  }
+  return cells;
+}
+
+std::string Key(const CoveredCell& c) {
+  return std::to_string(c.south) + "," + std::to_string(c.west);
+}
+
+// Compares the listed cells with the sampled ones: every cell a sample
+// finds inside is listed with the sampled coverage; a listed cell that no
+// sample found has next to nothing inside.
+void ExpectAgrees(const CellsCovered& got, const std::vector<CoveredCell>& lattice,
+                  const std::function<bool(GeoPoint)>& inside, double step,
+                  int samples = kSamples) {
+  std::map<std::string, const CoveredCell*> listed;
+  for (const CoveredCell& c : got.cells) {
+    EXPECT_DOUBLE_EQ(c.north - c.south, step);
+    listed[Key(c)] = &c;
+  }
+  int seen = 0;
+  for (const CoveredCell& cell : lattice) {
+    const Sampled s = Sample(cell, inside, samples);
+    const auto it = listed.find(Key(cell));
+    if (!s.touched) {
+      if (it != listed.end()) {
+        EXPECT_LT(it->second->coverage, 0.005) << it->second->label;
+        listed.erase(it);
+      }
+      continue;
+    }
+    ++seen;
+    ASSERT_NE(it, listed.end()) << "cell at " << Key(cell) << " (sampled coverage " << s.coverage
+                                << ") is not listed";
+    EXPECT_NEAR(it->second->coverage, s.coverage, 0.006) << it->second->label;
+    listed.erase(it);
+  }
+  EXPECT_TRUE(listed.empty()) << listed.size() << " listed cells outside the lattice";
+  EXPECT_GT(seen, 4);
+}
+
+// The labels, by the first chart holding the cell's centre.
+void ExpectLabels(const CellsCovered& got) {
+  for (const CoveredCell& c : got.cells) {
+    const std::optional<GridLocation> where = FindGrid(c.centre.lat, -c.centre.lon);
+    ASSERT_TRUE(where);
+    EXPECT_EQ(c.label, where->GridLabel);
+    EXPECT_EQ(c.chart, where->chart - 1);
+  }
+}
+
+TEST(SearchAreaTest, CircleCellsCoverageAndDistancesAgreeWithSampling) {
+  const SphereMeasure sphere(60);
+  struct Case {
+    GeoPoint centre;
+    double radius;
+    bool quarters;
+  };
+  // Inside one chart, across chart edges (CHICAGO / DETROIT at 85 W, the
+  // GREEN BAY overlap at 44 N), far north, and quarter cells.
+  for (const Case& k : {Case{{41.5, -88}, 20, false}, Case{{44.1, -85.1}, 33, false},
+                        Case{{47.9, -122.3}, 12.5, false}, Case{{41.6, -87.7}, 7, true}}) {
+    SCOPED_TRACE(std::to_string(k.centre.lat) + " " + std::to_string(k.centre.lon));
+    const Result<CellsCovered> got = CellsOfCircle({k.centre, k.radius}, k.quarters, 60, sphere);
+    ASSERT_TRUE(got) << got.reason();
+    const double arc = k.radius / 60;
+    const auto inside = [&](GeoPoint p) { return ArcDegrees(k.centre, p) <= arc; };
+    const double step = k.quarters ? 0.125 : 0.25;
+    const double across = arc / std::cos((std::fabs(k.centre.lat) + arc) * kRad);
+    ExpectAgrees(*got,
+                 LatticeCells(k.centre.lat - arc - step, k.centre.lat + arc + step,
+                              k.centre.lon - across - step, k.centre.lon + across + step, step),
+                 inside, step);
+    ExpectLabels(*got);
+    // Nearest first, each distance the arc to the cell's centre.
+    for (std::size_t i = 0; i < got->cells.size(); ++i) {
+      const CoveredCell& c = got->cells[i];
+      ASSERT_TRUE(c.distance);
+      EXPECT_NEAR(*c.distance, ArcDegrees(k.centre, c.centre) * 60, 1e-6);
+      if (i > 0) {
+        EXPECT_LE(*got->cells[i - 1].distance, *c.distance);
+      }
+      EXPECT_EQ(c.quarter != 0, k.quarters);
+    }
+  }
+}
+
+TEST(SearchAreaTest, CircleAreaSumsToTheCapWhenAllIsOnCharts) {
+  const SphereMeasure sphere(60);
+  const Result<CellsCovered> got = CellsOfCircle({{40.5, -95}, 30}, false, 60, sphere);
+  ASSERT_TRUE(got);
+  // A spherical cap of radius r: 2 pi R^2 (1 - cos(r / R)).
+  const double r = 60 / kRad;
+  const double cap = 2 * std::numbers::pi * r * r * (1 - std::cos(30.0 / r));
+  EXPECT_NEAR(got->areaCovered, cap, cap * 0.002);
+  EXPECT_EQ(got->offChart, 0);
+  // A cell wholly inside covers all of itself.
+  EXPECT_EQ(got->cells.front().coverage, 1.0);
+}
+
+TEST(SearchAreaTest, CorridorCellsAndDistancesAlongTheRouteAgreeWithSampling) {
+  const SphereMeasure sphere(60);
+  const std::vector<GeoPoint> route{{41.5, -88}, {41.51, -88.0}, {41.2, -87.5}, {41.3, -86.6}};
+  const double width = 3;
+  const Result<CellsCovered> got = CellsOfCorridor({route, width}, false, 60, sphere);
+  ASSERT_TRUE(got) << got.reason();
+  const auto nearest = [&](GeoPoint p, double& along) {
+    double best = 1e9, before = 0;
+    for (std::size_t i = 1; i < route.size(); ++i) {
+      const double legArc = ArcDegrees(route[i - 1], route[i]);
+      if (legArc < 1e-9) continue;
+      double at = 0;
+      const double arc = NearestOnLeg(route[i - 1], route[i], p, at);
+      if (arc < best) {
+        best = arc;
+        along = before + at * 60;
+      }
+      before += legArc * 60;
+    }
+    return best;
+  };
+  const auto inside = [&](GeoPoint p) {
+    double along = 0;
+    return nearest(p, along) <= width / 60;
+  };
+  ExpectAgrees(*got, LatticeCells(40.9, 41.8, -88.4, -86.2, 0.25), inside, 0.25, 80);
+  ExpectLabels(*got);
+  for (std::size_t i = 0; i < got->cells.size(); ++i) {
+    const CoveredCell& c = got->cells[i];
+    double along = 0;
+    nearest(c.centre, along);
+    EXPECT_NEAR(*c.distance, along, 1e-4) << c.label;
+    if (i > 0) {
+      EXPECT_LE(*got->cells[i - 1].distance, *c.distance);
+    }
+  }
+}
+
+// Ray casting, even-odd over the rings of each polygon, any polygon.
+bool InPolygons(const SearchPolygons& area, GeoPoint p) {
+  for (const auto& polygon : area.polygons) {
+    bool in = false;
+    for (const GeoRing& ring : polygon) {
+      for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const GeoPoint a = ring[i], b = ring[j];
+        if ((a.lat > p.lat) != (b.lat > p.lat) &&
+            p.lon < (b.lon - a.lon) * (p.lat - a.lat) / (b.lat - a.lat) + a.lon) {
+          in = !in;
+        }
+      }
+    }
+    if (in) return true;
+  }
+  return false;
+}
+
+TEST(SearchAreaTest, PolygonsWithAHoleAgreeWithRayCasting) {
+  const SphereMeasure sphere(60);
+  SearchPolygons area;
+  // A concave outline with a hole, and a triangle apart (a MultiPolygon).
+  area.polygons.push_back(
+      {{{41.0, -88.6}, {41.9, -88.4}, {41.3, -88.0}, {41.8, -87.4}, {40.9, -87.5}, {41.0, -88.6}},
+       {{41.2, -88.1}, {41.35, -87.8}, {41.15, -87.7}}});
+  area.polygons.push_back({{{42.3, -86.9}, {42.6, -86.75}, {42.2, -86.5}}});
+  for (bool quarters : {false, true}) {
+    const Result<CellsCovered> got = CellsOfPolygons(area, quarters, sphere);
+    ASSERT_TRUE(got) << got.reason();
+    const double step = quarters ? 0.125 : 0.25;
+    ExpectAgrees(
+        *got, LatticeCells(40.75, 42.75, -88.75, -86.25, step),
+        [&](GeoPoint p) { return InPolygons(area, p); }, step);
+    ExpectLabels(*got);
+    EXPECT_TRUE(std::is_sorted(got->cells.begin(), got->cells.end(),
+                               [](const CoveredCell& a, const CoveredCell& b) {
+                                 return std::tie(a.label, a.quarter) < std::tie(b.label, b.quarter);
+                               }));
+    for (const CoveredCell& c : got->cells) EXPECT_FALSE(c.distance);
+  }
+}
+
+TEST(SearchAreaTest, ACellUnderTwoChartsIsListedOnceByTheFirstChart) {
+  const SphereMeasure sphere(60);
+  // GREEN BAY (chart 20) overlaps CHICAGO (21) north of 44 N.
+  const Result<CellsCovered> got = CellsOfCircle({{44.0, -88.0}, 10}, false, 60, sphere);
+  ASSERT_TRUE(got);
+  std::map<std::string, int> seen;
+  for (const CoveredCell& c : got->cells) {
+    ++seen[Key(c)];
+    if (c.south >= 44) {
+      EXPECT_EQ(c.label.substr(0, 3), "GRB") << c.label;
+    }
+  }
+  for (const auto& [key, count] : seen) EXPECT_EQ(count, 1) << key;
+}
+
+TEST(SearchAreaTest, OffChartCellsAreCountedNotListed) {
+  const SphereMeasure sphere(60);
+  // Off the Florida Keys, below MIAMI's south edge at 24 N.
+  const Result<CellsCovered> got = CellsOfCircle({{24.0, -81.0}, 20}, false, 60, sphere);
+  ASSERT_TRUE(got);
+  EXPECT_GT(got->offChart, 0);
+  for (const CoveredCell& c : got->cells) EXPECT_GE(c.south, 24.0);
+}
+
+TEST(SearchAreaTest, AreasThatAreNoneAreRefused) {
+  const SphereMeasure sphere(60);
+  EXPECT_FALSE(CellsOfCircle({{41, -88}, 0}, false, 60, sphere));
+  EXPECT_FALSE(CellsOfCircle({{41, -88}, -3}, false, 60, sphere));
+  EXPECT_FALSE(CellsOfCircle({{41, -88}, 6000}, false, 60, sphere));
+  EXPECT_FALSE(CellsOfCorridor({{{41, -88}}, 3}, false, 60, sphere));
+  EXPECT_FALSE(CellsOfCorridor({{{41, -88}, {42, -87}}, 0}, false, 60, sphere));
+  const Result<CellsCovered> opposite =
+      CellsOfCorridor({{{10, -88}, {-10, 92}}, 3}, false, 60, sphere);
+  ASSERT_FALSE(opposite);
+  EXPECT_NE(opposite.reason().find("opposite"), std::string::npos);
+  EXPECT_FALSE(CellsOfPolygons({{{{{41, -88}, {42, -87}}}}}, false, sphere));
+  EXPECT_FALSE(CellsOfPolygons({}, false, sphere));
+  const Result<CellsCovered> huge = CellsOfCircle({{41, -88}, 5000}, true, 60, sphere);
+  ASSERT_FALSE(huge);
+  EXPECT_NE(huge.reason().find("too large"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalderun

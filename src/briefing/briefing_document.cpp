@@ -89,6 +89,13 @@ Result<std::unique_ptr<Document>> Document::Open(PageFormat format, Paper paper,
       break;
   }
   state->cr = cairo_create(state->surface);
+  // Text measured alike on every surface, so that a page's lines break
+  // where they do in the PDF.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(state->cr, options);
+  cairo_font_options_destroy(options);
   if (format == PageFormat::kPng) cairo_scale(state->cr, kPngDpi / 72, kPngDpi / 72);
   if (Result<Done> status = state->Status(); !status) {
     return Failure{"cannot start the picture: " + status.reason()};

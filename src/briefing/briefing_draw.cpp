@@ -77,7 +77,10 @@ class Pen {
 
   // Lines of at most `width`: words are kept whole when they fit a line,
   // a word wider than the line is broken between letters.
-  std::vector<std::string> Wrap(std::string_view text, double width) const {
+  std::vector<std::string> Wrap(std::string_view text, double maxWidth) const {
+    // A hair over, so that a text measured for its column fits it after
+    // the padding is added and taken off again.
+    const double width = maxWidth + 0.01;
     std::vector<std::string> lines;
     std::string line;
     std::size_t i = 0;
@@ -329,6 +332,18 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
   cairo_stroke(cr);
   cairo_set_line_width(cr, 0.7);
   pen.Use(labelSize, false);
+  // Labels each 5 minutes, or each 10, 15, 30 or 60 where the box is
+  // too large for them to stand apart.
+  const auto step = [](double pointsPerMinute, double room) {
+    for (long minutes : {5L, 10L, 15L, 30L, 60L}) {
+      if (pointsPerMinute * static_cast<double>(minutes) >= room) return minutes;
+    }
+    return 60L;
+  };
+  const long latStep = step(view.Y(0) - view.Y(1.0 / 60), LabelHeight(labelSize) + 4);
+  const long lonStep = step(view.X(1.0 / 60) - view.X(0), pen.Width("000\xC2\xB0"
+                                                                    "00'W") +
+                                                              6);
   const long latFrom = std::lround(std::ceil(b.south * 60 - 1e-9));
   const long latTo = std::lround(std::floor(b.north * 60 + 1e-9));
   for (long m = latFrom; m <= latTo; ++m) {
@@ -339,7 +354,7 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
     cairo_move_to(cr, frame.x + frame.w, y);
     cairo_line_to(cr, frame.x + frame.w - len, y);
     cairo_stroke(cr);
-    if (m % 5 == 0) {
+    if (m % latStep == 0) {
       const std::string text = MinutesText(m, true);
       Grey(cr, 0.15);
       pen.Show(frame.x - 4 - pen.Width(text), y + labelSize * 0.35, text);
@@ -356,7 +371,7 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
     cairo_move_to(cr, x, frame.y + frame.h);
     cairo_line_to(cr, x, frame.y + frame.h - len);
     cairo_stroke(cr);
-    if (m % 5 == 0) {
+    if (m % lonStep == 0) {
       const std::string text = MinutesText(m, false);
       Grey(cr, 0.15);
       pen.Show(x - pen.Width(text) / 2, frame.y + frame.h + 3 + labelSize, text);
@@ -773,25 +788,24 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
     y += figures + kGap;
   }
 
-  const double limit = footerTop - 4;
+  // A line above the footer is kept for naming the tables left out.
+  const double noteLine = kTableSize * 1.3;
+  const double limit = footerTop - 4 - noteLine;
   // What a next page takes: the rows of whole tables left over, and the
   // tables that found no room.
   Page rest;
   rest.title = page.title + " (continued)";
   rest.footer = page.footer;
+  std::string leftOut;
   for (const Table& table : page.tables) {
     const bool continues = morePages && table.whole;
     // A table needs room for its title, header and a row.
     if (y + 9 * 1.45 + 3 * kTableSize * 1.3 + 2 > limit) {
       if (morePages) {
         rest.tables.push_back(table);
-        continue;
+      } else {
+        leftOut += (leftOut.empty() ? "" : "; ") + table.title;
       }
-      pen.Use(kTableSize, false);
-      Grey(cr, 0.3);
-      pen.Show(x, std::min(y + kTableSize, limit),
-               pen.Cut("(" + table.title + ": no room on this page)", w));
-      y += kTableSize * 1.3;
       continue;
     }
     std::size_t shown = 0;
@@ -803,6 +817,11 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
       more.rows.erase(more.rows.begin(), more.rows.begin() + static_cast<std::ptrdiff_t>(shown));
       rest.tables.push_back(std::move(more));
     }
+  }
+  if (!leftOut.empty()) {
+    pen.Use(kTableSize, false);
+    Grey(cr, 0.3);
+    pen.Show(x, footerTop - 6, pen.Cut("Not on this page: " + leftOut, w));
   }
   if (rest.tables.empty()) return std::nullopt;
   return rest;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -29,13 +30,18 @@ class Sheet : public ::testing::Test {
   RunOutput Run(const std::string& command) {
     return test::RunShell(dir_.Path().string(), command, dir_ / "stderr");
   }
-  // `kalderun locate` over the bundled data with the given words.
-  RunOutput Locate(const std::string& words) {
-    return Run("\"$KALDERUN\" locate --data \"" + kData + "\" " + words);
+  // `kalderun COMMAND` over the bundled data with the given words.
+  RunOutput Command(const std::string& command, const std::string& words) {
+    return Run("\"$KALDERUN\" " + command + " --data \"" + kData + "\" " + words);
   }
-  std::string PageText(const std::string& pdf, int page) {
+  RunOutput Locate(const std::string& words) { return Command("locate", words); }
+  // `layout`: the text line by line as it stands on the page (a table's
+  // rows whole), else in poppler's reading order.
+  std::string PageText(const std::string& pdf, int page, bool layout = false) {
     const std::string n = std::to_string(page);
-    return Collapse(Run("pdftotext -f " + n + " -l " + n + " " + pdf + " -").out);
+    return Collapse(Run("pdftotext " + std::string(layout ? "-layout " : "") + "-f " + n + " -l " +
+                        n + " " + pdf + " -")
+                        .out);
   }
   // Blanks and line ends as single blanks: a table cell may wrap.
   static std::string Collapse(const std::string& text) {
@@ -168,31 +174,48 @@ std::vector<Word> Words(const std::string& html) {
 TEST_F(Sheet, NoWordRunsOffThePageOrCoversAnother) {
   // The longest airport name, a cell on a chart's edge under no chart to
   // the north, a cell 180 NM from any station, a cell with the most
-  // airports; on both papers.
+  // airports; a 40-leg square that runs over a page, a parallel track over
+  // a quarter and an area's cells; on both papers.
+  const std::pair<const char*, const char*> runs[] = {
+      {"locate", "44.8848 -93.2223"},
+      {"locate", "48.2 -90.0"},
+      {"locate", "24.2 -77.3"},
+      {"locate", "41.6 -87.9"},
+      {"locate", "33.0920 -111.9780"},
+      {"pattern", "square \"41.5 -87.3\" --spacing 1.5 --legs 40 --speed 90"},
+      {"pattern", "parallel \"ORD 309B\" --spacing 1"},
+      {"pattern", "sector JOT270015 --radius 2"},
+      {"cells", "--radius 12 JOT270015"},
+  };
   for (const char* paper : {"letter", "a4"}) {
-    for (const char* target :
-         {"44.8848 -93.2223", "48.2 -90.0", "24.2 -77.3", "41.6 -87.9", "33.0920 -111.9780"}) {
-      SCOPED_TRACE(std::string(paper) + " " + target);
+    for (const auto& [command, words] : runs) {
+      SCOPED_TRACE(std::string(paper) + " " + command + " " + words);
       const RunOutput r =
-          Locate("--format pdf --paper " + std::string(paper) + " " + target + " > s.pdf");
+          Command(command, "--format pdf --paper " + std::string(paper) + " " + words + " > s.pdf");
       ASSERT_EQ(r.code, 0) << r.err;
       const bool a4 = std::string(paper) == "a4";
       const double width = a4 ? 595.28 : 612, height = a4 ? 841.89 : 792;
-      const std::vector<Word> words = Words(Run("pdftotext -bbox s.pdf -").out);
-      ASSERT_GT(words.size(), 100u);
-      for (const Word& w : words) {
-        EXPECT_TRUE(w.x0 >= 35 && w.x1 <= width - 35 && w.y0 >= 35 && w.y1 <= height - 35)
-            << w.text << " at " << w.x0 << "," << w.y0 << " " << w.x1 << "," << w.y1;
-      }
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        for (std::size_t j = i + 1; j < words.size(); ++j) {
-          const Word& a = words[i];
-          const Word& b = words[j];
-          // Boxes of neighbouring lines touch: only a real overlap counts.
-          const double dx = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-          const double dy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-          EXPECT_FALSE(dx > 0.5 && dy > 1.5)
-              << "'" << a.text << "' and '" << b.text << "' at " << a.x0 << "," << a.y0;
+      const std::string html = Run("pdftotext -bbox s.pdf -").out;
+      // Page by page.
+      for (std::size_t at = html.find("<page"); at != std::string::npos;) {
+        const std::size_t next = html.find("<page", at + 1);
+        const std::vector<Word> page = Words(html.substr(at, next - at));
+        at = next;
+        ASSERT_GT(page.size(), 20u);
+        for (const Word& w : page) {
+          EXPECT_TRUE(w.x0 >= 35 && w.x1 <= width - 35 && w.y0 >= 35 && w.y1 <= height - 35)
+              << w.text << " at " << w.x0 << "," << w.y0 << " " << w.x1 << "," << w.y1;
+        }
+        for (std::size_t i = 0; i < page.size(); ++i) {
+          for (std::size_t j = i + 1; j < page.size(); ++j) {
+            const Word& a = page[i];
+            const Word& b = page[j];
+            // Boxes of neighbouring lines touch: only a real overlap counts.
+            const double dx = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+            const double dy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            EXPECT_FALSE(dx > 0.5 && dy > 1.5)
+                << "'" << a.text << "' and '" << b.text << "' at " << a.x0 << "," << a.y0;
+          }
         }
       }
     }
@@ -337,6 +360,75 @@ TEST_F(Sheet, AReaderThatStopsEndsTheRunQuietly) {
           "\" --format pdf | head -c 100 >/dev/null; exit ${PIPESTATUS[2]}");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Sheet, APatternsPagesHoldEveryWaypointAndLeg) {
+  // 40 legs: more than a page holds, so the waypoints run on.
+  const std::string square = "square \"41.5 -87.3\" --spacing 1.5 --legs 40 --speed 90";
+  ASSERT_EQ(Command("pattern", square + " --format pdf > sq.pdf").code, 0);
+  const RunOutput csv = Command("pattern", square + " --format csv");
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  const int pages = Pages(Run("pdfinfo sq.pdf").out);
+  EXPECT_GE(pages, 2);
+  std::string text;
+  for (int page = 1; page <= pages; ++page) text += PageText("sq.pdf", page, true) + " ";
+  EXPECT_NE(text.find("Square pattern"), std::string::npos);
+  EXPECT_NE(text.find("Not for navigation"), std::string::npos);
+  // seq,name,description,lat,lon,lat_dm,lon_dm,course_true,distance
+  std::istringstream lines(csv.out);
+  std::string line;
+  std::getline(lines, line);
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+    ASSERT_GE(f.size(), 7u) << line;
+    ++rows;
+    SCOPED_TRACE(line);
+    EXPECT_NE(text.find(" " + f[1] + " " + f[5] + " " + f[6]), std::string::npos);
+    if (f.size() == 9) EXPECT_NE(text.find(f[7]), std::string::npos);
+  }
+  EXPECT_EQ(rows, 41);
+
+  for (const char* other : {"parallel \"ORD 309B\" --spacing 1", "sector JOT270015 --radius 2"}) {
+    SCOPED_TRACE(other);
+    ASSERT_EQ(Command("pattern", std::string(other) + " --format svg > p.svg").code, 0);
+    EXPECT_EQ(Run("xmllint --noout p.svg").code, 0);
+    ASSERT_EQ(Command("pattern", std::string(other) + " --format pdf > p.pdf").code, 0);
+    const std::string first = PageText("p.pdf", 1);
+    EXPECT_NE(first.find(" P01 "), std::string::npos) << first;
+    EXPECT_NE(first.find("pattern"), std::string::npos) << first;
+  }
+}
+
+TEST_F(Sheet, CellsGiveAnAreaPageThenAPagePerCell) {
+  const std::string circle = "--radius 12 JOT270015";
+  const std::vector<json> cells = test::JsonLines(Command("cells", circle + " --format json").out);
+  ASSERT_GE(cells.size(), 3u);
+  const std::size_t count = cells.size() - 1;  // the summary last
+  ASSERT_EQ(Command("cells", circle + " --format pdf > c.pdf").code, 0);
+  const int pages = Pages(Run("pdfinfo c.pdf").out);
+  EXPECT_EQ(pages, static_cast<int>(count) + 1);
+  const std::string area = PageText("c.pdf", 1);
+  EXPECT_NE(area.find("Search area"), std::string::npos) << area;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string label = cells[k]["label"];
+    EXPECT_NE(area.find(label), std::string::npos) << label;
+    const std::string page = PageText("c.pdf", static_cast<int>(k) + 2);
+    EXPECT_NE(
+        page.find("Cell " + std::to_string(k + 1) + " of " + std::to_string(count) + ": " + label),
+        std::string::npos)
+        << page;
+  }
+  const RunOutput files = Command("cells", circle + " --format png --output out");
+  EXPECT_EQ(files.code, 0) << files.err;
+  EXPECT_EQ(files.out.rfind("out/000-area.png\n", 0), 0u) << files.out;
+  EXPECT_EQ(std::count(files.out.begin(), files.out.end(), '\n'), static_cast<long>(count) + 1);
+  const RunOutput svg = Command("cells", circle + " --format svg > a.svg");
+  EXPECT_EQ(svg.code, 0);
+  EXPECT_NE(svg.err.find(std::to_string(count) + " more left out"), std::string::npos) << svg.err;
+  EXPECT_EQ(Run("xmllint --noout a.svg").code, 0);
 }
 
 }  // namespace

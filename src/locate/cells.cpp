@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -285,6 +286,11 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
   }
   for (const briefing::Waypoint& w : shape.route) grow(w.at.lat, w.at.lon);
   if (map.extent.north < map.extent.south) map.extent = {1, -1, -1, 1};
+  // A margin, so that no cell's label sits on the map's edge.
+  const double pad =
+      0.04 * std::max(map.extent.north - map.extent.south, map.extent.east - map.extent.west);
+  map.extent = {map.extent.north + pad, map.extent.south - pad, map.extent.west - pad,
+                map.extent.east + pad};
   area.map = std::move(map);
   area.tables.push_back(std::move(table));
   area.footer = SheetFooter(locator.Data());

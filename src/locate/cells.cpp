@@ -480,10 +480,15 @@ Areas
 Options
   --quarters          the quarter cells instead of the whole cells
   --units nm|sm|km    distance unit of R, W and the answer (default nm)
-  --format text|json|csv
+  --format text|json|csv|pdf|svg|png
                       text (default), JSON Lines (one object per cell, the
-                      last line {"summary": ...}) or CSV (a header, a row per
-                      cell)
+                      last line {"summary": ...}), CSV (a header, a row per
+                      cell), or the briefing sheet: PDF (the area's page,
+                      then a page per cell), SVG or PNG (the area's page
+                      only, unless --output is given)
+  --paper letter|a4   the sheet's paper (default letter)
+  --output DIR        a sheet file per page in DIR: 000-area.pdf,
+                      001-ORD309.pdf, ...
   --data PATH         the navigation data, as kalderun locate finds them
   --wgs84             distances and areas on the WGS84 ellipsoid; the default
                       is the classic sphere (60 NM to the degree). A circle's

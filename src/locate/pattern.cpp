@@ -583,9 +583,14 @@ Patterns
 Options
   --speed KT          ground speed in knots, for the time to fly the track
   --units nm|sm|km    unit of S, R and the answer (default nm)
-  --format text|json|csv
-                      text (default), JSON (one object) or CSV (a header, a
-                      row per waypoint with the leg that leaves it)
+  --format text|json|csv|pdf|svg|png
+                      text (default), JSON (one object), CSV (a header, a
+                      row per waypoint with the leg that leaves it), or the
+                      briefing sheet as PDF, SVG or PNG: the track over the
+                      cell with its waypoints and the direction of flight,
+                      the waypoint and leg table, stations and airports
+  --paper letter|a4   the sheet's paper (default letter)
+  --output DIR        the sheet as a file in DIR (001-pattern.pdf)
   --data PATH         the navigation data, as kalderun locate finds them
   --wgs84             on the WGS84 ellipsoid (GeographicLib's geodesics); the
                       default is the classic sphere (60 NM to the degree)

@@ -318,12 +318,7 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
         page.cell->quarter.reset();
       }
     }
-    page.tables.front().rows.back().front() = "Centre";
-    for (briefing::Table& t : page.tables) {
-      if (t.title.rfind("Nearest VOR", 0) == 0) {
-        t.title = "Nearest VOR stations: the cell's centre lies on the radial at the distance";
-      }
-    }
+    RenameSheetPoint(page, "Centre", "the cell's centre");
     pages.push_back(std::move(page));
     std::string name = std::to_string(i + 1);
     if (name.size() < 3) name.insert(0, 3 - name.size(), '0');

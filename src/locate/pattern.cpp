@@ -407,13 +407,8 @@ briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const L
          std::max(e.east, box.east)};
   }
 
-  page.tables.front().rows.back().front() = plan.datum ? "Datum" : "Centre";
-  for (briefing::Table& t : page.tables) {
-    if (t.title.rfind("Nearest VOR", 0) == 0) {
-      t.title = std::string("Nearest VOR stations: the ") +
-                (plan.datum ? "datum" : "cell's centre") + " lies on the radial at the distance";
-    }
-  }
+  RenameSheetPoint(page, plan.datum ? "Datum" : "Centre",
+                   plan.datum ? "the datum" : "the cell's centre");
   briefing::Table legs;
   legs.title = "Waypoints in flight order, each with the leg that leaves it";
   legs.whole = true;

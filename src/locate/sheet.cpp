@@ -54,6 +54,10 @@ bool Within(const GeoBox& box, const GeoPoint& p) {
   return p.lat <= box.north && p.lat >= box.south && p.lon >= box.west && p.lon <= box.east;
 }
 
+std::string StationsTitle(const std::string& point) {
+  return "Nearest VOR stations: " + point + " lies on the radial at the distance";
+}
+
 briefing::Page ErrorPage(const Outcome& outcome, const Locator& locator) {
   briefing::Page page;
   page.title = "Target not read: " + outcome.input;
@@ -88,6 +92,11 @@ std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, do
     }
   }
   return cells;
+}
+
+void RenameSheetPoint(briefing::Page& page, const std::string& row, const std::string& point) {
+  page.tables.at(0).rows.back().front() = row;
+  page.tables.at(1).title = StationsTitle(point);
 }
 
 std::vector<std::string> SheetFooter(const NavigationData& data) {
@@ -190,7 +199,7 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   page.tables.push_back(std::move(points));
 
   briefing::Table stations;
-  stations.title = "Nearest VOR stations: the target lies on the radial at the distance";
+  stations.title = StationsTitle("the target");
   stations.columns = {"Ident",           "Name", "Type", "MHz", "Radial (mag)", "Bearing (true)",
                       "Distance " + unit};
   for (const Reach& r : a.stations) {

@@ -20,6 +20,11 @@ namespace kalderun::locate {
 // for every target.
 briefing::Page SheetPage(const Outcome& outcome, const Locator& locator);
 
+// Makes a page of SheetPage speak of another point than a target: the
+// points table's last row is named `row` ("Centre", "Datum"), and the
+// stations table says the radials are those of `point` ("the datum").
+void RenameSheetPoint(briefing::Page& page, const std::string& row, const std::string& point);
+
 // The footer lines naming the data's sources and dates and the program.
 std::vector<std::string> SheetFooter(const NavigationData& data);
 

@@ -387,7 +387,9 @@ TEST_F(Sheet, APatternsPagesHoldEveryWaypointAndLeg) {
     ++rows;
     SCOPED_TRACE(line);
     EXPECT_NE(text.find(" " + f[1] + " " + f[5] + " " + f[6]), std::string::npos);
-    if (f.size() == 9) EXPECT_NE(text.find(f[7]), std::string::npos);
+    if (f.size() == 9) {
+      EXPECT_NE(text.find(f[7]), std::string::npos);
+    }
   }
   EXPECT_EQ(rows, 41);
 

@@ -1,26 +1,23 @@
 # bash completion for kalderun: the classic parameters and options, and the
-# subcommand locate with its options and their values.
+# subcommands locate, cells and pattern with their options and their values.
+
+# The values of the options every subcommand has; false when $prev is none
+# of them.
+_kalderun_shared_values() {
+  case $prev in
+    --units) COMPREPLY=($(compgen -W "nm sm km" -- "$cur")) ;;
+    --format) COMPREPLY=($(compgen -W "text json csv pdf svg png" -- "$cur")) ;;
+    --paper) COMPREPLY=($(compgen -W "letter a4" -- "$cur")) ;;
+    --output) _filedir -d ;;
+    *) return 1 ;;
+  esac
+}
 
 _kalderun_locate() {
+  _kalderun_shared_values && return
   case $prev in
-    --units)
-      COMPREPLY=($(compgen -W "nm sm km" -- "$cur"))
-      return
-      ;;
-    --format)
-      COMPREPLY=($(compgen -W "text json csv pdf svg png" -- "$cur"))
-      return
-      ;;
-    --paper)
-      COMPREPLY=($(compgen -W "letter a4" -- "$cur"))
-      return
-      ;;
     --data | --input)
       _filedir
-      return
-      ;;
-    --output)
-      _filedir -d
       return
       ;;
     --radius | --stations | --airports)
@@ -33,17 +30,73 @@ _kalderun_locate() {
   fi
 }
 
+_kalderun_cells() {
+  _kalderun_shared_values && return
+  case $prev in
+    --data | --area)
+      _filedir
+      return
+      ;;
+    --radius | --width | --route)
+      return
+      ;;
+  esac
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "--radius --route --width --area --quarters --units --format
+      --paper --output --data --wgs84 --help -h" -- "$cur"))
+  fi
+}
+
+_kalderun_pattern() {
+  _kalderun_shared_values && return
+  case $prev in
+    --data)
+      _filedir
+      return
+      ;;
+    --start)
+      COMPREPLY=($(compgen -W "nw ne sw se" -- "$cur"))
+      return
+      ;;
+    --legs)
+      [[ ${words[2]} == parallel ]] && COMPREPLY=($(compgen -W "ew ns" -- "$cur"))
+      return
+      ;;
+    --spacing | --radius | --speed | --first)
+      return
+      ;;
+  esac
+  if ((cword == 2)); then
+    COMPREPLY=($(compgen -W "parallel square sector" -- "$cur"))
+  elif [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "--spacing --legs --start --speed --first --left --radius --units
+      --format --paper --output --data --wgs84 --help -h" -- "$cur"))
+  fi
+}
+
 _kalderun() {
   local cur prev words cword split
   _init_completion -s || return
 
-  if ((cword > 1)) && [[ ${words[1]} == locate ]]; then
-    _kalderun_locate
-    return
+  if ((cword > 1)); then
+    case ${words[1]} in
+      locate)
+        _kalderun_locate
+        return
+        ;;
+      cells)
+        _kalderun_cells
+        return
+        ;;
+      pattern)
+        _kalderun_pattern
+        return
+        ;;
+    esac
   fi
   local options="--help -h --version -V --data-path"
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "locate $options S N K P+ P-" -- "$cur"))
+    COMPREPLY=($(compgen -W "locate cells pattern $options S N K P+ P-" -- "$cur"))
     return
   fi
   # An option anywhere ends the program at once; after "--" every word is a

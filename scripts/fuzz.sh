@@ -12,7 +12,7 @@ cd "$root"
 seconds="${FUZZ_SECONDS:-15}"
 jobs="${JOBS:-$(nproc)}"
 all=(fuzz_program fuzz_key_decoder fuzz_locate_target fuzz_vor_reader fuzz_airport_reader
-  fuzz_number_rules fuzz_csv_reader)
+  fuzz_number_rules fuzz_csv_reader fuzz_area_file)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
 
 cmake --preset fuzz >/dev/null

@@ -17,7 +17,10 @@ namespace {
 constexpr double kRad = std::numbers::pi / 180;
 // Latitude strips per cell for the coverage: the interval of each strip is
 // exact, the sum over strips is the midpoint rule.
-constexpr int kCoverageStrips = 96;
+constexpr int kCoverageStrips = 48;
+// The spacing of the points along a leg whose caps give its candidate cells,
+// radians (a tenth of a degree).
+constexpr double kCoverStep = 0.1 * kRad;
 
 struct Vec {
   double x = 0, y = 0, z = 0;
@@ -121,6 +124,8 @@ class Shape {
   virtual const std::vector<GeoPoint>& PiecePoints() const = 0;
   // Lattice rows and columns (of `step` degrees) of the cells that may touch.
   virtual void Candidates(double step, std::vector<std::int64_t>& keys) const = 0;
+  // True when the area certainly holds the whole box (false when unsure).
+  virtual bool HoldsAll(const Box&) const { return false; }
 
   bool Touches(const Box& box) const {
     for (const GeoPoint& p : PiecePoints()) {
@@ -133,6 +138,7 @@ class Shape {
   }
 
   double Coverage(const Box& box) const {
+    if (HoldsAll(box)) return 1;
     const double h = (box.north - box.south) / kCoverageStrips;
     double inside = 0, whole = 0;
     for (int i = 0; i < kCoverageStrips; ++i) {
@@ -184,17 +190,21 @@ struct Limit {
   Vec k;
   double c = 0;
 };
+struct Disc {
+  Vec centre;
+  double reach = 0;  // radius, radians
+};
 struct Piece {
   std::vector<Limit> limits;
-  Vec centre;        // of a cap holding the piece
-  double reach = 0;  // its radius, radians
+  Disc bound;                // a cap holding the piece
+  std::vector<Disc> covers;  // small caps that together hold it, for the candidate cells
 };
 
 class SphereShape final : public Shape {
  public:
   void AddCap(GeoPoint centre, double arc) {
     const Vec k = ToVec(centre);
-    pieces_.push_back({{{k, std::cos(arc)}}, k, arc});
+    pieces_.push_back({{{k, std::cos(arc)}}, {k, arc}, {{k, arc}}});
     points_.push_back(centre);
   }
   // The points within `arc` of the great circle arc from a to b that lie
@@ -207,8 +217,16 @@ class SphereShape final : public Shape {
     const double s = std::sin(arc);
     Piece piece;
     piece.limits = {{n, -s}, {Scaled(n, -1), -s}, {forwardA, 0}, {Scaled(forwardB, -1), 0}};
-    piece.centre = Unit(Sum(va, vb));
-    piece.reach = Angle(va, vb) / 2 + arc;
+    const double length = Angle(va, vb);
+    piece.bound = {Unit(Sum(va, vb)), length / 2 + arc};
+    // Points along the leg at most kCoverStep apart: a point within `arc`
+    // of the leg is within arc + kCoverStep / 2 of one of them.
+    const int steps = static_cast<int>(std::ceil(length / kCoverStep));
+    for (int i = 0; i <= steps; ++i) {
+      const double t = length * i / steps;
+      piece.covers.push_back(
+          {Sum(Scaled(va, std::cos(t)), Scaled(forwardA, std::sin(t))), arc + kCoverStep / 2});
+    }
     pieces_.push_back(std::move(piece));
   }
 
@@ -228,16 +246,46 @@ class SphereShape final : public Shape {
   }
   const std::vector<GeoPoint>& PiecePoints() const override { return points_; }
 
+  // A piece is one connected region without holes, so when it holds the
+  // whole boundary of the box it holds the box.
+  bool HoldsAll(const Box& box) const override {
+    const double cn = std::cos(box.north * kRad), sn = std::sin(box.north * kRad);
+    const double cs = std::cos(box.south * kRad), ss = std::sin(box.south * kRad);
+    const double cw = std::cos(box.west * kRad), sw = std::sin(box.west * kRad);
+    const double ce = std::cos(box.east * kRad), se = std::sin(box.east * kRad);
+    const auto whole = [](const Intervals& in, double lo, double hi) {
+      return in.size() == 1 && in.front().first <= lo && in.front().second >= hi;
+    };
+    for (const Piece& piece : pieces_) {
+      bool all = true;
+      for (const Limit& l : piece.limits) {
+        all = whole(Solved(cn * l.k.x, cn * l.k.y, l.c - l.k.z * sn, box.west, box.east), box.west,
+                    box.east) &&
+              whole(Solved(cs * l.k.x, cs * l.k.y, l.c - l.k.z * ss, box.west, box.east), box.west,
+                    box.east) &&
+              whole(Solved(l.k.x * cw + l.k.y * sw, l.k.z, l.c, box.south, box.north), box.south,
+                    box.north) &&
+              whole(Solved(l.k.x * ce + l.k.y * se, l.k.z, l.c, box.south, box.north), box.south,
+                    box.north);
+        if (!all) break;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
   void Candidates(double step, std::vector<std::int64_t>& keys) const override {
     for (const Piece& piece : pieces_) {
-      const double lat = std::asin(std::clamp(piece.centre.z, -1.0, 1.0)) / kRad;
-      const double lon = std::atan2(piece.centre.y, piece.centre.x) / kRad;
-      const double reach = piece.reach / kRad;
-      double across = 360;
-      if (std::fabs(lat) + reach < 90) {
-        across = std::asin(std::min(1.0, std::sin(piece.reach) / std::cos(lat * kRad))) / kRad;
+      for (const Disc& disc : piece.covers) {
+        const double lat = std::asin(std::clamp(disc.centre.z, -1.0, 1.0)) / kRad;
+        const double lon = std::atan2(disc.centre.y, disc.centre.x) / kRad;
+        const double reach = disc.reach / kRad;
+        double across = 360;
+        if (std::fabs(lat) + reach < 90) {
+          across = std::asin(std::min(1.0, std::sin(disc.reach) / std::cos(lat * kRad))) / kRad;
+        }
+        AddRange(lat - reach, lat + reach, lon - across, lon + across, step, keys);
       }
-      AddRange(lat - reach, lat + reach, lon - across, lon + across, step, keys);
     }
   }
 
@@ -250,7 +298,7 @@ class SphereShape final : public Shape {
     const Vec m = ToVec(mid);
     Intervals all;
     for (const Piece& piece : pieces_) {
-      if (Angle(m, piece.centre) > piece.reach + (halfArc + 1e-6) * kRad) continue;
+      if (Angle(m, piece.bound.centre) > piece.bound.reach + (halfArc + 1e-6) * kRad) continue;
       Intervals in = solve(piece.limits.front());
       for (std::size_t i = 1; i < piece.limits.size() && !in.empty(); ++i) {
         in = Intersected(in, solve(piece.limits[i]));

@@ -1,5 +1,6 @@
 #include "calc/search_pattern.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -17,6 +18,12 @@ SearchPattern Joined(std::vector<GeoPoint> waypoints, const EarthMeasure& earth)
     p.trackDistance += leg.distance;
   }
   return p;
+}
+
+std::string Hundredths(double x) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 2);
+  return std::string(buffer, end.ptr);
 }
 
 bool Positive(double x) {
@@ -50,7 +57,7 @@ Result<SearchPattern> ParallelTrack(const PatternBox& box, double spacing, bool 
   const double eastWest = (box.east - box.west) * earth.ParallelUnitsPerDegree(nearEquator);
   const double across = eastWestLegs ? northSouth : eastWest;
   if (spacing > across) {
-    return Failure{"the spacing is larger than the cell (" + std::to_string(across) +
+    return Failure{"the spacing is larger than the cell (" + Hundredths(across) +
                    " across the legs)"};
   }
   const long n = LegCount(across, spacing);

@@ -30,6 +30,12 @@ std::uint32_t Packed(std::string_view name) {
   return packed;
 }
 
+std::string Unpacked(std::uint32_t packed) {
+  std::string name;
+  for (; packed != 0; packed >>= 6) name.insert(name.begin(), kSymbols[(packed & 63) - 1]);
+  return name;
+}
+
 std::string Digits(long long value, int width) {
   std::string text = std::to_string(value);
   if (text.size() < static_cast<std::size_t>(width)) {
@@ -157,11 +163,16 @@ std::optional<WaypointName> WaypointNamer::Cell(const WaypointCell& cell, CellPo
 
   WaypointName result;
   result.description = CellLabel(cell) + " " + CellPointText(point);
-  std::string key = cell.chartIdent + ' ' + stem + ' ';
+  std::size_t chart = 0;
+  while (chart < charts_.size() && charts_[chart] != cell.chartIdent) ++chart;
+  if (chart == charts_.size()) charts_.push_back(cell.chartIdent);
+  // The key: chart, grid, then 0..8 for the lattice point or 9..12 for a
+  // quarter's centre.
+  std::uint64_t key =
+      (static_cast<std::uint64_t>(chart) << 20) | (static_cast<std::uint64_t>(cell.grid) << 4);
   std::string candidate;
   if (quarter && point == CellPoint::kCentre) {
-    key += 'Q';
-    key += cell.quarter;
+    key |= static_cast<std::uint64_t>(9 + (cell.quarter - 'A'));
     candidate = stem + cell.quarter;
   } else {
     Lattice at = LatticeOf(point);
@@ -172,18 +183,18 @@ std::optional<WaypointName> WaypointNamer::Cell(const WaypointCell& cell, CellPo
       const int quarterColumn = (cell.quarter == 'B' || cell.quarter == 'D') ? 1 : 0;
       at = {quarterRow + at.row / 2, quarterColumn + at.column / 2};
     }
-    key += LatticeSuffix(at);
+    key |= static_cast<std::uint64_t>(at.row * 3 + at.column);
     candidate = stem + LatticeSuffix(at);
   }
   if (const auto known = cells_.find(key); known != cells_.end()) {
-    result.name = known->second;
+    result.name = Unpacked(known->second);
     result.fresh = false;
     return result;
   }
   std::optional<std::string> name = Take({candidate});
   if (!name) return std::nullopt;
-  result.name = *name;
-  cells_.emplace(std::move(key), std::move(*name));
+  cells_.emplace(key, Packed(*name));
+  result.name = std::move(*name);
   return result;
 }
 

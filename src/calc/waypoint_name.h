@@ -31,6 +31,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kalderun {
 
@@ -94,9 +95,13 @@ class WaypointNamer {
   std::optional<std::string> Take(std::initializer_list<std::string> candidates);
   bool Free(const std::string& name) const;
 
-  std::unordered_set<std::uint32_t> taken_;             // names packed, 6 bits a character
-  std::unordered_map<std::string, std::string> cells_;  // point key -> name
-  std::uint32_t nextSpare_ = 1;                         // the next Z name's number
+  // Small keys, so that a file of many cells stays small: names packed 6
+  // bits a character, a cell's point as its chart's place in charts_, its
+  // grid number and the point.
+  std::unordered_set<std::uint32_t> taken_;
+  std::unordered_map<std::uint64_t, std::uint32_t> cells_;  // point -> packed name
+  std::vector<std::string> charts_;                         // the chart identifiers met
+  std::uint32_t nextSpare_ = 1;                             // the next Z name's number
 };
 
 }  // namespace kalderun

@@ -123,13 +123,7 @@ void AppendCellJson(const CoveredCell& c, std::string& out) {
   o.Key("chart").String(chart.Name);
   o.Key("chart_ident").String(chart.Ident);
   o.Key("grid").Int(c.gridNumber);
-  o.Key("cell");
-  JsonObject edges(out);
-  edges.Key("north").Raw(Shortest(c.north));
-  edges.Key("south").Raw(Shortest(c.south));
-  edges.Key("west").Raw(Shortest(c.west));
-  edges.Key("east").Raw(Shortest(c.east));
-  edges.Close();
+  JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
   o.Key("centre");
   JsonObject centre(out);
   centre.Key("lat").Raw(Shortest(c.centre.lat));
@@ -331,20 +325,6 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
   return pages;
 }
 
-std::string FailureRecord(Format format, const std::string& input, const std::string& why) {
-  std::string out;
-  if (format == Format::kJson) {
-    JsonObject o(out);
-    o.Key("input").String(input);
-    o.Key("error").String(why);
-    o.Close();
-    out += '\n';
-  } else if (format == Format::kText) {
-    out = input + "\n  error     " + why + "\n";
-  }
-  return out;
-}
-
 }  // namespace
 
 int RunCells(const std::vector<std::string>& args, int out, int err) {
@@ -359,14 +339,9 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
   const Format format = options->shared.format;
   if (options->shared.help) return WriteAnswer(out, err, kCommand, CellsHelp(), kExitOk);
 
-  LocateSettings settings;
-  settings.model = options->shared.model;
-  std::optional<Locator> locator = LoadLocator(options->shared.data, settings, why);
-  if (!locator) {
-    WriteAll(err, prefix + why + "\n");
-    return kExitNoData;
-  }
-  const EarthModel& model = settings.model;
+  const std::optional<Locator> locator = LoadLocator(options->shared, kCommand, err);
+  if (!locator) return kExitNoData;
+  const EarthModel& model = options->shared.model;
   const std::unique_ptr<EarthMeasure> measure = MeasureOf(model);
   const double unitsPerDegree = model.units.unitsPerDegree;
 
@@ -378,13 +353,13 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
     WriteAll(err, prefix + reason + (input.empty() ? "" : " (area \"" + input + "\")") + "\n" +
                       (code == kExitUsage ? kCellsUsage : ""));
     if (code == kExitUsage) return code;
-    return WriteAnswer(out, err, kCommand, FailureRecord(format, input, reason), code);
+    return WriteAnswer(out, err, kCommand, ErrorRecord(format, input, reason), code);
   };
   Result<CellsCovered> cells = Failure{};
   AreaShape shape;
   if (options->radius) {
     input = Joined(options->words);
-    const std::optional<Position> centre = ReadTarget(input, *locator, why);
+    const std::optional<Position> centre = ReadWaypoint(input, *locator, why);
     if (!centre) return failed(why, kExitTargetFailed);
     cells = CellsOfCircle({{centre->lat, centre->lon}, *options->radius}, options->quarters,
                           unitsPerDegree, *measure);
@@ -463,7 +438,8 @@ table order that holds it, with the share of the cell inside the area.
 
 Areas
   --radius R TARGET   a circle of radius R around TARGET (any form that
-                      kalderun locate reads); nearest cells first
+                      kalderun locate reads, or a station identifier);
+                      nearest cells first
   --route "A; B; ..." --width W
                       the corridor W each side of a route; waypoints apart
                       by ";", each a target or a station identifier, legs

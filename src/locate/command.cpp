@@ -42,4 +42,14 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
   }
 }
 
+std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command,
+                                   int err) {
+  LocateSettings settings;
+  settings.model = options.model;
+  std::string why;
+  std::optional<Locator> locator = LoadLocator(options.data, settings, why);
+  if (!locator) WriteAll(err, std::string(command) + ": " + why + "\n");
+  return locator;
+}
+
 }  // namespace kalderun::locate

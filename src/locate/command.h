@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "locate/locator.h"
+#include "locate/options.h"
 
 namespace kalderun::locate {
 
@@ -30,5 +31,9 @@ int WriteAnswer(int out, int err, std::string_view command, std::string_view ans
 // kExitNoData).
 std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
                                    const LocateSettings& settings, std::string& why);
+
+// The same for a command's shared options; when there are none, says why
+// on `err` ("COMMAND: REASON").
+std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command, int err);
 
 }  // namespace kalderun::locate

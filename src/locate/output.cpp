@@ -97,13 +97,7 @@ void AppendJson(const Outcome& outcome, const Locator& locator, std::string& out
     o.Key("grid").Int(c.location.gridNumber);
     o.Key("label").String(c.location.GridLabel);
     o.Key("quarter").String(std::string(1, c.quarter));
-    o.Key("cell");
-    JsonObject edges(out);
-    edges.Key("north").Raw(Shortest(c.north));
-    edges.Key("south").Raw(Shortest(c.south));
-    edges.Key("west").Raw(Shortest(c.west));
-    edges.Key("east").Raw(Shortest(c.east));
-    edges.Close();
+    JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
   } else {
     for (const char* key : {"chart", "chart_ident", "grid", "label", "quarter", "cell"}) {
       o.Key(key).Null();
@@ -295,6 +289,31 @@ std::string Shortest(double x) {
 
 const char* ModelName(const EarthModel& model) {
   return model.wgs84 ? "wgs84" : "sphere";
+}
+
+void JsonBox(JsonObject& o, std::string& out, const char* key, double north, double south,
+             double west, double east) {
+  o.Key(key);
+  JsonObject edges(out);
+  edges.Key("north").Raw(Shortest(north));
+  edges.Key("south").Raw(Shortest(south));
+  edges.Key("west").Raw(Shortest(west));
+  edges.Key("east").Raw(Shortest(east));
+  edges.Close();
+}
+
+std::string ErrorRecord(Format format, std::string_view input, std::string_view why) {
+  std::string out;
+  if (format == Format::kJson) {
+    JsonObject o(out);
+    o.Key("input").String(input);
+    o.Key("error").String(why);
+    o.Close();
+    out += '\n';
+  } else if (format == Format::kText) {
+    out = std::string(input) + "\n  error     " + std::string(why) + "\n";
+  }
+  return out;
 }
 
 void CsvField(std::string& out, std::string_view field) {

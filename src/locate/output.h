@@ -91,6 +91,14 @@ class JsonObject {
   bool first_ = true;
 };
 
+// Writes `key` and the object {"north", "south", "west", "east"} of a box.
+void JsonBox(JsonObject& o, std::string& out, const char* key, double north, double south,
+             double west, double east);
+
+// The record of an answer that could not be given: JSON {"input", "error"}
+// and a text block; nothing for CSV.
+std::string ErrorRecord(Format format, std::string_view input, std::string_view why);
+
 // A CSV field, quoted when it holds a comma, a quote or a line end.
 void CsvField(std::string& out, std::string_view field);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/base.h"
 #include "calc/search_pattern.h"
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
@@ -159,6 +160,13 @@ struct Plan {
   std::optional<double> minutes;
 };
 
+// A true course to a tenth of a degree, north as 360.0 (never 0.0).
+std::string CourseTenths(double course) {
+  std::int64_t tenths = Round(course * 10) % 3600;
+  if (tenths <= 0) tenths += 3600;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 std::string DecimalMinutes(double degrees, bool latitude) {
   const char hemisphere = latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E');
   const long long thousandths = std::llround(std::fabs(degrees) * 60000);
@@ -220,13 +228,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
           o.Null();
         }
         o.Key("chart").String(c.chart->Name);
-        o.Key("cell");
-        JsonObject edges(out);
-        edges.Key("north").Raw(Shortest(c.north));
-        edges.Key("south").Raw(Shortest(c.south));
-        edges.Key("west").Raw(Shortest(c.west));
-        edges.Key("east").Raw(Shortest(c.east));
-        edges.Close();
+        JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
         o.Key("legs_along").String(options.legs.value_or("ew"));
         o.Key("start").String(options.start.value_or("nw"));
       }
@@ -267,7 +269,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         JsonObject l(out);
         l.Key("from").String(plan.names[static_cast<std::size_t>(leg.from)].name);
         l.Key("to").String(plan.names[static_cast<std::size_t>(leg.to)].name);
-        l.Key("course_true").Raw(Fixed(leg.course, 1));
+        l.Key("course_true").Raw(CourseTenths(leg.course));
         l.Key("distance").Raw(Fixed(leg.distance, 2));
         l.Close();
       }
@@ -306,7 +308,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
             << Shortest(w.lat) << Shortest(w.lon) << DecimalMinutes(w.lat, true)
             << DecimalMinutes(w.lon, false);
         if (i < p.legs.size()) {
-          row << Fixed(p.legs[i].course, 1) << Fixed(p.legs[i].distance, 2);
+          row << CourseTenths(p.legs[i].course) << Fixed(p.legs[i].distance, 2);
         } else {
           row.Empty(2);
         }
@@ -323,7 +325,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         out += "  " + name + Fixed(w.lat, 6) + " " + Fixed(w.lon, 6) + "   " +
                DecimalMinutes(w.lat, true) + " " + DecimalMinutes(w.lon, false);
         if (i < p.legs.size()) {
-          std::string course = Fixed(p.legs[i].course, 1);
+          std::string course = CourseTenths(p.legs[i].course);
           course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
           out += "   then " + course + " true, " + Fixed(p.legs[i].distance, 2) + " " + unit;
         }
@@ -421,7 +423,7 @@ briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const L
     std::vector<std::string> row = {std::to_string(i + 1), plan.names[i].name,
                                     LatitudeDdm(w.lat) + " " + LongitudeDdm(w.lon)};
     if (i < p.legs.size()) {
-      row.push_back(Fixed(p.legs[i].course, 1));
+      row.push_back(CourseTenths(p.legs[i].course));
       row.push_back(Fixed(p.legs[i].distance, 2));
       if (options.speed) {
         row.push_back(
@@ -448,31 +450,17 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
   if (options->shared.help) return WriteAnswer(out, err, kCommand, PatternHelp(), kExitOk);
   const Format format = options->shared.format;
 
-  LocateSettings settings;
-  settings.model = options->shared.model;
-  std::optional<Locator> locator = LoadLocator(options->shared.data, settings, why);
-  if (!locator) {
-    WriteAll(err, prefix + why + "\n");
-    return kExitNoData;
-  }
-  const std::unique_ptr<EarthMeasure> measure = MeasureOf(settings.model);
+  const std::optional<Locator> locator = LoadLocator(options->shared, kCommand, err);
+  if (!locator) return kExitNoData;
+  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options->shared.model);
 
   Plan plan;
   plan.kind = options->kind;
   for (const std::string& w : options->words) plan.input += (plan.input.empty() ? "" : " ") + w;
   const auto targetFailed = [&](const std::string& reason) {
     WriteAll(err, prefix + reason + " (target \"" + plan.input + "\")\n");
-    std::string record;
-    if (format == Format::kJson) {
-      JsonObject o(record);
-      o.Key("input").String(plan.input);
-      o.Key("error").String(reason);
-      o.Close();
-      record += '\n';
-    } else if (format == Format::kText) {
-      record = plan.input + "\n  error     " + reason + "\n";
-    }
-    return WriteAnswer(out, err, kCommand, record, kExitTargetFailed);
+    return WriteAnswer(out, err, kCommand, ErrorRecord(format, plan.input, reason),
+                       kExitTargetFailed);
   };
 
   Result<SearchPattern> pattern = Failure{};
@@ -503,7 +491,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     pattern = ParallelTrack(box, *options->spacing, options->legs.value_or("ew") == "ew", corner,
                             *measure);
   } else {
-    plan.datum = ReadTarget(plan.input, *locator, why);
+    plan.datum = ReadWaypoint(plan.input, *locator, why);
     if (!plan.datum) return targetFailed(why);
     const GeoPoint datum{plan.datum->lat, plan.datum->lon};
     const double first = options->first.value_or(360);
@@ -554,7 +542,8 @@ std::string PatternHelp() {
        (each also [--speed KT] and the options below)
 
 Gives a search pattern as waypoints in flight order and the legs between
-them, for avionics that hold no grid database.
+them, for avionics that hold no grid database. DATUM is any target kalderun
+locate reads, or a station identifier alone (JOT).
 
 Patterns
   parallel   over a grid cell or quarter ("ORD 309", "ORD 309B"; another

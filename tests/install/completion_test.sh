@@ -64,7 +64,7 @@ check_nospace() {
 }
 
 # kalderun: the subcommand, options and classic parameters.
-check "kalderun " "--data-path --help --version -V -h K N P+ P- S locate"
+check "kalderun " "--data-path --help --version -V -h K N P+ P- S cells locate pattern"
 check "kalderun lo" "locate"
 check "kalderun --d" "--data-path"
 check "kalderun N " "K N P+ P- S"
@@ -81,6 +81,12 @@ check "kalderun N -5" ""
 # kalderun locate: options and their values.
 check "kalderun locate --" "--airports --data --format --help --input --output --paper --radius --stations --units --wgs84"
 check "kalderun locate --units " "km nm sm"
+check "kalderun cells --" "--area --data --format --help --output --paper --quarters --radius --route --units --wgs84 --width"
+check "kalderun pattern sector JOT --format " "csv json pdf png svg text"
+check "kalderun pattern " "parallel sector square"
+check "kalderun pattern parallel \"ORD 309\" --start " "ne nw se sw"
+check "kalderun pattern parallel ORD309 --legs " "ew ns"
+check "kalderun pattern square 41,-88 --legs " ""
 check "kalderun locate --units=" "km nm sm"
 check "kalderun locate --units=s" "sm"
 check "kalderun locate --format j" "json"

@@ -1,0 +1,101 @@
+// Search planning: the cells a circle of 25, 100 and 250 NM and a 500 NM
+// route corridor touch (the figure to watch is the time per cell as the
+// area grows), the patterns over a cell, and the whole `kalderun cells` and
+// `kalderun pattern` runs over the bundled data, to /dev/null.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "calc/search_area.h"
+#include "calc/search_pattern.h"
+#include "locate/cells.h"
+#include "locate/pattern.h"
+
+namespace kalderun {
+namespace {
+
+void BM_CellsOfCircle(benchmark::State& state) {
+  const SphereMeasure sphere(60);
+  const SearchCircle circle{{39.5, -95.0}, static_cast<double>(state.range(0))};
+  const bool quarters = state.range(1) != 0;
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    Result<CellsCovered> got = CellsOfCircle(circle, quarters, 60, sphere);
+    cells = got->cells.size();
+    benchmark::DoNotOptimize(got);
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  state.counters["per_cell_us"] =
+      benchmark::Counter(static_cast<double>(cells) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CellsOfCircle)
+    ->ArgsProduct({{25, 100, 250}, {0, 1}})
+    ->ArgNames({"radius_nm", "quarters"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CellsOfCorridor500(benchmark::State& state) {
+  const SphereMeasure sphere(60);
+  // About 500 NM from Kansas City to Columbus in four legs, 3 NM each side.
+  const SearchCorridor corridor{
+      {{39.1, -94.6}, {38.7, -91.0}, {39.4, -88.0}, {39.8, -85.0}, {39.95, -84.05}},
+      static_cast<double>(state.range(0))};
+  std::size_t cells = 0;
+  double length = 0;
+  for (auto _ : state) {
+    Result<CellsCovered> got = CellsOfCorridor(corridor, false, 60, sphere);
+    cells = got->cells.size();
+    benchmark::DoNotOptimize(got);
+  }
+  for (std::size_t i = 1; i < corridor.route.size(); ++i) {
+    length += sphere.Inverse(corridor.route[i - 1], corridor.route[i]).distance;
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  state.counters["route_nm"] = length;
+}
+BENCHMARK(BM_CellsOfCorridor500)
+    ->Arg(3)
+    ->Arg(10)
+    ->ArgName("width_nm")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ParallelTrackOverACell(benchmark::State& state) {
+  const SphereMeasure sphere(60);
+  for (auto _ : state) {
+    Result<SearchPattern> p =
+        ParallelTrack({41.75, 41.5, -88, -87.75}, 0.5, true, Corner::kNorthWest, sphere);
+    benchmark::DoNotOptimize(p);
+  }
+}
+BENCHMARK(BM_ParallelTrackOverACell)->Unit(benchmark::kMicrosecond);
+
+// The whole command, data search and load included, as a planner runs it.
+void RunToDevNull(benchmark::State& state,
+                  int (*command)(const std::vector<std::string>&, int, int),
+                  const std::vector<std::string>& args) {
+  const int null = ::open("/dev/null", O_WRONLY);
+  for (auto _ : state) {
+    if (command(args, null, null) != 0) state.SkipWithError("the command failed");
+  }
+  ::close(null);
+}
+
+void BM_CellsCommand100NmCircle(benchmark::State& state) {
+  RunToDevNull(state, locate::RunCells,
+               {"--data", std::string(KALDERUN_SOURCE_DIR) + "/data", "--radius", "100", "39.5 -95",
+                "--format", "json"});
+}
+BENCHMARK(BM_CellsCommand100NmCircle)->Unit(benchmark::kMillisecond);
+
+void BM_PatternCommandParallel(benchmark::State& state) {
+  RunToDevNull(state, locate::RunPattern,
+               {"--data", std::string(KALDERUN_SOURCE_DIR) + "/data", "parallel", "ORD 309",
+                "--spacing", "1", "--format", "json"});
+}
+BENCHMARK(BM_PatternCommandParallel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kalderun

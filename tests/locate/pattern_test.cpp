@@ -1,0 +1,206 @@
+// The three patterns waypoint by waypoint against the rules reckoned apart:
+// the parallel track's positions from the cell's edges in closed form, the
+// square's and the sector's by GeographicLib's geodesics on the same sphere
+// (and on WGS84).
+#include <gtest/gtest.h>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <cmath>
+#include <numbers>
+
+#include "calc/search_pattern.h"
+#include "locate/earth.h"
+
+namespace kalderun::locate {
+namespace {
+
+constexpr double kRad = std::numbers::pi / 180;
+constexpr double kExact = 1e-9;  // degrees; the bar is 1e-6
+
+const GeographicLib::Geodesic& Sphere() {
+  static const GeographicLib::Geodesic sphere(60 * 1852 * 180 / std::numbers::pi, 0);
+  return sphere;
+}
+
+GeoPoint Direct(const GeographicLib::Geodesic& g, GeoPoint from, double course, double nm) {
+  GeoPoint to;
+  g.Direct(from.lat, from.lon, course, nm * 1852, to.lat, to.lon);
+  return to;
+}
+
+void ExpectAt(const GeoPoint& got, double lat, double lon, const std::string& what) {
+  EXPECT_NEAR(got.lat, lat, kExact) << what;
+  EXPECT_NEAR(got.lon, lon, kExact) << what;
+}
+
+// ORD 309: 41.75 to 41.5 N, 88 to 87.75 W.
+constexpr PatternBox kOrd309{41.75, 41.5, -88, -87.75};
+
+TEST(PatternTest, ParallelEastWestLegsFromEachCorner) {
+  const SphereMeasure sphere(60);
+  // 15 NM north to south: 8 legs of 1.875 NM for a spacing of 2.
+  for (const Corner start :
+       {Corner::kNorthWest, Corner::kNorthEast, Corner::kSouthWest, Corner::kSouthEast}) {
+    const Result<SearchPattern> p = ParallelTrack(kOrd309, 2, true, start, sphere);
+    ASSERT_TRUE(p) << p.reason();
+    ASSERT_EQ(p->waypoints.size(), 16u);
+    EXPECT_NEAR(*p->spacingUsed, 1.875, 1e-12);
+    const bool north = start == Corner::kNorthWest || start == Corner::kNorthEast;
+    const bool west = start == Corner::kNorthWest || start == Corner::kSouthWest;
+    for (int leg = 0; leg < 8; ++leg) {
+      const double lat = north ? 41.75 - (leg + 0.5) * 1.875 / 60 : 41.5 + (leg + 0.5) * 1.875 / 60;
+      // Half the spacing along the parallel: 0.9375 NM = 0.9375 / (60 cos lat) degrees.
+      const double inset = 0.9375 / (60 * std::cos(lat * kRad));
+      const bool eastward = (leg % 2 == 0) == west;
+      const double from = eastward ? -88 + inset : -87.75 - inset;
+      const double to = eastward ? -87.75 - inset : -88 + inset;
+      ExpectAt(p->waypoints[2 * leg], lat, from, "leg " + std::to_string(leg) + " start");
+      ExpectAt(p->waypoints[2 * leg + 1], lat, to, "leg " + std::to_string(leg) + " end");
+    }
+    // The legs join the waypoints in order; the track is their sum.
+    double sum = 0;
+    for (std::size_t i = 0; i < p->legs.size(); ++i) {
+      EXPECT_EQ(p->legs[i].from, static_cast<int>(i));
+      EXPECT_EQ(p->legs[i].to, static_cast<int>(i + 1));
+      sum += p->legs[i].distance;
+    }
+    EXPECT_NEAR(p->trackDistance, sum, 1e-9);
+    // The crossover between legs is about the spacing used, north or south
+    // (its ends' insets differ a little with the latitude).
+    EXPECT_NEAR(p->legs[1].distance, 1.875, 1e-3);
+    EXPECT_NEAR(std::remainder(p->legs[1].course - (north ? 180 : 0), 360), 0, 0.05);
+  }
+}
+
+TEST(PatternTest, ParallelNorthSouthLegsAndQuarterCells) {
+  const SphereMeasure sphere(60);
+  // The widest parallel of the cell is its south edge, 41.5 N:
+  // 15 cos 41.5 = 11.234 NM, so 6 legs for a spacing of 2.
+  const Result<SearchPattern> p = ParallelTrack(kOrd309, 2, false, Corner::kNorthEast, sphere);
+  ASSERT_TRUE(p) << p.reason();
+  const double extent = 15 * std::cos(41.5 * kRad);
+  EXPECT_NEAR(*p->spacingUsed, extent / 6, 1e-12);
+  ASSERT_EQ(p->waypoints.size(), 12u);
+  const double half = extent / 6 / 2 / 60;
+  for (int leg = 0; leg < 6; ++leg) {
+    const double lon = -87.75 - (leg + 0.5) * 0.25 / 6;
+    const bool southward = leg % 2 == 0;
+    ExpectAt(p->waypoints[2 * leg], southward ? 41.75 - half : 41.5 + half, lon, "start");
+    ExpectAt(p->waypoints[2 * leg + 1], southward ? 41.5 + half : 41.75 - half, lon, "end");
+  }
+  // Quarter B of ORD 309 with a 1.5 NM spacing: 7.5 NM is 5 legs exactly.
+  const Result<SearchPattern> q =
+      ParallelTrack({41.75, 41.625, -87.875, -87.75}, 1.5, true, Corner::kNorthWest, sphere);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->waypoints.size(), 10u);
+  EXPECT_NEAR(*q->spacingUsed, 1.5, 1e-12);
+  ExpectAt(q->waypoints.front(), 41.75 - 0.75 / 60,
+           -87.875 + 0.75 / (60 * std::cos((41.75 - 0.75 / 60) * kRad)), "quarter start");
+}
+
+TEST(PatternTest, ExpandingSquareLegByLeg) {
+  const SphereMeasure sphere(60);
+  const GeoPoint datum{41.5, -87.3};
+  for (const bool left : {false, true}) {
+    const Result<SearchPattern> p = ExpandingSquare(datum, 1.5, 9, 45, left, sphere);
+    ASSERT_TRUE(p) << p.reason();
+    ASSERT_EQ(p->waypoints.size(), 10u);
+    ExpectAt(p->waypoints[0], datum.lat, datum.lon, "datum");
+    GeoPoint at = datum;
+    double track = 0;
+    for (int k = 0; k < 9; ++k) {
+      const double course = 45 + (left ? -90 : 90) * k;
+      const double length = (k / 2 + 1) * 1.5;  // 1, 1, 2, 2, 3, 3 ... spacings
+      at = Direct(Sphere(), at, course, length);
+      ExpectAt(p->waypoints[k + 1], at.lat, at.lon, "leg " + std::to_string(k));
+      EXPECT_NEAR(p->legs[k].distance, length, 1e-9);
+      EXPECT_NEAR(std::remainder(p->legs[k].course - course, 360), 0, 1e-7);
+      track += length;
+    }
+    EXPECT_NEAR(p->trackDistance, track, 1e-8);
+  }
+}
+
+TEST(PatternTest, SectorPointsInFlightOrder) {
+  const SphereMeasure sphere(60);
+  const GeoPoint datum{41.5, -87.3};
+  const Result<SearchPattern> p = SectorSearch(datum, 2, 360, sphere);
+  ASSERT_TRUE(p) << p.reason();
+  ASSERT_EQ(p->waypoints.size(), 10u);
+  ASSERT_EQ(p->legs.size(), 9u);
+  const double bearings[] = {0, 60, 240, 300, 120, 180};
+  const int places[] = {1, 2, 4, 5, 7, 8};
+  for (int i = 0; i < 6; ++i) {
+    const GeoPoint at = Direct(Sphere(), datum, bearings[i], 2);
+    ExpectAt(p->waypoints[places[i]], at.lat, at.lon, "bearing " + std::to_string(bearings[i]));
+  }
+  for (int i : {0, 3, 6, 9}) ExpectAt(p->waypoints[i], datum.lat, datum.lon, "datum");
+  // Equilateral triangles: every leg is the radius, each turn 120 right.
+  for (const PatternLeg& leg : p->legs) EXPECT_NEAR(leg.distance, 2, 1e-6);
+  for (std::size_t i = 1; i < p->legs.size(); ++i) {
+    const double turn = std::remainder(p->legs[i].course - p->legs[i - 1].course, 360);
+    // Through the datum the track goes straight on.
+    if (i % 3 == 0) {
+      EXPECT_NEAR(turn, 0, 0.1) << i;
+    } else {
+      EXPECT_NEAR(turn, 120, 0.1) << i;
+    }
+  }
+}
+
+TEST(PatternTest, Wgs84UsesGeographicLibsGeodesics) {
+  const EarthModel model{kNauticalMiles, true};
+  const std::unique_ptr<EarthMeasure> wgs84 = MeasureOf(model);
+  const GeoPoint datum{41.5, -87.3};
+  const Result<SearchPattern> p = ExpandingSquare(datum, 1.5, 6, 360, false, *wgs84);
+  ASSERT_TRUE(p);
+  GeoPoint at = datum;
+  for (int k = 0; k < 6; ++k) {
+    at = Direct(GeographicLib::Geodesic::WGS84(), at, 90.0 * k, (k / 2 + 1) * 1.5);
+    ExpectAt(p->waypoints[k + 1], at.lat, at.lon, "leg " + std::to_string(k));
+  }
+  // A parallel track's crossover on WGS84 is the meridian arc of the spacing used.
+  const Result<SearchPattern> q = ParallelTrack(kOrd309, 2, true, Corner::kNorthWest, *wgs84);
+  ASSERT_TRUE(q);
+  double s12 = 0;
+  GeographicLib::Geodesic::WGS84().Inverse(41.5, -88, 41.75, -88, s12);
+  EXPECT_NEAR(*q->spacingUsed, s12 / 1852 / 8, 1e-9);
+}
+
+TEST(PatternTest, BadParametersAreRefusedWithAReason) {
+  const SphereMeasure sphere(60);
+  const GeoPoint datum{41.5, -87.3};
+  const struct {
+    Result<SearchPattern> got;
+    const char* reason;
+  } cases[] = {
+      {ParallelTrack(kOrd309, 0, true, Corner::kNorthWest, sphere), "greater than 0"},
+      {ParallelTrack(kOrd309, -1, true, Corner::kNorthWest, sphere), "greater than 0"},
+      {ParallelTrack(kOrd309, 16, true, Corner::kNorthWest, sphere), "larger than the cell"},
+      {ParallelTrack(kOrd309, 12, false, Corner::kNorthWest, sphere), "larger than the cell"},
+      {ParallelTrack(kOrd309, 0.1, true, Corner::kNorthWest, sphere), "more than 100"},
+      {ExpandingSquare(datum, 1, 101, 360, false, sphere), "1 to 100"},
+      {ExpandingSquare(datum, 1, 0, 360, false, sphere), "1 to 100"},
+      {ExpandingSquare(datum, 0, 9, 360, false, sphere), "greater than 0"},
+      {ExpandingSquare(datum, 1, 9, 361, false, sphere), "0 to 360"},
+      {SectorSearch(datum, 50.5, 360, sphere), "over 50 NM"},
+      {SectorSearch(datum, 0, 360, sphere), "greater than 0"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.got) << c.reason;
+    EXPECT_NE(c.got.reason().find(c.reason), std::string::npos) << c.got.reason();
+  }
+  // 50 NM is allowed; in kilometres the bound is still 50 NM (92.6 km).
+  EXPECT_TRUE(SectorSearch(datum, 50, 360, sphere));
+  const SphereMeasure km(111.125);
+  EXPECT_TRUE(SectorSearch(datum, 92, 360, km));
+  EXPECT_FALSE(SectorSearch(datum, 93, 360, km));
+  // 100 legs is the most, and a spacing that divides the cell exactly is n legs.
+  EXPECT_TRUE(ExpandingSquare(datum, 1, 100, 360, false, sphere));
+  const Result<SearchPattern> exact = ParallelTrack(kOrd309, 1.5, true, Corner::kNorthWest, sphere);
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->waypoints.size(), 20u);
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -1,0 +1,287 @@
+// kalderun cells and kalderun pattern as a whole, run in-process over a
+// small database: refusals (exit 2), targets that cannot be read (exit 1),
+// no data (exit 3), and the answers in each format.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "locate/area_file.h"
+#include "locate/cells.h"
+#include "locate/command.h"
+#include "locate/pattern.h"
+#include "locate_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kalderun::locate {
+namespace {
+
+using kalderun::test::TempDir;
+using nlohmann::json;
+using test::RunOutput;
+
+class SearchCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::WriteDatabase(Database(), test::JolietData()); }
+  std::string Database() const { return dir_ / "navdata.sqlite"; }
+
+  template <class Command>
+  RunOutput Run(Command command, std::vector<std::string> args, bool withData = true) {
+    if (withData) {
+      args.push_back("--data");
+      args.push_back(Database());
+    }
+    const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    RunOutput r;
+    r.code = command(args, out, err);
+    ::close(out);
+    ::close(err);
+    r.out = dir_.Read("stdout");
+    r.err = dir_.Read("stderr");
+    return r;
+  }
+  RunOutput Cells(std::vector<std::string> args, bool withData = true) {
+    return Run(RunCells, std::move(args), withData);
+  }
+  RunOutput Pattern(std::vector<std::string> args, bool withData = true) {
+    return Run(RunPattern, std::move(args), withData);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(SearchCommandsTest, BadCellsCommandLinesExitTwoWithTheReason) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{}, "no area"},
+      {{"--radius", "0", "41 -88"}, "greater than 0"},
+      {{"--radius", "-3", "41 -88"}, "greater than 0"},
+      {{"--radius", "20"}, "centre"},
+      {{"--route", "41 -88; 42 -87"}, "needs --width"},
+      {{"--width", "3", "--radius", "2", "41 -88"}, "--width is for --route"},
+      {{"--area", "a.kml", "--radius", "2", "41 -88"}, "one area at a time"},
+      {{"--route", "41 -88; 42 -87", "--width", "3", "41 -88"}, "take none"},
+      {{"--radius", "20", "--format", "gpx", "41 -88"}, "bad value for --format"},
+      {{"--radius", "6000", "41 -88"}, "quarter of the earth"},
+      {{"--radius", "20", "--quarters=yes", "41 -88"}, "takes no value"},
+      {{"--area", "/nonexistent/area.geojson"}, "cannot open"},
+      {{"--route", "10 -88; -10 92", "--width", "3"}, "opposite"},
+  };
+  for (const auto& c : cases) {
+    const RunOutput r = Cells(c.args);
+    EXPECT_EQ(r.code, kExitUsage) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("kalderun cells: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage: kalderun cells"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(SearchCommandsTest, BadPatternCommandLinesExitTwoWithTheReason) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{}, "no pattern"},
+      {{"zigzag", "41 -88"}, "unknown pattern"},
+      {{"parallel"}, "no cell"},
+      {{"parallel", "ORD 309"}, "needs --spacing"},
+      {{"parallel", "ORD 309", "--spacing", "16"}, "larger than the cell"},
+      {{"parallel", "ORD 309B", "--spacing", "8"}, "larger than the cell"},
+      {{"parallel", "ORD 309", "--spacing", "0"}, "greater than 0"},
+      {{"parallel", "ORD 309", "--spacing", "0.1"}, "more than 100"},
+      {{"parallel", "ORD 309", "--spacing", "2", "--legs", "diagonal"}, "ew or ns"},
+      {{"parallel", "ORD 309", "--spacing", "2", "--start", "n"}, "nw, ne, sw or se"},
+      {{"parallel", "ORD 309", "--spacing", "2", "--speed", "0"}, "greater than 0"},
+      {{"parallel", "ORD 309", "--spacing", "2", "--radius", "2"}, "not an option"},
+      {{"square", "41 -88", "--spacing", "1"}, "needs --legs"},
+      {{"square", "41 -88", "--spacing", "1", "--legs", "101"}, "1 to 100"},
+      {{"square", "41 -88", "--spacing", "1", "--legs", "-4"}, "1 to 100"},
+      {{"square", "41 -88", "--spacing", "1", "--legs", "9", "--first", "400"}, "0 to 360"},
+      {{"sector", "41 -88", "--radius", "51"}, "over 50 NM"},
+      {{"sector", "41 -88", "--radius", "93", "--units", "km"}, "over 50 NM"},
+      {{"sector", "41 -88", "--radius", "-2"}, "greater than 0"},
+      {{"sector", "41 -88", "--radius", "2", "--spacing", "1"}, "not an option"},
+  };
+  for (const auto& c : cases) {
+    const RunOutput r = Pattern(c.args);
+    EXPECT_EQ(r.code, kExitUsage) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("kalderun pattern: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(SearchCommandsTest, UnreadableTargetsExitOneAndNoDataExitsThree) {
+  const struct {
+    bool cells;
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {true, {"--radius", "20", "ZZZ 001"}, "no sectional chart ZZZ"},
+      {true, {"--route", "41.5 -88; XYZ; 41.3 -86.6", "--width", "3"}, "waypoint 2 \"XYZ\""},
+      {false, {"parallel", "ORD 999", "--spacing", "2"}, "has no grid 999"},
+      {false, {"parallel", "30 -120", "--spacing", "2"}, "no sectional chart"},
+      {false, {"square", "north of here", "--spacing", "1", "--legs", "4"}, "not a position"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--format", "json"});
+    const RunOutput r = c.cells ? Cells(args) : Pattern(args);
+    EXPECT_EQ(r.code, kExitTargetFailed) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    const std::vector<json> lines = test::JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_NE(lines[0]["error"].get<std::string>().find(c.reason), std::string::npos);
+  }
+  const TempDir empty;
+  RunOutput r = Cells({"--data", empty.Path().string(), "--radius", "5", "41 -88"}, false);
+  EXPECT_EQ(r.code, kExitNoData);
+  r = Pattern({"--data", empty.Path().string(), "sector", "41 -88", "--radius", "2"}, false);
+  EXPECT_EQ(r.code, kExitNoData);
+  EXPECT_NE(r.err.find("no navigation data"), std::string::npos);
+}
+
+TEST_F(SearchCommandsTest, CellsOfACircleInEachFormat) {
+  const RunOutput j = Cells({"--radius", "20", "JOT270015", "--format", "json"});
+  ASSERT_EQ(j.code, kExitOk) << j.err;
+  const std::vector<json> lines = test::JsonLines(j.out);
+  ASSERT_GT(lines.size(), 10u);
+  const json& summary = lines.back()["summary"];
+  EXPECT_EQ(summary["cells"].get<std::size_t>(), lines.size() - 1);
+  EXPECT_EQ(summary["area_kind"], "circle");
+  EXPECT_EQ(summary["units"], "NM");
+  double previous = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const json& c = lines[i];
+    EXPECT_TRUE(c["quarter"].is_null());
+    EXPECT_EQ(c["label"].get<std::string>().substr(0, 4),
+              c["chart_ident"].get<std::string>() + " ");
+    EXPECT_DOUBLE_EQ(c["cell"]["north"].get<double>() - c["cell"]["south"].get<double>(), 0.25);
+    EXPECT_GE(c["distance"].get<double>(), previous);
+    previous = c["distance"].get<double>();
+    EXPECT_GE(c["coverage"].get<double>(), 0);
+    EXPECT_LE(c["coverage"].get<double>(), 1);
+  }
+  const RunOutput csv = Cells({"--radius", "20", "JOT270015", "--format", "csv"});
+  ASSERT_EQ(csv.code, kExitOk);
+  EXPECT_EQ(csv.out.rfind("label,quarter,chart,chart_ident,grid,cell_north,", 0), 0u);
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), static_cast<long>(lines.size()));
+  const RunOutput text = Cells({"--radius", "20", "JOT270015", "--quarters"});
+  ASSERT_EQ(text.code, kExitOk);
+  EXPECT_NE(text.out.find("Cells (quarters) of the circle JOT270015"), std::string::npos);
+}
+
+TEST_F(SearchCommandsTest, CorridorAlongARouteThroughAStation) {
+  const RunOutput r =
+      Cells({"--route", "41.5 -88; JOT; 41.3 -86.6", "--width", "3", "--format", "json"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const std::vector<json> lines = test::JsonLines(r.out);
+  ASSERT_GT(lines.size(), 5u);
+  // The cells of the waypoints are there; the distances grow along the route.
+  std::set<std::string> labels;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) labels.insert(lines[i]["label"]);
+  EXPECT_EQ(labels.count("ORD 341"), 1u);  // 41.5 -88 is its north-west corner
+  EXPECT_EQ(labels.count("ORD 307"), 1u);  // JOT
+  EXPECT_EQ(labels.count("ORD 346"), 1u);  // 41.3 -86.6
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_GE(lines[i]["distance"].get<double>(), lines[i - 1]["distance"].get<double>());
+  }
+  EXPECT_EQ(lines.back()["summary"]["area_kind"], "corridor");
+}
+
+TEST_F(SearchCommandsTest, AreaFilesGeoJsonAndKmlGiveTheSameCells) {
+  dir_.Write("area.geojson", R"({"type":"FeatureCollection","features":[
+    {"type":"Feature","properties":{"name":"marker"},"geometry":{"type":"Point","coordinates":[-88,41.5]}},
+    {"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[
+      [[-88.2,41.3],[-87.6,41.3],[-87.6,41.8],[-88.2,41.8],[-88.2,41.3]],
+      [[-88.0,41.45],[-87.8,41.45],[-87.8,41.6],[-88.0,41.6],[-88.0,41.45]]]}}]})");
+  dir_.Write("area.kml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document><Placemark><name>A &amp; B</name>
+<Polygon><outerBoundaryIs><LinearRing><coordinates>
+ -88.2,41.3,0 -87.6,41.3,0 -87.6,41.8,0 -88.2,41.8,0 -88.2,41.3,0
+</coordinates></LinearRing></outerBoundaryIs>
+<innerBoundaryIs><LinearRing><coordinates>-88.0,41.45 -87.8,41.45 -87.8,41.6 -88.0,41.6 -88.0,41.45</coordinates></LinearRing></innerBoundaryIs>
+</Polygon></Placemark></Document></kml>)");
+  const RunOutput g = Cells({"--area", dir_ / "area.geojson", "--format", "csv"});
+  const RunOutput k = Cells({"--area", dir_ / "area.kml", "--format", "csv"});
+  ASSERT_EQ(g.code, kExitOk) << g.err;
+  ASSERT_EQ(k.code, kExitOk) << k.err;
+  EXPECT_EQ(g.out, k.out);
+  // 41.3 to 41.8 N by 88.2 to 87.6 W touches 3 rows of 3 cells; the hole
+  // takes 0.1 by 0.2 degree of ORD 309 (41.5-41.75 N, 88-87.75 W).
+  EXPECT_EQ(std::count(g.out.begin(), g.out.end(), '\n'), 1 + 9);
+  EXPECT_NE(g.out.find("ORD 309,,CHICAGO,ORD,309,41.75,41.5,-88,-87.75,41.625,-87.875,,0.68\n"),
+            std::string::npos)
+      << g.out;
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"{\"type\":\"Polygon\",\"coordinates\":[[[-88,41],[-87,41]]]}", "fewer than three"},
+      {"{\"type\":\"Point\",\"coordinates\":[-88,41]}", "no Polygon"},
+      {"{\"type\":\"Polygon\",\"coordinates\":[[[-88,\"41\"],[-87,41],[-87,42]]]}", "position"},
+      {"not json at all", "neither GeoJSON nor KML"},
+      {"<kml><Polygon><outerBoundaryIs><LinearRing><coordinates>-88,41 x,y</coordinates>"
+       "</LinearRing></outerBoundaryIs></Polygon></kml>",
+       "not longitude,latitude"},
+      {"<kml><Polygon>", "not well-formed"},
+  };
+  for (const auto& [bytes, reason] : bad) {
+    dir_.Write("bad.geojson", bytes);
+    const RunOutput r = Cells({"--area", dir_ / "bad.geojson"});
+    EXPECT_EQ(r.code, kExitTargetFailed) << bytes;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+  }
+  // A folder or a FIFO is no area file, and is refused without waiting.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  for (const std::string& path : {dir_ / "fifo", dir_.Path().string()}) {
+    const RunOutput r = Cells({"--area", path});
+    EXPECT_EQ(r.code, kExitUsage) << path;
+  }
+}
+
+TEST_F(SearchCommandsTest, PatternsNameTheirWaypointsAndTimeTheTrack) {
+  const RunOutput r =
+      Pattern({"parallel", "ORD 309", "--spacing", "2", "--speed", "90", "--format", "json"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const json p = json::parse(r.out);
+  EXPECT_EQ(p["pattern"], "parallel");
+  EXPECT_EQ(p["label"], "ORD 309");
+  EXPECT_EQ(p["spacing_used"].get<double>(), 1.875);
+  ASSERT_EQ(p["waypoints"].size(), 16u);
+  EXPECT_EQ(p["waypoints"][0]["name"], "P01");
+  EXPECT_EQ(p["waypoints"][15]["name"], "P16");
+  EXPECT_NEAR(p["waypoints"][0]["lat"].get<double>(), 41.75 - 0.9375 / 60, 1e-12);
+  ASSERT_EQ(p["legs"].size(), 15u);
+  EXPECT_EQ(p["legs"][0]["from"], "P01");
+  EXPECT_EQ(p["legs"][0]["to"], "P02");
+  EXPECT_NEAR(p["time_minutes"].get<double>(), p["track_distance"].get<double>() / 90 * 60, 0.06);
+
+  // In kilometres the spacing and legs are kilometres; the speed stays knots.
+  const RunOutput km = Pattern({"square", "41.5 -87.3", "--spacing", "2", "--legs", "4", "--units",
+                                "km", "--speed", "60", "--format", "json"});
+  ASSERT_EQ(km.code, kExitOk) << km.err;
+  const json s = json::parse(km.out);
+  EXPECT_EQ(s["units"], "KM");
+  EXPECT_EQ(s["legs"][2]["distance"].get<double>(), 4.0);
+  EXPECT_EQ(s["track_distance"].get<double>(), 12.0);
+  // 12 km on the classic sphere is 12 * 60 / 111.125 NM, at 60 kt that many minutes.
+  EXPECT_NEAR(s["time_minutes"].get<double>(), 12 * 60 / 111.125, 0.06);
+
+  const RunOutput csv = Pattern({"sector", "JOT270015", "--radius", "2", "--format", "csv"});
+  ASSERT_EQ(csv.code, kExitOk) << csv.err;
+  EXPECT_EQ(csv.out.rfind("seq,name,description,lat,lon,lat_dm,lon_dm,course_true,distance\n", 0),
+            0u);
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 11);
+  const RunOutput text = Pattern({"sector", "JOT270015", "--radius", "2"});
+  ASSERT_EQ(text.code, kExitOk);
+  EXPECT_NE(text.out.find("P10"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -7,12 +7,14 @@ _kalderun_shared_values() {
   case $prev in
     --units) COMPREPLY=($(compgen -W "nm sm km" -- "$cur")) ;;
     --format) COMPREPLY=($(compgen -W "$1" -- "$cur")) ;;
+    --paper) COMPREPLY=($(compgen -W "letter a4" -- "$cur")) ;;
+    --output) _filedir -d ;;
     *) return 1 ;;
   esac
 }
 
 _kalderun_locate() {
-  _kalderun_shared_values "text json csv geojson kml gpx fpl foreflight" && return
+  _kalderun_shared_values "text json csv geojson kml gpx fpl foreflight pdf svg png" && return
   case $prev in
     --data | --input)
       _filedir
@@ -23,13 +25,13 @@ _kalderun_locate() {
       ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --data
-      --input --wgs84 --help -h" -- "$cur"))
+    COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --paper
+      --output --data --input --wgs84 --help -h" -- "$cur"))
   fi
 }
 
 _kalderun_cells() {
-  _kalderun_shared_values "text json csv" && return
+  _kalderun_shared_values "text json csv pdf svg png" && return
   case $prev in
     --data | --area)
       _filedir
@@ -41,12 +43,12 @@ _kalderun_cells() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--radius --route --width --area --quarters --units --format
-      --data --wgs84 --help -h" -- "$cur"))
+      --paper --output --data --wgs84 --help -h" -- "$cur"))
   fi
 }
 
 _kalderun_pattern() {
-  _kalderun_shared_values "text json csv gpx" && return
+  _kalderun_shared_values "text json csv gpx pdf svg png" && return
   case $prev in
     --data)
       _filedir
@@ -68,7 +70,7 @@ _kalderun_pattern() {
     COMPREPLY=($(compgen -W "parallel square sector" -- "$cur"))
   elif [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--spacing --legs --start --speed --first --left --radius --units
-      --format --data --wgs84 --help -h" -- "$cur"))
+      --format --paper --output --data --wgs84 --help -h" -- "$cur"))
   fi
 }
 

@@ -64,6 +64,9 @@ for program in "$tree/usr/bin/kalderun" "$tree/usr/bin/kalderun-navdata"; do
   done
 done
 
+# The briefing sheet's font, which no linked library brings.
+grep -qxF fonts-dejavu-core <<<"$depends_names" || fail "Depends lacks fonts-dejavu-core: $depends"
+
 # Installable: apt resolves its dependencies (simulated, nothing installed).
 if command -v apt-get >/dev/null; then
   apt-get install --simulate --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
@@ -102,6 +105,13 @@ if ! answer=$(run "$bin/kalderun" locate --format json 41.6667 -87.8333 2>&1); t
 elif ! grep -qE '"label" *: *"ORD 309"' <<<"$answer" ||
   ! grep -qE '"stations" *: *\[ *\{' <<<"$answer"; then
   fail "kalderun locate 41.6667 -87.8333 did not answer ORD 309 with stations: $answer"
+fi
+
+# The briefing sheet from the unpacked tree: a PDF page with the cell.
+if ! run "$bin/kalderun" locate --format pdf 41.6667 -87.8333 >"$scratch/sheet.pdf" 2>"$scratch/sheet.log"; then
+  fail "kalderun locate --format pdf failed: $(cat "$scratch/sheet.log")"
+elif ! pdftotext "$scratch/sheet.pdf" - | grep -qF "ORD 309"; then
+  fail "the packaged kalderun's PDF sheet does not name ORD 309"
 fi
 
 if ((failures)); then

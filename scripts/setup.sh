@@ -14,11 +14,12 @@ packages=(
   groff man-db bash-completion dpkg-dev file
   libssl-dev libpugixml-dev
   libxml2-dev gdal-bin gpsbabel libxml2-utils
+  libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils
 )
 if [[ "${1:-}" == "--runtime" ]]; then
   packages=(g++ cmake make pkg-config libncurses-dev
     libgeographiclib-dev libsqlite3-dev libnanoflann-dev libssl-dev
-    libxml2-dev nlohmann-json3-dev libpugixml-dev)
+    libxml2-dev nlohmann-json3-dev libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 fi
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "locate/command.h"
 #include "locate/options.h"
 #include "locate/output.h"
+#include "locate/sheet.h"
 #include "locate/target.h"
 #include "output/area_file.h"
 
@@ -59,7 +61,7 @@ std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& ar
     }
     return OptionResult::kTaken;
   });
-  if (!scanned) return std::nullopt;
+  if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
   if (options.shared.help) return options;
   if (options.shared.map) {
     why =
@@ -225,8 +227,109 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
       out += "\n";
       break;
     }
+    case Format::kPdf:
+    case Format::kSvg:
+    case Format::kPng:
+      break;  // pages: CellsPages
   }
   return out;
+}
+
+// What the area page draws of the area itself.
+struct AreaShape {
+  std::vector<std::vector<briefing::GeoPoint>> outlines;  // a circle, polygons' rings
+  std::vector<briefing::Waypoint> route;                  // a corridor's route
+};
+
+// The area page (every cell labelled and shaded by its coverage, the area
+// drawn over them, the table of cells), then a page per cell: its sheet at
+// its centre. `names` gets each page's file name.
+std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& cells,
+                                       const AreaShape& shape, const Locator& locator,
+                                       std::vector<std::string>& names) {
+  const std::string unit = frame.model.units.label;
+  std::vector<briefing::Page> pages;
+  briefing::Page area;
+  area.title = std::string("Search area \xE2\x80\x94 ") + KindName(frame.kind) + " " + frame.input;
+  area.subtitle =
+      std::to_string(cells.cells.size()) + (frame.quarters ? " quarter cells, " : " cells, ") +
+      Tenths(cells.area) + " square " + unit + ", " + Tenths(cells.areaCovered) + " square " +
+      unit + " of it within the area (" + ModelName(frame.model) + ")" +
+      (cells.offChart > 0 ? "; " + std::to_string(cells.offChart) + " more on no chart, not listed"
+                          : std::string()) +
+      ". Shading: the share of each cell within the area.";
+  briefing::LocatorMap map;
+  map.extent = {-90, 90, 180, -180};
+  const auto grow = [&](double lat, double lon) {
+    map.extent = {std::max(map.extent.north, lat), std::min(map.extent.south, lat),
+                  std::min(map.extent.west, lon), std::max(map.extent.east, lon)};
+  };
+  briefing::Table table;
+  table.title = frame.quarters ? "Quarter cells" : "Cells";
+  table.columns = {
+      "#", "Label", "Chart", "Centre (degrees, decimal minutes)", "Distance " + unit, "Coverage"};
+  table.whole = true;
+  for (std::size_t i = 0; i < cells.cells.size(); ++i) {
+    const CoveredCell& c = cells.cells[i];
+    const std::string label = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
+    map.cells.push_back({{c.north, c.south, c.west, c.east}, label, false, c.coverage});
+    grow(c.north, c.west);
+    grow(c.south, c.east);
+    table.rows.push_back({std::to_string(i + 1), label,
+                          SectionalCharts[static_cast<std::size_t>(c.chart)].Name,
+                          LatitudeDm(c.centre.lat) + " " + LongitudeDm(c.centre.lon),
+                          c.distance ? Tenths(*c.distance) : "-", Fixed(c.coverage, 2)});
+  }
+  map.outlines = shape.outlines;
+  map.track = shape.route;
+  for (const auto& ring : shape.outlines) {
+    for (const briefing::GeoPoint& p : ring) grow(p.lat, p.lon);
+  }
+  for (const briefing::Waypoint& w : shape.route) grow(w.at.lat, w.at.lon);
+  if (map.extent.north < map.extent.south) map.extent = {1, -1, -1, 1};
+  // A margin, so that no cell's label sits on the map's edge.
+  const double pad =
+      0.04 * std::max(map.extent.north - map.extent.south, map.extent.east - map.extent.west);
+  map.extent = {map.extent.north + pad, map.extent.south - pad, map.extent.west - pad,
+                map.extent.east + pad};
+  area.map = std::move(map);
+  area.tables.push_back(std::move(table));
+  area.footer = SheetFooter(locator.Data());
+  pages.push_back(std::move(area));
+  names.push_back("000-area");
+
+  for (std::size_t i = 0; i < cells.cells.size(); ++i) {
+    const CoveredCell& c = cells.cells[i];
+    Outcome outcome;
+    outcome.input = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
+    outcome.answer = locator.Locate(c.centre.lat, c.centre.lon);
+    briefing::Page page = SheetPage(outcome, locator);
+    page.title = "Cell " + std::to_string(i + 1) + " of " + std::to_string(cells.cells.size()) +
+                 ": " + outcome.input + " \xE2\x80\x94 " +
+                 SectionalCharts[static_cast<std::size_t>(c.chart)].Name + " sectional";
+    page.subtitle = std::string("Of the ") + KindName(frame.kind) + " " + frame.input +
+                    "; coverage " + Fixed(c.coverage, 2) +
+                    (c.distance ? ", " + Tenths(*c.distance) + " " + unit + " out" : "") +
+                    ". Stations and airports of the cell's centre.";
+    if (page.cell) {
+      page.cell->target.reset();
+      if (c.quarter != 0) {
+        page.cell->quarter = c.quarter;
+      } else {
+        page.cell->quarter.reset();
+      }
+    }
+    RenameSheetPoint(page, "Centre", "the cell's centre");
+    pages.push_back(std::move(page));
+    std::string name = std::to_string(i + 1);
+    if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
+    name += '-';
+    for (char ch : outcome.input) {
+      if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) name += ch;
+    }
+    names.push_back(std::move(name));
+  }
+  return pages;
 }
 
 }  // namespace
@@ -261,12 +364,23 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
     return WriteAnswer(out, err, kCommand, ErrorRecord(format, input, reason), code);
   };
   Result<CellsCovered> cells = Failure{};
+  AreaShape shape;
   if (options->radius) {
     input = Joined(options->words);
     const std::optional<Position> centre = ReadWaypoint(input, *locator, why);
     if (!centre) return failed(why, kExitTargetFailed);
     cells = CellsOfCircle({{centre->lat, centre->lon}, *options->radius}, options->quarters,
                           unitsPerDegree, *measure);
+    // The circle as the cells were found on: the sphere of the unit.
+    const double nauticalMiles = *options->radius * 60 / unitsPerDegree;
+    std::vector<briefing::GeoPoint> ring;
+    for (int k = 0; k < 120; ++k) {
+      double lat = 0, lon = 0;
+      Destination(EarthModel{model.units, false}, centre->lat, centre->lon, k * 3.0, nauticalMiles,
+                  lat, lon);
+      ring.push_back({lat, lon});
+    }
+    shape.outlines.push_back(std::move(ring));
     if (!cells) return failed(cells.reason(), kExitUsage);
   } else if (options->route) {
     kind = Kind::kCorridor;
@@ -287,6 +401,7 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
                       kExitTargetFailed);
       }
       corridor.route.push_back({at->lat, at->lon});
+      shape.route.push_back({waypoint, {at->lat, at->lon}});
     }
     cells = CellsOfCorridor(corridor, options->quarters, unitsPerDegree, *measure);
     if (!cells) return failed(cells.reason(), kExitUsage);
@@ -300,15 +415,25 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
                     error == output::AreaFileError::kCannotOpen ? kExitUsage : kExitTargetFailed);
     }
     cells = CellsOfPolygons(*polygons, options->quarters, *measure);
+    for (const std::vector<GeoRing>& polygon : polygons->polygons) {
+      for (const GeoRing& ring : polygon) {
+        std::vector<briefing::GeoPoint>& outline = shape.outlines.emplace_back();
+        for (const GeoPoint& p : ring) outline.push_back({p.lat, p.lon});
+      }
+    }
     if (!cells) return failed(input + ": " + cells.reason(), kExitTargetFailed);
   }
   if (cells->offChart > 0) {
     WriteAll(err, prefix + "warning: " + std::to_string(cells->offChart) +
                       " cells of the area lie on no sectional chart and are not listed\n");
   }
-  return WriteAnswer(out, err, kCommand,
-                     CellsAnswer(format, Frame{kind, input, model, options->quarters}, *cells),
-                     kExitOk);
+  const Frame frame{kind, input, model, options->quarters};
+  if (IsPicture(format)) {
+    std::vector<std::string> names;
+    const std::vector<briefing::Page> pages = CellsPages(frame, *cells, shape, *locator, names);
+    return WritePages(options->shared, pages, names, out, err, kCommand, kExitOk);
+  }
+  return WriteAnswer(out, err, kCommand, CellsAnswer(format, frame, *cells), kExitOk);
 }
 
 std::string CellsHelp() {
@@ -335,10 +460,15 @@ Areas
 Options
   --quarters          the quarter cells instead of the whole cells
   --units nm|sm|km    distance unit of R, W and the answer (default nm)
-  --format text|json|csv
+  --format text|json|csv|pdf|svg|png
                       text (default), JSON Lines (one object per cell, the
-                      last line {"summary": ...}) or CSV (a header, a row per
-                      cell)
+                      last line {"summary": ...}), CSV (a header, a row per
+                      cell), or the briefing sheet: PDF (the area's page,
+                      then a page per cell), SVG or PNG (the area's page
+                      only, unless --output is given)
+  --paper letter|a4   the sheet's paper (default letter)
+  --output DIR        a sheet file per page in DIR: 000-area.pdf,
+                      001-ORD309.pdf, ...
   --data PATH         the navigation data, as kalderun locate finds them
   --wgs84             distances and areas on the WGS84 ellipsoid; the default
                       is the classic sphere (60 NM to the degree). A circle's

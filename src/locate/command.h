@@ -17,6 +17,7 @@ inline constexpr int kExitTargetFailed = 1;  // some target could not be read
 inline constexpr int kExitUsage = 2;         // bad command line
 inline constexpr int kExitNoData = 3;        // no navigation data found or readable
 inline constexpr int kExitNoMemory = 70;     // memory ran out (EX_SOFTWARE)
+inline constexpr int kExitNoSheet = 4;       // the sheet cannot be drawn (font, output folder)
 
 // False, with errno, when not all of it was written.
 bool WriteAll(int fd, std::string_view text);

@@ -12,11 +12,13 @@
 #include <optional>
 #include <string_view>
 
+#include "briefing/briefing_document.h"
 #include "calc/base.h"
 #include "locate/command.h"
 #include "locate/locate_data.h"
 #include "locate/map_answer.h"
 #include "locate/options.h"
+#include "locate/sheet.h"
 #include "locate/target.h"
 
 namespace kalderun::locate {
@@ -145,6 +147,34 @@ class Run {
     }
   }
 
+  // The sheet's document on standard output, opened before any target is
+  // read so that a missing font ends the run at once. False, said on the
+  // error output, when it cannot be drawn.
+  bool OpenPictures() {
+    if (!IsPicture(options_.format)) return true;
+    // With --output each target opens a document of its own; this one
+    // only shows that the font is there, and writes nowhere.
+    const bool trial = options_.outputDir.has_value();
+    Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
+        PageFormatOf(options_.format), PaperOf(Shared()), [this, trial](std::string_view bytes) {
+          if (trial) return true;
+          out_.Buffer().append(bytes);
+          return out_.FlushIfFull();
+        });
+    if (!document) {
+      WriteAll(err_, "kalderun locate: cannot draw the sheet: " + document.reason() + "\n");
+      return false;
+    }
+    if (trial) {
+      std::string why;
+      if (MakeSheetFolder(*options_.outputDir, why)) return true;
+      WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
+      return false;
+    }
+    document_ = std::move(*document);
+    return true;
+  }
+
   // One target. False once the output can take no more.
   bool Answer(std::string input, std::optional<long long> line) {
     Outcome outcome;
@@ -166,8 +196,11 @@ class Run {
       message += EscapeControls(why + " (target \"" + outcome.input + "\")") + "\n";
       WriteAll(err_, message);
     }
+    ++targets_;
     if (map_) {
       if (!AppendMap(outcome)) return false;
+    } else if (IsPicture(options_.format)) {
+      return Picture(outcome);
     } else {
       AppendOutcome(options_.format, outcome, locator_, out_.Buffer());
     }
@@ -179,6 +212,18 @@ class Run {
       // The document is closed even when the run stops early.
       map_->End(out_.Buffer(), [this] { out_.FlushIfFull(); });
       map_.reset();
+    }
+    if (document_) {
+      const Result<Done> closed = document_->Close();
+      if (!closed && out_.ok()) {
+        WriteAll(err_, "kalderun locate: cannot draw the sheet: " + closed.reason() + "\n");
+        failed_ = true;
+      }
+      if (leftOut_ > 0) {
+        WriteAll(err_, "kalderun locate: the picture shows the first target; " +
+                           std::to_string(leftOut_) +
+                           " more left out (--format pdf, or --output DIR for a file each)\n");
+      }
     }
     out_.Flush();
     if (out_.closed()) return kExitOk;
@@ -195,7 +240,6 @@ class Run {
  private:
   // False when the file has no waypoint name left: the run stops there.
   bool AppendMap(const Outcome& outcome) {
-    ++targets_;
     if (!outcome.answer) {
       map_->Failure(MapFailureOf(outcome, targets_), out_.Buffer());
       return true;
@@ -207,6 +251,47 @@ class Run {
     return false;
   }
 
+  // The sheet's options as the other commands give them.
+  SharedOptions Shared() const {
+    SharedOptions shared;
+    shared.format = options_.format;
+    shared.a4 = options_.a4;
+    shared.outputDir = options_.outputDir;
+    return shared;
+  }
+
+  // One target's page: onto the document on standard output (a PDF takes
+  // every target, the others the first answered), or into a file of its
+  // own, whose name is then written out.
+  bool Picture(const Outcome& outcome) {
+    if (!options_.outputDir) {
+      if (options_.format != Format::kPdf && (document_->Pages() > 0 || !outcome.answer)) {
+        if (outcome.answer) ++leftOut_;
+        return true;
+      }
+      const Result<Done> added = document_->Add(SheetPage(outcome, locator_));
+      if (!added && out_.ok()) {
+        WriteAll(err_, "kalderun locate: cannot draw the sheet: " + added.reason() + "\n");
+        failed_ = true;
+        return false;
+      }
+      return out_.ok();
+    }
+    if (!outcome.answer) return true;
+    const std::string path =
+        *options_.outputDir + "/" +
+        SheetFileName(static_cast<std::size_t>(targets_), outcome, options_.format);
+    const Result<Done> done = WriteSheetFile(path, Shared(), SheetPage(outcome, locator_));
+    if (!done) {
+      WriteAll(err_, "kalderun locate: " +
+                         EscapeControls("cannot write " + path + ": " + done.reason()) + "\n");
+      failed_ = true;
+      return true;
+    }
+    out_.Buffer() += path + "\n";
+    return out_.FlushIfFull();
+  }
+
   const LocateOptions& options_;
   const Locator& locator_;
   Writer out_;
@@ -214,6 +299,8 @@ class Run {
   bool failed_ = false;
   std::unique_ptr<output::MapWriter> map_;
   long long targets_ = 0;  // read so far, failed ones included
+  std::unique_ptr<briefing::Document> document_;
+  std::size_t leftOut_ = 0;  // answered targets a one-page picture leaves out
 };
 
 }  // namespace
@@ -267,6 +354,7 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   if (!locator) return kExitNoData;
 
   Run run(*options, *locator, out, err);
+  if (!run.OpenPictures()) return kExitNoSheet;
   if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::optional<std::string> target = TargetText(*options);

@@ -508,6 +508,16 @@ NavigationData LoadDatabase(const std::string& path) {
       data.stations.push_back(std::move(s));
     }
   }
+  // Where the data came from and of what date, for the briefing sheet's
+  // footer; a database without the table still answers.
+  if (db.Number("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'metadata'")) {
+    Statement st = db.Prepare("SELECT key, value FROM metadata");
+    while (db.Step(st)) {
+      const std::optional<std::string> key = OptionalText(st.get(), 0);
+      const std::optional<std::string> value = OptionalText(st.get(), 1);
+      if (key && value) data.metadata[*key] = *value;
+    }
+  }
   auto texts = std::make_shared<DatabaseAirportTexts>(std::move(db));
   {
     Statement st = texts->db.Prepare("SELECT id, lat, lon FROM airports ORDER BY id");

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -55,6 +56,9 @@ struct NavigationData {
   std::vector<double> airportLat;
   std::vector<double> airportLon;
   std::string source;  // what was read, for messages
+  // The database's metadata table (stations_source, stations_cycle,
+  // airports_source, airports_snapshot, created, ...); empty for DAT files.
+  std::map<std::string, std::string> metadata;
 
   // From a database or AIRPORT.DAT only the airports' positions are read
   // at first, and an airport's texts when an answer names it: reading (or

@@ -24,6 +24,26 @@ std::vector<double> CoordinatesOf(const std::vector<Station>& stations,
   return values;
 }
 
+
+// A leg as the core's rules take it. A distance that is not a number (a
+// position off the earth in a DAT file) is no distance within the radius.
+DistanceBearing Measured(const Leg& leg) {
+  return {std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
+}
+
+// Degrees as typed: up to six decimals, without trailing zeros.
+std::string Degrees(double degrees) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(degrees),
+                                    std::chars_format::fixed, 6);
+  std::string text(buffer, result.ptr);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 std::optional<std::string> Gars(double lat, double lon) {
   try {
     std::string gars;
@@ -47,25 +67,6 @@ std::optional<std::string> Mgrs(double lat, double lon) {
     return std::nullopt;
   }
 }
-
-// A leg as the core's rules take it. A distance that is not a number (a
-// position off the earth in a DAT file) is no distance within the radius.
-DistanceBearing Measured(const Leg& leg) {
-  return {std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
-}
-
-// Degrees as typed: up to six decimals, without trailing zeros.
-std::string Degrees(double degrees) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(degrees),
-                                    std::chars_format::fixed, 6);
-  std::string text(buffer, result.ptr);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text;
-}
-
-}  // namespace
 
 std::vector<std::string> PositionWarnings(double lat, double lon, bool onChart) {
   std::vector<std::string> warnings;

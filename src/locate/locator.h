@@ -53,6 +53,11 @@ struct GridCell {
 // edges, and so does a quarter); nullopt when no chart holds it.
 std::optional<GridCell> FindCell(double lat, double lon);
 
+// The 5-minute GARS cell and the 1 m MGRS reference of a position; nullopt
+// where the system has none (MGRS beyond the poles' limits).
+std::optional<std::string> Gars(double lat, double lon);
+std::optional<std::string> Mgrs(double lat, double lon);
+
 struct Answer {
   double lat = 0;
   double lon = 0;

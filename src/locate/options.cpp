@@ -78,6 +78,14 @@ bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>&
   return true;
 }
 
+bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {
+  if (shared.outputDir && !IsPicture(shared.format)) {
+    why = "--output is for --format pdf, svg or png";
+    return false;
+  }
+  return true;
+}
+
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
   const std::string& name = arg.name();
   if (name == "--help" || name == "-h") {
@@ -102,12 +110,19 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
   } else if (name == "--format") {
     const std::string* value = arg.Value();
     if (!value) return OptionResult::kFailed;
+    shared.map.reset();  // the last --format given holds
     if (*value == "text") {
       shared.format = Format::kText;
     } else if (*value == "json") {
       shared.format = Format::kJson;
     } else if (*value == "csv") {
       shared.format = Format::kCsv;
+    } else if (*value == "pdf") {
+      shared.format = Format::kPdf;
+    } else if (*value == "svg") {
+      shared.format = Format::kSvg;
+    } else if (*value == "png") {
+      shared.format = Format::kPng;
     } else if (*value == "geojson") {
       shared.map = output::MapFormat::kGeoJson;
     } else if (*value == "kml") {
@@ -119,9 +134,24 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
     } else if (*value == "foreflight") {
       shared.map = output::MapFormat::kForeFlight;
     } else {
-      return arg.Bad("text, json, csv, geojson, kml, gpx, fpl or foreflight");
+      return arg.Bad("text, json, csv, geojson, kml, gpx, fpl, foreflight, pdf, svg or png");
     }
-    if (*value == "text" || *value == "json" || *value == "csv") shared.map.reset();
+  } else if (name == "--paper") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    const std::string paper = UpperStr(*value);
+    if (paper == "LETTER") {
+      shared.a4 = false;
+    } else if (paper == "A4") {
+      shared.a4 = true;
+    } else {
+      return arg.Bad("letter or a4");
+    }
+  } else if (name == "--output") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    if (value->empty()) return arg.Bad("a folder");
+    shared.outputDir = *value;
   } else if (name == "--data") {
     const std::string* value = arg.Value();
     if (!value) return OptionResult::kFailed;
@@ -162,12 +192,14 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
     }
     return OptionResult::kTaken;
   });
-  if (!scanned) return std::nullopt;
+  if (!scanned || !SheetOptionsAgree(shared, why)) return std::nullopt;
   options.settings.model = shared.model;
   options.format = shared.format;
   options.map = shared.map;
   options.data = shared.data;
   options.help = shared.help;
+  options.a4 = shared.a4;
+  options.outputDir = shared.outputDir;
   const bool readTargets =
       options.words.empty() || (options.words.size() == 1 && options.words[0] == "-");
   if (options.input && !readTargets) {
@@ -234,12 +266,17 @@ Options
   --stations N        how many nearest stations (default 3, at most 1000)
   --airports N        at most N airports, nearest first (default: all within
                       the radius)
-  --format text|json|csv|geojson|kml|gpx|fpl|foreflight
+  --format text|json|csv|geojson|kml|gpx|fpl|foreflight|pdf|svg|png
                       text (default), JSON Lines (one object per target),
                       CSV (a header, one row per target); for maps: geojson
                       (one FeatureCollection), kml; for avionics: gpx
                       (waypoints and a route around each cell), fpl (a
-                      Garmin flight plan), foreflight (user_waypoints.csv)
+                      Garmin flight plan), foreflight (user_waypoints.csv);
+                      the briefing sheet: PDF (a page per target), SVG or
+                      PNG (the first target only, unless --output is given)
+  --paper letter|a4   the sheet's paper (default letter)
+  --output DIR        a sheet file per target in DIR (made if missing),
+                      named by its order and label: 001-ORD309B.pdf
   --data PATH         navdata.sqlite, or a folder holding it or VOR.DAT and
                       AIRPORT.DAT (default: searched as kalderun searches for
                       its data files; kalderun --data-path lists the folders)
@@ -279,10 +316,13 @@ Examples
   kalderun locate --input targets.txt --format csv > answers.csv
   kalderun locate --format json < targets.txt | head -n 5
   kalderun locate --input targets.txt --format fpl > search.fpl
+  kalderun locate --format pdf "ORD 309B" | lp
+  kalderun locate --format png --output sheets --input targets.txt
 
 Exit codes: 0 every target answered; 1 some target could not be read (the
 reason is on standard error and in its record); 2 bad command line; 3 no
-navigation data found or readable.
+navigation data found or readable; 4 the sheet cannot be drawn (its font
+DejaVu Sans is missing, or the --output folder cannot be made).
 )";
 }
 

@@ -49,15 +49,20 @@ class OptionArg {
 bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>& words,
                  std::string& why, const std::function<OptionResult(OptionArg&)>& each);
 
-// The options of every command: --help, --wgs84, --units, --format, --data.
+// The options of every command: --help, --wgs84, --units, --format, --data,
+// and the sheet's --paper and --output.
 struct SharedOptions {
   EarthModel model;
   Format format = Format::kText;
   std::optional<output::MapFormat> map;  // a map or avionics format instead
   std::optional<std::string> data;
   bool help = false;
+  bool a4 = false;                       // --paper a4 (else Letter)
+  std::optional<std::string> outputDir;  // --output DIR: a picture file per page
 };
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared);
+// False, with the reason, when --output comes without a picture format.
+bool SheetOptionsAgree(const SharedOptions& shared, std::string& why);
 
 // Number words: a whole number; a decimal number, 0 or more.
 bool WholeNumber(const std::string& text, std::size_t& value);
@@ -69,6 +74,8 @@ struct LocateOptions {
   std::optional<output::MapFormat> map;  // a map or avionics format instead of `format`
   std::optional<std::string> data;       // --data PATH
   std::optional<std::string> input;      // --input FILE
+  bool a4 = false;                       // --paper a4 (else Letter)
+  std::optional<std::string> outputDir;  // --output DIR: a picture file per target
   std::vector<std::string> words;        // the target's words; none (or "-"): read targets
   bool help = false;
 };

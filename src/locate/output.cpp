@@ -39,12 +39,12 @@ const char* ModelName(const EarthModel& model) {
   return model.wgs84 ? "wgs84" : "sphere";
 }
 
-namespace {
-
 std::optional<int> RadialOf(const Station& station, const Leg& leg) {
   if (!station.magVar) return std::nullopt;
   return WholeBearing(leg.bearing - *station.magVar);
 }
+
+namespace {
 
 // ---- JSON.
 
@@ -466,6 +466,10 @@ void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator
     case Format::kText:
       AppendText(outcome, locator, out);
       break;
+    case Format::kPdf:
+    case Format::kSvg:
+    case Format::kPng:
+      break;  // pages: see locate/sheet.h
   }
 }
 

@@ -13,7 +13,12 @@
 
 namespace kalderun::locate {
 
-enum class Format { kText, kJson, kCsv };
+enum class Format { kText, kJson, kCsv, kPdf, kSvg, kPng };
+
+// The briefing sheet's formats, drawn as pages rather than written as lines.
+inline bool IsPicture(Format format) {
+  return format == Format::kPdf || format == Format::kSvg || format == Format::kPng;
+}
 
 // One target's outcome: an answer, or the reason it could not be read.
 struct Outcome {
@@ -44,6 +49,10 @@ std::string LongitudeDms(double lon);
 // 087°37.788'W (minutes rounded to thousandths, carried into the degrees).
 std::string LatitudeDm(double lat);
 std::string LongitudeDm(double lon);
+
+// The station's magnetic radial on which the target lies, by the station's
+// own variation; nullopt when the data give none.
+std::optional<int> RadialOf(const Station& station, const Leg& leg);
 
 // A distance to a tenth of its unit, half away from zero ("15.3").
 std::string Tenths(double distance);

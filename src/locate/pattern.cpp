@@ -12,6 +12,7 @@
 #include "locate/command.h"
 #include "locate/options.h"
 #include "locate/output.h"
+#include "locate/sheet.h"
 #include "locate/target.h"
 #include "output/map_writer.h"
 
@@ -72,7 +73,7 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
     }
     return OptionResult::kTaken;
   });
-  if (!scanned) return std::nullopt;
+  if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
   if (options.shared.help) return options;
   if (options.shared.map && *options.shared.map != output::MapFormat::kGpx) {
     why = "kalderun pattern gives text, json, csv or gpx";
@@ -179,6 +180,37 @@ std::string DecimalMinutes(double degrees, bool latitude) {
   std::string d = std::to_string(whole);
   d.insert(0, (latitude ? 2 : 3) - std::min<std::size_t>(d.size(), latitude ? 2 : 3), '0');
   return d + "\xC2\xB0" + (minutes.size() < 6 ? "0" : "") + minutes + "'" + hemisphere;
+}
+
+// "parallel pattern, ORD 309 (CHICAGO), east-west legs ... (sphere)".
+std::string PlanSummary(const PatternOptions& options, const Plan& plan) {
+  const EarthModel& model = options.shared.model;
+  const std::string unit = model.units.label;
+  const SearchPattern& p = plan.pattern;
+  std::string out = std::string(KindName(plan.kind)) + " pattern, " + plan.input;
+  if (plan.cell) {
+    out += std::string(" (") + plan.cell->chart->Name + "), " +
+           (options.legs.value_or("ew") == "ew" ? "east-west" : "north-south") + " legs from the " +
+           options.start.value_or("nw") + " corner, spacing " + Shortest(*options.spacing) + " " +
+           unit + " (used " + Fixed(*p.spacingUsed, 3) + " " + unit + ")";
+  } else if (plan.kind == Kind::kSquare) {
+    out += ", spacing " + Shortest(*options.spacing) + " " + unit + ", first course " +
+           Shortest(options.first.value_or(360)) + ", turning " + (options.left ? "left" : "right");
+  } else {
+    out += ", radius " + Shortest(*options.radius) + " " + unit + ", first course " +
+           Shortest(options.first.value_or(360));
+  }
+  return out + " (" + ModelName(model) + ")";
+}
+
+// "track 42.00 NM, 28.0 minutes at 90 kt".
+std::string TrackSummary(const PatternOptions& options, const Plan& plan) {
+  std::string out =
+      "track " + Fixed(plan.pattern.trackDistance, 2) + " " + options.shared.model.units.label;
+  if (plan.minutes) {
+    out += ", " + Fixed(*plan.minutes, 1) + " minutes at " + Shortest(*options.speed) + " kt";
+  }
+  return out;
 }
 
 std::string PlanAnswer(Format format, const PatternOptions& options, const Plan& plan) {
@@ -290,22 +322,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       break;
     }
     case Format::kText: {
-      out += std::string(KindName(plan.kind)) + " pattern, " + EscapeControls(plan.input);
-      if (plan.cell) {
-        out += std::string(" (") + plan.cell->chart->Name + "), " +
-               (options.legs.value_or("ew") == "ew" ? "east-west" : "north-south") +
-               " legs from the " + options.start.value_or("nw") + " corner, spacing " +
-               Shortest(*options.spacing) + " " + unit + " (used " + Fixed(*p.spacingUsed, 3) +
-               " " + unit + ")";
-      } else if (plan.kind == Kind::kSquare) {
-        out += ", spacing " + Shortest(*options.spacing) + " " + unit + ", first course " +
-               Shortest(options.first.value_or(360)) + ", turning " +
-               (options.left ? "left" : "right");
-      } else {
-        out += ", radius " + Shortest(*options.radius) + " " + unit + ", first course " +
-               Shortest(options.first.value_or(360));
-      }
-      out += " (" + std::string(ModelName(model)) + ")\n";
+      out += EscapeControls(PlanSummary(options, plan)) + "\n";
       for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
         const GeoPoint& w = p.waypoints[i];
         std::string name = plan.names[i].name;
@@ -319,15 +336,109 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         }
         out += '\n';
       }
-      out += "  track " + Fixed(p.trackDistance, 2) + " " + unit;
-      if (plan.minutes) {
-        out += ", " + Fixed(*plan.minutes, 1) + " minutes at " + Shortest(*options.speed) + " kt";
-      }
-      out += '\n';
+      out += "  " + TrackSummary(options, plan) + "\n";
       break;
     }
+    case Format::kPdf:
+    case Format::kSvg:
+    case Format::kPng:
+      break;  // pages: PlanPage
   }
   return out;
+}
+
+// The waypoints with the leg that leaves each, the whole track drawn over
+// the cell (or around the datum) and on the map, and the stations and
+// airports of the cell's centre or the datum.
+briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const Locator& locator) {
+  const SearchPattern& p = plan.pattern;
+  const std::string unit = options.shared.model.units.label;
+  const Position centre = plan.datum ? *plan.datum
+                                     : Position{(plan.cell->north + plan.cell->south) / 2,
+                                                (plan.cell->west + plan.cell->east) / 2};
+  Outcome outcome;
+  outcome.input = plan.input;
+  outcome.answer = locator.Locate(centre.lat, centre.lon);
+  briefing::Page page = SheetPage(outcome, locator);
+
+  std::string kind = KindName(plan.kind);
+  kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+  if (plan.cell) {
+    page.title = kind + " pattern \xE2\x80\x94 " + plan.cell->label +
+                 (plan.cell->quarter ? std::string(" quarter ") + plan.cell->quarter : "") +
+                 " \xE2\x80\x94 " + plan.cell->chart->Name + " sectional";
+  } else {
+    page.title = kind + " pattern \xE2\x80\x94 datum " + LatitudeDm(centre.lat) + " " +
+                 LongitudeDm(centre.lon);
+  }
+  page.subtitle = PlanSummary(options, plan) + "; " + TrackSummary(options, plan) + ".";
+
+  std::vector<briefing::Waypoint> track;
+  briefing::GeoBox box{-90, 90, 180, -180};
+  for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+    const briefing::GeoPoint at{p.waypoints[i].lat, p.waypoints[i].lon};
+    track.push_back({plan.names[i].name, at});
+    box = {std::max(box.north, at.lat), std::min(box.south, at.lat), std::min(box.west, at.lon),
+           std::max(box.east, at.lon)};
+  }
+  briefing::CellDrawing drawing;
+  if (page.cell) drawing = *page.cell;
+  drawing.target =
+      plan.datum ? std::optional<briefing::GeoPoint>({centre.lat, centre.lon}) : std::nullopt;
+  drawing.quarter = plan.cell && plan.cell->quarter ? std::optional<char>(plan.cell->quarter)
+                    : plan.cell                     ? std::nullopt
+                                                    : drawing.quarter;
+  if (page.cell) {
+    // The cell, grown to whole minutes around a track that leaves it.
+    const briefing::GeoBox cell = page.cell->box;
+    drawing.box = {std::max(cell.north, std::ceil(box.north * 60 + 0.5) / 60),
+                   std::min(cell.south, std::floor(box.south * 60 - 0.5) / 60),
+                   std::min(cell.west, std::floor(box.west * 60 - 0.5) / 60),
+                   std::max(cell.east, std::ceil(box.east * 60 + 0.5) / 60)};
+    if (plan.cell || (drawing.box.north == cell.north && drawing.box.south == cell.south &&
+                      drawing.box.west == cell.west && drawing.box.east == cell.east)) {
+      drawing.box = cell;
+    } else {
+      drawing.grid = cell;
+    }
+  } else {
+    drawing.box = {std::ceil(box.north * 60 + 0.5) / 60, std::floor(box.south * 60 - 0.5) / 60,
+                   std::floor(box.west * 60 - 0.5) / 60, std::ceil(box.east * 60 + 0.5) / 60};
+  }
+  drawing.track = track;
+  page.cell = drawing;
+  if (page.map) {
+    page.map->track = track;
+    briefing::GeoBox& e = page.map->extent;
+    e = {std::max(e.north, box.north), std::min(e.south, box.south), std::min(e.west, box.west),
+         std::max(e.east, box.east)};
+  }
+
+  RenameSheetPoint(page, plan.datum ? "Datum" : "Centre",
+                   plan.datum ? "the datum" : "the cell's centre");
+  briefing::Table legs;
+  legs.title = "Waypoints in flight order, each with the leg that leaves it";
+  legs.whole = true;
+  legs.columns = {"#", "Name", "Position (degrees, decimal minutes)", "Course (true)",
+                  "Distance " + unit};
+  if (options.speed) legs.columns.push_back("Minutes at " + Shortest(*options.speed) + " kt");
+  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options.shared.model);
+  for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+    const GeoPoint& w = p.waypoints[i];
+    std::vector<std::string> row = {std::to_string(i + 1), plan.names[i].name,
+                                    LatitudeDm(w.lat) + " " + LongitudeDm(w.lon)};
+    if (i < p.legs.size()) {
+      row.push_back(CourseTenths(p.legs[i].course));
+      row.push_back(Fixed(p.legs[i].distance, 2));
+      if (options.speed) {
+        row.push_back(
+            Fixed(p.legs[i].distance / measure->UnitsPerNauticalMile() / *options.speed * 60, 1));
+      }
+    }
+    legs.rows.push_back(std::move(row));
+  }
+  page.tables.insert(page.tables.begin() + 1, std::move(legs));
+  return page;
 }
 
 }  // namespace
@@ -422,6 +533,10 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     plan.minutes =
         plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options->speed * 60;
   }
+  if (IsPicture(format)) {
+    return WritePages(options->shared, {PlanPage(*options, plan, *locator)}, {"001-pattern"}, out,
+                      err, kCommand, kExitOk);
+  }
   if (options->shared.map) {
     // The waypoints and the route through them, as the avionics load them.
     output::MapRoute route;
@@ -476,10 +591,15 @@ Patterns
 Options
   --speed KT          ground speed in knots, for the time to fly the track
   --units nm|sm|km    unit of S, R and the answer (default nm)
-  --format text|json|csv|gpx
+  --format text|json|csv|gpx|pdf|svg|png
                       text (default), JSON (one object), CSV (a header, a
-                      row per waypoint with the leg that leaves it) or GPX
-                      1.1 (the waypoints and a route through them)
+                      row per waypoint with the leg that leaves it), GPX
+                      1.1 (the waypoints and a route through them), or the
+                      briefing sheet as PDF, SVG or PNG: the track over the
+                      cell with its waypoints and the direction of flight,
+                      the waypoint and leg table, stations and airports
+  --paper letter|a4   the sheet's paper (default letter)
+  --output DIR        the sheet as a file in DIR (001-pattern.pdf)
   --data PATH         the navigation data, as kalderun locate finds them
   --wgs84             on the WGS84 ellipsoid (GeographicLib's geodesics); the
                       default is the classic sphere (60 NM to the degree)

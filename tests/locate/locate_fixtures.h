@@ -40,8 +40,11 @@ struct RunOutput {
   std::string err;
 };
 
-// Runs a bash command in `folder` with $KALDERUN set to the built binary;
-// standard error is kept in folder/stderr.
+// Runs a bash command in `folder` with $KALDERUN set to the built binary,
+// its standard error kept in the file `errFile`.
+RunOutput RunShell(const std::string& folder, const std::string& command,
+                   const std::string& errFile);
+// The same, standard error kept in folder/stderr.
 RunOutput RunInFolder(const std::string& folder, const std::string& command);
 
 // Runs the command in-process with standard input read from `inputPath`,

@@ -1,0 +1,89 @@
+// A briefing sheet page as plain values: what a page shows, already worded
+// by the front end that made it. The drawing code (briefing_document.h)
+// lays these out on paper; it knows nothing of charts, data or commands.
+// Positions are decimal degrees, north and east positive.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalderun::briefing {
+
+struct GeoPoint {
+  double lat = 0;
+  double lon = 0;
+};
+
+// North above south, west of east; no box crosses the antimeridian.
+struct GeoBox {
+  double north = 0;
+  double south = 0;
+  double west = 0;
+  double east = 0;
+};
+
+// A named point of a track, in flight order.
+struct Waypoint {
+  std::string name;
+  GeoPoint at;
+};
+
+// The cell drawn to scale: a minute of latitude and of longitude at their
+// true ratio, a tick each minute, the quarter lines and letters A-D.
+struct CellDrawing {
+  GeoBox box;                      // what the drawing shows
+  std::optional<GeoBox> grid;      // the cell whose quarters are drawn, inside box; none: box
+  std::optional<char> quarter;     // the quarter to shade, 'A'..'D'
+  std::optional<GeoPoint> target;  // marked with a red cross in a ring
+  std::vector<Waypoint> track;     // a pattern flown through the cell, in order
+};
+
+struct MapCell {
+  GeoBox box;
+  std::string label;               // empty: on no chart
+  bool current = false;            // the page's own cell, drawn bold
+  std::optional<double> coverage;  // 0..1: shaded by the share covered
+};
+
+struct MapStation {
+  GeoPoint at;
+  std::string label;  // ident and frequency, "JOT 112.30"
+};
+
+struct MapAirport {
+  GeoPoint at;
+  std::string ident;
+};
+
+// A map around the cell: neighbouring cells, stations with the lines from
+// each to the target, airports. A station outside `extent` is drawn as its
+// line to the map's edge, labelled there.
+struct LocatorMap {
+  GeoBox extent;  // the map shows at least this box
+  std::optional<GeoPoint> target;
+  std::vector<MapCell> cells;
+  std::vector<MapStation> stations;
+  std::vector<MapAirport> airports;
+  std::vector<std::vector<GeoPoint>> outlines;  // areas drawn as closed lines
+  std::vector<Waypoint> track;                  // a pattern or route, drawn open
+};
+
+struct Table {
+  std::string title;
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> rows;  // a cell's text wraps in its column
+  std::string empty;                           // shown in place of the rows when there are none
+  bool whole = false;                          // every row, on further pages of a PDF when needed
+};
+
+struct Page {
+  std::string title;     // one line, shrunk to fit
+  std::string subtitle;  // wraps
+  std::optional<CellDrawing> cell;
+  std::optional<LocatorMap> map;
+  std::vector<Table> tables;        // in order down the page
+  std::vector<std::string> footer;  // each wraps; "Not for navigation" is always added
+};
+
+}  // namespace kalderun::briefing

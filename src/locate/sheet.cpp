@@ -1,0 +1,355 @@
+#include "locate/sheet.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "locate/command.h"
+#include "locate/earth.h"
+
+namespace kalderun::locate {
+
+namespace {
+
+using briefing::GeoBox;
+using briefing::GeoPoint;
+
+constexpr double kCellSize = 0.25;  // degrees
+
+std::string Label(const GridCell& cell) {
+  return cell.location.GridLabel;
+}
+
+std::string ShortestText(double x) {
+  // Enough digits for the radius the user gave, without trailing zeros.
+  std::string s = Fixed(x, 3);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string Frequency(const Station& s) {
+  return s.freq ? Fixed(*s.freq, 2) : std::string();
+}
+
+std::vector<std::string> PointRow(const char* name, double lat, double lon) {
+  return {name, LatitudeDms(lat) + " " + LongitudeDms(lon),
+          LatitudeDm(lat) + " " + LongitudeDm(lon), Gars(lat, lon).value_or("-"),
+          Mgrs(lat, lon).value_or("-")};
+}
+
+void Grow(GeoBox& box, const GeoPoint& p) {
+  box.north = std::max(box.north, p.lat);
+  box.south = std::min(box.south, p.lat);
+  box.west = std::min(box.west, p.lon);
+  box.east = std::max(box.east, p.lon);
+}
+
+bool Within(const GeoBox& box, const GeoPoint& p) {
+  return p.lat <= box.north && p.lat >= box.south && p.lon >= box.west && p.lon <= box.east;
+}
+
+std::string StationsTitle(const std::string& point) {
+  return "Nearest VOR stations: " + point + " lies on the radial at the distance";
+}
+
+briefing::Page ErrorPage(const Outcome& outcome, const Locator& locator) {
+  briefing::Page page;
+  page.title = "Target not read: " + outcome.input;
+  page.subtitle = outcome.error;
+  if (outcome.line) page.subtitle += " (line " + std::to_string(*outcome.line) + ")";
+  page.footer = SheetFooter(locator.Data());
+  return page;
+}
+
+}  // namespace
+
+std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, double west) {
+  std::vector<briefing::MapCell> cells;
+  const long top = std::lround(std::ceil(box.north / kCellSize - 1e-9));
+  const long bottom = std::lround(std::floor(box.south / kCellSize + 1e-9));
+  const long left = std::lround(std::floor(box.west / kCellSize + 1e-9));
+  const long right = std::lround(std::ceil(box.east / kCellSize - 1e-9));
+  for (long row = top; row > bottom; --row) {
+    for (long column = left; column < right; ++column) {
+      briefing::MapCell c;
+      c.box.north = static_cast<double>(row) * kCellSize;
+      c.box.south = c.box.north - kCellSize;
+      c.box.west = static_cast<double>(column) * kCellSize;
+      c.box.east = c.box.west + kCellSize;
+      c.current = std::fabs(c.box.north - north) < 1e-9 && std::fabs(c.box.west - west) < 1e-9;
+      const double lat = (c.box.north + c.box.south) / 2;
+      const double lon = (c.box.west + c.box.east) / 2;
+      if (lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180) {
+        if (const std::optional<GridCell> cell = FindCell(lat, lon)) c.label = Label(*cell);
+      }
+      cells.push_back(std::move(c));
+    }
+  }
+  return cells;
+}
+
+void RenameSheetPoint(briefing::Page& page, const std::string& row, const std::string& point) {
+  page.tables.at(0).rows.back().front() = row;
+  page.tables.at(1).title = StationsTitle(point);
+}
+
+std::vector<std::string> SheetFooter(const NavigationData& data) {
+  const auto value = [&](const char* key) -> std::string {
+    const auto found = data.metadata.find(key);
+    return found == data.metadata.end() || found->second.empty() ? "unknown" : found->second;
+  };
+  std::vector<std::string> lines;
+  if (data.metadata.empty()) {
+    lines.push_back("Data: " + data.source +
+                    " (DAT files: their NASR cycle and airport snapshot are not recorded).");
+  } else {
+    lines.push_back("Data: stations from " + value("stations_source") + ", NASR cycle " +
+                    value("stations_cycle") + "; airports from " + value("airports_source") +
+                    ", snapshot " + value("airports_snapshot") + "; database built " +
+                    value("created") + " (" + data.source + ").");
+  }
+  lines.push_back("Made by kalderun " KALDERUN_VERSION
+                  ". Check every position against the current chart before use.");
+  return lines;
+}
+
+briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
+  if (!outcome.answer) return ErrorPage(outcome, locator);
+  const Answer& a = *outcome.answer;
+  const NavigationData& data = locator.Data();
+  const LocateSettings& settings = locator.Settings();
+  const std::string unit = settings.model.units.label;
+  const GeoPoint target{a.lat, a.lon};
+  briefing::Page page;
+
+  if (a.cell) {
+    const GridCell& c = *a.cell;
+    page.title =
+        Label(c) + " quarter " + c.quarter + " \xE2\x80\x94 " + c.chart->Name + " sectional";
+  } else {
+    page.title = "On no sectional chart";
+  }
+  page.subtitle = "Target " + outcome.input + ": " + Fixed(a.lat, 6) + " " + Fixed(a.lon, 6) +
+                  " (" + LatitudeDms(a.lat) + " " + LongitudeDms(a.lon) + "). Distances in " +
+                  unit + (settings.model.wgs84 ? " on WGS84" : " on the classic sphere") + ".";
+
+  // The cell to scale, and the map of its neighbours.
+  double north = std::ceil(a.lat / kCellSize) * kCellSize;
+  double west = std::floor(a.lon / kCellSize) * kCellSize;
+  if (a.cell) {
+    const GridCell& c = *a.cell;
+    north = c.north;
+    west = c.west;
+    briefing::CellDrawing drawing;
+    drawing.box = {c.north, c.south, c.west, c.east};
+    drawing.quarter = c.quarter;
+    drawing.target = target;
+    page.cell = drawing;
+  }
+  briefing::LocatorMap map;
+  map.target = target;
+  map.extent = {north + kCellSize, north - 2 * kCellSize, west - kCellSize, west + 2 * kCellSize};
+  // Stations near enough are drawn where they are; farther ones at the
+  // map's edge, on their line.
+  const GeoBox near{map.extent.north + kCellSize, map.extent.south - kCellSize,
+                    map.extent.west - kCellSize, map.extent.east + kCellSize};
+  GeoBox extent = map.extent;
+  for (const Reach& r : a.stations) {
+    const Station& s = data.stations[r.index];
+    const GeoPoint at{s.lat, s.lon};
+    std::string label = s.ident;
+    if (s.freq) label += " " + Frequency(s);
+    if (!Within(near, at)) label += " (" + Tenths(r.leg.distance) + " " + unit + ")";
+    map.stations.push_back({at, label});
+    if (Within(near, at)) Grow(extent, at);
+  }
+  for (const Reach& r : a.airports) {
+    const Airport& ap = data.AirportAt(r.index);
+    map.airports.push_back({{ap.lat, ap.lon}, ap.ident});
+    Grow(extent, {ap.lat, ap.lon});
+  }
+  // A margin, so that no mark sits on the map's edge.
+  const double pad = 0.04 * std::max(extent.north - extent.south, extent.east - extent.west);
+  map.extent = {extent.north + pad, extent.south - pad, extent.west - pad, extent.east + pad};
+  // Cells beyond the box too: the map's frame is seldom of its shape.
+  map.cells = GridCellsOver({map.extent.north + 2 * kCellSize, map.extent.south - 2 * kCellSize,
+                             map.extent.west - 2 * kCellSize, map.extent.east + 2 * kCellSize},
+                            north, west);
+  page.map = std::move(map);
+
+  // The tables.
+  briefing::Table points;
+  points.title = a.cell ? "Cell " + Label(*a.cell) + ": corners and target" : "Target";
+  points.columns = {"Point", "Degrees, minutes, seconds", "Degrees, decimal minutes", "GARS",
+                    "MGRS"};
+  if (a.cell) {
+    const GridCell& c = *a.cell;
+    points.rows.push_back(PointRow("NW", c.north, c.west));
+    points.rows.push_back(PointRow("NE", c.north, c.east));
+    points.rows.push_back(PointRow("SW", c.south, c.west));
+    points.rows.push_back(PointRow("SE", c.south, c.east));
+  }
+  points.rows.push_back(PointRow("Target", a.lat, a.lon));
+  page.tables.push_back(std::move(points));
+
+  briefing::Table stations;
+  stations.title = StationsTitle("the target");
+  stations.columns = {"Ident",           "Name", "Type", "MHz", "Radial (mag)", "Bearing (true)",
+                      "Distance " + unit};
+  for (const Reach& r : a.stations) {
+    const Station& s = data.stations[r.index];
+    const std::optional<int> radial = RadialOf(s, r.leg);
+    stations.rows.push_back({s.ident, s.name, s.type.value_or(""), Frequency(s),
+                             radial ? std::to_string(*radial) : "-",
+                             std::to_string(WholeBearing(r.leg.bearing)), Tenths(r.leg.distance)});
+  }
+  stations.empty =
+      settings.stations == 0 ? "No stations asked for (--stations 0)." : "No stations in the data.";
+  page.tables.push_back(std::move(stations));
+
+  briefing::Table airports;
+  airports.title =
+      "Airports within " + ShortestText(settings.radius) + " " + unit + ", nearest first";
+  airports.columns = {"Ident", "Name", "Municipality", "Distance " + unit, "Bearing from target"};
+  for (const Reach& r : a.airports) {
+    const Airport& ap = data.AirportAt(r.index);
+    std::string place = ap.municipality.value_or("");
+    if (ap.state) place += (place.empty() ? "" : ", ") + *ap.state;
+    airports.rows.push_back({ap.ident, ap.name, place, Tenths(r.leg.distance),
+                             std::to_string(WholeBearing(r.leg.bearing))});
+  }
+  airports.empty = "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
+  page.tables.push_back(std::move(airports));
+
+  page.footer = SheetFooter(data);
+  return page;
+}
+
+const char* SheetExtension(Format format) {
+  switch (format) {
+    case Format::kSvg:
+      return "svg";
+    case Format::kPng:
+      return "png";
+    default:
+      return "pdf";
+  }
+}
+
+std::string SheetFileName(std::size_t number, const Outcome& outcome, Format format) {
+  std::string name = std::to_string(number);
+  if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
+  name += '-';
+  if (outcome.answer && outcome.answer->cell) {
+    const GridCell& c = *outcome.answer->cell;
+    for (char ch : Label(c) + c.quarter) {
+      if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+        name += ch;
+      }
+    }
+  } else {
+    name += "nochart";
+  }
+  return name + "." + SheetExtension(format);
+}
+
+briefing::PageFormat PageFormatOf(Format format) {
+  switch (format) {
+    case Format::kSvg:
+      return briefing::PageFormat::kSvg;
+    case Format::kPng:
+      return briefing::PageFormat::kPng;
+    default:
+      return briefing::PageFormat::kPdf;
+  }
+}
+
+briefing::Paper PaperOf(const SharedOptions& options) {
+  return options.a4 ? briefing::Paper::kA4 : briefing::Paper::kLetter;
+}
+
+bool MakeSheetFolder(const std::string& dir, std::string& why) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    why = "cannot make the folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (::stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    why = dir + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& options,
+                            const briefing::Page& page) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Failure{std::strerror(errno)};
+  Result<std::unique_ptr<briefing::Document>> document =
+      briefing::Document::Open(PageFormatOf(options.format), PaperOf(options),
+                               [fd](std::string_view bytes) { return WriteAll(fd, bytes); });
+  Result<Done> done = document ? (*document)->Add(page) : Failure{document.reason()};
+  if (done) done = (*document)->Close();
+  const int closeError = ::close(fd) == 0 ? 0 : errno;
+  if (done && closeError != 0) return Failure{std::strerror(closeError)};
+  return done;
+}
+
+int WritePages(const SharedOptions& options, const std::vector<briefing::Page>& pages,
+               const std::vector<std::string>& names, int out, int err, const std::string& command,
+               int code) {
+  std::string why;
+  if (options.outputDir) {
+    if (!MakeSheetFolder(*options.outputDir, why)) {
+      WriteAll(err, command + ": " + why + "\n");
+      return kExitNoSheet;
+    }
+    std::string written;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const std::string path =
+          *options.outputDir + "/" + names.at(i) + "." + SheetExtension(options.format);
+      const Result<Done> done = WriteSheetFile(path, options, pages[i]);
+      if (!done) {
+        WriteAll(err, command + ": cannot write " + path + ": " + done.reason() + "\n");
+        return code == kExitOk ? kExitTargetFailed : code;
+      }
+      written += path + "\n";
+    }
+    return WriteAnswer(out, err, command, written, code);
+  }
+  std::string bytes;
+  Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
+      PageFormatOf(options.format), PaperOf(options), [&bytes](std::string_view more) {
+        bytes.append(more);
+        return true;
+      });
+  if (!document) {
+    WriteAll(err, command + ": cannot draw the sheet: " + document.reason() + "\n");
+    return kExitNoSheet;
+  }
+  const std::size_t count = options.format == Format::kPdf ? pages.size() : 1;
+  for (std::size_t i = 0; i < std::min(count, pages.size()); ++i) {
+    if (Result<Done> added = (*document)->Add(pages[i]); !added) {
+      WriteAll(err, command + ": cannot draw the sheet: " + added.reason() + "\n");
+      return kExitNoSheet;
+    }
+  }
+  if (Result<Done> closed = (*document)->Close(); !closed) {
+    WriteAll(err, command + ": cannot draw the sheet: " + closed.reason() + "\n");
+    return kExitNoSheet;
+  }
+  if (pages.size() > count) {
+    WriteAll(err, command + ": the picture shows the first page; " +
+                      std::to_string(pages.size() - count) +
+                      " more left out (--format pdf, or --output DIR for a file each)\n");
+  }
+  return WriteAnswer(out, err, command, bytes, code);
+}
+
+}  // namespace kalderun::locate

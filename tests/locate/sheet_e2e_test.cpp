@@ -1,0 +1,437 @@
+// The briefing sheet as its readers see it: the built binary's PDF read
+// back by poppler (pdfinfo, pdftotext), its PNG by cairo's own PNG reader,
+// its SVG by xmllint; over the bundled data with its longest names.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <regex>
+#include <sstream>
+
+#include "locate_fixtures.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kalderun::locate {
+namespace {
+
+using kalderun::test::TempDir;
+using nlohmann::json;
+using test::RunOutput;
+
+const std::string kData = std::string(KALDERUN_SOURCE_DIR) + "/data";
+
+class Sheet : public ::testing::Test {
+ protected:
+  RunOutput Run(const std::string& command) {
+    return test::RunShell(dir_.Path().string(), command, dir_ / "stderr");
+  }
+  // `kalderun COMMAND` over the bundled data with the given words.
+  RunOutput Command(const std::string& command, const std::string& words) {
+    return Run("\"$KALDERUN\" " + command + " --data \"" + kData + "\" " + words);
+  }
+  RunOutput Locate(const std::string& words) { return Command("locate", words); }
+  // `layout`: the text line by line as it stands on the page (a table's
+  // rows whole), else in poppler's reading order.
+  std::string PageText(const std::string& pdf, int page, bool layout = false) {
+    const std::string n = std::to_string(page);
+    return Collapse(Run("pdftotext " + std::string(layout ? "-layout " : "") + "-f " + n + " -l " +
+                        n + " " + pdf + " -")
+                        .out);
+  }
+  // Blanks and line ends as single blanks: a table cell may wrap.
+  static std::string Collapse(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      const bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\t';
+      if (blank && (out.empty() || out.back() == ' ')) continue;
+      out += blank ? ' ' : c;
+    }
+    return out;
+  }
+  static int Pages(const std::string& info) {
+    std::smatch m;
+    const std::regex pages("Pages: +([0-9]+)");
+    return std::regex_search(info, m, pages) ? std::stoi(m[1]) : -1;
+  }
+
+  TempDir dir_;
+};
+
+std::string Metadata(const char* key) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((kData + "/navdata.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT value FROM metadata WHERE key = ?", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+  std::string value;
+  if (sqlite3_step(st) == SQLITE_ROW)
+    value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return value;
+}
+
+// A corner on the quarter-degree grid in both written forms, from the
+// JSON's decimal degrees: 41°45'00.0"N 088°00'00.0"W and 41°45.000'N ...
+std::string CornerDms(double lat, double lon) {
+  char text[80];
+  const long la = std::lround(std::fabs(lat) * 60), lo = std::lround(std::fabs(lon) * 60);
+  std::snprintf(text, sizeof text, "%02ld\xC2\xB0%02ld'00.0\"%c %03ld\xC2\xB0%02ld'00.0\"%c",
+                la / 60, la % 60, lat < 0 ? 'S' : 'N', lo / 60, lo % 60, lon < 0 ? 'W' : 'E');
+  return text;
+}
+std::string CornerDdm(double lat, double lon) {
+  char text[80];
+  const long la = std::lround(std::fabs(lat) * 60), lo = std::lround(std::fabs(lon) * 60);
+  std::snprintf(text, sizeof text, "%02ld\xC2\xB0%02ld.000'%c %03ld\xC2\xB0%02ld.000'%c", la / 60,
+                la % 60, lat < 0 ? 'S' : 'N', lo / 60, lo % 60, lon < 0 ? 'W' : 'E');
+  return text;
+}
+
+TEST_F(Sheet, APdfPageForEachTargetHoldsWhatACrewNeeds) {
+  // The cell of Chicago's quarter B, a station fix, the airport with the
+  // longest name in the data, and a line that is no target.
+  dir_.Write("targets.txt", "ORD 309B\nJOT270015\n44.8848 -93.2223\nnot a target\n");
+  const RunOutput pdf = Locate("--format pdf --input targets.txt > sheet.pdf");
+  EXPECT_EQ(pdf.code, 1) << pdf.err;  // the last line is refused, and has its page
+  EXPECT_EQ(Pages(Run("pdfinfo sheet.pdf").out), 4);
+  const std::vector<json> answers =
+      test::JsonLines(Locate("--format json --input targets.txt").out);
+  ASSERT_EQ(answers.size(), 4u);
+
+  const std::string cycle = Metadata("stations_cycle"), snapshot = Metadata("airports_snapshot");
+  ASSERT_FALSE(cycle.empty());
+  ASSERT_FALSE(snapshot.empty());
+  for (int page = 1; page <= 3; ++page) {
+    const json& a = answers[static_cast<std::size_t>(page - 1)];
+    const std::string text = PageText("sheet.pdf", page);
+    SCOPED_TRACE(a["input"].get<std::string>());
+    EXPECT_NE(
+        text.find(a["label"].get<std::string>() + " quarter " + a["quarter"].get<std::string>()),
+        std::string::npos);
+    EXPECT_NE(text.find(a["chart"].get<std::string>()), std::string::npos);
+    const json& cell = a["cell"];
+    for (const auto& [ns, ew] :
+         {std::pair{"north", "west"}, {"north", "east"}, {"south", "west"}, {"south", "east"}}) {
+      EXPECT_NE(text.find(CornerDms(cell[ns], cell[ew])), std::string::npos) << ns << ew;
+      EXPECT_NE(text.find(CornerDdm(cell[ns], cell[ew])), std::string::npos) << ns << ew;
+    }
+    EXPECT_NE(text.find(a["lat_dms"].get<std::string>()), std::string::npos);
+    EXPECT_NE(text.find(a["gars"].get<std::string>()), std::string::npos);
+    EXPECT_NE(text.find(a["mgrs"].get<std::string>()), std::string::npos);
+    ASSERT_EQ(a["stations"].size(), 3u);
+    for (const json& s : a["stations"]) {
+      char freq[16];
+      std::snprintf(freq, sizeof freq, "%.2f", s["freq"].get<double>());
+      EXPECT_NE(text.find(" " + s["ident"].get<std::string>() + " "), std::string::npos);
+      EXPECT_NE(text.find(s["name"].get<std::string>()), std::string::npos);
+      EXPECT_NE(text.find(freq), std::string::npos) << freq;
+      EXPECT_NE(text.find(std::to_string(s["radial_magnetic"].get<int>())), std::string::npos);
+    }
+    // The nearest airports by ident, and the longest name whole.
+    for (std::size_t k = 0; k < std::min<std::size_t>(5, a["airports"].size()); ++k) {
+      EXPECT_NE(text.find(" " + a["airports"][k]["ident"].get<std::string>() + " "),
+                std::string::npos);
+    }
+    for (const std::string& footer : {cycle, snapshot, std::string("kalderun ") + KALDERUN_VERSION,
+                                      std::string("Not for navigation")}) {
+      EXPECT_NE(text.find(footer), std::string::npos) << footer;
+    }
+  }
+  EXPECT_NE(PageText("sheet.pdf", 3)
+                .find("Minneapolis\xE2\x80\x93Saint Paul International Airport / "
+                      "Wold\xE2\x80\x93"
+                      "Chamberlain Field"),
+            std::string::npos);
+  const std::string refused = PageText("sheet.pdf", 4);
+  EXPECT_NE(refused.find("Target not read: not a target"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("line 4"), std::string::npos) << refused;
+}
+
+// Every word's box from pdftotext -bbox.
+struct Word {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+std::vector<Word> Words(const std::string& html) {
+  std::vector<Word> words;
+  const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+      "yMax=\"([0-9.]+)\">([^<]*)</word>");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator();
+       ++it) {
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                     std::stod((*it)[4]), (*it)[5]});
+  }
+  return words;
+}
+
+TEST_F(Sheet, NoWordRunsOffThePageOrCoversAnother) {
+  // The longest airport name, a cell on a chart's edge under no chart to
+  // the north, a cell 180 NM from any station, a cell with the most
+  // airports; a 40-leg square that runs over a page, a parallel track over
+  // a quarter and an area's cells; on both papers.
+  const std::pair<const char*, const char*> runs[] = {
+      {"locate", "44.8848 -93.2223"},
+      {"locate", "48.2 -90.0"},
+      {"locate", "24.2 -77.3"},
+      {"locate", "41.6 -87.9"},
+      {"locate", "33.0920 -111.9780"},
+      {"pattern", "square \"41.5 -87.3\" --spacing 1.5 --legs 40 --speed 90"},
+      {"pattern", "parallel \"ORD 309B\" --spacing 1"},
+      {"pattern", "sector JOT270015 --radius 2"},
+      {"cells", "--radius 12 JOT270015"},
+  };
+  for (const char* paper : {"letter", "a4"}) {
+    for (const auto& [command, words] : runs) {
+      SCOPED_TRACE(std::string(paper) + " " + command + " " + words);
+      const RunOutput r =
+          Command(command, "--format pdf --paper " + std::string(paper) + " " + words + " > s.pdf");
+      ASSERT_EQ(r.code, 0) << r.err;
+      const bool a4 = std::string(paper) == "a4";
+      const double width = a4 ? 595.28 : 612, height = a4 ? 841.89 : 792;
+      const std::string html = Run("pdftotext -bbox s.pdf -").out;
+      // Page by page.
+      for (std::size_t at = html.find("<page"); at != std::string::npos;) {
+        const std::size_t next = html.find("<page", at + 1);
+        const std::vector<Word> page = Words(html.substr(at, next - at));
+        at = next;
+        ASSERT_GT(page.size(), 20u);
+        for (const Word& w : page) {
+          EXPECT_TRUE(w.x0 >= 35 && w.x1 <= width - 35 && w.y0 >= 35 && w.y1 <= height - 35)
+              << w.text << " at " << w.x0 << "," << w.y0 << " " << w.x1 << "," << w.y1;
+        }
+        for (std::size_t i = 0; i < page.size(); ++i) {
+          for (std::size_t j = i + 1; j < page.size(); ++j) {
+            const Word& a = page[i];
+            const Word& b = page[j];
+            // Boxes of neighbouring lines touch: only a real overlap counts.
+            const double dx = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+            const double dy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            EXPECT_FALSE(dx > 0.5 && dy > 1.5)
+                << "'" << a.text << "' and '" << b.text << "' at " << a.x0 << "," << a.y0;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Sheet, LetterByDefaultA4WhenAsked) {
+  ASSERT_EQ(Locate("--format pdf \"ORD 309\" > l.pdf").code, 0);
+  EXPECT_NE(Run("pdfinfo l.pdf").out.find("612 x 792 pts (letter)"), std::string::npos);
+  ASSERT_EQ(Locate("--format pdf --paper A4 \"ORD 309\" > a.pdf").code, 0);
+  EXPECT_NE(Run("pdfinfo a.pdf").out.find("595.28 x 841.89 pts (A4)"), std::string::npos);
+  const RunOutput legal = Locate("--format pdf --paper legal \"ORD 309\"");
+  EXPECT_EQ(legal.code, 2);
+  EXPECT_NE(legal.err.find("letter or a4"), std::string::npos) << legal.err;
+}
+
+struct Pixels {
+  explicit Pixels(const std::string& path)
+      : surface(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Pixels() { cairo_surface_destroy(surface); }
+  int Width() const { return cairo_image_surface_get_width(surface); }
+  int Height() const { return cairo_image_surface_get_height(surface); }
+  // Red, green, blue 0..255.
+  void At(int x, int y, int& r, int& g, int& b) const {
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+    r = static_cast<int>((p >> 16) & 255);
+    g = static_cast<int>((p >> 8) & 255);
+    b = static_cast<int>(p & 255);
+  }
+  cairo_surface_t* surface;
+};
+
+TEST_F(Sheet, ThePngMarksTheTargetWhereTheScalePutsIt) {
+  for (const char* target : {"41.6 -87.9", "24.2 -77.3", "47.01 -122.24", "ORD 309D"}) {
+    SCOPED_TRACE(target);
+    const RunOutput answer = Locate(std::string("--format json ") + target);
+    ASSERT_EQ(answer.code, 0) << answer.err;
+    const json a = json::parse(answer.out);
+    ASSERT_EQ(Locate(std::string("--format png ") + target + " > t.png").code, 0);
+    const Pixels png(dir_ / "t.png");
+    ASSERT_EQ(cairo_surface_status(png.surface), CAIRO_STATUS_SUCCESS);
+    // Letter at 150 pixels to the inch: large enough to read.
+    EXPECT_EQ(png.Width(), 1275);
+    EXPECT_EQ(png.Height(), 1650);
+
+    // The cell's frame is the one thing drawn in its blue (0, 51, 153).
+    const auto frame = [&](int x, int y) {
+      int r = 0, g = 0, b = 0;
+      png.At(x, y, r, g, b);
+      return r < 20 && std::abs(g - 51) < 20 && std::abs(b - 153) < 20;
+    };
+    int left = png.Width(), right = -1, top = png.Height(), bottom = -1;
+    for (int y = 0; y < png.Height(); ++y) {
+      for (int x = 0; x < png.Width(); ++x) {
+        if (!frame(x, y)) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_LT(left, right);
+    // The line's own width, from a row between two minute ticks.
+    const int row = top + (bottom - top) * 53 / 100;
+    int thickness = 0;
+    while (frame(left + thickness, row)) ++thickness;
+    ASSERT_GT(thickness, 0);
+    const double x0 = left + thickness / 2.0, x1 = right + 1 - thickness / 2.0;
+    const double y0 = top + thickness / 2.0, y1 = bottom + 1 - thickness / 2.0;
+
+    // A minute of longitude to one of latitude as on the earth.
+    const json& cell = a["cell"];
+    const double north = cell["north"], south = cell["south"], west = cell["west"],
+                 east = cell["east"];
+    const double ratio =
+        (east - west) * std::cos((north + south) / 2 * std::numbers::pi / 180) / (north - south);
+    EXPECT_NEAR((x1 - x0) / (y1 - y0), ratio, 0.01);
+
+    // The red mark's centre, inside the frame.
+    double sx = 0, sy = 0, count = 0;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) {
+        int r = 0, g = 0, b = 0;
+        png.At(x, y, r, g, b);
+        if (r > 200 && g < 80 && b < 80) sx += x + 0.5, sy += y + 0.5, ++count;
+      }
+    }
+    ASSERT_GT(count, 20);
+    const double lat = a["lat"], lon = a["lon"];
+    EXPECT_NEAR(sx / count, x0 + (lon - west) / (east - west) * (x1 - x0), 1.5);
+    EXPECT_NEAR(sy / count, y0 + (north - lat) / (north - south) * (y1 - y0), 1.5);
+  }
+}
+
+TEST_F(Sheet, SvgAndPngAreOnePageOrAFileEach) {
+  dir_.Write("targets.txt", "ORD 309B\nnot a target\n48.2 -90.0\n24.2 -77.3\n");
+  const RunOutput svg = Locate("--format svg --input targets.txt > first.svg");
+  EXPECT_EQ(svg.code, 1);
+  EXPECT_NE(svg.err.find("2 more left out"), std::string::npos) << svg.err;
+  EXPECT_EQ(Run("xmllint --noout first.svg").code, 0);
+
+  for (const char* format : {"svg", "png", "pdf"}) {
+    SCOPED_TRACE(format);
+    const std::string folder = std::string("sheets-") + format;
+    const RunOutput files =
+        Locate("--format " + std::string(format) + " --output " + folder + " --input targets.txt");
+    EXPECT_EQ(files.code, 1) << files.err;  // the refused line has no file
+    const std::string ext = std::string(".") + format;
+    EXPECT_EQ(files.out, folder + "/001-ORD309B" + ext + "\n" + folder + "/003-GRB013A" + ext +
+                             "\n" + folder + "/004-MIA383B" + ext + "\n");
+    for (const char* name : {"001-ORD309B", "003-GRB013A", "004-MIA383B"}) {
+      const std::string path = folder + "/" + name + ext;
+      if (std::string(format) == "svg") {
+        EXPECT_EQ(Run("xmllint --noout " + path).code, 0) << path;
+      } else if (std::string(format) == "png") {
+        EXPECT_EQ(dir_.Read(path).substr(0, 8), "\x89PNG\r\n\x1A\n") << path;
+      } else {
+        EXPECT_EQ(Pages(Run("pdfinfo " + path).out), 1) << path;
+      }
+    }
+  }
+  EXPECT_EQ(Locate("--format json --output x ORD 309").code, 2);
+  dir_.Write("plain", "");
+  const RunOutput notFolder = Locate("--format png --output plain ORD 309");
+  EXPECT_EQ(notFolder.code, 4);
+  EXPECT_NE(notFolder.err.find("not a folder"), std::string::npos) << notFolder.err;
+}
+
+TEST_F(Sheet, DatFilesSayTheirDatesAreNotRecorded) {
+  dir_.Write("VOR.DAT", kalderun::test::ReadFixture("vor.dat"));
+  dir_.Write("AIRPORT.DAT", kalderun::test::ReadFixture("airport.dat"));
+  const RunOutput r = Run("\"$KALDERUN\" locate --data . --format pdf 41.6 -87.9 > d.pdf");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = PageText("d.pdf", 1);
+  EXPECT_NE(text.find("not recorded"), std::string::npos) << text;
+  EXPECT_NE(text.find("Not for navigation"), std::string::npos) << text;
+}
+
+TEST_F(Sheet, AReaderThatStopsEndsTheRunQuietly) {
+  const RunOutput r =
+      Run("seq 200 | sed \"s/.*/41.6 -87.9/\" | \"$KALDERUN\" locate --data \"" + kData +
+          "\" --format pdf | head -c 100 >/dev/null; exit ${PIPESTATUS[2]}");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Sheet, APatternsPagesHoldEveryWaypointAndLeg) {
+  // 40 legs: more than a page holds, so the waypoints run on.
+  const std::string square = "square \"41.5 -87.3\" --spacing 1.5 --legs 40 --speed 90";
+  ASSERT_EQ(Command("pattern", square + " --format pdf > sq.pdf").code, 0);
+  const RunOutput csv = Command("pattern", square + " --format csv");
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  const int pages = Pages(Run("pdfinfo sq.pdf").out);
+  EXPECT_GE(pages, 2);
+  std::string text;
+  for (int page = 1; page <= pages; ++page) text += PageText("sq.pdf", page, true) + " ";
+  EXPECT_NE(text.find("Square pattern"), std::string::npos);
+  EXPECT_NE(text.find("Not for navigation"), std::string::npos);
+  // seq,name,description,lat,lon,lat_dm,lon_dm,course_true,distance
+  std::istringstream lines(csv.out);
+  std::string line;
+  std::getline(lines, line);
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+    ASSERT_GE(f.size(), 7u) << line;
+    ++rows;
+    SCOPED_TRACE(line);
+    EXPECT_NE(text.find(" " + f[1] + " " + f[5] + " " + f[6]), std::string::npos);
+    if (f.size() == 9) {
+      EXPECT_NE(text.find(f[7]), std::string::npos);
+    }
+  }
+  EXPECT_EQ(rows, 41);
+
+  for (const char* other : {"parallel \"ORD 309B\" --spacing 1", "sector JOT270015 --radius 2"}) {
+    SCOPED_TRACE(other);
+    ASSERT_EQ(Command("pattern", std::string(other) + " --format svg > p.svg").code, 0);
+    EXPECT_EQ(Run("xmllint --noout p.svg").code, 0);
+    ASSERT_EQ(Command("pattern", std::string(other) + " --format pdf > p.pdf").code, 0);
+    const std::string first = PageText("p.pdf", 1);
+    EXPECT_NE(first.find(" P01 "), std::string::npos) << first;
+    EXPECT_NE(first.find("pattern"), std::string::npos) << first;
+  }
+}
+
+TEST_F(Sheet, CellsGiveAnAreaPageThenAPagePerCell) {
+  const std::string circle = "--radius 12 JOT270015";
+  const std::vector<json> cells = test::JsonLines(Command("cells", circle + " --format json").out);
+  ASSERT_GE(cells.size(), 3u);
+  const std::size_t count = cells.size() - 1;  // the summary last
+  ASSERT_EQ(Command("cells", circle + " --format pdf > c.pdf").code, 0);
+  const int pages = Pages(Run("pdfinfo c.pdf").out);
+  EXPECT_EQ(pages, static_cast<int>(count) + 1);
+  const std::string area = PageText("c.pdf", 1);
+  EXPECT_NE(area.find("Search area"), std::string::npos) << area;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string label = cells[k]["label"];
+    EXPECT_NE(area.find(label), std::string::npos) << label;
+    const std::string page = PageText("c.pdf", static_cast<int>(k) + 2);
+    EXPECT_NE(
+        page.find("Cell " + std::to_string(k + 1) + " of " + std::to_string(count) + ": " + label),
+        std::string::npos)
+        << page;
+  }
+  const RunOutput files = Command("cells", circle + " --format png --output out");
+  EXPECT_EQ(files.code, 0) << files.err;
+  EXPECT_EQ(files.out.rfind("out/000-area.png\n", 0), 0u) << files.out;
+  EXPECT_EQ(std::count(files.out.begin(), files.out.end(), '\n'), static_cast<long>(count) + 1);
+  const RunOutput svg = Command("cells", circle + " --format svg > a.svg");
+  EXPECT_EQ(svg.code, 0);
+  EXPECT_NE(svg.err.find(std::to_string(count) + " more left out"), std::string::npos) << svg.err;
+  EXPECT_EQ(Run("xmllint --noout a.svg").code, 0);
+}
+
+}  // namespace
+}  // namespace kalderun::locate

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +11,6 @@
 #include <stdexcept>
 
 #include "locate/locate.h"
-#include "support/fixtures.h"
 
 namespace kalderun::locate::test {
 
@@ -172,26 +170,6 @@ std::vector<std::string> CsvFields(const std::string& line) {
     }
   }
   return fields;
-}
-
-RunOutput RunShell(const std::string& folder, const std::string& command,
-                   const std::string& errFile) {
-  const std::string line = "cd '" + folder + "' && KALDERUN='" + KALDERUN_BINARY + "' bash -c '" +
-                           command + "' 2>'" + errFile + "'";
-  RunOutput r;
-  FILE* p = ::popen(line.c_str(), "r");
-  if (p == nullptr) throw std::runtime_error("popen failed");
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = kalderun::test::ReadFile(errFile);
-  return r;
-}
-
-RunOutput RunInFolder(const std::string& folder, const std::string& command) {
-  return RunShell(folder, command, folder + "/stderr");
 }
 
 RunOutput RunLocateIn(const kalderun::test::TempDir& dir, const std::vector<std::string>& args,

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the house plan: a folder is a library, and a file of a folder may
 # include only the folders below it (its own, and those its rule names).
-# Curses is included only in src/terminal, SQLite only where the database
-# is read, and src/calc nothing but the standard library.
+# Curses is included only in src/terminal, SQLite and OpenSSL only in
+# src/navdb, and src/calc nothing but the standard library.
 #   check_layers.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,11 +25,10 @@ declare -A allowed=(
 # POSIX; src/calc may include only the standard library.
 declare -A outside=(
   [src/terminal]="curses.h ncursesw/ term.h"
-  [src/navdb]="sqlite3.h"
-  [src/locate]="GeographicLib/ nanoflann.hpp nlohmann/ sqlite3.h openssl/"
+  [src/navdb]="sqlite3.h openssl/"
+  [src/locate]="GeographicLib/ nanoflann.hpp nlohmann/"
   [src/output]="nlohmann/ pugixml.hpp libxml/"
   [src/briefing]="cairo/ GeographicLib/"
-  [tools/navdata]="sqlite3.h openssl/"
 )
 # Outside headers that only the folders named above may include.
 guarded=(curses.h ncursesw/ ncurses term.h sqlite3.h GeographicLib/ nanoflann.hpp nlohmann/ pugixml.hpp libxml/ cairo/ openssl/)

@@ -20,6 +20,7 @@
 #include "locate/locate.h"
 #include "locate/locate_data.h"
 #include "locate/pattern.h"
+#include "navdb/schema.h"
 #include "pc/data_path.h"
 #include "terminal/run.h"
 #include "terminal/terminal_platform.h"
@@ -75,7 +76,7 @@ int PrintAnswer(const std::string& text) {
 // For --data-path: the warning of a navigation database found whose DAT
 // files beside it are not the ones written with it, as a line of its own.
 std::string DataSetWarning() {
-  const std::optional<std::string> database = kalderun::FindDataFile(kalderun::kDatabaseFileName);
+  const std::optional<std::string> database = kalderun::FindDataFile(kalderun::navdb::kFileName);
   if (!database) return "";
   const std::optional<std::string> mixed = kalderun::locate::MixedSetWarning(*database);
   return mixed ? kalderun::EscapeControls(*mixed) + "\n" : "";
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kVersion:
       return PrintAnswer(VersionText());
     case CommandLine::Action::kDataPath:
-      return PrintAnswer(ProcessDataPathReport() + DataSetWarning());
+      return PrintAnswer(ProcessDataPathReport(navdb::kFileName) + DataSetWarning());
     case CommandLine::Action::kBadOption:
       std::fputs(BadOptionText(line.badOption).c_str(), stderr);
       return kBadOptionExitCode;

@@ -1,13 +1,10 @@
 #include "locate/locate_data.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -23,6 +22,9 @@
 #include "calc/cp437.h"
 #include "calc/dat_tables.h"
 #include "calc/result.h"
+#include "navdb/database.h"
+#include "navdb/schema.h"
+#include "navdb/sha256.h"
 #include "pc/data_path.h"
 
 namespace kalderun::locate {
@@ -30,22 +32,6 @@ namespace kalderun::locate {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The SHA-256 of bytes, in lower-case hex.
-std::string Sha256Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-    throw DataError("cannot compute a SHA-256 checksum");
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
-}
 
 // Opens a data file without waiting (a FIFO would block the open for
 // good) and only when it is a regular file, as the classic loaders take
@@ -96,122 +82,57 @@ FileBytes ReadFile(const std::string& path) {
   return file;
 }
 
-struct DatabaseCloser {
-  void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct StatementCloser {
-  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+template <class T>
+T Take(Result<T> read) {
+  if (!read) throw DataError(read.reason());
+  return std::move(*read);
+}
 
-// How long a reader waits for another connection's write to end.
-constexpr int kBusyMilliseconds = 5000;
-
+// The navigation database at a path, its failures as DataError naming it.
 class DatabaseReader {
  public:
-  explicit DatabaseReader(const std::string& path) : path_(path) {
-    // A relative name is made to start with "./" so that it can never be
-    // taken for a "file:" URI.
-    const std::string name = (path.empty() || path[0] == '/') ? path : "./" + path;
-    // One connection on one thread: no locking and no memory statistics
-    // (each costs a mutex on every allocation).
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    Open(name, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-    // A database in WAL mode needs its shared-memory file (-shm) to be read,
-    // which a read-only folder cannot take. Without a log beside it (-wal)
-    // nothing can have been written to it that the file does not hold, and
-    // with the folder read-only no writer can start one: it is read as
-    // immutable.
-    if (sqlite3_exec(db_.get(), "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) !=
-            SQLITE_OK &&
-        ((sqlite3_extended_errcode(db_.get()) & 0xFF) == SQLITE_CANTOPEN ||
-         (sqlite3_extended_errcode(db_.get()) & 0xFF) == SQLITE_READONLY) &&
-        ::access((path + "-wal").c_str(), F_OK) != 0 &&
-        ::access(fs::path(name).parent_path().c_str(), W_OK) != 0) {
-      Open(ImmutableUri(name), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI);
-    }
+  explicit DatabaseReader(const std::string& path)
+      : path_(path), db_(Opened(path, navdb::Connection::OpenForReading(path))) {}
+
+  const navdb::Connection& Db() const { return db_; }
+
+  // A value, or DataError with the database's reason.
+  template <class T>
+  T Take(Result<T> result) const {
+    if (!result) Fail(result.reason());
+    return std::move(*result);
+  }
+  navdb::Statement Select(std::string_view table, std::span<const std::string_view> columns,
+                          std::string_view tail) const {
+    return Take(db_.Prepare(navdb::SelectSql(table, columns, tail)));
+  }
+  // After the rows of a statement: DataError when they ended in a failure.
+  void Finished(const navdb::Statement& st) const {
+    if (st.Failed()) Fail(st.Reason());
   }
 
-  void Open(const std::string& name, int flags) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
-    db_.reset(raw);
-    if (rc != SQLITE_OK) Fail();
-    // Another writer's short transaction is waited for, not taken for a
-    // broken database.
-    sqlite3_busy_timeout(db_.get(), kBusyMilliseconds);
-    // Pages mapped rather than read one call at a time.
-    sqlite3_exec(db_.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  [[noreturn]] void Fail(const std::string& reason) const {
+    throw DataError(path_ + ": " + reason);
   }
-
-  // A "file:" URI for a path, every byte but the unreserved ones and '/'
-  // percent-encoded, that opens the file as immutable.
-  static std::string ImmutableUri(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (const char ch : path) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (std::isalnum(c) != 0 || std::strchr("-._~/", ch) != nullptr) {
-        uri += ch;
-      } else {
-        uri += '%';
-        uri += kHex[c >> 4];
-        uri += kHex[c & 15];
-      }
-    }
-    return uri + "?immutable=1";
-  }
-
-  // The first column of the first row of a query (0 when none).
-  std::int64_t Number(const char* sql) {
-    Statement st = Prepare(sql);
-    return Step(st) ? sqlite3_column_int64(st.get(), 0) : 0;
-  }
-
-  Statement Prepare(const char* sql) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr) != SQLITE_OK) Fail();
-    return Statement(raw);
-  }
-
-  // The next row; false at the end.
-  bool Step(const Statement& st) {
-    const int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Fail();
-    return false;
-  }
-
-  [[noreturn]] void Fail() const {
-    throw DataError(path_ + ": " + (db_ ? sqlite3_errmsg(db_.get()) : "cannot open"));
-  }
-  [[noreturn]] void BadRow(const char* table, std::int64_t row, const char* why) const {
-    throw DataError(path_ + ": " + table + " row " + std::to_string(row) + ": " + why);
+  [[noreturn]] void BadRow(std::string_view table, std::int64_t row, const char* why) const {
+    throw DataError(path_ + ": " + std::string(table) + " row " + std::to_string(row) + ": " + why);
   }
 
  private:
+  static navdb::Connection Opened(const std::string& path, Result<navdb::Connection> db) {
+    if (!db) throw DataError(path + ": " + db.reason());
+    return std::move(*db);
+  }
+
   std::string path_;
-  Database db_;
+  navdb::Connection db_;
 };
 
-std::optional<std::string> OptionalText(sqlite3_stmt* st, int column) {
-  if (sqlite3_column_type(st, column) == SQLITE_NULL) return std::nullopt;
-  const unsigned char* text = sqlite3_column_text(st, column);
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-}
-
-std::optional<double> OptionalReal(sqlite3_stmt* st, int column) {
-  const int type = sqlite3_column_type(st, column);
-  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::nullopt;
-  return sqlite3_column_double(st, column);
-}
-
-// Columns 0 and 1 of a row: lat and lon within their ranges.
-bool ReadPosition(sqlite3_stmt* st, int column, double& lat, double& lon) {
-  const std::optional<double> la = OptionalReal(st, column);
-  const std::optional<double> lo = OptionalReal(st, column + 1);
+// The lat and lon columns of a row: numbers within their ranges.
+bool ReadPosition(const navdb::Statement& st, int latColumn, int lonColumn, double& lat,
+                  double& lon) {
+  const std::optional<double> la = st.Real(latColumn);
+  const std::optional<double> lo = st.Real(lonColumn);
   if (!la || !lo || !(std::fabs(*la) <= 90) || !(std::fabs(*lo) <= 180)) return false;
   lat = *la;
   lon = *lo;
@@ -223,60 +144,72 @@ bool ReadPosition(sqlite3_stmt* st, int column, double& lat, double& lon) {
 // looking each up.
 struct DatabaseAirportTexts : AirportTextReader {
   static constexpr int kSingleReads = 64;
+  static constexpr std::string_view kColumns[] = {
+      navdb::airports::kId,           navdb::airports::kIdent, navdb::airports::kName,
+      navdb::airports::kMunicipality, navdb::airports::kState, navdb::airports::kType};
 
-  explicit DatabaseAirportTexts(DatabaseReader reader) : db(std::move(reader)) {}
+  explicit DatabaseAirportTexts(DatabaseReader reader)
+      : db(std::move(reader)),
+        byId(db.Select(navdb::airports::kTable, kColumns,
+                       "WHERE " + std::string(navdb::airports::kId) + " = ?")) {}
 
   void Read(std::size_t index, NavigationData& data) override {
     if (++singleReads > kSingleReads) {
       ReadAll(data);
       return;
     }
-    sqlite3_reset(byId.get());
-    sqlite3_bind_int64(byId.get(), 1, ids.at(index));
-    if (!db.Step(byId)) db.BadRow("airports", ids[index], "gone");
-    Fill(byId.get(), 1, ids[index], data.Record(index));
+    byId.Reset();
+    byId.BindFirst(ids.at(index));
+    if (!byId.Step()) {
+      db.Finished(byId);
+      db.BadRow(navdb::airports::kTable, ids[index], "gone");
+    }
+    Fill(byId, ids[index], data.Record(index));
     data.airportRead[index] = true;
   }
 
   void ReadAll(NavigationData& data) {
-    Statement st =
-        db.Prepare("SELECT id, ident, name, municipality, state, type FROM airports ORDER BY id");
+    navdb::Statement st = db.Select(navdb::airports::kTable, kColumns,
+                                    "ORDER BY " + std::string(navdb::airports::kId));
+    const int id = st.Column(navdb::airports::kId);
     const std::size_t count = data.AirportCount();
     std::size_t k = 0;
-    while (db.Step(st) && k < count) {
-      if (sqlite3_column_int64(st.get(), 0) != ids[k]) db.BadRow("airports", ids[k], "gone");
-      if (!data.airportRead[k]) Fill(st.get(), 1, ids[k], data.Record(k));
+    while (k < count && st.Step()) {
+      if (st.WholeNumber(id) != ids[k]) db.BadRow(navdb::airports::kTable, ids[k], "gone");
+      if (!data.airportRead[k]) Fill(st, ids[k], data.Record(k));
       data.airportRead[k++] = true;
     }
-    if (k != count) db.BadRow("airports", ids[k], "gone");
+    db.Finished(st);
+    if (k != count) db.BadRow(navdb::airports::kTable, ids[k], "gone");
   }
 
-  // Columns from `first` on: ident, name, municipality, state, type.
-  void Fill(sqlite3_stmt* st, int first, std::int64_t id, Airport& airport) const {
-    std::optional<std::string> ident = OptionalText(st, first);
-    std::optional<std::string> name = OptionalText(st, first + 1);
-    if (!ident || !name) db.BadRow("airports", id, "no ident or name");
+  // The texts of a row of kColumns.
+  void Fill(const navdb::Statement& st, std::int64_t id, Airport& airport) const {
+    std::optional<std::string> ident = st.Text(st.Column(navdb::airports::kIdent));
+    std::optional<std::string> name = st.Text(st.Column(navdb::airports::kName));
+    if (!ident || !name) db.BadRow(navdb::airports::kTable, id, "no ident or name");
     airport.ident = std::move(*ident);
     airport.name = std::move(*name);
-    airport.municipality = OptionalText(st, first + 2);
-    airport.state = OptionalText(st, first + 3);
-    airport.type = OptionalText(st, first + 4);
+    airport.municipality = st.Text(st.Column(navdb::airports::kMunicipality));
+    airport.state = st.Text(st.Column(navdb::airports::kState));
+    airport.type = st.Text(st.Column(navdb::airports::kType));
   }
 
   DatabaseReader db;
-  Statement byId;
+  navdb::Statement byId;
   std::vector<std::int64_t> ids;
   int singleReads = 0;
 };
 
-// Column 0 of a row read in id order: a whole number, and none twice (a
+// The id of a row read in id order: a whole number, and none twice (a
 // table made by hand may lack its primary key); `last` is the one before.
-void CheckId(const DatabaseReader& db, const char* table, sqlite3_stmt* row,
-             std::optional<std::int64_t>& last) {
-  const std::int64_t id = sqlite3_column_int64(row, 0);
-  if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) db.BadRow(table, id, "id not a whole number");
+std::int64_t CheckId(const DatabaseReader& db, std::string_view table, const navdb::Statement& row,
+                     int column, std::optional<std::int64_t>& last) {
+  const std::int64_t id = row.WholeNumber(column);
+  if (!row.IsWholeNumber(column)) db.BadRow(table, id, "id not a whole number");
   if (last && *last == id) db.BadRow(table, id, "id given twice");
   last = id;
+  return id;
 }
 
 }  // namespace
@@ -285,12 +218,6 @@ namespace {
 
 // The DAT files are read whole, without the classic program's 16-bit counts.
 constexpr std::size_t kNoRecordLimit = std::numeric_limits<std::size_t>::max();
-
-template <class T>
-T Take(Result<T> read) {
-  if (!read) throw DataError(read.reason());
-  return std::move(*read);
-}
 
 // An airport's texts from AIRPORT.DAT: the first is split at its first
 // blank into ident and name, the second is the municipality.
@@ -393,7 +320,7 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
                                               : " (no such file or folder)");
       return std::nullopt;
     }
-    where.database = FileInFolder(*path, kDatabaseFileName);
+    where.database = FileInFolder(*path, navdb::kFileName);
     if (!where.database) {
       where.vorDat = FileInFolder(*path, "VOR.DAT");
       where.airportDat = FileInFolder(*path, "AIRPORT.DAT");
@@ -403,7 +330,7 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
     // The classic program's search: the current folder, then the data
     // folders of the environment and the installed share folder.
     const std::vector<DataFolder> folders = DataSearchFolders(ProcessDataEnvironment());
-    where.database = FindDataFile(kDatabaseFileName, folders);
+    where.database = FindDataFile(navdb::kFileName, folders);
     if (!where.database) {
       where.vorDat = FindDataFile("VOR.DAT", folders);
       where.airportDat = FindDataFile("AIRPORT.DAT", folders);
@@ -412,7 +339,7 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
     for (const DataFolder& folder : folders) looked += ", " + folder.path;
   }
   if (!where.database && !where.vorDat && !where.airportDat) {
-    looked += " (no " + std::string(kDatabaseFileName) + ", VOR.DAT or AIRPORT.DAT)";
+    looked += " (no " + std::string(navdb::kFileName) + ", VOR.DAT or AIRPORT.DAT)";
     return std::nullopt;
   }
   return where;
@@ -421,19 +348,19 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
 std::optional<std::string> MixedSetWarning(const std::string& path) {
   std::string mixed;
   try {
-    DatabaseReader db(path);
-    Statement st = db.Prepare(
-        "SELECT key, value FROM metadata WHERE key IN ('vor_dat_sha256', 'airport_dat_sha256')");
+    const DatabaseReader db(path);
+    const std::map<std::string, std::string> metadata = db.Take(navdb::ReadMetadata(db.Db()));
     const std::string folder = fs::path(path).parent_path().string();
-    while (db.Step(st)) {
-      const std::optional<std::string> key = OptionalText(st.get(), 0);
-      const std::optional<std::string> sum = OptionalText(st.get(), 1);
-      if (!key || !sum) continue;
-      const char* name = *key == "vor_dat_sha256" ? "VOR.DAT" : "AIRPORT.DAT";
+    const std::pair<std::string_view, const char*> sums[] = {
+        {navdb::metadata::kVorDatSha256, "VOR.DAT"},
+        {navdb::metadata::kAirportDatSha256, "AIRPORT.DAT"}};
+    for (const auto& [key, name] : sums) {
+      const auto sum = metadata.find(std::string(key));
+      if (sum == metadata.end()) continue;
       const std::optional<std::string> dat = FileInFolder(folder.empty() ? "." : folder, name);
       if (!dat) continue;
       const FileBytes file = ReadFile(*dat);
-      if (!file.complete || Sha256Hex(file.bytes) != *sum) {
+      if (!file.complete || db.Take(navdb::Sha256Hex(file.bytes)) != sum->second) {
         mixed += std::string(mixed.empty() ? "" : " and ") + name;
       }
     }
@@ -463,80 +390,90 @@ NavigationData LoadNavigationData(const DataLocation& where) {
 }
 
 NavigationData LoadDatabase(const std::string& path) {
+  namespace st = navdb::stations;
+  namespace ap = navdb::airports;
   DatabaseReader db(path);
   NavigationData data;
   data.source = path;
   {
-    const std::int64_t version = db.Number("PRAGMA user_version");
-    if (version != kDatabaseVersion) {
+    const std::int64_t version = db.Take(db.Db().SchemaVersion());
+    if (version != navdb::kSchemaVersion) {
       throw DataError(path + ": not a navigation database of version " +
-                      std::to_string(kDatabaseVersion) + " (user_version " +
+                      std::to_string(navdb::kSchemaVersion) + " (user_version " +
                       std::to_string(version) + ")");
     }
   }
-  data.stations.reserve(static_cast<std::size_t>(db.Number("SELECT count(*) FROM stations")));
-  const auto airports = static_cast<std::size_t>(db.Number("SELECT count(*) FROM airports"));
+  const auto count = [&](std::string_view table) {
+    return static_cast<std::size_t>(
+        db.Take(db.Db().Number("SELECT count(*) FROM " + std::string(table))));
+  };
+  data.stations.reserve(count(st::kTable));
+  const std::size_t airports = count(ap::kTable);
   data.airportLat.reserve(airports);
   data.airportLon.reserve(airports);
   {
-    Statement st = db.Prepare(
-        "SELECT id, ident, name, type, freq, mag_var, lat, lon FROM stations ORDER BY id");
+    const std::string_view columns[] = {st::kId,   st::kIdent,  st::kName, st::kType,
+                                        st::kFreq, st::kMagVar, st::kLat,  st::kLon};
+    navdb::Statement row = db.Select(st::kTable, columns, "ORDER BY " + std::string(st::kId));
+    const int idColumn = row.Column(st::kId);
+    const int identColumn = row.Column(st::kIdent);
+    const int nameColumn = row.Column(st::kName);
+    const int typeColumn = row.Column(st::kType);
+    const int freqColumn = row.Column(st::kFreq);
+    const int magVarColumn = row.Column(st::kMagVar);
+    const int latColumn = row.Column(st::kLat);
+    const int lonColumn = row.Column(st::kLon);
     std::optional<std::int64_t> last;
-    while (db.Step(st)) {
-      sqlite3_stmt* row = st.get();
-      const std::int64_t id = sqlite3_column_int64(row, 0);
-      CheckId(db, "stations", row, last);
+    while (row.Step()) {
+      const std::int64_t id = CheckId(db, st::kTable, row, idColumn, last);
       Station s;
-      const std::optional<std::string> ident = OptionalText(row, 1);
-      const std::optional<std::string> name = OptionalText(row, 2);
-      if (!ident || !name) db.BadRow("stations", sqlite3_column_int64(row, 0), "no ident or name");
-      s.ident = *ident;
-      s.name = *name;
-      s.type = OptionalText(row, 3);
-      s.freq = OptionalReal(row, 4);
-      s.magVar = OptionalReal(row, 5);
-      if (!ReadPosition(row, 6, s.lat, s.lon)) {
-        db.BadRow("stations", id, "no position within range");
+      std::optional<std::string> ident = row.Text(identColumn);
+      std::optional<std::string> name = row.Text(nameColumn);
+      if (!ident || !name) db.BadRow(st::kTable, id, "no ident or name");
+      s.ident = std::move(*ident);
+      s.name = std::move(*name);
+      s.type = row.Text(typeColumn);
+      s.freq = row.Real(freqColumn);
+      s.magVar = row.Real(magVarColumn);
+      if (!ReadPosition(row, latColumn, lonColumn, s.lat, s.lon)) {
+        db.BadRow(st::kTable, id, "no position within range");
       }
       // A VOR's frequency lies in the band 108 to 118 MHz.
       if (s.freq && !(*s.freq >= 108 && *s.freq <= 118)) {
-        db.BadRow("stations", id, "freq beyond 108 to 118 MHz");
+        db.BadRow(st::kTable, id, "freq beyond 108 to 118 MHz");
       }
       if (s.magVar && !(std::fabs(*s.magVar) <= 180)) {
-        db.BadRow("stations", id, "mag_var beyond -180 to 180 degrees");
+        db.BadRow(st::kTable, id, "mag_var beyond -180 to 180 degrees");
       }
       data.stations.push_back(std::move(s));
     }
+    db.Finished(row);
   }
   // Where the data came from and of what date, for the briefing sheet's
   // footer; a database without the table still answers.
-  if (db.Number("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'metadata'")) {
-    Statement st = db.Prepare("SELECT key, value FROM metadata");
-    while (db.Step(st)) {
-      const std::optional<std::string> key = OptionalText(st.get(), 0);
-      const std::optional<std::string> value = OptionalText(st.get(), 1);
-      if (key && value) data.metadata[*key] = *value;
-    }
-  }
+  data.metadata = db.Take(navdb::ReadMetadata(db.Db()));
   auto texts = std::make_shared<DatabaseAirportTexts>(std::move(db));
   {
-    Statement st = texts->db.Prepare("SELECT id, lat, lon FROM airports ORDER BY id");
+    const DatabaseReader& reader = texts->db;
+    const std::string_view columns[] = {ap::kId, ap::kLat, ap::kLon};
+    navdb::Statement row = reader.Select(ap::kTable, columns, "ORDER BY " + std::string(ap::kId));
+    const int idColumn = row.Column(ap::kId);
+    const int latColumn = row.Column(ap::kLat);
+    const int lonColumn = row.Column(ap::kLon);
     std::optional<std::int64_t> last;
-    while (texts->db.Step(st)) {
-      sqlite3_stmt* row = st.get();
-      CheckId(texts->db, "airports", row, last);
+    while (row.Step()) {
+      const std::int64_t id = CheckId(reader, ap::kTable, row, idColumn, last);
       double lat = 0;
       double lon = 0;
-      if (!ReadPosition(row, 1, lat, lon)) {
-        texts->db.BadRow("airports", sqlite3_column_int64(row, 0), "no position within range");
+      if (!ReadPosition(row, latColumn, lonColumn, lat, lon)) {
+        reader.BadRow(ap::kTable, id, "no position within range");
       }
-      texts->ids.push_back(sqlite3_column_int64(row, 0));
+      texts->ids.push_back(id);
       data.airportLat.push_back(lat);
       data.airportLon.push_back(lon);
     }
+    reader.Finished(row);
   }
-  texts->byId = texts->db.Prepare(
-      "SELECT id, ident, name, municipality, state, type FROM airports WHERE id = ?");
   data.airportRead.assign(data.AirportCount(), false);
   data.airportTexts = std::move(texts);
   return data;

@@ -91,8 +91,6 @@ struct DataError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr int kDatabaseVersion = 1;  // PRAGMA user_version
-
 // Where the data are. With `path`: a database file, or a folder that gives
 // its database first, else its VOR.DAT and AIRPORT.DAT (either may be
 // missing). Without it the program's data search (pc/data_path.h):

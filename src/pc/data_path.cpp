@@ -150,11 +150,11 @@ std::string DataPathReport(const std::string& currentFolder, const std::vector<D
   return text;
 }
 
-std::string ProcessDataPathReport() {
+std::string ProcessDataPathReport(std::string_view databaseName) {
   const std::vector<DataFolder> folders = DataSearchFolders(ProcessDataEnvironment());
   std::vector<DataFileChoice> files;
   for (std::string_view name :
-       {std::string_view("VOR.DAT"), std::string_view("AIRPORT.DAT"), kDatabaseFileName}) {
+       {std::string_view("VOR.DAT"), std::string_view("AIRPORT.DAT"), databaseName}) {
     files.push_back({std::string(name), FindDataFile(name, folders)});
   }
   std::error_code ec;

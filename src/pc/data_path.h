@@ -15,9 +15,6 @@
 
 namespace kalderun {
 
-// The navigation database's file name, beside VOR.DAT and AIRPORT.DAT.
-inline constexpr std::string_view kDatabaseFileName = "navdata.sqlite";
-
 // What the search depends on, read from the process by
 // ProcessDataEnvironment(); unset variables are nullopt.
 struct DataEnvironment {
@@ -71,7 +68,8 @@ struct DataFileChoice {
 std::string DataPathReport(const std::string& currentFolder, const std::vector<DataFolder>& folders,
                            const std::vector<DataFileChoice>& files);
 
-// DataPathReport for this process and the program's three data files.
-std::string ProcessDataPathReport();
+// DataPathReport for this process and the program's three data files:
+// VOR.DAT, AIRPORT.DAT and the navigation database of that name.
+std::string ProcessDataPathReport(std::string_view databaseName);
 
 }  // namespace kalderun

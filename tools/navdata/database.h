@@ -9,10 +9,6 @@
 
 namespace kalderun::tool {
 
-inline constexpr const char* kDatabaseName = "navdata.sqlite";
-// PRAGMA user_version of the database this tool writes.
-inline constexpr int kDatabaseVersion = 1;
-
 // The metadata table's values beside the counts.
 struct DatabaseInfo {
   std::string tool_version;
@@ -47,7 +43,7 @@ std::optional<int> DatabaseVersion(const std::string& path);
 // old pages over the new file. Throws ToolError (kExitWrite).
 void RemoveOldLogs(const std::string& path);
 
-// The SHA-256 of bytes, 64 lower-case hexadecimal digits.
+// navdb::Sha256Hex, its failure as ToolError (kExitInput).
 std::string Sha256Hex(std::string_view bytes);
 
 }  // namespace kalderun::tool

@@ -10,8 +10,10 @@
 #include <ostream>
 
 #include "calc/base.h"
+#include "calc/dat_tables.h"
 #include "change_report.h"
 #include "database.h"
+#include "navdb/schema.h"
 #include "output_files.h"
 #include "paths.h"
 
@@ -20,9 +22,6 @@ namespace kalderun::tool {
 namespace {
 
 constexpr const char* kProgram = "kalderun-navdata";
-
-// Records the program can load: its counts are 16-bit.
-constexpr std::size_t kMaxRecords = 65535;
 
 // The current time, ISO 8601 UTC.
 std::string UtcNow() {
@@ -90,8 +89,8 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
                                         made.message() + "; nothing written");
       }
       lock.emplace(options.output_dir);
-      const std::string recovered =
-          RecoverFolder(options.output_dir, {"VOR.DAT", "AIRPORT.DAT", kDatabaseName});
+      const std::string recovered = RecoverFolder(
+          options.output_dir, {"VOR.DAT", "AIRPORT.DAT", std::string(navdb::kFileName)});
       if (!recovered.empty()) err << kProgram << ": " << EscapeControls(recovered) << '\n';
     } else if (struct stat held{};
                ::lstat(PathIn(options.output_dir, kSwitchFileName).c_str(), &held) == 0) {
@@ -132,16 +131,16 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
 
     const std::string vor_path = PathIn(options.output_dir, "VOR.DAT");
     const std::string airports_out = PathIn(options.output_dir, "AIRPORT.DAT");
-    const std::string database_path = PathIn(options.output_dir, kDatabaseName);
+    const std::string database_path = PathIn(options.output_dir, std::string(navdb::kFileName));
     std::optional<int> version;
     try {
       version = DatabaseVersion(database_path);
     } catch (const ToolError& error) {
       refuse(error.code, error.what());
     }
-    if (version && *version > kDatabaseVersion) {
+    if (version && *version > navdb::kSchemaVersion) {
       refuse(kExitRefused, database_path + " has schema version " + std::to_string(*version) +
-                               ", newer than the version " + std::to_string(kDatabaseVersion) +
+                               ", newer than the version " + std::to_string(navdb::kSchemaVersion) +
                                " this tool writes");
     }
     const ChangeReport changes =

@@ -1,0 +1,275 @@
+#include "navdb/database.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+#include "navdb/schema.h"
+
+namespace kalderun::navdb {
+
+namespace {
+
+// A "file:" URI for a path, every byte but the unreserved ones and '/'
+// percent-encoded, that opens the file as immutable.
+std::string ImmutableUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) != 0 || std::strchr("-._~/", ch) != nullptr) {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// A relative name made to start with "./", so that it is never a URI.
+std::string PlainName(const std::string& path) {
+  return (path.empty() || path[0] == '/') ? path : "./" + path;
+}
+
+}  // namespace
+
+void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
+  sqlite3_finalize(statement);
+}
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {
+  const int count = sqlite3_column_count(statement);
+  columns_.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(statement, i);
+    columns_.emplace_back(name != nullptr ? name : "");
+  }
+}
+
+void Statement::Fail() {
+  if (!failure_) failure_ = sqlite3_errmsg(db_);
+}
+
+void Statement::Check(int code) {
+  if (code != SQLITE_OK) Fail();
+}
+
+int Statement::Parameter(std::string_view name) {
+  const std::string parameter = ":" + std::string(name);
+  const int at = sqlite3_bind_parameter_index(statement_.get(), parameter.c_str());
+  if (at == 0 && !failure_) failure_ = "no parameter " + parameter;
+  return at;
+}
+
+void Statement::Bind(std::string_view name, std::string_view text) {
+  if (const int at = Parameter(name)) {
+    Check(sqlite3_bind_text(statement_.get(), at, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+  }
+}
+
+void Statement::Bind(std::string_view name, double value) {
+  if (const int at = Parameter(name)) Check(sqlite3_bind_double(statement_.get(), at, value));
+}
+
+void Statement::Bind(std::string_view name, std::int64_t value) {
+  if (const int at = Parameter(name)) Check(sqlite3_bind_int64(statement_.get(), at, value));
+}
+
+void Statement::BindNull(std::string_view name) {
+  if (const int at = Parameter(name)) Check(sqlite3_bind_null(statement_.get(), at));
+}
+
+void Statement::BindFirst(std::int64_t value) {
+  Check(sqlite3_bind_int64(statement_.get(), 1, value));
+}
+
+bool Statement::Step() {
+  if (failure_) return false;
+  const int rc = sqlite3_step(statement_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) Fail();
+  return false;
+}
+
+Result<Done> Statement::Run() {
+  if (!failure_ && sqlite3_step(statement_.get()) != SQLITE_DONE) Fail();
+  sqlite3_reset(statement_.get());
+  sqlite3_clear_bindings(statement_.get());
+  if (failure_) return Failure{*failure_};
+  return Done{};
+}
+
+void Statement::Reset() {
+  sqlite3_reset(statement_.get());
+}
+
+int Statement::Column(std::string_view name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Statement::IsWholeNumber(int column) const {
+  return sqlite3_column_type(statement_.get(), column) == SQLITE_INTEGER;
+}
+
+std::int64_t Statement::WholeNumber(int column) const {
+  return sqlite3_column_int64(statement_.get(), column);
+}
+
+std::optional<double> Statement::Real(int column) const {
+  const int type = sqlite3_column_type(statement_.get(), column);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::nullopt;
+  return sqlite3_column_double(statement_.get(), column);
+}
+
+std::optional<std::string> Statement::Text(int column) const {
+  sqlite3_stmt* st = statement_.get();
+  if (sqlite3_column_type(st, column) == SQLITE_NULL) return std::nullopt;
+  const unsigned char* text = sqlite3_column_text(st, column);
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+}
+
+void Connection::Closer::operator()(sqlite3* db) const {
+  sqlite3_close(db);
+}
+
+Failure Connection::Fail() const {
+  return Failure{db_ ? sqlite3_errmsg(db_.get()) : "out of memory"};
+}
+
+Result<Done> Connection::Open(const std::string& name, int flags) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+  db_.reset(raw);
+  if (rc != SQLITE_OK) return Fail();
+  // Another writer's short transaction is waited for, not taken for a
+  // broken database.
+  sqlite3_busy_timeout(db_.get(), kBusyMilliseconds);
+  return Done{};
+}
+
+Result<Connection> Connection::OpenForReading(const std::string& path) {
+  const std::string name = PlainName(path);
+  // One connection on one thread: no locking and no memory statistics
+  // (each costs a mutex on every allocation).
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  Connection connection;
+  constexpr int kFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+  if (Result<Done> opened = connection.Open(name, kFlags); !opened) return Failure{opened.reason()};
+  sqlite3* db = connection.db_.get();
+  if (sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) !=
+          SQLITE_OK &&
+      ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CANTOPEN ||
+       (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_READONLY) &&
+      ::access((path + std::string(kWalSuffix)).c_str(), F_OK) != 0 &&
+      ::access(std::filesystem::path(name).parent_path().c_str(), W_OK) != 0) {
+    if (Result<Done> opened = connection.Open(ImmutableUri(name), kFlags | SQLITE_OPEN_URI);
+        !opened) {
+      return Failure{opened.reason()};
+    }
+  }
+  // Pages mapped rather than read one call at a time.
+  sqlite3_exec(connection.db_.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  return connection;
+}
+
+Result<Connection> Connection::OpenForWriting(const std::string& path) {
+  Connection connection;
+  if (Result<Done> opened = connection.Open(PlainName(path), SQLITE_OPEN_READWRITE); !opened) {
+    return Failure{opened.reason()};
+  }
+  return connection;
+}
+
+Result<Connection> Connection::OpenInMemory() {
+  Connection connection;
+  if (Result<Done> opened = connection.Open(
+          ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+      !opened) {
+    return Failure{opened.reason()};
+  }
+  return connection;
+}
+
+Result<Statement> Connection::Prepare(const std::string& sql) const {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return Fail();
+  }
+  return Statement(db_.get(), raw);
+}
+
+Result<Done> Connection::Execute(const std::string& sql) const {
+  if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return Fail();
+  return Done{};
+}
+
+Result<std::int64_t> Connection::Number(const std::string& sql) const {
+  Result<Statement> st = Prepare(sql);
+  if (!st) return Failure{st.reason()};
+  const std::int64_t value = st->Step() ? st->WholeNumber(0) : 0;
+  if (st->Failed()) return Failure{st->Reason()};
+  return value;
+}
+
+Result<Done> Connection::SetSchemaVersion(int version) const {
+  return Execute("PRAGMA user_version = " + std::to_string(version));
+}
+
+bool Connection::HasTable(std::string_view name) const {
+  Result<Statement> st =
+      Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = :name");
+  if (!st) return false;
+  st->Bind("name", name);
+  return st->Step();
+}
+
+Result<std::string> Connection::Image() const {
+  sqlite3_int64 size = 0;
+  unsigned char* image = sqlite3_serialize(db_.get(), "main", &size, 0);
+  if (image == nullptr) return Fail();
+  std::string bytes(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
+  sqlite3_free(image);
+  return bytes;
+}
+
+Result<std::map<std::string, std::string>> ReadMetadata(const Connection& db) {
+  std::map<std::string, std::string> rows;
+  if (!db.HasTable(metadata::kTable)) return rows;
+  const std::string_view columns[] = {metadata::kKey, metadata::kValue};
+  Result<Statement> st = db.Prepare(SelectSql(metadata::kTable, columns));
+  if (!st) return Failure{st.reason()};
+  const int key = st->Column(metadata::kKey);
+  const int value = st->Column(metadata::kValue);
+  while (st->Step()) {
+    std::optional<std::string> k = st->Text(key);
+    std::optional<std::string> v = st->Text(value);
+    if (k && v) rows[std::move(*k)] = std::move(*v);
+  }
+  if (st->Failed()) return Failure{st->Reason()};
+  return rows;
+}
+
+Result<Done> WriteMetadata(const Connection& db,
+                           std::span<const std::pair<std::string_view, std::string>> rows) {
+  Result<Statement> st = db.Prepare(InsertSql(MetadataTable()));
+  if (!st) return Failure{st.reason()};
+  for (const auto& [key, value] : rows) {
+    st->Bind(metadata::kKey, key);
+    st->Bind(metadata::kValue, value);
+    if (Result<Done> done = st->Run(); !done) return done;
+  }
+  return Done{};
+}
+
+}  // namespace kalderun::navdb

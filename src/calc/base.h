@@ -53,10 +53,6 @@ std::string UpperStr(std::string_view text);
 std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
                                                   const std::vector<std::string>& entries);
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, 0
-// when none is there (a stray byte, an overlong or surrogate form).
-std::size_t Utf8Length(std::string_view text);
-
 // Text from outside made safe to show on a terminal or in a text file:
 // every control character (C0, DEL, C1 in UTF-8) and every byte that is
 // not part of well-formed UTF-8 is written as \xHH, byte by byte.

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "calc/utf8.h"
+
 namespace kalderun {
 
 // The glyph the PC shows for a code, control codes included (1 is a smiling
@@ -16,9 +18,6 @@ char32_t Cp437Glyph(unsigned char code);
 // are (line ends and form feeds keep their meaning), 128 to 255 become their
 // Unicode equivalents.
 std::string Cp437ToUtf8(std::string_view text);
-
-// Appends one code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t code_point);
 
 // The CP437 code for a Unicode code point, if the code page has it
 // (ASCII maps to itself).

@@ -10,6 +10,7 @@
 #include "calc/base.h"
 #include "calc/dms.h"
 #include "calc/number_text.h"
+#include "calc/utf8.h"
 
 namespace kalderun::locate {
 
@@ -473,7 +474,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     } else {
       const std::size_t n = Utf8Length(text);
       if (n == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD
+        out += kReplacementUtf8;
         text.remove_prefix(1);
         continue;
       }

@@ -314,13 +314,6 @@ void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete 
 
 }  // namespace
 
-void NavigationData::AddAirport(Airport airport) {
-  airportLat.push_back(airport.lat);
-  airportLon.push_back(airport.lon);
-  airportRead.push_back(true);
-  Record(airportLat.size() - 1) = std::move(airport);
-}
-
 void NavigationData::ReadAirport(std::size_t index) {
   if (!airportTexts || airportRead.at(index)) return;
   airportTexts->Read(index, *this);

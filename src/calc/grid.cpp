@@ -47,9 +47,8 @@ const std::array<SectionalChart, kChartCount> SectionalCharts = {{
 
 namespace {
 
-// A cell is a quarter degree each way.
-constexpr Real kCellDegrees = 0.25;
 constexpr int kCellsPerDegree = 4;
+static_assert(kCellDegrees * kCellsPerDegree == 1);
 // Mark position: minutes of latitude are drawing lines; longitude takes
 // 780 characters to 7 degrees (the product by 780 first, then the division).
 constexpr int kLinesPerDegree = 60;

@@ -22,6 +22,10 @@ struct SectionalChart {
   std::uint8_t Rows;     // quarter-degree rows southwards
 };
 
+// A grid cell is a quarter degree each way (15 minutes), numbered from the
+// chart's north-west corner eastwards, row by row.
+inline constexpr Real kCellDegrees = 0.25;
+
 inline constexpr int kChartCount = 37;
 // The charts in search order (index 0 is chart 1).
 extern const std::array<SectionalChart, kChartCount> SectionalCharts;

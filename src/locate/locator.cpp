@@ -115,9 +115,9 @@ std::optional<GridCell> FindCell(double lat, double lon) {
       Round(Int((cell.chart->WestLon - west) * 8)), 2 * cell.chart->Columns - 1);
   cell.quarter = static_cast<char>('A' + 2 * (eighthDown % 2) + eighthAcross % 2);
   cell.north = where->cellNorth;
-  cell.south = where->cellNorth - 0.25;
+  cell.south = where->cellNorth - kCellDegrees;
   cell.west = -where->cellWest;
-  cell.east = -(where->cellWest - 0.25);
+  cell.east = -(where->cellWest - kCellDegrees);
   cell.location = std::move(*where);
   return cell;
 }

@@ -88,15 +88,16 @@ Form ReadGridLabel(std::string_view upper, Position& where, std::string& why) {
   }
   const int row = (number - 1) / chart->Columns;
   const int column = (number - 1) % chart->Columns;
-  const double north = chart->NorthLat - row * 0.25;
-  const double west = chart->WestLon - column * 0.25;  // degrees west
-  // Centre of the cell, or of the quarter: an eighth of a degree in from
-  // its own edges.
-  double down = 0.125, across = 0.125;
+  const double north = chart->NorthLat - row * kCellDegrees;
+  const double west = chart->WestLon - column * kCellDegrees;  // degrees west
+  // Centre of the cell, or of the quarter (a quarter or three quarters of
+  // the cell in from its north and west edges).
+  constexpr double kHalf = kCellDegrees / 2, kQuarter = kCellDegrees / 4;
+  double down = kHalf, across = kHalf;
   if (quarter != 0) {
     const int q = quarter - 'A';
-    down = q / 2 == 0 ? 0.0625 : 0.1875;
-    across = q % 2 == 0 ? 0.0625 : 0.1875;
+    down = q / 2 == 0 ? kQuarter : 3 * kQuarter;
+    across = q % 2 == 0 ? kQuarter : 3 * kQuarter;
   }
   where.lat = north - down;
   where.lon = -(west - across);
@@ -167,7 +168,7 @@ Form ReadStationFix(std::string_view upper, const Locator& locator, Position& wh
   }
   // Farther than half the earth's circumference (180 degrees of 60 NM)
   // the same point is nearer the other way round: no fix names it.
-  constexpr double kHalfCircumference = 10800;
+  constexpr double kHalfCircumference = 180 * kNauticalMiles.unitsPerDegree;
   if (!(fix.distance <= kHalfCircumference)) {
     char given[32];
     std::snprintf(given, sizeof given, "%.6g", fix.distance);

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "calc/base.h"
+#include "calc/dat_tables.h"
 #include "change_report.h"
 #include "database.h"
 #include "output_files.h"
@@ -20,9 +21,6 @@ namespace kalderun::tool {
 namespace {
 
 constexpr const char* kProgram = "kalderun-navdata";
-
-// Records the program can load: its counts are 16-bit.
-constexpr std::size_t kMaxRecords = 65535;
 
 // The current time, ISO 8601 UTC.
 std::string UtcNow() {

@@ -11,6 +11,7 @@
 #include "calc/dms.h"
 #include "calc/number_text.h"
 #include "calc/utf8.h"
+#include "output/csv.h"
 
 namespace kalderun::locate {
 
@@ -219,16 +220,7 @@ void CsvField(std::string& out, std::string_view raw) {
       !IsNumber(field)) {
     field.insert(0, 1, '\'');
   }
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  output::AppendCsvField(out, field);
 }
 
 class CsvRow {

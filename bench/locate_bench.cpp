@@ -16,9 +16,12 @@
 #include "locate/output.h"
 #include "locate/point_index.h"
 #include "locate/target.h"
+#include "support/navigation_data.h"
 
 namespace kalderun::locate {
 namespace {
+
+using test::AddAirport;
 
 // The bundled DAT files, read as `kalderun locate` reads them.
 DataLocation BundledDatFiles() {
@@ -237,8 +240,8 @@ void BM_LocateScaling(benchmark::State& state) {
   for (std::size_t i = 0; i < n; ++i) {
     data.stations.push_back(
         {"S", "STATION", std::nullopt, std::nullopt, c.lats[i], c.lons[i], std::nullopt});
-    data.AddAirport({"A", "AIRPORT", std::nullopt, std::nullopt, std::nullopt,
-                     c.lats[(i * 7919) % n], c.lons[(i * 7919) % n]});
+    AddAirport(data, {"A", "AIRPORT", std::nullopt, std::nullopt, std::nullopt,
+                      c.lats[(i * 7919) % n], c.lons[(i * 7919) % n]});
   }
   LocateSettings settings;
   settings.radius = c.arc * 60;

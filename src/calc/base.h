@@ -1,6 +1,8 @@
 // Numbers and text as the program uses them: the real type, rounding, the
 // text-to-number rules shared by the data files, the entry fields and the
-// command line, bounded text and number formatting. Pure; no I/O.
+// command line, bounded text and number formatting. Pure; no I/O. Nothing
+// here throws but std::bad_alloc: a text that does not read is a value (0,
+// false or nullopt), as the classic program took it.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +18,11 @@ namespace kalderun {
 using Real = double;
 
 // Round half away from zero (2.5 -> 3, -2.5 -> -3). NaN gives 0; values
-// beyond the 64-bit range give its nearest end.
+// beyond the 64-bit range (infinities included) give its nearest end, so
+// the result is always defined.
 std::int64_t Round(Real x);
-// Drop the fraction toward zero (2.7 -> 2, -2.7 -> -2).
+// Drop the fraction toward zero (2.7 -> 2, -2.7 -> -2); NaN and the
+// infinities are returned as they are.
 Real Int(Real x);
 
 // Real rule: blanks (space only), optional sign, digits with at most one
@@ -34,14 +38,18 @@ Real TextToReal(std::string_view text);  // 0 when ParseReal fails
 // Returns false (and value 0) for any other text.
 bool ParseInteger(std::string_view text, std::int32_t& value);
 
-// Bounded text: keeps only the leading characters up to the bound.
+// Bounded text: keeps only the leading bytes up to the bound (a byte is a
+// character in CP437; a UTF-8 character may be cut).
 std::string Bounded(std::string_view text, std::size_t bound);
 inline constexpr std::size_t kTextBound = 255;
 
-// Integer right-aligned in a minimum width, growing when it needs more.
+// Integer right-aligned in a minimum width, growing when it needs more
+// (never cut); a width of 0 or less is no padding.
 std::string FormatInt(std::int64_t value, int width);
-// Real with a fixed number of decimals, right-aligned in a minimum width
-// (45 -> "45.00", 7.5 in width 5 -> " 7.50").
+// Real with a fixed number of decimals, rounded from its exact binary
+// value as printf rounds it, right-aligned in a minimum width (45 ->
+// "45.00", 7.5 in width 5 -> " 7.50"); never cut. A text that would need
+// more than 512 characters is "?".
 std::string FormatFixed(Real value, int width, int decimals);
 
 // Every letter a-z to A-Z; every other byte (CP437 above 127 included) kept.
@@ -52,10 +60,6 @@ std::string UpperStr(std::string_view text);
 // it.
 std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
                                                   const std::vector<std::string>& entries);
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, 0
-// when none is there (a stray byte, an overlong or surrogate form).
-std::size_t Utf8Length(std::string_view text);
 
 // Text from outside made safe to show on a terminal or in a text file:
 // every control character (C0, DEL, C1 in UTF-8) and every byte that is

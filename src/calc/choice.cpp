@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "calc/geodesy.h"
 
@@ -63,7 +65,7 @@ bool Bounded(Real lat, Real lon) {
 constexpr Real kReliableLatitudeGap = 1e-3;
 
 // Rounded distances of 16 bits: a unit this large could wrap one round.
-constexpr Real kLargestBoundedUnit = 65535.0 / 182;
+constexpr Real kLargestBoundedUnit = Real{std::numeric_limits<std::uint16_t>::max()} / 182;
 
 }  // namespace
 

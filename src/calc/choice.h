@@ -1,6 +1,10 @@
 // The choice of the nearest VOR stations and of the airports within a
 // radius of a target, and the text of the report lines. Pure: the screens
-// that show them are in classic/report_screens.h.
+// that show them are in classic/report_screens.h. Positions are degrees,
+// latitude north and longitude west positive, measured on the classic
+// sphere (geodesy.h) unless the caller measures; distances in the caller's
+// unit. Nothing here fails: fewer candidates give fewer results, none give
+// an empty list.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +47,9 @@ class NearestStationChoice {
   // The rounded distance of the farthest kept; only when Full() and count > 0.
   std::uint16_t Farthest() const { return best_.back().Distance; }
   // Offers a station (each slot once), its distance and bearing as measured;
-  // returns whether it is kept for now.
+  // returns whether it is kept for now. The choice is by the rounded
+  // figure's low 16 bits, as the classic tables held it (NaN rounds to 0);
+  // a caller that can meet a NaN measures it as infinite first.
   bool Offer(std::size_t slot, const DistanceBearing& db);
   // The stations chosen, nearest first.
   std::vector<StationChoice> Take() { return std::move(best_); }
@@ -87,7 +93,10 @@ std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, 
                                            std::size_t count = kReportedStations);
 
 // The distance of an airport from the target when within the radius
-// (latitude filter first), else nullopt.
+// (latitude filter first: one farther in latitude alone is not solved),
+// else nullopt. Exactly the radius is within. The test is "not farther
+// than", so a NaN distance is listed: the classic rule, kept; a caller that
+// can meet one (locate, over the whole globe) measures it as infinite.
 std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real airportLat,
                                         Real airportLon, Real unitsPerDegree, Real radius);
 
@@ -116,13 +125,15 @@ struct AirportSearch {
 using MeasureAirport = std::function<DistanceBearing(std::size_t entry)>;
 
 // The airports among `candidates` (entries, each once) that the rule lists,
-// in the order of the candidates.
+// in the order of the candidates. A distance exactly the radius is listed,
+// and so is a NaN one (see AirportWithinRadius).
 std::vector<AirportHit> AirportsWithinRadius(std::span<const std::size_t> candidates,
                                              const AirportSearch& search,
                                              const MeasureAirport& measure);
 
 // Orders hits nearest first (of equal distances the earlier entry; a
-// distance that is not a number last) and keeps at most `most` of them.
+// distance that is not a number last) and keeps at most `most` of them
+// (nullopt: all).
 void NearestFirst(std::vector<AirportHit>& hits, std::optional<std::size_t> most);
 
 // Every airport within the radius of the target, in file order, by the
@@ -163,10 +174,12 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
                                              const LatitudeIndex& index, Real targetLat,
                                              Real targetLon, Real unitsPerDegree, Real radius);
 
-// One report line: "75 NM @ 142 Deg from NAME VOR".
+// One report line: "75 NM @ 142 Deg from NAME VOR", the figures as given
+// (already rounded), the name as its CP437 bytes.
 std::string VorReportLine(std::uint16_t distance, std::uint16_t bearing, std::string_view name,
                           std::string_view unitLabel);
-// One airport line: distance, unit, three blanks, text 1, " -- ", text 2.
+// One airport line: distance (rounded to a whole unit), unit, three
+// blanks, text 1, " -- ", text 2.
 std::string AirportReportLine(Real distance, std::string_view unitLabel, std::string_view text1,
                               std::string_view text2);
 

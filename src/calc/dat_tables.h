@@ -34,6 +34,8 @@ class DosTextReader {
   std::size_t pos_ = 0;
 };
 
+// Positions as the files write them: degrees, latitude north positive,
+// longitude west positive. Texts are CP437 bytes as in the file.
 struct VorStation {
   std::string Ident;  // at most 3
   std::string Name;   // at most 16
@@ -48,7 +50,15 @@ struct AirportLine {
   Real Lon = 0;
 };
 
+// "IDT NAME,deg,min,deg,min": the ident is the first 3 characters, the
+// name the field after character 4, then degrees and minutes of latitude
+// and of longitude (the last field runs to the line's end). A field that is
+// missing or does not read is 0 by the real rule (base.h), so every line
+// gives a station, a broken one at 0, 0: the parse never fails, and the
+// range is not checked.
 VorStation ParseVorLine(std::string_view line);
+// "TEXT1,TEXT2,deg,min,sec,deg,min,sec,": the same rule, degrees, minutes
+// and seconds; a number counts only with the comma after it.
 AirportLine ParseAirportLine(std::string_view line);
 // The two texts of an airport line alone, exactly as ParseAirportLine takes
 // them (39 and 16 characters at most).
@@ -64,8 +74,9 @@ inline constexpr std::size_t kMaxFileBytes = kMaxRecords * (kLineBound + 3);
 // The stations of VOR.DAT in file order, from its first bytes (`complete`:
 // they are the whole file, at most kMaxFileBytes for the classic program).
 // A Failure names the file when it holds more than `maxRecords` stations,
-// or goes on past the bytes given without its end. A front end without the
-// 16-bit counts gives the whole file and a larger limit.
+// or goes on past the bytes given without its end (a line longer than the
+// bytes allow); a bad line is no failure (see ParseVorLine). A front end
+// without the 16-bit counts gives the whole file and a larger limit.
 Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool complete,
                                                 std::size_t maxRecords = kMaxRecords);
 
@@ -75,14 +86,15 @@ struct AirportTexts {
   std::string_view Text2;  // at most 16
 };
 
-// The texts of many airport lines, kept in one block of characters.
+// The texts of many airport lines, kept in one block of characters rather
+// than two strings an airport.
 class AirportTextTable {
  public:
   // Keeps the texts of the next entry (cut to 39 and 16 characters).
   void Add(std::string_view text1, std::string_view text2);
   void Reserve(std::size_t entries, std::size_t characters);
   std::size_t size() const { return ends_.size() / 2; }
-  // Views that stay valid until the table changes.
+  // Views that stay valid until the table changes; k < size(), unchecked.
   AirportTexts operator[](std::size_t k) const;
 
  private:

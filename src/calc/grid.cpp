@@ -49,6 +49,7 @@ namespace {
 
 constexpr int kCellsPerDegree = 4;
 constexpr int kQuartersPerDegree = 8;
+static_assert(kCellDegrees * kCellsPerDegree == 1);
 // Mark position: minutes of latitude are drawing lines; longitude takes
 // 780 characters to 7 degrees (the product by 780 first, then the division).
 constexpr int kLinesPerDegree = 60;

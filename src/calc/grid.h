@@ -13,34 +13,51 @@
 
 namespace kalderun {
 
+// Positions here are degrees, latitude north positive and longitude west
+// positive (the charts' own table and the DAT files count that way; a
+// front end with east positive negates at its call).
+
 struct SectionalChart {
   const char* Ident;     // at most 3 characters
   const char* Name;      // at most 16 characters
-  Real NorthLat;         // north edge, degrees
+  Real NorthLat;         // north edge, degrees north
   Real WestLon;          // west edge, degrees west
   std::uint8_t Columns;  // quarter-degree columns eastwards
   std::uint8_t Rows;     // quarter-degree rows southwards
 };
 
+// A grid cell is a quarter degree each way (15 minutes), numbered from the
+// chart's north-west corner eastwards, row by row.
+inline constexpr Real kCellDegrees = 0.25;
+
 inline constexpr int kChartCount = 37;
 // The charts in search order (index 0 is chart 1).
 extern const std::array<SectionalChart, kChartCount> SectionalCharts;
 
-// The box covered by the loaded navigation data.
+// The box covered by the loaded navigation data, latitude and longitude
+// west: empty (south 999 above north 0) until a point grows it. A target
+// outside it is beyond the data, which the screens say; no failure here.
 struct DataBox {
   Real BoxNorth = 0;
   Real BoxSouth = 999;
   Real BoxWest = 0;
   Real BoxEast = 999;
 };
+// Back to empty.
 void ResetDataBox(DataBox& box);
+// Grows the box to hold the point. The box starts at north 0 and west 0,
+// so it always reaches the equator and the Greenwich meridian, as the
+// classic program's did.
 void GrowDataBox(DataBox& box, Real lat, Real lon);
+// Widens the box by one cell (kCellDegrees) on every side, once after the
+// last point.
 void WidenDataBox(DataBox& box);
-// Edges included.
+// Edges included; NaN is outside.
 bool InsideDataBox(const DataBox& box, Real lat, Real lon);
 
 // Where a target lies: the first chart in table order that contains it
-// (edges included), the cell and the mark inside the drawing.
+// (edges included; where charts overlap the first wins), the cell and the
+// mark inside the drawing.
 struct GridLocation {
   int chart = 0;        // 1-based index into SectionalCharts
   int rowIndex = 0;     // cells from the north edge, from 0
@@ -52,12 +69,12 @@ struct GridLocation {
   int markLine = 0;    // 2..17 within the drawing
   int markColumn = 0;  // 2..30 within the drawing
 };
-// nullopt when no chart contains the target.
+// The chart and cell of a target, degrees north and west. A target on a
+// cell's north or west edge is in that cell; on the chart's south or east
+// edge, in its last row or column (so every point of a chart has a cell of
+// it). nullopt when no chart contains the target, NaN included: the only
+// way it fails.
 std::optional<GridLocation> FindGrid(Real lat, Real lon);
-
-// A cell is a quarter degree of latitude by a quarter degree of longitude;
-// its quarters an eighth each way.
-inline constexpr Real kCellDegrees = 0.25;
 
 // The edges of a cell or of a quarter, degrees, longitudes west positive as
 // the chart table counts them (west > east).
@@ -90,7 +107,9 @@ using Drawing = std::array<std::string, kDrawingLines>;
 
 // The 17 lines of 29 CP437 characters of the cell drawing, without a mark.
 const Drawing& GridDrawing();
-// The drawing's lines with "X" at the mark (a mark past column 29 is left out).
+// The drawing's lines with "X" at the mark, line and column from 1; a mark
+// outside the 17 x 29 drawing is left out (a target on the cell's east
+// edge gives column 30).
 Drawing MarkedDrawing(int markLine, int markColumn);
 
 }  // namespace kalderun

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "calc/base.h"
+#include "calc/geodesy.h"
 #include "pc/platform.h"
 
 namespace kalderun {
@@ -16,8 +17,8 @@ namespace kalderun {
 struct Settings {
   bool ColourDisplay = false;
   bool PrintLog = false;
-  std::string UnitLabel = "NM";  // unit letter N, S or K followed by M
-  Real UnitsPerDegree = 60;      // 60, 69.05 or 111.125
+  std::string UnitLabel = "NM";                         // unit letter N, S or K followed by M
+  Real UnitsPerDegree = kNauticalMiles.UnitsPerDegree;  // or statute miles, kilometres
   std::uint16_t SearchRadius = 0;
 };
 

@@ -46,7 +46,8 @@ double Normalised(double azimuth) {
 
 const GeographicLib::Geodesic& Sphere() {
   // Radius such that one degree of arc is 60 nautical miles.
-  static const GeographicLib::Geodesic sphere(60 * kMetresPerNauticalMile * 180 / kPi, 0);
+  static const GeographicLib::Geodesic sphere(
+      kNauticalMiles.unitsPerDegree * kMetresPerNauticalMile * 180 / kPi, 0);
   return sphere;
 }
 

@@ -1,7 +1,5 @@
 #include "locate/locate_data.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "navdb/schema.h"
 #include "navdb/sha256.h"
 #include "pc/data_path.h"
+#include "pc/posix_files.h"
 
 namespace kalderun::locate {
 
@@ -33,53 +32,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Opens a data file without waiting (a FIFO would block the open for
-// good) and only when it is a regular file, as the classic loaders take
-// them. Throws DataError.
-int OpenDataFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw DataError(path + ": cannot open: " + std::strerror(errno));
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    throw DataError(path + ": not a regular file");
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 // The first kMaxFileBytes of a data file, and whether they are all of it.
-struct FileBytes {
-  std::string bytes;
-  bool complete = true;
-};
-
-FileBytes ReadFile(const std::string& path) {
-  const int fd = OpenDataFile(path);
-  struct stat status {};
-  FileBytes file;
-  std::string& bytes = file.bytes;
-  // Room for the whole file at once; a file that grows meanwhile is read on,
-  // up to one byte past the bound.
-  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
-    bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), kMaxFileBytes) +
-                 1);
+// Only a regular file is read, as the classic loaders take them. Throws
+// DataError.
+FilePrefix ReadFile(const std::string& path) {
+  FileRead read = ReadRegularFile(path, kMaxFileBytes);
+  if (const int why = read.openError; why != 0) {
+    if (why == EISDIR || why == EINVAL) throw DataError(path + ": not a regular file");
+    throw DataError(path + ": cannot open: " + std::strerror(why));
   }
-  std::size_t size = 0;
-  int error = 0;
-  while (size <= kMaxFileBytes) {
-    if (size == bytes.size()) bytes.resize(std::min(bytes.size() + (1 << 16), kMaxFileBytes + 1));
-    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (error != 0) throw DataError(path + ": cannot read");
-  file.complete = size <= kMaxFileBytes;
-  bytes.resize(std::min(size, kMaxFileBytes));
-  return file;
+  if (read.readError != 0) throw DataError(path + ": cannot read");
+  return std::move(read.contents);
 }
 
 template <class T>
@@ -278,13 +241,6 @@ void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete 
 
 }  // namespace
 
-void NavigationData::AddAirport(Airport airport) {
-  airportLat.push_back(airport.lat);
-  airportLon.push_back(airport.lon);
-  airportRead.push_back(true);
-  Record(airportLat.size() - 1) = std::move(airport);
-}
-
 void NavigationData::ReadAirport(std::size_t index) {
   if (!airportTexts || airportRead.at(index)) return;
   airportTexts->Read(index, *this);
@@ -359,7 +315,7 @@ std::optional<std::string> MixedSetWarning(const std::string& path) {
       if (sum == metadata.end()) continue;
       const std::optional<std::string> dat = FileInFolder(folder.empty() ? "." : folder, name);
       if (!dat) continue;
-      const FileBytes file = ReadFile(*dat);
+      const FilePrefix file = ReadFile(*dat);
       if (!file.complete || db.Take(navdb::Sha256Hex(file.bytes)) != sum->second) {
         mixed += std::string(mixed.empty() ? "" : " and ") + name;
       }
@@ -377,12 +333,12 @@ NavigationData LoadNavigationData(const DataLocation& where) {
   if (where.database) return LoadDatabase(*where.database);
   NavigationData data;
   if (where.vorDat) {
-    const FileBytes file = ReadFile(*where.vorDat);
+    const FilePrefix file = ReadFile(*where.vorDat);
     data.stations = StationsFromVorDat(file.bytes, file.complete);
     data.source = *where.vorDat;
   }
   if (where.airportDat) {
-    const FileBytes file = ReadFile(*where.airportDat);
+    const FilePrefix file = ReadFile(*where.airportDat);
     ReadAirportDat(file.bytes, data, file.complete);
     data.source += (data.source.empty() ? "" : ", ") + *where.airportDat;
   }

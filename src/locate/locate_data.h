@@ -69,8 +69,6 @@ struct NavigationData {
   std::vector<bool> airportRead;
 
   std::size_t AirportCount() const { return airportLat.size(); }
-  // Appends an airport whose texts are known.
-  void AddAirport(Airport airport);
   // Makes sure the texts of airport `index` are there. Throws DataError.
   void ReadAirport(std::size_t index);
   // Airport `index`: its position, and its texts once read (empty before).

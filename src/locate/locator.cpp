@@ -100,24 +100,6 @@ std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n) 
   return candidates;
 }
 
-std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
-                                  std::optional<std::size_t> most) {
-  // Entries are places in the list, in the order of the airports, so that
-  // the earlier airport stays first on equal distances.
-  std::sort(candidates.begin(), candidates.end(),
-            [](const Reach& a, const Reach& b) { return a.index < b.index; });
-  std::vector<std::size_t> places(candidates.size());
-  for (std::size_t k = 0; k < places.size(); ++k) places[k] = k;
-  std::vector<AirportHit> hits =
-      AirportsWithinRadius(places, AirportSearch{0, radius, 0, {}},
-                           [&](std::size_t k) { return Measured(candidates[k].leg); });
-  NearestFirst(hits, most);
-  std::vector<Reach> chosen;
-  chosen.reserve(hits.size());
-  for (const AirportHit& hit : hits) chosen.push_back(candidates[hit.Entry]);
-  return chosen;
-}
-
 std::optional<GridCell> FindCell(double lat, double lon) {
   const Real west = -lon;  // the chart table counts west positive
   std::optional<GridLocation> where = FindGrid(lat, west);

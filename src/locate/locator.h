@@ -34,11 +34,6 @@ struct Reach {
 // earlier in the data first on equal distances, nearest first. (The classic
 // screen chooses by whole units instead, where its figures tie.)
 std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n);
-// The airports among measured candidates that the core's airport rule
-// lists (not farther than the radius), nearest first (the earlier on equal
-// distances), at most `most` of them.
-std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
-                                  std::optional<std::size_t> most);
 
 struct GridCell {
   GridLocation location;        // chart, cell number, label

@@ -10,6 +10,8 @@
 #include "calc/base.h"
 #include "calc/dms.h"
 #include "calc/number_text.h"
+#include "calc/utf8.h"
+#include "output/csv.h"
 
 namespace kalderun::locate {
 
@@ -308,16 +310,7 @@ void CsvField(std::string& out, std::string_view raw) {
       !IsNumber(field)) {
     field.insert(0, 1, '\'');
   }
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  output::AppendCsvField(out, field);
 }
 
 void JsonBox(JsonObject& o, std::string& out, const char* key, double north, double south,
@@ -425,7 +418,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     } else {
       const std::size_t n = Utf8Length(text);
       if (n == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD
+        out += kReplacementUtf8;
         text.remove_prefix(1);
         continue;
       }

@@ -131,7 +131,7 @@ Form ReadStationFix(std::string_view upper, const Locator& locator, Position& wh
   }
   // Farther than half the earth's circumference (180 degrees of 60 NM)
   // the same point is nearer the other way round: no fix names it.
-  constexpr double kHalfCircumference = 10800;
+  constexpr double kHalfCircumference = 180 * kNauticalMiles.unitsPerDegree;
   if (!(fix.distance <= kHalfCircumference)) {
     char given[32];
     std::snprintf(given, sizeof given, "%.6g", fix.distance);

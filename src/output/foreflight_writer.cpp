@@ -1,6 +1,7 @@
 // ForeFlight's user_waypoints.csv: name, description, latitude, longitude,
 // by position and without a header; the same waypoints, with the same
 // names, as the GPX and the flight plan of the run.
+#include "output/csv.h"
 #include "output/map_writer.h"
 #include "output/numbers.h"
 #include "output/waypoint_set.h"
@@ -8,19 +9,6 @@
 namespace kalderun::output {
 
 namespace {
-
-void CsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 class ForeFlightWriter : public MapWriter {
  public:
@@ -31,9 +19,9 @@ class ForeFlightWriter : public MapWriter {
     if (!points) return false;
     for (std::size_t i = 0; i < points->size(); ++i) {
       const NamedPoint& p = (*points)[i];
-      CsvField(out, p.name);
+      AppendCsvField(out, p.name);
       out += ',';
-      CsvField(out, i == 0 ? p.description + ": " + t.input : p.description);
+      AppendCsvField(out, i == 0 ? p.description + ": " + t.input : p.description);
       out += ',' + Decimal(p.lat) + ',' + Decimal(p.lon) + '\n';
     }
     return true;

@@ -1,9 +1,10 @@
 #include "output/xml_stream.h"
 
-#include <libxml/xmlstring.h>
 #include <libxml/xmlwriter.h>
 
 #include <new>
+
+#include "calc/utf8.h"
 
 namespace kalderun::output {
 
@@ -13,7 +14,7 @@ const xmlChar* X(const char* s) {
   return reinterpret_cast<const xmlChar*>(s);
 }
 
-bool XmlCharacter(int c) {
+bool XmlCharacter(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
@@ -29,17 +30,17 @@ std::string XmlSafe(std::string_view text) {
   std::string safe;
   safe.reserve(text.size());
   while (!text.empty()) {
-    int length = static_cast<int>(std::min<std::size_t>(text.size(), 4));
-    const int c = xmlGetUTF8Char(reinterpret_cast<const unsigned char*>(text.data()), &length);
-    if (c < 0 || length <= 0 || !XmlCharacter(c)) {
-      safe += "\xEF\xBF\xBD";
-      // A character XML does not allow is replaced whole; a byte that
-      // starts no UTF-8 character alone.
-      text.remove_prefix(c < 0 || length <= 0 ? 1 : static_cast<std::size_t>(length));
+    // A character XML does not allow is replaced whole; a byte that starts
+    // no UTF-8 character alone.
+    const std::size_t length = Utf8Length(text);
+    std::size_t end = 0;
+    if (length == 0 || !XmlCharacter(DecodeUtf8(text, end))) {
+      safe += kReplacementUtf8;
+      text.remove_prefix(length == 0 ? 1 : length);
       continue;
     }
-    safe.append(text.substr(0, static_cast<std::size_t>(length)));
-    text.remove_prefix(static_cast<std::size_t>(length));
+    safe.append(text.substr(0, length));
+    text.remove_prefix(length);
   }
   return safe;
 }

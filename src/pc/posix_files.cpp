@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "pc/data_path.h"
 #include "pc/platform.h"
@@ -50,10 +51,39 @@ bool CanOpenForReading(const std::string& path) {
   return true;
 }
 
-FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) {
+FileRead ReadRegularFile(const std::string& path, std::size_t limit) {
+  FileRead read;
   const int fd = OpenRegularFile(path);
   if (fd < 0) {
-    const int why = errno;
+    read.openError = errno;
+    return read;
+  }
+  std::string& bytes = read.contents.bytes;
+  // Room for the whole file at once (and the byte past the limit); a file
+  // that grows meanwhile is read on in steps.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), limit) + 1);
+  }
+  constexpr std::size_t kStep = std::size_t{1} << 16;
+  std::size_t size = 0;
+  while (size <= limit) {
+    if (size == bytes.size()) bytes.resize(std::min(bytes.size() + kStep, limit + 1));
+    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read.readError = errno;
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  read.contents.complete = size <= limit;
+  bytes.resize(std::min(size, limit));
+  return read;
+}
+
+FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) {
+  FileRead read = ReadRegularFile(path, limit);
+  if (const int why = read.openError; why != 0) {
     // Something that is there but is no regular file cannot be read as one.
     if (why == EISDIR || why == EINVAL) {
       throw RuntimeError{error::kDiskRead, path, path,
@@ -61,29 +91,10 @@ FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit) {
     }
     throw RuntimeError{ErrnoToRuntimeError(why, false), path, path, std::strerror(why)};
   }
-  FilePrefix prefix;
-  char buffer[65536];
-  // One byte past the limit tells whether there is more.
-  for (;;) {
-    const std::size_t room = limit - prefix.bytes.size();
-    const std::size_t wanted = room < sizeof buffer ? room + 1 : sizeof buffer;
-    const ssize_t n = ::read(fd, buffer, wanted);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int why = errno;
-      ::close(fd);
-      throw RuntimeError{error::kDiskRead, path, path, std::strerror(why)};
-    }
-    prefix.bytes.append(buffer, static_cast<std::size_t>(n));
-    if (prefix.bytes.size() > limit) {
-      prefix.bytes.resize(limit);
-      prefix.complete = false;
-      break;
-    }
+  if (read.readError != 0) {
+    throw RuntimeError{error::kDiskRead, path, path, std::strerror(read.readError)};
   }
-  ::close(fd);
-  return prefix;
+  return std::move(read.contents);
 }
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {

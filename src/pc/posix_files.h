@@ -22,6 +22,24 @@ std::string ResolveFileName(std::string_view name);
 // Never waits and never throws.
 bool CanOpenForReading(const std::string& path);
 
+// How reading a file's first bytes went: the bytes, or the errno of the
+// step that failed. `openError` is set when the file did not open (EISDIR
+// for a directory, EINVAL for a FIFO, device or socket: only a regular file
+// is read, and never with a wait for a writer); `readError` when a read
+// failed after the open (the bytes are then what came before it).
+struct FileRead {
+  FilePrefix contents;
+  int openError = 0;
+  int readError = 0;
+};
+
+// The one whole-file read of the program's data files: at most `limit`
+// bytes from the start of a regular file, with `complete` false when the
+// file holds more (one byte past the limit is read to tell). Reads a file
+// that grows meanwhile up to the limit. Never throws for the file; each
+// front end turns a failure into its own report.
+FileRead ReadRegularFile(const std::string& path, std::size_t limit);
+
 // At most `limit` bytes from the start of the file; the rest is not read.
 // A failing open throws RuntimeError with the number for its errno (2 not
 // found, 5 access denied...); a failing read, or a path that is not a

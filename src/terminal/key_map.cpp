@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "calc/cp437.h"
+#include "calc/utf8.h"
 
 namespace kalderun {
 
@@ -116,16 +117,6 @@ std::vector<int> AltCodes(unsigned char c) {
   return scan != 0 ? std::vector<int>{0, scan} : Unknown();
 }
 
-// UTF-8: the number of bytes a lead byte begins, 0 for a byte that cannot
-// lead.
-int Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 bool IsFinal(unsigned char c) {
   return c >= 0x40 && c <= 0x7E;
 }
@@ -178,7 +169,7 @@ Shape ShapeOf(std::string_view s) {
   }
   if (c < 0x80) return Shape::kWhole;  // Alt and a character
   // Alt and a character outside ASCII: its UTF-8 bytes belong to it.
-  const int length = Utf8Length(c);
+  const int length = Utf8SequenceLength(c);
   if (length == 0) return Shape::kBroken;
   for (std::size_t i = 2; i < s.size(); ++i) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return Shape::kBroken;
@@ -439,7 +430,7 @@ void KeyDecoder::Text(unsigned char byte, std::vector<int>& codes) {
     } else {
       utf8_left_ = 0;  // a character cut short is dropped
       if (byte >= 0x80) {
-        const int length = Utf8Length(byte);
+        const int length = Utf8SequenceLength(byte);
         if (length >= 2) {
           utf8_left_ = length - 1;
           utf8_ = byte & (0x7F >> length);

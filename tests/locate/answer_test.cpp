@@ -17,6 +17,9 @@
 namespace kalderun::locate {
 namespace {
 
+using test::AddAirport;
+using test::SelectAirports;
+
 TEST(Earth, SphereInsideTheClassicRangeIsTheClassicSolverExactly) {
   struct Case {
     double targetLat, targetWest, stationLat, stationWest;
@@ -280,9 +283,9 @@ TEST(Locator, FirstTargetAnsweredAsTheLaterOnes) {
   std::mt19937 random(17);
   std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180);
   for (int i = 0; i < 3000; ++i)
-    data.AddAirport({"G", "GLOBE", {}, {}, {}, lat(random), lon(random)});
-  for (double edge : {-180.0, 180.0}) data.AddAirport({"E", "EDGE", {}, {}, {}, 10, edge});
-  data.AddAirport({"N", "POLE", {}, {}, {}, 90, 0});
+    AddAirport(data, {"G", "GLOBE", {}, {}, {}, lat(random), lon(random)});
+  for (double edge : {-180.0, 180.0}) AddAirport(data, {"E", "EDGE", {}, {}, {}, 10, edge});
+  AddAirport(data, {"N", "POLE", {}, {}, {}, 90, 0});
   std::vector<std::pair<double, double>> targets = {
       {89.9, 10}, {-89.9, -170}, {10, 179.9}, {10, -179.9}, {41.7, -87.8}};
   for (int q = 0; q < 30; ++q) targets.emplace_back(lat(random), lon(random));

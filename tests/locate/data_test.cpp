@@ -12,6 +12,7 @@ namespace kalderun::locate {
 namespace {
 
 using kalderun::test::TempDir;
+using test::AddAirport;
 
 TEST(VorDat, StationsByTheClassicRulesInUtf8) {
   // 8E is Ä in code page 437; the empty line carries no station.
@@ -124,8 +125,8 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   const TempDir dir;
   NavigationData many = test::JolietData();
   for (int i = 0; i < 200; ++i) {
-    many.AddAirport(
-        {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
+    AddAirport(many,
+               {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
   }
   test::WriteDatabase(dir / "navdata.sqlite", many);
   NavigationData data = LoadDatabase(dir / "navdata.sqlite");

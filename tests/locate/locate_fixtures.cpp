@@ -4,12 +4,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 
+#include "calc/choice.h"
 #include "locate/locate.h"
 
 namespace kalderun::locate::test {
@@ -133,16 +136,36 @@ NavigationData JolietData() {
       {"KORD", "CHICAGO O'HARE INTERNATIONAL", "CHICAGO", "IL", "large_airport", 41.9786, -87.9048},
       {"KLOT", "LEWIS UNIVERSITY", "ROMEOVILLE", "IL", "small_airport", 41.6073, -88.0962},
   };
-  for (const Airport& a : airports) data.AddAirport(a);
+  for (const Airport& a : airports) AddAirport(data, a);
   return data;
 }
 
 NavigationData FromDat(std::string_view vorDat, std::string_view airportDat) {
   NavigationData data;
   data.stations = StationsFromVorDat(vorDat);
-  for (Airport& a : AirportsFromAirportDat(airportDat)) data.AddAirport(std::move(a));
+  for (Airport& a : AirportsFromAirportDat(airportDat)) AddAirport(data, std::move(a));
   data.source = "DAT";
   return data;
+}
+
+std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
+                                  std::optional<std::size_t> most) {
+  // Entries are places in the list, in the order of the airports, so that
+  // the earlier airport stays first on equal distances.
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Reach& a, const Reach& b) { return a.index < b.index; });
+  std::vector<std::size_t> places(candidates.size());
+  for (std::size_t k = 0; k < places.size(); ++k) places[k] = k;
+  std::vector<AirportHit> hits =
+      AirportsWithinRadius(places, AirportSearch{0, radius, 0, {}}, [&](std::size_t k) {
+        const Leg& leg = candidates[k].leg;
+        return DistanceBearing{std::isnan(leg.distance) ? INFINITY : leg.distance, leg.bearing};
+      });
+  NearestFirst(hits, most);
+  std::vector<Reach> chosen;
+  chosen.reserve(hits.size());
+  for (const AirportHit& hit : hits) chosen.push_back(candidates[hit.Entry]);
+  return chosen;
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "locate/locate_data.h"
+#include "locate/locator.h"
+#include "support/navigation_data.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate::test {
@@ -25,6 +27,13 @@ NavigationData JolietData();
 
 // The records of VOR.DAT and AIRPORT.DAT contents, as locate reads them.
 NavigationData FromDat(std::string_view vorDat, std::string_view airportDat);
+
+// The airports among measured candidates that the airport rule lists (not
+// farther than the radius), nearest first (the earlier on equal
+// distances), at most `most` of them: the reference the locator's answer
+// is held to. A distance that is not a number is none within the radius.
+std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
+                                  std::optional<std::size_t> most);
 
 // Each line of JSON Lines output, parsed.
 std::vector<nlohmann::json> JsonLines(const std::string& out);

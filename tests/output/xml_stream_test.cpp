@@ -39,6 +39,11 @@ TEST(XmlSafe, ReplacesWhatXmlCannotCarry) {
       {"U+FFFE, not an XML character", "a\xEF\xBF\xBEz",
        "a\xEF\xBF\xBD"
        "z"},
+      // Forms a lenient decoder reads as characters: passed on, they would
+      // leave the document ill-formed UTF-8 (and C0 AF would be a '/').
+      {"an overlong form", "a\xC0\xAFz", "a\xEF\xBF\xBD\xEF\xBF\xBDz"},
+      {"a surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlSafe(c.in), c.out) << c.what;
 }

@@ -37,8 +37,8 @@ std::size_t LineCount(const std::string& bytes) {
 
 // Nautical miles between two places, by the program's own solver.
 double MilesBetween(const Place& a, const Place& b) {
-  constexpr Real kMilesPerDegree = 60;
-  return SolveDistanceBearing(a.lat, a.lon_west, b.lat, b.lon_west, kMilesPerDegree).Distance;
+  return SolveDistanceBearing(a.lat, a.lon_west, b.lat, b.lon_west, kNauticalMiles.UnitsPerDegree)
+      .Distance;
 }
 
 std::string Joined(const std::vector<std::string>& items) {

@@ -7,53 +7,12 @@
 #include <utility>
 
 #include "calc/cp437.h"
+#include "calc/utf8.h"
 #include "row_selection.h"
 
 namespace kalderun::tool {
 
 namespace {
-
-// Decodes one UTF-8 sequence at text[pos]; a malformed one gives U+FFFD and
-// consumes one byte.
-char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    ++pos;
-    return 0xFFFD;
-  }
-  if (pos + static_cast<std::size_t>(extra) >= text.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    const unsigned char next = byte(pos + static_cast<std::size_t>(i));
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return 0xFFFD;
-  }
-  pos += static_cast<std::size_t>(extra) + 1;
-  return cp;
-}
 
 // Base letters of U+00C0..U+017F, upper case (two-letter ones apart).
 constexpr std::string_view kLatinBase =
@@ -226,7 +185,8 @@ std::string AsUtf8(std::string_view text) {
   bool valid = true;
   for (std::size_t pos = 0; pos < text.size() && valid;) {
     const std::size_t at = pos;
-    valid = DecodeUtf8(text, pos) != 0xFFFD || text.substr(at, 3) == "\xEF\xBF\xBD";
+    valid =
+        DecodeUtf8(text, pos) != kReplacementCharacter || text.substr(at, 3) == kReplacementUtf8;
   }
   std::string out;
   if (valid) {

@@ -346,7 +346,9 @@ std::string RecoverFolder(const std::string& dir, const std::vector<std::string>
   const std::string switch_path = PathIn(folder, kSwitchFileName);
   struct stat st {};
   if (::lstat(switch_path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || st.st_size > 4096) {
+    // A switch file names a few paths; anything much larger is not one.
+    constexpr off_t kMaxSwitchFileBytes = 4096;
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxSwitchFileBytes) {
       throw ToolError(kExitWrite, switch_path + " is not a switch file this tool wrote");
     }
     const std::string text = ReadFile(switch_path);

@@ -10,7 +10,7 @@ packages=(
   libgeographiclib-dev libsqlite3-dev sqlite3 libnanoflann-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libvterm-dev faketime
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   groff man-db bash-completion dpkg-dev file
   libssl-dev libpugixml-dev
   libxml2-dev gdal-bin gpsbabel libxml2-utils

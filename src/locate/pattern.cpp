@@ -75,10 +75,6 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
   });
   if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
   if (options.shared.help) return options;
-  if (options.shared.map && *options.shared.map != output::MapFormat::kGpx) {
-    why = "kalderun pattern gives text, json, csv or gpx";
-    return std::nullopt;
-  }
   if (words.empty()) {
     why = "no pattern: parallel, square or sector";
     return std::nullopt;

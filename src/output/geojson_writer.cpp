@@ -1,5 +1,6 @@
 // GeoJSON (RFC 7946): one FeatureCollection for the run, a feature a line.
 // Positions [lon, lat]; polygon rings closed and counter-clockwise.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "output/map_writer.h"
@@ -31,6 +32,23 @@ ordered_json Ring(const Box& b) {
   return ordered_json::array({ordered_json::array(
       {Position(b.south, b.west), Position(b.south, b.east), Position(b.north, b.east),
        Position(b.north, b.west), Position(b.south, b.west)})});
+}
+
+// A ring closed and turned as RFC 7946 wants it: counter-clockwise for an
+// outer ring, clockwise for a hole.
+ordered_json Ring(std::vector<MapPosition> ring, bool outer) {
+  if (!ring.empty() &&
+      (ring.front().lat != ring.back().lat || ring.front().lon != ring.back().lon)) {
+    ring.push_back(ring.front());
+  }
+  double twiceArea = 0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    twiceArea += ring[i].lon * ring[i + 1].lat - ring[i + 1].lon * ring[i].lat;
+  }
+  if ((twiceArea > 0) != outer) std::reverse(ring.begin(), ring.end());
+  ordered_json positions = ordered_json::array();
+  for (const MapPosition& p : ring) positions.push_back(Position(p.lat, p.lon));
+  return positions;
 }
 
 ordered_json Feature(ordered_json geometry, ordered_json properties) {
@@ -107,6 +125,61 @@ class GeoJsonWriter : public MapWriter {
       p["bearing_true"] = a.bearingTrue;
       Add(out, Feature(Geometry("Point", Position(a.lat, a.lon)), std::move(p)));
     }
+    return true;
+  }
+
+  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+    ordered_json line = ordered_json::array();
+    for (std::size_t i = 0; i < route.points.size(); ++i) {
+      const MapRoutePoint& p = route.points[i];
+      ordered_json properties;
+      properties["kind"] = "waypoint";
+      properties["route"] = route.name;
+      properties["seq"] = i + 1;
+      properties["name"] = p.name;
+      properties["description"] = p.description;
+      Add(out, Feature(Geometry("Point", Position(p.lat, p.lon)), std::move(properties)));
+      line.push_back(Position(p.lat, p.lon));
+    }
+    ordered_json properties;
+    properties["kind"] = "track";
+    properties["route"] = route.name;
+    properties["description"] = route.description;
+    Add(out, Feature(Geometry("LineString", std::move(line)), std::move(properties)));
+    return true;
+  }
+
+  void Area(const MapArea& area, std::string& out) override {
+    ordered_json properties;
+    properties["kind"] = "area";
+    properties["name"] = area.name;
+    properties["description"] = area.description;
+    for (const Field& f : area.fields) properties[f.name] = FromValue(f.value);
+    for (const auto& polygon : area.polygons) {
+      ordered_json rings = ordered_json::array();
+      for (std::size_t i = 0; i < polygon.size(); ++i) rings.push_back(Ring(polygon[i], i == 0));
+      Add(out, Feature(Geometry("Polygon", std::move(rings)), properties));
+    }
+    if (!area.line.empty()) {
+      ordered_json line = ordered_json::array();
+      for (const MapPosition& p : area.line) line.push_back(Position(p.lat, p.lon));
+      Add(out, Feature(Geometry("LineString", std::move(line)), properties));
+    }
+    if (area.polygons.empty() && area.line.empty()) Add(out, Feature(nullptr, properties));
+  }
+
+  bool Cell(const MapAreaCell& c, std::string& out, std::string&) override {
+    ordered_json p;
+    p["kind"] = "cell";
+    p["number"] = c.number;
+    p["label"] = c.Label();
+    p["quarter"] = c.cell.quarter != 0 ? ordered_json(std::string(1, c.cell.quarter)) : nullptr;
+    p["chart"] = c.cell.chart;
+    p["chart_ident"] = c.cell.chartIdent;
+    p["grid"] = c.cell.grid;
+    p["coverage"] = c.coverage;
+    p["distance"] = Maybe(c.distance);
+    Add(out, Feature(Geometry("Polygon", Ring(c.Listed())), std::move(p)));
     return true;
   }
 

@@ -2,11 +2,6 @@
 
 namespace kalderun::output {
 
-bool MapWriter::Route(const MapRoute&, std::string&, std::string& why) {
-  why = "routes are given as GPX only so far";
-  return false;
-}
-
 std::unique_ptr<MapWriter> NewMapWriter(MapFormat format) {
   switch (format) {
     case MapFormat::kGeoJson:

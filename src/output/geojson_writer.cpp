@@ -1,6 +1,5 @@
 // GeoJSON (RFC 7946): one FeatureCollection for the run, a feature a line.
 // Positions [lon, lat]; polygon rings closed and counter-clockwise.
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "output/map_writer.h"
@@ -34,20 +33,10 @@ ordered_json Ring(const Box& b) {
        Position(b.north, b.west), Position(b.south, b.west)})});
 }
 
-// A ring closed and turned as RFC 7946 wants it: counter-clockwise for an
-// outer ring, clockwise for a hole.
-ordered_json Ring(std::vector<MapPosition> ring, bool outer) {
-  if (!ring.empty() &&
-      (ring.front().lat != ring.back().lat || ring.front().lon != ring.back().lon)) {
-    ring.push_back(ring.front());
-  }
-  double twiceArea = 0;
-  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-    twiceArea += ring[i].lon * ring[i + 1].lat - ring[i + 1].lon * ring[i].lat;
-  }
-  if ((twiceArea > 0) != outer) std::reverse(ring.begin(), ring.end());
+// A polygon's ring, closed and turned as RFC 7946 wants it.
+ordered_json Ring(const std::vector<MapPosition>& ring, bool outer) {
   ordered_json positions = ordered_json::array();
-  for (const MapPosition& p : ring) positions.push_back(Position(p.lat, p.lon));
+  for (const MapPosition& p : ClosedRing(ring, outer)) positions.push_back(Position(p.lat, p.lon));
   return positions;
 }
 

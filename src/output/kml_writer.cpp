@@ -24,13 +24,9 @@ std::string Ring(const Box& b) {
          Coordinates(b.south, b.west);
 }
 
-std::string Line(const std::vector<MapPosition>& points, bool closed) {
+std::string Line(const std::vector<MapPosition>& points) {
   std::string text;
   for (const MapPosition& p : points) text += (text.empty() ? "" : " ") + Coordinates(p.lat, p.lon);
-  if (closed && !points.empty() &&
-      (points.front().lat != points.back().lat || points.front().lon != points.back().lon)) {
-    text += " " + Coordinates(points.front().lat, points.front().lon);
-  }
   return text;
 }
 
@@ -180,7 +176,7 @@ class KmlWriter : public MapWriter {
     xml_.End();
     xml_.Start("LineString");
     xml_.Element("tessellate", "1");
-    xml_.Element("coordinates", Line(track, false));
+    xml_.Element("coordinates", Line(track));
     xml_.End();
     xml_.End();
     xml_.End();  // Folder
@@ -210,7 +206,7 @@ class KmlWriter : public MapWriter {
       for (std::size_t i = 0; i < polygon.size(); ++i) {
         xml_.Start(i == 0 ? "outerBoundaryIs" : "innerBoundaryIs");
         xml_.Start("LinearRing");
-        xml_.Element("coordinates", Line(polygon[i], true));
+        xml_.Element("coordinates", Line(ClosedRing(polygon[i], i == 0)));
         xml_.End();
         xml_.End();
       }
@@ -221,7 +217,7 @@ class KmlWriter : public MapWriter {
       placemark();
       xml_.Start("LineString");
       xml_.Element("tessellate", "1");
-      xml_.Element("coordinates", Line(area.line, false));
+      xml_.Element("coordinates", Line(area.line));
       xml_.End();
       xml_.End();
     }

@@ -1,5 +1,7 @@
 #include "output/map_writer.h"
 
+#include <algorithm>
+
 namespace kalderun::output {
 
 std::unique_ptr<MapWriter> NewMapWriter(MapFormat format) {
@@ -16,6 +18,19 @@ std::unique_ptr<MapWriter> NewMapWriter(MapFormat format) {
       return NewForeFlightWriter();
   }
   return nullptr;
+}
+
+std::vector<MapPosition> ClosedRing(std::vector<MapPosition> ring, bool outer) {
+  if (!ring.empty() &&
+      (ring.front().lat != ring.back().lat || ring.front().lon != ring.back().lon)) {
+    ring.push_back(ring.front());
+  }
+  double twiceArea = 0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    twiceArea += ring[i].lon * ring[i + 1].lat - ring[i + 1].lon * ring[i].lat;
+  }
+  if ((twiceArea > 0) != outer) std::reverse(ring.begin(), ring.end());
+  return ring;
 }
 
 }  // namespace kalderun::output

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "output/map_values.h"
 
@@ -42,6 +43,10 @@ class MapWriter {
 };
 
 std::unique_ptr<MapWriter> NewMapWriter(MapFormat format);
+
+// A ring closed and turned as the map formats want it (counter-clockwise in
+// longitude and latitude for an outer ring, clockwise for a hole).
+std::vector<MapPosition> ClosedRing(std::vector<MapPosition> ring, bool outer);
 
 // The writers, one file each.
 std::unique_ptr<MapWriter> NewGeoJsonWriter();

@@ -511,11 +511,16 @@ Areas
 Options
   --quarters          the quarter cells instead of the whole cells
   --units nm|sm|km    distance unit of R, W and the answer (default nm)
-  --format text|json|csv|pdf|svg|png
-                      text (default), JSON Lines (one object per cell, the
-                      last line {"summary": ...}), CSV (a header, a row per
-                      cell), or the briefing sheet: PDF (the area's page,
-                      then a page per cell), SVG or PNG (the area's page
+  --format FORMAT     text (default), json: JSON Lines (one object per cell,
+                      the last line {"summary": ...}), csv: a header and a
+                      row per cell;
+                      geojson, kml: the area's outline (kind "area", with
+                      the summary) and each cell's polygon (kind "cell");
+                      gpx, fpl, foreflight: each cell's corners and centre
+                      as waypoints (GPX: the summary as metadata), with a
+                      route around each cell in GPX and the flight plan;
+                      pdf, svg, png: the briefing sheet: the area's page,
+                      then a page per cell (SVG and PNG: the area's page
                       only, unless --output is given)
   --paper letter|a4   the sheet's paper (default letter)
   --output DIR        a sheet file per page in DIR: 000-area.pdf,

@@ -24,7 +24,6 @@ std::vector<double> CoordinatesOf(const std::vector<Station>& stations,
   return values;
 }
 
-
 // A leg as the core's rules take it. A distance that is not a number (a
 // position off the earth in a DAT file) is no distance within the radius.
 DistanceBearing Measured(const Leg& leg) {

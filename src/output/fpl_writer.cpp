@@ -53,19 +53,11 @@ class FplWriter : public MapWriter {
   }
 
   bool Target(const MapTarget& t, std::string& out, std::string& why) override {
-    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(t, why);
-    if (!points) return false;
-    for (const NamedPoint& p : *points) Waypoint(p);
-    xml_.Drain(out);
-    return true;
+    return Load(t, out, why);
   }
 
   bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
-    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(c, why);
-    if (!points) return false;
-    for (const NamedPoint& p : *points) Waypoint(p);
-    xml_.Drain(out);
-    return true;
+    return Load(c, out, why);
   }
 
   // The table has no place for the area's outline or summary.
@@ -114,6 +106,16 @@ class FplWriter : public MapWriter {
   }
 
  private:
+  // The waypoints of a target or an area's cell into the table.
+  template <class Named>
+  bool Load(const Named& named, std::string& out, std::string& why) {
+    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(named, why);
+    if (!points) return false;
+    for (const NamedPoint& p : *points) Waypoint(p);
+    xml_.Drain(out);
+    return true;
+  }
+
   void Waypoint(const NamedPoint& p) {
     xml_.Start("waypoint");
     xml_.Element("identifier", p.name);

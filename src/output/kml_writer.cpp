@@ -92,11 +92,7 @@ class KmlWriter : public MapWriter {
       if (c.quarter != 0) Area(c.label + c.quarter, "quarter", c, c.quarterBox, target);
     }
     for (const MapStation& s : t.stations) {
-      xml_.Start("Placemark");
-      xml_.Element("name", s.ident);
-      xml_.Element("description", s.name);
-      xml_.Element("styleUrl", "#station");
-      xml_.Start("ExtendedData");
+      StartPlacemark(s.ident, s.name, "station");
       Data("kind", "station");
       Data("target", std::to_string(t.number));
       Data("ident", s.ident);
@@ -123,18 +119,11 @@ class KmlWriter : public MapWriter {
       Data("bearing_true", std::to_string(s.bearingTrue));
       Data("radial_magnetic", Text(s.radialMagnetic));
       xml_.End();
-      xml_.Start("LineString");
-      xml_.Element("tessellate", "1");
-      xml_.Element("coordinates", Coordinates(s.lat, s.lon) + " " + Coordinates(t.lat, t.lon));
-      xml_.End();
+      LineString(Coordinates(s.lat, s.lon) + " " + Coordinates(t.lat, t.lon));
       xml_.End();
     }
     for (const MapAirport& a : t.airports) {
-      xml_.Start("Placemark");
-      xml_.Element("name", a.ident);
-      xml_.Element("description", a.name);
-      xml_.Element("styleUrl", "#airport");
-      xml_.Start("ExtendedData");
+      StartPlacemark(a.ident, a.name, "airport");
       Data("kind", "airport");
       Data("target", std::to_string(t.number));
       Data("ident", a.ident);
@@ -150,17 +139,11 @@ class KmlWriter : public MapWriter {
   }
 
   bool Route(const MapRoute& route, std::string& out, std::string&) override {
-    xml_.Start("Folder");
-    xml_.Element("name", route.name);
-    xml_.Element("description", route.description);
+    StartFolder(route.name, route.description);
     std::vector<MapPosition> track;
     for (std::size_t i = 0; i < route.points.size(); ++i) {
       const MapRoutePoint& p = route.points[i];
-      xml_.Start("Placemark");
-      xml_.Element("name", p.name);
-      xml_.Element("description", p.description);
-      xml_.Element("styleUrl", "#waypoint");
-      xml_.Start("ExtendedData");
+      StartPlacemark(p.name, p.description, "waypoint");
       Data("kind", "waypoint");
       Data("seq", std::to_string(i + 1));
       xml_.End();
@@ -174,10 +157,7 @@ class KmlWriter : public MapWriter {
     xml_.Start("ExtendedData");
     Data("kind", "track");
     xml_.End();
-    xml_.Start("LineString");
-    xml_.Element("tessellate", "1");
-    xml_.Element("coordinates", Line(track));
-    xml_.End();
+    LineString(Line(track));
     xml_.End();
     xml_.End();  // Folder
     xml_.Drain(out);
@@ -186,16 +166,10 @@ class KmlWriter : public MapWriter {
 
   // The area's Placemarks open the folder of its cells, closed at the end.
   void Area(const MapArea& area, std::string& out) override {
-    xml_.Start("Folder");
-    xml_.Element("name", area.name);
-    xml_.Element("description", area.description);
+    StartFolder(area.name, area.description);
     cellsFolder_ = true;
     const auto placemark = [&] {
-      xml_.Start("Placemark");
-      xml_.Element("name", area.name);
-      xml_.Element("description", area.description);
-      xml_.Element("styleUrl", "#area");
-      xml_.Start("ExtendedData");
+      StartPlacemark(area.name, area.description, "area");
       Data("kind", "area");
       for (const Field& f : area.fields) Data(f.name.c_str(), Text(f.value));
       xml_.End();
@@ -215,10 +189,7 @@ class KmlWriter : public MapWriter {
     }
     if (!area.line.empty()) {
       placemark();
-      xml_.Start("LineString");
-      xml_.Element("tessellate", "1");
-      xml_.Element("coordinates", Line(area.line));
-      xml_.End();
+      LineString(Line(area.line));
       xml_.End();
     }
     xml_.Drain(out);
@@ -236,9 +207,7 @@ class KmlWriter : public MapWriter {
   }
 
   void Failure(const MapFailure& f, std::string& out) override {
-    xml_.Start("Folder");
-    xml_.Element("name", f.input);
-    xml_.Element("description", f.error);
+    StartFolder(f.input, f.error);
     xml_.End();
     xml_.Drain(out);
   }
@@ -287,6 +256,29 @@ class KmlWriter : public MapWriter {
     xml_.Start("Data");
     xml_.Attribute("name", name);
     xml_.Element("value", value);
+    xml_.End();
+  }
+
+  void StartFolder(const std::string& name, const std::string& description) {
+    xml_.Start("Folder");
+    xml_.Element("name", name);
+    xml_.Element("description", description);
+  }
+
+  // <Placemark> with its name, description and style, and <ExtendedData>
+  // open for its fields.
+  void StartPlacemark(const std::string& name, const std::string& description, const char* style) {
+    xml_.Start("Placemark");
+    xml_.Element("name", name);
+    xml_.Element("description", description);
+    xml_.Element("styleUrl", std::string("#") + style);
+    xml_.Start("ExtendedData");
+  }
+
+  void LineString(const std::string& coordinates) {
+    xml_.Start("LineString");
+    xml_.Element("tessellate", "1");
+    xml_.Element("coordinates", coordinates);
     xml_.End();
   }
 

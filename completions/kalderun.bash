@@ -1,12 +1,14 @@
 # bash completion for kalderun: the classic parameters and options, and the
 # subcommands locate, cells and pattern with their options and their values.
 
-# The values of the options every subcommand has, its formats given; false
-# when $prev is none of them.
+# The values of the options every subcommand has (the three take the same
+# formats); false when $prev is none of them.
 _kalderun_shared_values() {
   case $prev in
     --units) COMPREPLY=($(compgen -W "nm sm km" -- "$cur")) ;;
-    --format) COMPREPLY=($(compgen -W "$1" -- "$cur")) ;;
+    --format)
+      COMPREPLY=($(compgen -W "text json csv geojson kml gpx fpl foreflight pdf svg png" -- "$cur"))
+      ;;
     --paper) COMPREPLY=($(compgen -W "letter a4" -- "$cur")) ;;
     --output) _filedir -d ;;
     *) return 1 ;;
@@ -14,7 +16,7 @@ _kalderun_shared_values() {
 }
 
 _kalderun_locate() {
-  _kalderun_shared_values "text json csv geojson kml gpx fpl foreflight pdf svg png" && return
+  _kalderun_shared_values && return
   case $prev in
     --data | --input)
       _filedir
@@ -31,7 +33,7 @@ _kalderun_locate() {
 }
 
 _kalderun_cells() {
-  _kalderun_shared_values "text json csv pdf svg png" && return
+  _kalderun_shared_values && return
   case $prev in
     --data | --area)
       _filedir
@@ -48,7 +50,7 @@ _kalderun_cells() {
 }
 
 _kalderun_pattern() {
-  _kalderun_shared_values "text json csv gpx pdf svg png" && return
+  _kalderun_shared_values && return
   case $prev in
     --data)
       _filedir

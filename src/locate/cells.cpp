@@ -3,12 +3,14 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
 #include "calc/base.h"
 #include "calc/search_area.h"
 #include "locate/command.h"
+#include "locate/map_answer.h"
 #include "locate/options.h"
 #include "locate/output.h"
 #include "locate/sheet.h"
@@ -63,12 +65,6 @@ std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& ar
   });
   if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
   if (options.shared.help) return options;
-  if (options.shared.map) {
-    why =
-        "kalderun cells gives text, json or csv (the map and avionics formats are kalderun "
-        "locate's)";
-    return std::nullopt;
-  }
   const int kinds = (options.radius ? 1 : 0) + (options.route ? 1 : 0) + (options.area ? 1 : 0);
   if (kinds != 1) {
     why = kinds == 0 ? "no area: give --radius and a target, --route and --width, or --area"
@@ -159,6 +155,53 @@ const char* KindName(Kind kind) {
   return "polygon";
 }
 
+// "12 cells, 187.5 square NM, 100.1 square NM of it within the area".
+std::string CountsText(const Frame& frame, const CellsCovered& cells) {
+  const std::string unit = frame.model.units.label;
+  std::string out = std::to_string(cells.cells.size()) + " cells, " + Tenths(cells.area) +
+                    " square " + unit + ", " + Tenths(cells.areaCovered) + " square " + unit +
+                    " of it within the area";
+  if (cells.offChart > 0) {
+    out += "; " + std::to_string(cells.offChart) + " more on no chart, not listed";
+  }
+  return out;
+}
+
+// The area and its cells through a map or avionics writer: the outline
+// and summary first, then each cell in the answer's order.
+int WriteCellsMap(output::MapFormat format, const Frame& frame, const CellsCovered& cells,
+                  output::MapArea area, int out, int err) {
+  const std::string kind = KindName(frame.kind);
+  area.name = kind + " " + frame.input;
+  area.description = std::string(frame.quarters ? "Quarter cells" : "Cells") + " of the " + kind +
+                     " " + frame.input + " (" + ModelName(frame.model) +
+                     "): " + CountsText(frame, cells);
+  // The summary record's fields, then the radius or width the caller put in.
+  std::vector<output::Field> fields = {{"input", frame.input},
+                                       {"area_kind", kind},
+                                       {"cells", static_cast<long long>(cells.cells.size())},
+                                       {"area", std::round(cells.area * 10) / 10},
+                                       {"area_within", std::round(cells.areaCovered * 10) / 10},
+                                       {"off_chart", static_cast<long long>(cells.offChart)},
+                                       {"units", std::string(frame.model.units.label)},
+                                       {"model", std::string(ModelName(frame.model))}};
+  fields.insert(fields.end(), area.fields.begin(), area.fields.end());
+  area.fields = std::move(fields);
+  const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(format);
+  std::string text;
+  std::string why;
+  writer->Begin(text);
+  writer->Area(area, text);
+  for (std::size_t i = 0; i < cells.cells.size(); ++i) {
+    if (!writer->Cell(MapAreaCellOf(cells.cells[i], static_cast<long long>(i + 1)), text, why)) {
+      WriteAll(err, std::string(kCommand) + ": " + EscapeControls(why) + "\n");
+      return kExitUsage;
+    }
+  }
+  writer->End(text, [] {});
+  return WriteAnswer(out, err, kCommand, text, kExitOk);
+}
+
 std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& cells) {
   std::string out;
   const std::string unit = frame.model.units.label;
@@ -218,13 +261,7 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
         out += "  " + label + name + Fixed(c.centre.lat, 4) + " " + Fixed(c.centre.lon, 4) + "  " +
                distance + "    " + Fixed(c.coverage, 2) + "\n";
       }
-      out += "  " + std::to_string(cells.cells.size()) + " cells, " + Tenths(cells.area) +
-             " square " + unit + ", " + Tenths(cells.areaCovered) + " square " + unit +
-             " of it within the area";
-      if (cells.offChart > 0) {
-        out += "; " + std::to_string(cells.offChart) + " more on no chart, not listed";
-      }
-      out += "\n";
+      out += "  " + CountsText(frame, cells) + "\n";
       break;
     }
     case Format::kPdf:
@@ -365,6 +402,7 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
   };
   Result<CellsCovered> cells = Failure{};
   AreaShape shape;
+  output::MapArea mapArea;
   if (options->radius) {
     input = Joined(options->words);
     const std::optional<Position> centre = ReadWaypoint(input, *locator, why);
@@ -380,6 +418,8 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
                   lat, lon);
       ring.push_back({lat, lon});
     }
+    std::vector<output::MapPosition>& mapRing = mapArea.polygons.emplace_back().emplace_back();
+    for (const briefing::GeoPoint& p : ring) mapRing.push_back({p.lat, p.lon});
     shape.outlines.push_back(std::move(ring));
     if (!cells) return failed(cells.reason(), kExitUsage);
   } else if (options->route) {
@@ -402,6 +442,7 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
       }
       corridor.route.push_back({at->lat, at->lon});
       shape.route.push_back({waypoint, {at->lat, at->lon}});
+      mapArea.line.push_back({at->lat, at->lon});
     }
     cells = CellsOfCorridor(corridor, options->quarters, unitsPerDegree, *measure);
     if (!cells) return failed(cells.reason(), kExitUsage);
@@ -416,9 +457,14 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
     }
     cells = CellsOfPolygons(*polygons, options->quarters, *measure);
     for (const std::vector<GeoRing>& polygon : polygons->polygons) {
+      std::vector<std::vector<output::MapPosition>>& mapPolygon = mapArea.polygons.emplace_back();
       for (const GeoRing& ring : polygon) {
         std::vector<briefing::GeoPoint>& outline = shape.outlines.emplace_back();
-        for (const GeoPoint& p : ring) outline.push_back({p.lat, p.lon});
+        std::vector<output::MapPosition>& mapRing = mapPolygon.emplace_back();
+        for (const GeoPoint& p : ring) {
+          outline.push_back({p.lat, p.lon});
+          mapRing.push_back({p.lat, p.lon});
+        }
       }
     }
     if (!cells) return failed(input + ": " + cells.reason(), kExitTargetFailed);
@@ -428,6 +474,11 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
                       " cells of the area lie on no sectional chart and are not listed\n");
   }
   const Frame frame{kind, input, model, options->quarters};
+  if (options->shared.map) {
+    if (options->radius) mapArea.fields.push_back({"radius", *options->radius});
+    if (options->width) mapArea.fields.push_back({"half_width", *options->width});
+    return WriteCellsMap(*options->shared.map, frame, *cells, std::move(mapArea), out, err);
+  }
   if (IsPicture(format)) {
     std::vector<std::string> names;
     const std::vector<briefing::Page> pages = CellsPages(frame, *cells, shape, *locator, names);
@@ -460,11 +511,16 @@ Areas
 Options
   --quarters          the quarter cells instead of the whole cells
   --units nm|sm|km    distance unit of R, W and the answer (default nm)
-  --format text|json|csv|pdf|svg|png
-                      text (default), JSON Lines (one object per cell, the
-                      last line {"summary": ...}), CSV (a header, a row per
-                      cell), or the briefing sheet: PDF (the area's page,
-                      then a page per cell), SVG or PNG (the area's page
+  --format FORMAT     text (default), json: JSON Lines (one object per cell,
+                      the last line {"summary": ...}), csv: a header and a
+                      row per cell;
+                      geojson, kml: the area's outline (kind "area", with
+                      the summary) and each cell's polygon (kind "cell");
+                      gpx, fpl, foreflight: each cell's corners and centre
+                      as waypoints (GPX: the summary as metadata), with a
+                      route around each cell in GPX and the flight plan;
+                      pdf, svg, png: the briefing sheet: the area's page,
+                      then a page per cell (SVG and PNG: the area's page
                       only, unless --output is given)
   --paper letter|a4   the sheet's paper (default letter)
   --output DIR        a sheet file per page in DIR: 000-area.pdf,

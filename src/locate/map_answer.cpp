@@ -104,6 +104,34 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number, const Lo
   return t;
 }
 
+output::MapAreaCell MapAreaCellOf(const CoveredCell& c, long long number) {
+  const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(c.chart)];
+  output::MapAreaCell m;
+  m.number = number;
+  m.cell.label = c.label;
+  m.cell.chart = chart.Name;
+  m.cell.chartIdent = chart.Ident;
+  m.cell.grid = c.gridNumber;
+  m.cell.quarter = c.quarter;
+  const output::Box box{c.north, c.south, c.west, c.east};
+  if (c.quarter == 0) {
+    m.cell.cell = box;
+  } else {
+    // The whole cell from its quarter: A north-west, B north-east, C
+    // south-west, D south-east.
+    const double height = c.north - c.south;
+    const double width = c.east - c.west;
+    const bool north = c.quarter == 'A' || c.quarter == 'B';
+    const bool west = c.quarter == 'A' || c.quarter == 'C';
+    m.cell.quarterBox = box;
+    m.cell.cell = {north ? c.north : c.north + height, north ? c.south - height : c.south,
+                   west ? c.west : c.west - width, west ? c.east + width : c.east};
+  }
+  if (c.distance) m.distance = AsTenths(*c.distance);
+  m.coverage = std::round(c.coverage * 100) / 100;
+  return m;
+}
+
 output::MapFailure MapFailureOf(const Outcome& outcome, long long number) {
   return {number, outcome.input, outcome.line, outcome.error};
 }

@@ -3,6 +3,7 @@
 // fields as the JSON answer gives them.
 #pragma once
 
+#include "calc/search_area.h"
 #include "locate/output.h"
 #include "output/map_values.h"
 
@@ -12,5 +13,8 @@ namespace kalderun::locate {
 // answer.
 output::MapTarget MapTargetOf(const Outcome& outcome, long long number, const Locator& locator);
 output::MapFailure MapFailureOf(const Outcome& outcome, long long number);
+// A search area's cell `number` (from 1), its distance and coverage as the
+// JSON answer gives them.
+output::MapAreaCell MapAreaCellOf(const CoveredCell& cell, long long number);
 
 }  // namespace kalderun::locate

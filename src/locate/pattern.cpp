@@ -75,10 +75,6 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
   });
   if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
   if (options.shared.help) return options;
-  if (options.shared.map && *options.shared.map != output::MapFormat::kGpx) {
-    why = "kalderun pattern gives text, json, csv or gpx";
-    return std::nullopt;
-  }
   if (words.empty()) {
     why = "no pattern: parallel, square or sector";
     return std::nullopt;
@@ -591,13 +587,15 @@ Patterns
 Options
   --speed KT          ground speed in knots, for the time to fly the track
   --units nm|sm|km    unit of S, R and the answer (default nm)
-  --format text|json|csv|gpx|pdf|svg|png
-                      text (default), JSON (one object), CSV (a header, a
-                      row per waypoint with the leg that leaves it), GPX
-                      1.1 (the waypoints and a route through them), or the
-                      briefing sheet as PDF, SVG or PNG: the track over the
-                      cell with its waypoints and the direction of flight,
-                      the waypoint and leg table, stations and airports
+  --format FORMAT     text (default), json (one object), csv (a header, a
+                      row per waypoint with the leg that leaves it);
+                      geojson, kml: the waypoints (kind "waypoint") and the
+                      track through them (kind "track"); gpx, fpl: the
+                      waypoints and a route through them; foreflight: the
+                      waypoints; pdf, svg, png: the briefing sheet: the
+                      track over the cell with its waypoints and the
+                      direction of flight, the waypoint and leg table,
+                      stations and airports
   --paper letter|a4   the sheet's paper (default letter)
   --output DIR        the sheet as a file in DIR (001-pattern.pdf)
   --data PATH         the navigation data, as kalderun locate finds them

@@ -1,6 +1,7 @@
 // ForeFlight's user_waypoints.csv: name, description, latitude, longitude,
 // by position and without a header; the same waypoints, with the same
 // names, as the GPX and the flight plan of the run.
+#include "calc/base.h"
 #include "output/csv.h"
 #include "output/map_writer.h"
 #include "output/numbers.h"
@@ -19,18 +20,40 @@ class ForeFlightWriter : public MapWriter {
     if (!points) return false;
     for (std::size_t i = 0; i < points->size(); ++i) {
       const NamedPoint& p = (*points)[i];
-      AppendCsvField(out, p.name);
-      out += ',';
-      AppendCsvField(out, i == 0 ? p.description + ": " + t.input : p.description);
-      out += ',' + Decimal(p.lat) + ',' + Decimal(p.lon) + '\n';
+      Row(out, p.name, i == 0 ? p.description + ": " + t.input : p.description, p.lat, p.lon);
     }
     return true;
   }
+
+  bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
+    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(c, why);
+    if (!points) return false;
+    for (const NamedPoint& p : *points) Row(out, p.name, p.description, p.lat, p.lon);
+    return true;
+  }
+
+  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+    for (const MapRoutePoint& p : route.points) Row(out, p.name, p.description, p.lat, p.lon);
+    return true;
+  }
+
+  // A list of waypoints has no place for an outline or a summary.
+  void Area(const MapArea&, std::string&) override {}
 
   void Failure(const MapFailure&, std::string&) override {}
   void End(std::string&, const std::function<void()>&) override {}
 
  private:
+  static void Row(std::string& out, std::string_view name, std::string_view description, double lat,
+                  double lon) {
+    AppendCsvField(out, name);
+    out += ',';
+    // The description may quote the target as typed: no control byte of it
+    // goes into the file.
+    AppendCsvField(out, EscapeControls(description));
+    out += ',' + Decimal(lat) + ',' + Decimal(lon) + '\n';
+  }
+
   WaypointSet waypoints_;
 };
 

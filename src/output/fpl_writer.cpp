@@ -1,7 +1,8 @@
 // A Garmin flight plan (FlightPlan v1, the .fpl files of the G1000 and GTN
 // SD cards): a waypoint table of USER WAYPOINTs (each target, each cell's
-// corners and centre) and one route through the corners of each cell in
-// turn, each from its north-west corner and back to it. The table comes
+// corners and centre, each pattern point) and one route through the
+// corners of each cell in turn, each from its north-west corner and back to
+// it, then through the pattern's points. The table comes
 // before the route, so the route is written at the end from the cells met.
 #include "output/map_writer.h"
 #include "output/numbers.h"
@@ -52,19 +53,26 @@ class FplWriter : public MapWriter {
   }
 
   bool Target(const MapTarget& t, std::string& out, std::string& why) override {
-    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(t, why);
-    if (!points) return false;
-    for (const NamedPoint& p : *points) {
-      xml_.Start("waypoint");
-      xml_.Element("identifier", p.name);
-      xml_.Element("type", kUserWaypoint);
-      xml_.Element("country-code", "");
-      xml_.Element("lat", Decimal(p.lat));
-      xml_.Element("lon", Decimal(BelowAntimeridian(p.lon)));
-      xml_.Element("comment", Comment(p.description));
-      xml_.End();
+    return Load(t, out, why);
+  }
+
+  bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
+    return Load(c, out, why);
+  }
+
+  // The table has no place for the area's outline or summary.
+  void Area(const MapArea&, std::string&) override {}
+
+  // Its points in the table now; its route at the end.
+  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+    std::vector<std::string> names;
+    for (const MapRoutePoint& p : route.points) {
+      Waypoint({p.name, p.description, p.lat, p.lon});
+      names.push_back(p.name);
     }
     xml_.Drain(out);
+    routeName_ = route.name;
+    patternRoutes_.push_back(std::move(names));
     return true;
   }
 
@@ -72,18 +80,24 @@ class FplWriter : public MapWriter {
 
   void End(std::string& out, const std::function<void()>& drain) override {
     xml_.End();  // waypoint-table
+    // One route (a flight plan holds one): around each cell in turn, then
+    // through each pattern's points.
     const std::vector<CellRoute>& routes = waypoints_.Routes();
-    if (!routes.empty()) {
+    if (!routes.empty() || !patternRoutes_.empty()) {
       xml_.Start("route");
-      xml_.Element("route-name",
-                   Comment(routes.size() == 1 ? routes.front().label
-                                              : std::to_string(routes.size()) + " CELLS"));
+      xml_.Element("route-name", Comment(routes.empty() && patternRoutes_.size() == 1 ? routeName_
+                                         : routes.size() == 1 && patternRoutes_.empty()
+                                             ? routes.front().label
+                                             : std::to_string(routes.size()) + " CELLS"));
       xml_.Element("flight-plan-index", "1");
       for (const CellRoute& route : routes) {
         for (const std::string& name : route.names) RoutePoint(name);
         RoutePoint(route.names.front());
         xml_.Drain(out);
         drain();
+      }
+      for (const std::vector<std::string>& names : patternRoutes_) {
+        for (const std::string& name : names) RoutePoint(name);
       }
       xml_.End();
     }
@@ -92,6 +106,27 @@ class FplWriter : public MapWriter {
   }
 
  private:
+  // The waypoints of a target or an area's cell into the table.
+  template <class Named>
+  bool Load(const Named& named, std::string& out, std::string& why) {
+    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(named, why);
+    if (!points) return false;
+    for (const NamedPoint& p : *points) Waypoint(p);
+    xml_.Drain(out);
+    return true;
+  }
+
+  void Waypoint(const NamedPoint& p) {
+    xml_.Start("waypoint");
+    xml_.Element("identifier", p.name);
+    xml_.Element("type", kUserWaypoint);
+    xml_.Element("country-code", "");
+    xml_.Element("lat", Decimal(p.lat));
+    xml_.Element("lon", Decimal(BelowAntimeridian(p.lon)));
+    xml_.Element("comment", Comment(p.description));
+    xml_.End();
+  }
+
   void RoutePoint(const std::string& name) {
     xml_.Start("route-point");
     xml_.Element("waypoint-identifier", name);
@@ -102,6 +137,8 @@ class FplWriter : public MapWriter {
 
   XmlStream xml_;
   WaypointSet waypoints_;
+  std::string routeName_;                                // the last pattern's
+  std::vector<std::vector<std::string>> patternRoutes_;  // each pattern's point names
 };
 
 }  // namespace

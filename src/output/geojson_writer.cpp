@@ -33,6 +33,13 @@ ordered_json Ring(const Box& b) {
        Position(b.north, b.west), Position(b.south, b.west)})});
 }
 
+// A polygon's ring, closed and turned as RFC 7946 wants it.
+ordered_json Ring(const std::vector<MapPosition>& ring, bool outer) {
+  ordered_json positions = ordered_json::array();
+  for (const MapPosition& p : ClosedRing(ring, outer)) positions.push_back(Position(p.lat, p.lon));
+  return positions;
+}
+
 ordered_json Feature(ordered_json geometry, ordered_json properties) {
   ordered_json feature;
   feature["type"] = "Feature";
@@ -107,6 +114,61 @@ class GeoJsonWriter : public MapWriter {
       p["bearing_true"] = a.bearingTrue;
       Add(out, Feature(Geometry("Point", Position(a.lat, a.lon)), std::move(p)));
     }
+    return true;
+  }
+
+  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+    ordered_json line = ordered_json::array();
+    for (std::size_t i = 0; i < route.points.size(); ++i) {
+      const MapRoutePoint& p = route.points[i];
+      ordered_json properties;
+      properties["kind"] = "waypoint";
+      properties["route"] = route.name;
+      properties["seq"] = i + 1;
+      properties["name"] = p.name;
+      properties["description"] = p.description;
+      Add(out, Feature(Geometry("Point", Position(p.lat, p.lon)), std::move(properties)));
+      line.push_back(Position(p.lat, p.lon));
+    }
+    ordered_json properties;
+    properties["kind"] = "track";
+    properties["route"] = route.name;
+    properties["description"] = route.description;
+    Add(out, Feature(Geometry("LineString", std::move(line)), std::move(properties)));
+    return true;
+  }
+
+  void Area(const MapArea& area, std::string& out) override {
+    ordered_json properties;
+    properties["kind"] = "area";
+    properties["name"] = area.name;
+    properties["description"] = area.description;
+    for (const Field& f : area.fields) properties[f.name] = FromValue(f.value);
+    for (const auto& polygon : area.polygons) {
+      ordered_json rings = ordered_json::array();
+      for (std::size_t i = 0; i < polygon.size(); ++i) rings.push_back(Ring(polygon[i], i == 0));
+      Add(out, Feature(Geometry("Polygon", std::move(rings)), properties));
+    }
+    if (!area.line.empty()) {
+      ordered_json line = ordered_json::array();
+      for (const MapPosition& p : area.line) line.push_back(Position(p.lat, p.lon));
+      Add(out, Feature(Geometry("LineString", std::move(line)), properties));
+    }
+    if (area.polygons.empty() && area.line.empty()) Add(out, Feature(nullptr, properties));
+  }
+
+  bool Cell(const MapAreaCell& c, std::string& out, std::string&) override {
+    ordered_json p;
+    p["kind"] = "cell";
+    p["number"] = c.number;
+    p["label"] = c.Label();
+    p["quarter"] = c.cell.quarter != 0 ? ordered_json(std::string(1, c.cell.quarter)) : nullptr;
+    p["chart"] = c.cell.chart;
+    p["chart_ident"] = c.cell.chartIdent;
+    p["grid"] = c.cell.grid;
+    p["coverage"] = c.coverage;
+    p["distance"] = Maybe(c.distance);
+    Add(out, Feature(Geometry("Polygon", Ring(c.Listed())), std::move(p)));
     return true;
   }
 

@@ -18,7 +18,7 @@ class GpxWriter : public MapWriter {
     xml_.Start("gpx");
     xml_.Namespace("http://www.topografix.com/GPX/1/1");
     xml_.Attribute("version", "1.1");
-    xml_.Attribute("creator", "kalderun locate");
+    xml_.Attribute("creator", "kalderun");
     xml_.Drain(out);
   }
 
@@ -31,6 +31,27 @@ class GpxWriter : public MapWriter {
       // The target's own waypoint says what was asked.
       if (i == 0) xml_.Element("desc", t.input);
       xml_.Element("sym", i == 0 ? "Crossing" : "Flag, Red");
+      xml_.End();
+    }
+    xml_.Drain(out);
+    return true;
+  }
+
+  // The summary as the file's metadata, which comes before any waypoint.
+  void Area(const MapArea& area, std::string& out) override {
+    xml_.Start("metadata");
+    xml_.Element("name", area.name);
+    xml_.Element("desc", area.description);
+    xml_.End();
+    xml_.Drain(out);
+  }
+
+  bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
+    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(c, why);
+    if (!points) return false;
+    for (const NamedPoint& p : *points) {
+      Point("wpt", p);
+      xml_.Element("sym", "Flag, Red");
       xml_.End();
     }
     xml_.Drain(out);

@@ -24,6 +24,12 @@ std::string Ring(const Box& b) {
          Coordinates(b.south, b.west);
 }
 
+std::string Line(const std::vector<MapPosition>& points) {
+  std::string text;
+  for (const MapPosition& p : points) text += (text.empty() ? "" : " ") + Coordinates(p.lat, p.lon);
+  return text;
+}
+
 std::string Text(const Value& value) {
   if (const auto* s = std::get_if<std::string>(&value)) return *s;
   if (const auto* d = std::get_if<double>(&value)) return Decimal(*d);
@@ -50,20 +56,17 @@ class KmlWriter : public MapWriter {
     xml_.Start("kml");
     xml_.Namespace("http://www.opengis.net/kml/2.2");
     xml_.Start("Document");
-    xml_.Element("name", "kalderun locate");
+    xml_.Element("name", "kalderun");
     // Colours are aabbggrr.
     IconStyle("target", "ff0000ff", "1.2");
     IconStyle("station", "ffff5500", "0.9");
     IconStyle("airport", "ff00aa00", "0.8");
     AreaStyle("cell", "ff0000ff", "3", "400000ff");
     AreaStyle("quarter", "ff00a5ff", "2", "2000a5ff");
-    xml_.Start("Style");
-    xml_.Attribute("id", "radial");
-    xml_.Start("LineStyle");
-    xml_.Element("color", "ffff5500");
-    xml_.Element("width", "2");
-    xml_.End();
-    xml_.End();
+    AreaStyle("area", "ffff00ff", "3", "00000000");
+    IconStyle("waypoint", "ff00ffff", "0.8");
+    LineStyle("radial", "ffff5500", "2");
+    LineStyle("track", "ff00ffff", "3");
     xml_.Drain(out);
   }
 
@@ -84,15 +87,12 @@ class KmlWriter : public MapWriter {
     }
     if (t.cell) {
       const MapCell& c = *t.cell;
-      Area(c.label, "cell", c, c.cell, t.number);
-      if (c.quarter != 0) Area(c.label + c.quarter, "quarter", c, c.quarterBox, t.number);
+      const auto target = [&] { Data("target", std::to_string(t.number)); };
+      Area(c.label, "cell", c, c.cell, target);
+      if (c.quarter != 0) Area(c.label + c.quarter, "quarter", c, c.quarterBox, target);
     }
     for (const MapStation& s : t.stations) {
-      xml_.Start("Placemark");
-      xml_.Element("name", s.ident);
-      xml_.Element("description", s.name);
-      xml_.Element("styleUrl", "#station");
-      xml_.Start("ExtendedData");
+      StartPlacemark(s.ident, s.name, "station");
       Data("kind", "station");
       Data("target", std::to_string(t.number));
       Data("ident", s.ident);
@@ -119,18 +119,11 @@ class KmlWriter : public MapWriter {
       Data("bearing_true", std::to_string(s.bearingTrue));
       Data("radial_magnetic", Text(s.radialMagnetic));
       xml_.End();
-      xml_.Start("LineString");
-      xml_.Element("tessellate", "1");
-      xml_.Element("coordinates", Coordinates(s.lat, s.lon) + " " + Coordinates(t.lat, t.lon));
-      xml_.End();
+      LineString(Coordinates(s.lat, s.lon) + " " + Coordinates(t.lat, t.lon));
       xml_.End();
     }
     for (const MapAirport& a : t.airports) {
-      xml_.Start("Placemark");
-      xml_.Element("name", a.ident);
-      xml_.Element("description", a.name);
-      xml_.Element("styleUrl", "#airport");
-      xml_.Start("ExtendedData");
+      StartPlacemark(a.ident, a.name, "airport");
       Data("kind", "airport");
       Data("target", std::to_string(t.number));
       Data("ident", a.ident);
@@ -145,15 +138,82 @@ class KmlWriter : public MapWriter {
     return true;
   }
 
+  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+    StartFolder(route.name, route.description);
+    std::vector<MapPosition> track;
+    for (std::size_t i = 0; i < route.points.size(); ++i) {
+      const MapRoutePoint& p = route.points[i];
+      StartPlacemark(p.name, p.description, "waypoint");
+      Data("kind", "waypoint");
+      Data("seq", std::to_string(i + 1));
+      xml_.End();
+      Point(p.lat, p.lon);
+      xml_.End();
+      track.push_back({p.lat, p.lon});
+    }
+    xml_.Start("Placemark");
+    xml_.Element("name", route.name);
+    xml_.Element("styleUrl", "#track");
+    xml_.Start("ExtendedData");
+    Data("kind", "track");
+    xml_.End();
+    LineString(Line(track));
+    xml_.End();
+    xml_.End();  // Folder
+    xml_.Drain(out);
+    return true;
+  }
+
+  // The area's Placemarks open the folder of its cells, closed at the end.
+  void Area(const MapArea& area, std::string& out) override {
+    StartFolder(area.name, area.description);
+    cellsFolder_ = true;
+    const auto placemark = [&] {
+      StartPlacemark(area.name, area.description, "area");
+      Data("kind", "area");
+      for (const Field& f : area.fields) Data(f.name.c_str(), Text(f.value));
+      xml_.End();
+    };
+    for (const auto& polygon : area.polygons) {
+      placemark();
+      xml_.Start("Polygon");
+      for (std::size_t i = 0; i < polygon.size(); ++i) {
+        xml_.Start(i == 0 ? "outerBoundaryIs" : "innerBoundaryIs");
+        xml_.Start("LinearRing");
+        xml_.Element("coordinates", Line(ClosedRing(polygon[i], i == 0)));
+        xml_.End();
+        xml_.End();
+      }
+      xml_.End();
+      xml_.End();
+    }
+    if (!area.line.empty()) {
+      placemark();
+      LineString(Line(area.line));
+      xml_.End();
+    }
+    xml_.Drain(out);
+  }
+
+  bool Cell(const MapAreaCell& c, std::string& out, std::string&) override {
+    Area(c.Label(), "cell", c.cell, c.Listed(), [&] {
+      Data("number", std::to_string(c.number));
+      Data("quarter", c.cell.quarter != 0 ? std::string(1, c.cell.quarter) : std::string());
+      Data("coverage", Decimal(c.coverage));
+      Data("distance", Text(c.distance));
+    });
+    xml_.Drain(out);
+    return true;
+  }
+
   void Failure(const MapFailure& f, std::string& out) override {
-    xml_.Start("Folder");
-    xml_.Element("name", f.input);
-    xml_.Element("description", f.error);
+    StartFolder(f.input, f.error);
     xml_.End();
     xml_.Drain(out);
   }
 
   void End(std::string& out, const std::function<void()>&) override {
+    if (cellsFolder_) xml_.End();
     xml_.EndDocument();
     xml_.Drain(out);
   }
@@ -182,10 +242,43 @@ class KmlWriter : public MapWriter {
     xml_.End();
   }
 
+  void LineStyle(const char* id, const char* colour, const char* width) {
+    xml_.Start("Style");
+    xml_.Attribute("id", id);
+    xml_.Start("LineStyle");
+    xml_.Element("color", colour);
+    xml_.Element("width", width);
+    xml_.End();
+    xml_.End();
+  }
+
   void Data(const char* name, const std::string& value) {
     xml_.Start("Data");
     xml_.Attribute("name", name);
     xml_.Element("value", value);
+    xml_.End();
+  }
+
+  void StartFolder(const std::string& name, const std::string& description) {
+    xml_.Start("Folder");
+    xml_.Element("name", name);
+    xml_.Element("description", description);
+  }
+
+  // <Placemark> with its name, description and style, and <ExtendedData>
+  // open for its fields.
+  void StartPlacemark(const std::string& name, const std::string& description, const char* style) {
+    xml_.Start("Placemark");
+    xml_.Element("name", name);
+    xml_.Element("description", description);
+    xml_.Element("styleUrl", std::string("#") + style);
+    xml_.Start("ExtendedData");
+  }
+
+  void LineString(const std::string& coordinates) {
+    xml_.Start("LineString");
+    xml_.Element("tessellate", "1");
+    xml_.Element("coordinates", coordinates);
     xml_.End();
   }
 
@@ -195,14 +288,15 @@ class KmlWriter : public MapWriter {
     xml_.End();
   }
 
+  // A cell's or quarter's Placemark; `more` adds to its ExtendedData.
   void Area(const std::string& label, const char* kind, const MapCell& c, const Box& box,
-            long long target) {
+            const std::function<void()>& more) {
     xml_.Start("Placemark");
     xml_.Element("name", label);
     xml_.Element("styleUrl", std::string("#") + kind);
     xml_.Start("ExtendedData");
     Data("kind", kind);
-    Data("target", std::to_string(target));
+    more();
     Data("label", label);
     Data("chart", c.chart);
     Data("chart_ident", c.chartIdent);
@@ -219,6 +313,7 @@ class KmlWriter : public MapWriter {
   }
 
   XmlStream xml_;
+  bool cellsFolder_ = false;
 };
 
 }  // namespace

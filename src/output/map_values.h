@@ -74,6 +74,33 @@ struct MapRoute {
   std::vector<MapRoutePoint> points;
 };
 
+// A cell of a search area, listed without a target. A quarter cell has
+// its quarter and quarterBox set, `cell.cell` being its whole cell.
+struct MapAreaCell {
+  long long number = 0;  // 1 for the area's first cell, in the answer's order
+  MapCell cell;
+  std::optional<double> distance;  // from the circle's centre or along the route
+  double coverage = 0;             // the share of the cell within the area, to 0.01
+  // The box listed: the quarter's, or the whole cell's.
+  const Box& Listed() const { return cell.quarter != 0 ? cell.quarterBox : cell.cell; }
+  // "ORD 309" or "ORD 309B".
+  std::string Label() const { return cell.quarter != 0 ? cell.label + cell.quarter : cell.label; }
+};
+
+struct MapPosition {
+  double lat = 0, lon = 0;
+};
+
+// A search area's outline and its summary, written before its cells.
+struct MapArea {
+  std::string name;           // "circle JOT270015"
+  std::string description;    // the summary as a sentence
+  std::vector<Field> fields;  // the summary record's fields
+  // Polygons, each its outer ring then its holes (a circle: one ring).
+  std::vector<std::vector<std::vector<MapPosition>>> polygons;
+  std::vector<MapPosition> line;  // a corridor's route
+};
+
 // A target that could not be read.
 struct MapFailure {
   long long number = 0;

@@ -1,11 +1,8 @@
 #include "output/map_writer.h"
 
-namespace kalderun::output {
+#include <algorithm>
 
-bool MapWriter::Route(const MapRoute&, std::string&, std::string& why) {
-  why = "routes are given as GPX only so far";
-  return false;
-}
+namespace kalderun::output {
 
 std::unique_ptr<MapWriter> NewMapWriter(MapFormat format) {
   switch (format) {
@@ -21,6 +18,19 @@ std::unique_ptr<MapWriter> NewMapWriter(MapFormat format) {
       return NewForeFlightWriter();
   }
   return nullptr;
+}
+
+std::vector<MapPosition> ClosedRing(std::vector<MapPosition> ring, bool outer) {
+  if (!ring.empty() &&
+      (ring.front().lat != ring.back().lat || ring.front().lon != ring.back().lon)) {
+    ring.push_back(ring.front());
+  }
+  double twiceArea = 0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    twiceArea += ring[i].lon * ring[i + 1].lat - ring[i + 1].lon * ring[i].lat;
+  }
+  if ((twiceArea > 0) != outer) std::reverse(ring.begin(), ring.end());
+  return ring;
 }
 
 }  // namespace kalderun::output

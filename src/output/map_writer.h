@@ -1,12 +1,13 @@
 // One writer object per output file. Begin, then Target or Failure for each
-// target in turn, then End; each call appends whole text to `out`, which the
-// caller may write away between calls: a writer holds one target at a
-// time, and for the route formats the names of the cells it has seen.
+// target in turn (or an Area and its Cells, or a Route), then End; each call appends whole text to
+// `out`, which the caller may write away between calls: a writer holds one target at a time, and
+// for the route formats the names of the cells it has seen.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "output/map_values.h"
 
@@ -22,9 +23,17 @@ class MapWriter {
   // has no waypoint name left for it.
   virtual bool Target(const MapTarget& target, std::string& out, std::string& why) = 0;
   // A route of named points (a search pattern): its points as waypoints and
-  // the route through them. False, with the reason, from a writer that has
-  // no routes of its own yet.
-  virtual bool Route(const MapRoute& route, std::string& out, std::string& why);
+  // the route through them. False, with the reason in `why`, when the file
+  // has no place left for it.
+  virtual bool Route(const MapRoute& route, std::string& out, std::string& why) = 0;
+  // A search area's outline and summary, before its cells: the map formats
+  // draw it, GPX keeps the summary in its metadata (so Area must come
+  // first), the waypoint lists leave it out.
+  virtual void Area(const MapArea& area, std::string& out) = 0;
+  // A cell of the area: the map formats draw it, the waypoint formats load
+  // its corners and centre (and route around it as for a target's cell).
+  // False, with the reason in `why`, when no waypoint name is left.
+  virtual bool Cell(const MapAreaCell& cell, std::string& out, std::string& why) = 0;
   // The map formats show the failure; the waypoint formats leave it out.
   virtual void Failure(const MapFailure& failure, std::string& out) = 0;
   // The end of the file. The route formats write their routes here, one
@@ -34,6 +43,10 @@ class MapWriter {
 };
 
 std::unique_ptr<MapWriter> NewMapWriter(MapFormat format);
+
+// A ring closed and turned as the map formats want it (counter-clockwise in
+// longitude and latitude for an outer ring, clockwise for a hole).
+std::vector<MapPosition> ClosedRing(std::vector<MapPosition> ring, bool outer);
 
 // The writers, one file each.
 std::unique_ptr<MapWriter> NewGeoJsonWriter();

@@ -29,7 +29,23 @@ std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapTarget& target, 
   points.push_back({own->name, own->description, target.lat, target.lon});
   if (!target.cell) return points;
 
-  const Box& b = target.cell->cell;
+  if (!AddCorners(*cell, target.cell->label, target.cell->cell, points)) return std::nullopt;
+  return points;
+}
+
+std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapAreaCell& c, std::string& why) {
+  why = "no waypoint name is left in this file (at cell " + std::to_string(c.number) + ", " +
+        c.Label() + ")";
+  std::vector<NamedPoint> points;
+  if (!AddCorners({c.cell.chartIdent, c.cell.grid, c.cell.quarter}, c.Label(), c.Listed(),
+                  points)) {
+    return std::nullopt;
+  }
+  return points;
+}
+
+bool WaypointSet::AddCorners(const WaypointCell& cell, const std::string& label, const Box& b,
+                             std::vector<NamedPoint>& points) {
   const struct {
     CellPoint point;
     double lat, lon;
@@ -41,19 +57,19 @@ std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapTarget& target, 
       {CellPoint::kCentre, (b.north + b.south) / 2, (b.west + b.east) / 2},
   };
   CellRoute route;
-  route.label = target.cell->label;
+  route.label = label;
   route.cell = b;
   bool fresh = false;
   for (std::size_t i = 0; i < std::size(corners); ++i) {
-    const std::optional<WaypointName> name = namer_.Cell(*cell, corners[i].point);
-    if (!name) return std::nullopt;
+    const std::optional<WaypointName> name = namer_.Cell(cell, corners[i].point);
+    if (!name) return false;
     fresh = fresh || name->fresh;
-    NamedPoint point{name->name, name->description, corners[i].lat, corners[i].lon};
     if (i < route.names.size()) route.names[i] = name->name;
-    if (name->fresh) points.push_back(std::move(point));
+    if (name->fresh)
+      points.push_back({name->name, name->description, corners[i].lat, corners[i].lon});
   }
   if (fresh) routes_.push_back(std::move(route));
-  return points;
+  return true;
 }
 
 }  // namespace kalderun::output

@@ -36,10 +36,20 @@ class WaypointSet {
   // (north-west, north-east, south-east, south-west) and centre. nullopt,
   // with the reason in `why`, when no name is left.
   std::optional<std::vector<NamedPoint>> Of(const MapTarget& target, std::string& why);
+  // A search area's cell (or quarter) without a target: the first time it
+  // comes, its corners and centre, the points shared with a cell met
+  // before left out.
+  std::optional<std::vector<NamedPoint>> Of(const MapAreaCell& cell, std::string& why);
   // Every cell met so far, in the order met.
   const std::vector<CellRoute>& Routes() const { return routes_; }
 
  private:
+  // Adds the fresh ones of the corners and centre of `box` (the cell's, or
+  // with cell.quarter the quarter's) to `points`, and the cell to the
+  // routes when any is fresh. False when no name is left.
+  bool AddCorners(const WaypointCell& cell, const std::string& label, const Box& box,
+                  std::vector<NamedPoint>& points);
+
   WaypointNamer namer_;
   std::vector<CellRoute> routes_;
 };

@@ -374,12 +374,19 @@ TEST_F(MapFormats, GpxValidReadByGpsbabelAndOgrinfo) {
   EXPECT_EQ(points, expected);
 }
 
-TEST_F(MapFormats, FlightPlanRoutePointsNameTableWaypoints) {
-  const std::string file = Write("fpl");
-  const std::string text = dir_.Read("out.fpl");
+// A flight plan's table and route, read with its namespace.
+struct FlightPlan {
+  bool wellFormed = false;
+  std::vector<std::string> ids, lats, lons, types, comments;
+  std::vector<std::string> route, routeName;
+};
+
+FlightPlan ReadFlightPlan(const std::string& text) {
+  FlightPlan plan;
   xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "out.fpl", nullptr,
                                 XML_PARSE_NONET);
-  ASSERT_NE(doc, nullptr) << "not well-formed";
+  if (doc == nullptr) return plan;
+  plan.wellFormed = true;
   xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
   xmlXPathRegisterNs(xpath, BAD_CAST "fp",
                      BAD_CAST "http://www8.garmin.com/xmlschemas/FlightPlan/v1");
@@ -396,22 +403,25 @@ TEST_F(MapFormats, FlightPlanRoutePointsNameTableWaypoints) {
     xmlXPathFreeObject(found);
     return values;
   };
-  const std::vector<std::string> ids =
-      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:identifier");
-  const std::vector<std::string> lats =
-      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:lat");
-  const std::vector<std::string> lons =
-      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:lon");
-  const std::vector<std::string> types =
-      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:type");
-  const std::vector<std::string> comments =
-      texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:comment");
-  const std::vector<std::string> route =
-      texts("/fp:flight-plan/fp:route/fp:route-point/fp:waypoint-identifier");
-  const std::vector<std::string> routeName = texts("/fp:flight-plan/fp:route/fp:route-name");
+  plan.ids = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:identifier");
+  plan.lats = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:lat");
+  plan.lons = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:lon");
+  plan.types = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:type");
+  plan.comments = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:comment");
+  plan.route = texts("/fp:flight-plan/fp:route/fp:route-point/fp:waypoint-identifier");
+  plan.routeName = texts("/fp:flight-plan/fp:route/fp:route-name");
   xmlXPathFreeContext(xpath);
   xmlFreeDoc(doc);
+  return plan;
+}
 
+TEST_F(MapFormats, FlightPlanRoutePointsNameTableWaypoints) {
+  Write("fpl");
+  const FlightPlan plan = ReadFlightPlan(dir_.Read("out.fpl"));
+  ASSERT_TRUE(plan.wellFormed);
+  const std::vector<std::string>&ids = plan.ids, &lats = plan.lats, &lons = plan.lons,
+        &types = plan.types, &comments = plan.comments, &route = plan.route,
+        &routeName = plan.routeName;
   ASSERT_EQ(ids.size(), lats.size());
   ASSERT_EQ(ids.size(), lons.size());
   ASSERT_EQ(ids.size(), comments.size());
@@ -468,6 +478,247 @@ TEST_F(MapFormats, EveryDocumentIsWholeWithoutTargets) {
   const RunOutput f = Run("\"$KALDERUN\" locate --format foreflight < /dev/null");
   EXPECT_EQ(f.code, 0);
   EXPECT_EQ(f.out, "");
+}
+
+// kalderun cells and kalderun pattern in the same formats, read back by the
+// same programs and compared with the commands' own JSON answers.
+class SearchMapFormats : public ::testing::Test {
+ protected:
+  void SetUp() override { test::WriteDatabase(dir_ / "navdata.sqlite", test::JolietData()); }
+
+  RunOutput Run(const std::string& command) {
+    return test::RunInFolder(dir_.Path().string(), command);
+  }
+
+  // `kalderun ARGS --format FORMAT` into out.FORMAT; the file's path.
+  std::string Write(const std::string& args, const std::string& format) {
+    const RunOutput r = Run("\"$KALDERUN\" " + args + " --format " + format + " > out." + format);
+    EXPECT_EQ(r.code, 0) << args << " --format " << format << ": " << r.err;
+    return dir_ / ("out." + format);
+  }
+
+  std::vector<json> JsonAnswer(const std::string& args) {
+    const RunOutput r = Run("\"$KALDERUN\" " + args + " --format json");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return test::JsonLines(r.out);
+  }
+
+  std::vector<OgrFeature> Ogr(const std::string& file) {
+    const RunOutput r = Run("ogrinfo -ro -al -q '" + file + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return ParseOgrinfo(r.out);
+  }
+
+  // The rows of gpsbabel's CSV of a file: "-r" for the routes.
+  std::vector<std::vector<std::string>> Babel(const std::string& format, const std::string& file,
+                                              const char* what = "") {
+    const RunOutput r = Run(std::string("gpsbabel ") + what + " -i " + format + " -f '" + file +
+                            "' -o unicsv -F -");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return CsvRows(r.out, true);
+  }
+
+  kalderun::test::TempDir dir_;
+};
+
+// A small circle, as whole cells and as quarters (the words go to bash -c
+// inside single quotes).
+const char* const kCircles[] = {"cells --radius 5 \"41.6 -87.9\"",
+                                "cells --radius 5 \"41.6 -87.9\" --quarters"};
+
+// The cell's label as the map formats give it: with its quarter.
+std::string FullLabel(const json& cell) {
+  return cell["label"].get<std::string>() +
+         (cell["quarter"].is_null() ? std::string() : cell["quarter"].get<std::string>());
+}
+
+// The great-circle distance in NM on the classic sphere (60 NM a degree).
+double SphereNm(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kRad = M_PI / 180;
+  const double a = std::pow(std::sin((lat2 - lat1) * kRad / 2), 2) +
+                   std::cos(lat1 * kRad) * std::cos(lat2 * kRad) *
+                       std::pow(std::sin((lon2 - lon1) * kRad / 2), 2);
+  return 2 * std::asin(std::sqrt(a)) / kRad * 60;
+}
+
+TEST_F(SearchMapFormats, CellsAsMapLayersReadByOgrinfo) {
+  REQUIRE_PROGRAM("ogrinfo");
+  for (const std::string args : kCircles) {
+    std::vector<json> cells = JsonAnswer(args);
+    ASSERT_GE(cells.size(), 3u) << args;
+    const json summary = cells.back()["summary"];
+    cells.pop_back();
+    for (const char* format : {"geojson", "kml"}) {
+      const std::string what = args + " " + format;
+      std::size_t seen = 0, areas = 0;
+      for (const OgrFeature& f : Ogr(Write(args, format))) {
+        const std::vector<std::pair<double, double>> at = WktPositions(f.geometry);
+        if (f.fields.at("kind") == "area") {
+          ++areas;
+          EXPECT_EQ(std::stoul(f.fields.at("cells")), cells.size()) << what;
+          EXPECT_EQ(std::stod(f.fields.at("area")), summary["area"].get<double>()) << what;
+          ASSERT_GT(at.size(), 100u) << what;
+          EXPECT_EQ(at.front(), at.back()) << what << ": the circle's ring is not closed";
+          EXPECT_GT(SignedArea(at), 0) << what;
+          for (const auto& [lon, lat] : at) EXPECT_NEAR(SphereNm(41.6, -87.9, lat, lon), 5, 1e-6);
+          continue;
+        }
+        ASSERT_EQ(f.fields.at("kind"), "cell") << what;
+        const json& c = cells.at(std::stoul(f.fields.at("number")) - 1);
+        ++seen;
+        ExpectSamePositions(at, CellRing(c["cell"]), what + " " + FullLabel(c));
+        EXPECT_GT(SignedArea(at), 0) << what;
+        EXPECT_EQ(f.fields.at(format == std::string("kml") ? "Name" : "label"), FullLabel(c));
+        EXPECT_EQ(f.fields.at("chart_ident"), c["chart_ident"]);
+        EXPECT_EQ(std::stoi(f.fields.at("grid")), c["grid"].get<int>());
+        EXPECT_EQ(std::stod(f.fields.at("coverage")), c["coverage"].get<double>()) << what;
+        EXPECT_EQ(std::stod(f.fields.at("distance")), c["distance"].get<double>()) << what;
+      }
+      EXPECT_EQ(seen, cells.size()) << what;
+      EXPECT_EQ(areas, 1u) << what;
+    }
+  }
+}
+
+TEST_F(SearchMapFormats, CellsAsWaypointsRoutedAroundEachCell) {
+  REQUIRE_PROGRAM("xmllint");
+  REQUIRE_PROGRAM("gpsbabel");
+  for (const std::string args : kCircles) {
+    std::vector<json> cells = JsonAnswer(args);
+    cells.pop_back();
+    const std::string gpx = Write(args, "gpx");
+    const RunOutput valid =
+        Run("xmllint --noout --nonet --schema '" KALDERUN_FIXTURES "/gpx-1.1.xsd' '" + gpx + "'");
+    EXPECT_EQ(valid.code, 0) << valid.err;
+    std::vector<std::string> order;
+    Waypoints gpxPoints;
+    for (const auto& row : Babel("gpx", gpx)) {
+      order.push_back(row.at(3));
+      gpxPoints[row.at(3)] = {std::stod(row.at(1)), std::stod(row.at(2))};
+    }
+    EXPECT_EQ(order.size(), gpxPoints.size()) << args << ": a name stands for two waypoints";
+    for (const std::string& name : order) EXPECT_TRUE(ValidWaypointName(name)) << name;
+
+    // Each cell's route from its north-west corner around and back, in the
+    // answer's order; its points are the waypoints of those names.
+    const auto routes = Babel("gpx", gpx, "-r");
+    ASSERT_EQ(routes.size(), 5 * cells.size()) << args;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const json& box = cells[i]["cell"];
+      const double n = box["north"], s = box["south"], w = box["west"], e = box["east"];
+      const std::pair<double, double> corners[] = {{n, w}, {n, e}, {s, e}, {s, w}, {n, w}};
+      for (std::size_t k = 0; k < 5; ++k) {
+        const auto& row = routes[5 * i + k];
+        const std::string what = args + " " + FullLabel(cells[i]) + " point " + std::to_string(k);
+        EXPECT_NEAR(std::stod(row.at(1)), corners[k].first, 5.1e-7) << what;
+        EXPECT_NEAR(std::stod(row.at(2)), corners[k].second, 5.1e-7) << what;
+        ASSERT_TRUE(gpxPoints.contains(row.at(3))) << what;
+        EXPECT_NEAR(gpxPoints[row.at(3)].first, corners[k].first, 5.1e-7) << what;
+      }
+    }
+
+    // The flight plan: the same names, exact corners, the route through them.
+    Write(args, "fpl");
+    const FlightPlan plan = ReadFlightPlan(dir_.Read("out.fpl"));
+    ASSERT_TRUE(plan.wellFormed) << args;
+    EXPECT_EQ(plan.ids, order) << args;
+    Waypoints table;
+    for (std::size_t i = 0; i < plan.ids.size(); ++i) {
+      table[plan.ids[i]] = {std::stod(plan.lats[i]), std::stod(plan.lons[i])};
+    }
+    ASSERT_EQ(plan.route.size(), 5 * cells.size());
+    for (std::size_t i = 0; i < plan.route.size(); ++i) {
+      ASSERT_TRUE(table.contains(plan.route[i])) << plan.route[i];
+      EXPECT_EQ(plan.route[i], routes[i].at(3));
+      EXPECT_NEAR(table[plan.route[i]].first, std::stod(routes[i].at(1)), 5.1e-7);
+    }
+    const json& first = cells[0]["cell"];
+    EXPECT_EQ(table[plan.route[0]],
+              std::make_pair(first["north"].get<double>(), first["west"].get<double>()));
+    EXPECT_EQ(table[plan.route[2]],
+              std::make_pair(first["south"].get<double>(), first["east"].get<double>()));
+
+    // ForeFlight's list: the same names and positions as the flight plan's.
+    Write(args, "foreflight");
+    const auto rows = CsvRows(dir_.Read("out.foreflight"), false);
+    ASSERT_EQ(rows.size(), order.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].at(0), order[i]);
+      EXPECT_EQ(std::make_pair(std::stod(rows[i].at(2)), std::stod(rows[i].at(3))),
+                table[order[i]]);
+    }
+  }
+}
+
+TEST_F(SearchMapFormats, PatternsWaypointByWaypointInEveryFormat) {
+  REQUIRE_PROGRAM("ogrinfo");
+  REQUIRE_PROGRAM("gpsbabel");
+  const std::pair<const char*, const char*> patterns[] = {
+      {"pattern parallel \"ORD 309\" --spacing 2 --start se", "PARALLEL ORD 309"},
+      {"pattern square \"41.5 -87.3\" --spacing 1.5 --legs 9 --first 045", "SQUARE 415 873"},
+      {"pattern sector JOT270015 --radius 2", "SECTOR JOT270015"},
+  };
+  for (const auto& [args, routeName] : patterns) {
+    const json waypoints = JsonAnswer(args).at(0)["waypoints"];
+    ASSERT_GE(waypoints.size(), 10u) << args;
+    std::vector<std::pair<double, double>> track;  // lon, lat
+    for (const json& w : waypoints) track.emplace_back(w["lon"], w["lat"]);
+    const auto expectPoint = [&](std::size_t i, const std::string& name,
+                                 const std::vector<std::pair<double, double>>& at,
+                                 const std::string& what) {
+      ASSERT_LT(i, waypoints.size()) << what;
+      EXPECT_EQ(name, waypoints[i]["name"]) << what;
+      ExpectSamePositions(at, {track[i]}, what + " " + name, 1e-12);
+    };
+
+    for (const char* format : {"geojson", "kml"}) {
+      const std::string what = std::string(args) + " " + format;
+      std::size_t points = 0, tracks = 0;
+      for (const OgrFeature& f : Ogr(Write(args, format))) {
+        const std::vector<std::pair<double, double>> at = WktPositions(f.geometry);
+        if (f.fields.at("kind") == "track") {
+          ++tracks;
+          ExpectSamePositions(at, track, what + " track", 1e-12);
+          continue;
+        }
+        ASSERT_EQ(f.fields.at("kind"), "waypoint") << what;
+        const std::string& name = f.fields.at(format == std::string("kml") ? "Name" : "name");
+        expectPoint(std::stoul(f.fields.at("seq")) - 1, name, at, what);
+        EXPECT_EQ(std::stoul(f.fields.at("seq")), ++points) << what << ": not in flight order";
+      }
+      EXPECT_EQ(points, waypoints.size()) << what;
+      EXPECT_EQ(tracks, 1u) << what;
+    }
+    // gpsbabel reads the KML's points, in flight order.
+    const auto rows = Babel("kml", dir_ / "out.kml");
+    ASSERT_EQ(rows.size(), waypoints.size()) << args;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].at(3), waypoints[i]["name"]);
+      EXPECT_NEAR(std::stod(rows[i].at(1)), waypoints[i]["lat"].get<double>(), 5.1e-7);
+      EXPECT_NEAR(std::stod(rows[i].at(2)), waypoints[i]["lon"].get<double>(), 5.1e-7);
+    }
+
+    // The flight plan's table holds the points, its route flies them in order.
+    Write(args, "fpl");
+    const FlightPlan plan = ReadFlightPlan(dir_.Read("out.fpl"));
+    ASSERT_TRUE(plan.wellFormed) << args;
+    ASSERT_EQ(plan.ids.size(), waypoints.size()) << args;
+    for (std::size_t i = 0; i < plan.ids.size(); ++i) {
+      expectPoint(i, plan.ids[i], {{std::stod(plan.lons[i]), std::stod(plan.lats[i])}},
+                  std::string(args) + " fpl");
+      EXPECT_EQ(plan.route.at(i), plan.ids[i]);
+    }
+    EXPECT_EQ(plan.route.size(), waypoints.size());
+    EXPECT_EQ(plan.routeName, std::vector<std::string>{routeName});
+
+    Write(args, "foreflight");
+    const auto list = CsvRows(dir_.Read("out.foreflight"), false);
+    ASSERT_EQ(list.size(), waypoints.size()) << args;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      expectPoint(i, list[i].at(0), {{std::stod(list[i].at(3)), std::stod(list[i].at(2))}},
+                  std::string(args) + " foreflight");
+    }
+  }
 }
 
 }  // namespace

@@ -71,7 +71,6 @@ TEST_F(SearchCommandsTest, BadCellsCommandLinesExitTwoWithTheReason) {
       {{"--area", "a.kml", "--radius", "2", "41 -88"}, "one area at a time"},
       {{"--route", "41 -88; 42 -87", "--width", "3", "41 -88"}, "take none"},
       {{"--radius", "20", "--format", "xml", "41 -88"}, "bad value for --format"},
-      {{"--radius", "20", "--format", "gpx", "41 -88"}, "gives text, json or csv"},
       {{"--radius", "6000", "41 -88"}, "quarter of the earth"},
       {{"--radius", "20", "--quarters=yes", "41 -88"}, "takes no value"},
       {{"--area", "/nonexistent/area.geojson"}, "cannot open"},
@@ -301,45 +300,50 @@ TEST_F(SearchCommandsTest, PatternAsAGpxRouteReadBackByGpsbabel) {
   if (std::system("command -v gpsbabel >/dev/null && command -v xmllint >/dev/null") != 0) {
     GTEST_SKIP() << "gpsbabel or xmllint is not installed (scripts/setup.sh installs them)";
   }
-  const RunOutput j =
-      Pattern({"square", "41.5 -87.3", "--spacing", "1.5", "--legs", "9", "--format", "json"});
-  const RunOutput g =
-      Pattern({"square", "41.5 -87.3", "--spacing", "1.5", "--legs", "9", "--format", "gpx"});
-  ASSERT_EQ(g.code, kExitOk) << g.err;
-  dir_.Write("square.gpx", g.out);
-  const std::string file = dir_ / "square.gpx";
-  std::string ignored;
-  EXPECT_TRUE(Shell(
-      "xmllint --noout --nonet --schema '" KALDERUN_FIXTURES "/gpx-1.1.xsd' '" + file + "' 2>&1",
-      ignored))
-      << ignored;
-  // The route's points, in order (-r: routes only).
-  std::string csv;
-  ASSERT_TRUE(Shell("gpsbabel -r -i gpx -f '" + file + "' -o unicsv -F -", csv)) << csv;
-  const json waypoints = json::parse(j.out)["waypoints"];
-  std::istringstream rows(csv);
-  std::string row;
-  std::getline(rows, row);
-  EXPECT_EQ(row.rfind("No,Latitude,Longitude,Name,Description", 0), 0u) << row;
-  std::size_t i = 0;
-  for (; std::getline(rows, row); ++i) {
-    ASSERT_LT(i, waypoints.size());
-    std::istringstream fields(row);
-    std::string no, lat, lon, name;
-    std::getline(fields, no, ',');
-    std::getline(fields, lat, ',');
-    std::getline(fields, lon, ',');
-    std::getline(fields, name, ',');
-    EXPECT_EQ(name, "\"" + waypoints[i]["name"].get<std::string>() + "\"");
-    // gpsbabel writes six decimals.
-    EXPECT_NEAR(std::stod(lat), waypoints[i]["lat"].get<double>(), 5.1e-7);
-    EXPECT_NEAR(std::stod(lon), waypoints[i]["lon"].get<double>(), 5.1e-7);
+  const std::vector<std::string> patterns[] = {
+      {"square", "41.5 -87.3", "--spacing", "1.5", "--legs", "9"},
+      {"parallel", "ORD 309B", "--spacing", "1", "--legs", "ns"},
+      {"sector", "JOT", "--radius", "2", "--first", "090"},
+  };
+  for (const std::vector<std::string>& args : patterns) {
+    std::vector<std::string> asJson = args, asGpx = args;
+    asJson.insert(asJson.end(), {"--format", "json"});
+    asGpx.insert(asGpx.end(), {"--format", "gpx"});
+    const RunOutput j = Pattern(asJson);
+    const RunOutput g = Pattern(asGpx);
+    ASSERT_EQ(g.code, kExitOk) << g.err;
+    dir_.Write("pattern.gpx", g.out);
+    const std::string file = dir_ / "pattern.gpx";
+    std::string ignored;
+    EXPECT_TRUE(Shell(
+        "xmllint --noout --nonet --schema '" KALDERUN_FIXTURES "/gpx-1.1.xsd' '" + file + "' 2>&1",
+        ignored))
+        << ignored;
+    // The route's points, in order (-r: routes only).
+    std::string csv;
+    ASSERT_TRUE(Shell("gpsbabel -r -i gpx -f '" + file + "' -o unicsv -F -", csv)) << csv;
+    const json waypoints = json::parse(j.out)["waypoints"];
+    std::istringstream rows(csv);
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row.rfind("No,Latitude,Longitude,Name,Description", 0), 0u) << row;
+    std::size_t i = 0;
+    for (; std::getline(rows, row); ++i) {
+      ASSERT_LT(i, waypoints.size()) << args[0];
+      std::istringstream fields(row);
+      std::string no, lat, lon, name;
+      std::getline(fields, no, ',');
+      std::getline(fields, lat, ',');
+      std::getline(fields, lon, ',');
+      std::getline(fields, name, ',');
+      EXPECT_EQ(name, "\"" + waypoints[i]["name"].get<std::string>() + "\"");
+      // gpsbabel writes six decimals.
+      EXPECT_NEAR(std::stod(lat), waypoints[i]["lat"].get<double>(), 5.1e-7);
+      EXPECT_NEAR(std::stod(lon), waypoints[i]["lon"].get<double>(), 5.1e-7);
+    }
+    EXPECT_EQ(i, waypoints.size()) << args[0];
+    EXPECT_GE(i, 10u) << args[0];
   }
-  EXPECT_EQ(i, 10u);
-  // The other map formats do not take a route yet, and say so.
-  const RunOutput kml = Pattern({"sector", "41 -88", "--radius", "2", "--format", "kml"});
-  EXPECT_EQ(kml.code, kExitUsage);
-  EXPECT_NE(kml.err.find("text, json, csv or gpx"), std::string::npos) << kml.err;
 }
 
 TEST_F(SearchCommandsTest, ControlBytesOfTheInputNeverReachTheOutputRaw) {

@@ -24,7 +24,6 @@ std::vector<double> CoordinatesOf(const std::vector<Station>& stations,
   return values;
 }
 
-
 // A leg as the core's rules take it. A distance that is not a number (a
 // position off the earth in a DAT file) is no distance within the radius.
 DistanceBearing Measured(const Leg& leg) {
@@ -148,8 +147,13 @@ Answer Locator::Locate(double lat, double lon) const {
   answer.cell = FindCell(lat, lon);
   answer.gars = Gars(lat, lon);
   answer.mgrs = Mgrs(lat, lon);
-  answer.stations = NearestStations(lat, lon);
-  answer.airports = AirportsAround(lat, lon, answer.airportsWithin);
+  for (const Reach& r : NearestStations(lat, lon)) {
+    answer.stations.push_back({r.index, data_.stations[r.index], r.leg});
+  }
+  for (const Reach& r : AirportsAround(lat, lon, answer.airportsWithin)) {
+    data_.ReadAirport(r.index);
+    answer.airports.push_back({r.index, data_.AirportAt(r.index), r.leg});
+  }
   answer.warnings = PositionWarnings(lat, lon, answer.cell.has_value());
   return answer;
 }
@@ -214,10 +218,7 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& 
   NearestFirst(hits, settings_.airports);
   std::vector<Reach> chosen;
   chosen.reserve(hits.size());
-  for (const AirportHit& hit : hits) {
-    data_.ReadAirport(hit.Entry);
-    chosen.push_back({hit.Entry, {hit.Distance, hit.Bearing}});
-  }
+  for (const AirportHit& hit : hits) chosen.push_back({hit.Entry, {hit.Distance, hit.Bearing}});
   return chosen;
 }
 

@@ -1,0 +1,167 @@
+#include "locate/fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace kalderun::locate {
+
+namespace {
+
+using Kind = FieldValue::Kind;
+
+FieldValue Null() {
+  return {};
+}
+FieldValue Text(std::string text) {
+  return {Kind::kText, std::move(text), 0, 0};
+}
+FieldValue MaybeText(const std::optional<std::string>& text) {
+  return text ? Text(*text) : Null();
+}
+FieldValue Integer(long long value) {
+  return {Kind::kInteger, std::to_string(value), 0, value};
+}
+FieldValue Real(double value) {
+  return {Kind::kNumber, Shortest(value), value, 0};
+}
+// Degrees to 1e-6, the number being the one its text gives.
+FieldValue Degrees(double degrees) {
+  return {Kind::kNumber, Fixed(degrees, 6), std::round(degrees * 1e6) / 1e6, 0};
+}
+
+const Answer& A(const Outcome& o) {
+  return *o.answer;
+}
+// The cell's field, null off the charts.
+template <typename F>
+FieldValue OfCell(const Outcome& o, F field) {
+  return A(o).cell ? field(*A(o).cell) : Null();
+}
+
+}  // namespace
+
+FieldValue DistanceValue(double distance) {
+  std::string text = Tenths(distance);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return {Kind::kNumber, std::move(text), value, 0};
+}
+
+output::Value MapValue(const FieldValue& value) {
+  switch (value.kind) {
+    case Kind::kText:
+      return value.text;
+    case Kind::kInteger:
+      return value.integer;
+    case Kind::kNumber:
+      return value.number;
+    case Kind::kNull:
+      break;
+  }
+  return {};
+}
+
+// clang-format off
+const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
+    {"input", "input", nullptr, true, true,
+     [](const Outcome& o, const LocateSettings&) { return Text(o.input); }},
+    {"line", "line", nullptr, true, true,
+     [](const Outcome& o, const LocateSettings&) { return o.line ? Integer(*o.line) : Null(); }},
+    {"lat", "lat", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) { return Degrees(A(o).lat); }},
+    {"lon", "lon", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) { return Degrees(A(o).lon); }},
+    {"lat_dms", "lat_dms", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) { return Text(LatitudeDms(A(o).lat)); }},
+    {"lon_dms", "lon_dms", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) { return Text(LongitudeDms(A(o).lon)); }},
+    {"lat_dm", "lat_dm", nullptr, false, false,
+     [](const Outcome& o, const LocateSettings&) { return Text(LatitudeDm(A(o).lat)); }},
+    {"lon_dm", "lon_dm", nullptr, false, false,
+     [](const Outcome& o, const LocateSettings&) { return Text(LongitudeDm(A(o).lon)); }},
+    {"chart", "chart", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Text(c.chart->Name); });
+     }},
+    {"chart_ident", "chart_ident", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Text(c.chart->Ident); });
+     }},
+    {"grid", "grid", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Integer(c.location.gridNumber); });
+     }},
+    {"label", "label", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Text(c.location.GridLabel); });
+     }},
+    {"quarter", "quarter", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Text(std::string(1, c.quarter)); });
+     }},
+    {"cell_north", "north", "cell", true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Real(c.north); });
+     }},
+    {"cell_south", "south", "cell", true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Real(c.south); });
+     }},
+    {"cell_west", "west", "cell", true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Real(c.west); });
+     }},
+    {"cell_east", "east", "cell", true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Real(c.east); });
+     }},
+    {"gars", "gars", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) { return MaybeText(A(o).gars); }},
+    {"mgrs", "mgrs", nullptr, true, false,
+     [](const Outcome& o, const LocateSettings&) { return MaybeText(A(o).mgrs); }},
+    {"units", "units", nullptr, true, false,
+     [](const Outcome&, const LocateSettings& s) { return Text(s.model.units.label); }},
+    {"radius", "radius", nullptr, true, false,
+     [](const Outcome&, const LocateSettings& s) { return Real(s.radius); }},
+    {"model", "model", nullptr, true, false,
+     [](const Outcome&, const LocateSettings& s) { return Text(ModelName(s.model)); }},
+}};
+
+const std::array<RecordField<Station>, 7> kStationFields = {{
+    {"ident", [](const NamedStation& n) { return Text(n.record.ident); }},
+    {"name", [](const NamedStation& n) { return Text(n.record.name); }},
+    {"type", [](const NamedStation& n) { return MaybeText(n.record.type); }},
+    {"freq", [](const NamedStation& n) { return n.record.freq ? Real(*n.record.freq) : Null(); }},
+    {"distance", [](const NamedStation& n) { return DistanceValue(n.leg.distance); }},
+    {"bearing_true", [](const NamedStation& n) { return Integer(WholeBearing(n.leg.bearing)); }},
+    {"radial_magnetic", [](const NamedStation& n) {
+       const std::optional<int> radial = RadialOf(n.record, n.leg);
+       return radial ? Integer(*radial) : Null();
+     }},
+}};
+
+const std::array<RecordField<Airport>, 7> kAirportFields = {{
+    {"ident", [](const NamedAirport& n) { return Text(n.record.ident); }},
+    {"name", [](const NamedAirport& n) { return Text(n.record.name); }},
+    {"municipality", [](const NamedAirport& n) { return MaybeText(n.record.municipality); }},
+    {"state", [](const NamedAirport& n) { return MaybeText(n.record.state); }},
+    {"type", [](const NamedAirport& n) { return MaybeText(n.record.type); }},
+    {"distance", [](const NamedAirport& n) { return DistanceValue(n.leg.distance); }},
+    {"bearing_true", [](const NamedAirport& n) { return Integer(WholeBearing(n.leg.bearing)); }},
+}};
+// clang-format on
+
+std::array<FieldValue, kAnswerFieldCount> AnswerValues(const Outcome& outcome,
+                                                       const LocateSettings& settings) {
+  std::array<FieldValue, kAnswerFieldCount> values;
+  for (std::size_t k = 0; k < kAnswerFieldCount; ++k) {
+    if (outcome.answer || kAnswerFields[k].ofFailure) {
+      values[k] = kAnswerFields[k].take(outcome, settings);
+    }
+  }
+  return values;
+}
+
+}  // namespace kalderun::locate

@@ -14,21 +14,45 @@ using Kind = FieldValue::Kind;
 FieldValue Null() {
   return {};
 }
-FieldValue Text(std::string text) {
-  return {Kind::kText, std::move(text), 0, 0};
+FieldValue Text(std::string_view text) {
+  FieldValue v;
+  v.kind = Kind::kText;
+  v.view = text;
+  return v;
+}
+FieldValue OwnText(std::string text) {
+  FieldValue v;
+  v.kind = Kind::kText;
+  v.own = std::move(text);
+  v.owned = true;
+  return v;
 }
 FieldValue MaybeText(const std::optional<std::string>& text) {
   return text ? Text(*text) : Null();
 }
 FieldValue Integer(long long value) {
-  return {Kind::kInteger, std::to_string(value), 0, value};
+  FieldValue v;
+  v.kind = Kind::kInteger;
+  v.own = std::to_string(value);
+  v.owned = true;
+  v.integer = value;
+  return v;
+}
+FieldValue Number(std::string text, double value, bool fromText) {
+  FieldValue v;
+  v.kind = Kind::kNumber;
+  v.own = std::move(text);
+  v.owned = true;
+  v.number = value;
+  v.fromText = fromText;
+  return v;
 }
 FieldValue Real(double value) {
-  return {Kind::kNumber, Shortest(value), value, 0};
+  return Number(Shortest(value), value, false);
 }
 // Degrees to 1e-6, the number being the one its text gives.
 FieldValue Degrees(double degrees) {
-  return {Kind::kNumber, Fixed(degrees, 6), std::round(degrees * 1e6) / 1e6, 0};
+  return Number(Fixed(degrees, 6), std::round(degrees * 1e6) / 1e6, false);
 }
 
 const Answer& A(const Outcome& o) {
@@ -43,19 +67,21 @@ FieldValue OfCell(const Outcome& o, F field) {
 }  // namespace
 
 FieldValue DistanceValue(double distance) {
-  std::string text = Tenths(distance);
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return {Kind::kNumber, std::move(text), value, 0};
+  return Number(Tenths(distance), 0, true);
 }
 
 output::Value MapValue(const FieldValue& value) {
   switch (value.kind) {
     case Kind::kText:
-      return value.text;
+      return std::string(value.Text());
     case Kind::kInteger:
       return value.integer;
     case Kind::kNumber:
+      if (value.fromText) {
+        double number = 0;
+        std::from_chars(value.own.data(), value.own.data() + value.own.size(), number);
+        return number;
+      }
       return value.number;
     case Kind::kNull:
       break;
@@ -74,13 +100,13 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
     {"lon", "lon", nullptr, true, false,
      [](const Outcome& o, const LocateSettings&) { return Degrees(A(o).lon); }},
     {"lat_dms", "lat_dms", nullptr, true, false,
-     [](const Outcome& o, const LocateSettings&) { return Text(LatitudeDms(A(o).lat)); }},
+     [](const Outcome& o, const LocateSettings&) { return OwnText(LatitudeDms(A(o).lat)); }},
     {"lon_dms", "lon_dms", nullptr, true, false,
-     [](const Outcome& o, const LocateSettings&) { return Text(LongitudeDms(A(o).lon)); }},
+     [](const Outcome& o, const LocateSettings&) { return OwnText(LongitudeDms(A(o).lon)); }},
     {"lat_dm", "lat_dm", nullptr, false, false,
-     [](const Outcome& o, const LocateSettings&) { return Text(LatitudeDm(A(o).lat)); }},
+     [](const Outcome& o, const LocateSettings&) { return OwnText(LatitudeDm(A(o).lat)); }},
     {"lon_dm", "lon_dm", nullptr, false, false,
-     [](const Outcome& o, const LocateSettings&) { return Text(LongitudeDm(A(o).lon)); }},
+     [](const Outcome& o, const LocateSettings&) { return OwnText(LongitudeDm(A(o).lon)); }},
     {"chart", "chart", nullptr, true, false,
      [](const Outcome& o, const LocateSettings&) {
        return OfCell(o, [](const GridCell& c) { return Text(c.chart->Name); });
@@ -99,7 +125,7 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
      }},
     {"quarter", "quarter", nullptr, true, false,
      [](const Outcome& o, const LocateSettings&) {
-       return OfCell(o, [](const GridCell& c) { return Text(std::string(1, c.quarter)); });
+       return OfCell(o, [](const GridCell& c) { return OwnText(std::string(1, c.quarter)); });
      }},
     {"cell_north", "north", "cell", true, false,
      [](const Outcome& o, const LocateSettings&) {

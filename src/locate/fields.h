@@ -7,13 +7,16 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "locate/output.h"
 #include "output/map_values.h"
 
 namespace kalderun::locate {
 
-// A field's value as the formats write it.
+// A field's value as the formats write it. Its text is its own, or a view
+// of the outcome, the answer or the record it was taken from (which must
+// outlive it).
 struct FieldValue {
   enum class Kind {
     kNull,     // JSON null, an empty CSV field
@@ -22,9 +25,17 @@ struct FieldValue {
     kNumber,   // a real number
   };
   Kind kind = Kind::kNull;
-  std::string text;   // the text, or the number's text as JSON and CSV write it
-  double number = 0;  // a real number as its text gives it (degrees to 1e-6)
+  std::string own;
+  std::string_view view;
+  bool owned = false;
+  // A real number as its text gives it (degrees to 1e-6); read from the
+  // text when `fromText`.
+  double number = 0;
+  bool fromText = false;
   long long integer = 0;
+
+  // The text, or the number's text as JSON and CSV write it.
+  std::string_view Text() const { return owned ? std::string_view(own) : view; }
 };
 
 // A distance to a tenth of its unit ("15.3"), the number being the one its

@@ -147,10 +147,13 @@ Answer Locator::Locate(double lat, double lon) const {
   answer.cell = FindCell(lat, lon);
   answer.gars = Gars(lat, lon);
   answer.mgrs = Mgrs(lat, lon);
-  for (const Reach& r : NearestStations(lat, lon)) {
+  const std::vector<Reach> stations = NearestStations(lat, lon);
+  answer.stations.reserve(stations.size());
+  for (const Reach& r : stations)
     answer.stations.push_back({r.index, data_.stations[r.index], r.leg});
-  }
-  for (const Reach& r : AirportsAround(lat, lon, answer.airportsWithin)) {
+  const std::vector<Reach> airports = AirportsAround(lat, lon, answer.airportsWithin);
+  answer.airports.reserve(airports.size());
+  for (const Reach& r : airports) {
     data_.ReadAirport(r.index);
     answer.airports.push_back({r.index, data_.AirportAt(r.index), r.leg});
   }

@@ -45,14 +45,15 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
     m.freq = s.freq;
     m.lat = s.lat;
     m.lon = s.lon;
-    m.distance = DistanceValue(r.leg.distance).number;
+    m.distance = std::get<double>(MapValue(DistanceValue(r.leg.distance)));
     m.bearingTrue = WholeBearing(r.leg.bearing);
     m.radialMagnetic = RadialOf(s, r.leg);
     t.stations.push_back(std::move(m));
   }
   for (const NamedAirport& r : a.airports) {
     const Airport& ap = r.record;
-    t.airports.push_back({ap.ident, ap.name, ap.lat, ap.lon, DistanceValue(r.leg.distance).number,
+    t.airports.push_back({ap.ident, ap.name, ap.lat, ap.lon,
+                          std::get<double>(MapValue(DistanceValue(r.leg.distance))),
                           WholeBearing(r.leg.bearing)});
   }
   return t;

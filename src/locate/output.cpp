@@ -55,11 +55,11 @@ void JsonValue(JsonObject& o, const FieldValue& value) {
       o.Null();
       break;
     case FieldValue::Kind::kText:
-      o.String(value.text);
+      o.String(value.Text());
       break;
     case FieldValue::Kind::kInteger:
     case FieldValue::Kind::kNumber:
-      o.Raw(value.text);
+      o.Raw(value.Text());
       break;
   }
 }
@@ -149,13 +149,13 @@ void CsvRecord(CsvRow& row, const Named<Record>* named,
     row.Empty(N);
     return;
   }
-  for (const RecordField<Record>& field : fields) row << field.take(*named).text;
+  for (const RecordField<Record>& field : fields) row << field.take(*named).Text();
 }
 
 void AppendCsv(const Outcome& outcome, const LocateSettings& settings, std::string& out) {
   const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
   CsvRow row(out);
-  for (const FieldValue& value : values) row << value.text;
+  for (const FieldValue& value : values) row << value.Text();
   if (!outcome.answer) {
     row.Empty(settings.stations * kStationFields.size() + 2 + kAirportFields.size() + 1);
     row << outcome.error;
@@ -198,26 +198,27 @@ void AppendText(const Outcome& outcome, const LocateSettings& settings, std::str
     return;
   }
   const Answer& a = *outcome.answer;
-  const std::array<FieldValue, kAnswerFieldCount> v = AnswerValues(outcome, settings);
-  const std::string& unit = v[kFieldUnits].text;
-  out += "  position  " + v[kFieldLat].text + " " + v[kFieldLon].text + "   " +
-         v[kFieldLatDms].text + " " + v[kFieldLonDms].text + "\n";
-  out += "  GPS       " + v[kFieldLatDm].text + " " + v[kFieldLonDm].text + "\n";
+  const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
+  const auto v = [&](AnswerFieldId id) { return std::string(values[id].Text()); };
+  const std::string unit = v(kFieldUnits);
+  out += "  position  " + v(kFieldLat) + " " + v(kFieldLon) + "   " + v(kFieldLatDms) + " " +
+         v(kFieldLonDms) + "\n";
+  out += "  GPS       " + v(kFieldLatDm) + " " + v(kFieldLonDm) + "\n";
   for (const std::string& w : a.warnings) out += "  warning   " + w + "\n";
   if (a.cell) {
     const GridCell& c = *a.cell;
-    out += "  grid      " + v[kFieldLabel].text + " quarter " + v[kFieldQuarter].text + "   " +
-           v[kFieldChart].text + " sectional\n";
+    out += "  grid      " + v(kFieldLabel) + " quarter " + v(kFieldQuarter) + "   " +
+           v(kFieldChart) + " sectional\n";
     out += "  cell      NW " + Corner(c.north, c.west) + "   SE " + Corner(c.south, c.east) + "\n";
   } else {
     out += "  grid      none: on no sectional chart\n";
   }
-  const auto orDash = [](const FieldValue& value) {
-    return value.kind == FieldValue::Kind::kNull ? std::string("-") : value.text;
+  const auto orDash = [&](AnswerFieldId id) {
+    return values[id].kind == FieldValue::Kind::kNull ? std::string("-") : v(id);
   };
-  out += "  GARS      " + orDash(v[kFieldGars]) + "   MGRS " + orDash(v[kFieldMgrs]) + "\n";
-  out += "  stations  " + unit + ", bearing of the target from the station (" +
-         v[kFieldModel].text + ")\n";
+  out += "  GARS      " + orDash(kFieldGars) + "   MGRS " + orDash(kFieldMgrs) + "\n";
+  out +=
+      "  stations  " + unit + ", bearing of the target from the station (" + v(kFieldModel) + ")\n";
   for (const NamedStation& r : a.stations) {
     const Station& s = r.record;
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
@@ -235,7 +236,7 @@ void AppendText(const Outcome& outcome, const LocateSettings& settings, std::str
   out += "  airports  " + std::to_string(a.airports.size()) +
          (a.airports.size() < a.airportsWithin ? " nearest of " + std::to_string(a.airportsWithin)
                                                : std::string()) +
-         " within " + v[kFieldRadius].text + " " + unit + ", bearing from the target\n";
+         " within " + v(kFieldRadius) + " " + unit + ", bearing from the target\n";
   for (const NamedAirport& r : a.airports) {
     const Airport& ap = r.record;
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +

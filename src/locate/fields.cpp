@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace kalderun::locate {
 
@@ -91,39 +92,39 @@ output::Value MapValue(const FieldValue& value) {
 
 // clang-format off
 const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
-    {"input", "input", nullptr, true, true,
+    {"input", "input", {}, true, true,
      [](const Outcome& o, const LocateSettings&) { return Text(o.input); }},
-    {"line", "line", nullptr, true, true,
+    {"line", "line", {}, true, true,
      [](const Outcome& o, const LocateSettings&) { return o.line ? Integer(*o.line) : Null(); }},
-    {"lat", "lat", nullptr, true, false,
+    {"lat", "lat", {}, true, false,
      [](const Outcome& o, const LocateSettings&) { return Degrees(A(o).lat); }},
-    {"lon", "lon", nullptr, true, false,
+    {"lon", "lon", {}, true, false,
      [](const Outcome& o, const LocateSettings&) { return Degrees(A(o).lon); }},
-    {"lat_dms", "lat_dms", nullptr, true, false,
+    {"lat_dms", "lat_dms", {}, true, false,
      [](const Outcome& o, const LocateSettings&) { return OwnText(LatitudeDms(A(o).lat)); }},
-    {"lon_dms", "lon_dms", nullptr, true, false,
+    {"lon_dms", "lon_dms", {}, true, false,
      [](const Outcome& o, const LocateSettings&) { return OwnText(LongitudeDms(A(o).lon)); }},
-    {"lat_dm", "lat_dm", nullptr, false, false,
+    {"lat_dm", "lat_dm", {}, false, false,
      [](const Outcome& o, const LocateSettings&) { return OwnText(LatitudeDm(A(o).lat)); }},
-    {"lon_dm", "lon_dm", nullptr, false, false,
+    {"lon_dm", "lon_dm", {}, false, false,
      [](const Outcome& o, const LocateSettings&) { return OwnText(LongitudeDm(A(o).lon)); }},
-    {"chart", "chart", nullptr, true, false,
+    {"chart", "chart", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
        return OfCell(o, [](const GridCell& c) { return Text(c.chart->Name); });
      }},
-    {"chart_ident", "chart_ident", nullptr, true, false,
+    {"chart_ident", "chart_ident", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
        return OfCell(o, [](const GridCell& c) { return Text(c.chart->Ident); });
      }},
-    {"grid", "grid", nullptr, true, false,
+    {"grid", "grid", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
        return OfCell(o, [](const GridCell& c) { return Integer(c.location.gridNumber); });
      }},
-    {"label", "label", nullptr, true, false,
+    {"label", "label", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
        return OfCell(o, [](const GridCell& c) { return Text(c.location.GridLabel); });
      }},
-    {"quarter", "quarter", nullptr, true, false,
+    {"quarter", "quarter", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
        return OfCell(o, [](const GridCell& c) { return OwnText(std::string(1, c.quarter)); });
      }},
@@ -143,15 +144,15 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
      [](const Outcome& o, const LocateSettings&) {
        return OfCell(o, [](const GridCell& c) { return Real(c.east); });
      }},
-    {"gars", "gars", nullptr, true, false,
+    {"gars", "gars", {}, true, false,
      [](const Outcome& o, const LocateSettings&) { return MaybeText(A(o).gars); }},
-    {"mgrs", "mgrs", nullptr, true, false,
+    {"mgrs", "mgrs", {}, true, false,
      [](const Outcome& o, const LocateSettings&) { return MaybeText(A(o).mgrs); }},
-    {"units", "units", nullptr, true, false,
+    {"units", "units", {}, true, false,
      [](const Outcome&, const LocateSettings& s) { return Text(s.model.units.label); }},
-    {"radius", "radius", nullptr, true, false,
+    {"radius", "radius", {}, true, false,
      [](const Outcome&, const LocateSettings& s) { return Real(s.radius); }},
-    {"model", "model", nullptr, true, false,
+    {"model", "model", {}, true, false,
      [](const Outcome&, const LocateSettings& s) { return Text(ModelName(s.model)); }},
 }};
 
@@ -179,15 +180,22 @@ const std::array<RecordField<Airport>, 7> kAirportFields = {{
 }};
 // clang-format on
 
+namespace {
+
+// Each value made in its place.
+template <std::size_t... I>
+std::array<FieldValue, kAnswerFieldCount> ValuesOf(const Outcome& outcome,
+                                                   const LocateSettings& settings,
+                                                   std::index_sequence<I...>) {
+  return {{(outcome.answer || kAnswerFields[I].ofFailure ? kAnswerFields[I].take(outcome, settings)
+                                                         : FieldValue())...}};
+}
+
+}  // namespace
+
 std::array<FieldValue, kAnswerFieldCount> AnswerValues(const Outcome& outcome,
                                                        const LocateSettings& settings) {
-  std::array<FieldValue, kAnswerFieldCount> values;
-  for (std::size_t k = 0; k < kAnswerFieldCount; ++k) {
-    if (outcome.answer || kAnswerFields[k].ofFailure) {
-      values[k] = kAnswerFields[k].take(outcome, settings);
-    }
-  }
-  return values;
+  return ValuesOf(outcome, settings, std::make_index_sequence<kAnswerFieldCount>());
 }
 
 }  // namespace kalderun::locate

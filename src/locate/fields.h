@@ -47,13 +47,13 @@ output::Value MapValue(const FieldValue& value);
 
 // One scalar field of an answer.
 struct AnswerField {
-  const char* name;  // the CSV column and the map property
+  std::string_view name;  // the CSV column and the map property
   // The JSON key; inside the object `group` when there is one ("cell"),
   // which is null when every field of the group is.
-  const char* key;
-  const char* group;
-  bool onMap;      // a property of the map formats
-  bool ofFailure;  // given for a target that could not be read too
+  std::string_view key;
+  std::string_view group;  // empty for none
+  bool onMap;              // a property of the map formats
+  bool ofFailure;          // given for a target that could not be read too
   FieldValue (*take)(const Outcome& outcome, const LocateSettings& settings);
 };
 
@@ -94,7 +94,7 @@ std::array<FieldValue, kAnswerFieldCount> AnswerValues(const Outcome& outcome,
 // A field of a named station or airport (JSON key, CSV column suffix).
 template <typename Record>
 struct RecordField {
-  const char* name;
+  std::string_view name;
   FieldValue (*take)(const Named<Record>& named);
 };
 extern const std::array<RecordField<Station>, 7> kStationFields;

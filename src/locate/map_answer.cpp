@@ -15,7 +15,8 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
 
   const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
   for (std::size_t k = 0; k < kAnswerFieldCount; ++k) {
-    if (kAnswerFields[k].onMap) t.fields.push_back({kAnswerFields[k].name, MapValue(values[k])});
+    if (kAnswerFields[k].onMap)
+      t.fields.push_back({std::string(kAnswerFields[k].name), MapValue(values[k])});
   }
 
   if (a.cell) {

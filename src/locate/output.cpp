@@ -87,7 +87,7 @@ void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::str
       ++k;
       continue;
     }
-    if (field.group == nullptr) {
+    if (field.group.empty()) {
       JsonValue(o.Key(field.key), values[k]);
       ++k;
       continue;
@@ -393,13 +393,13 @@ std::string CsvHeader(const LocateSettings& settings) {
   for (const AnswerField& field : kAnswerFields) row << field.name;
   for (std::size_t k = 1; k <= settings.stations; ++k) {
     for (const RecordField<Station>& field : kStationFields) {
-      row << "station" + std::to_string(k) + "_" + field.name;
+      row << "station" + std::to_string(k) + "_" + std::string(field.name);
     }
   }
   row << "airport_count"
       << "airports_within";
   for (const RecordField<Airport>& field : kAirportFields) {
-    row << std::string("airport1_") + field.name;
+    row << "airport1_" + std::string(field.name);
   }
   row << "warnings"
       << "error";

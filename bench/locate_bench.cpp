@@ -67,7 +67,7 @@ void BM_LocateOneTargetToJson(benchmark::State& state) {
     const std::optional<Position> p = ReadTarget(o.input, locator, why);
     o.answer = locator.Locate(p->lat, p->lon);
     out.clear();
-    AppendOutcome(Format::kJson, o, locator, out);
+    AppendOutcome(Format::kJson, o, locator.Settings(), out);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetLabel(settings.model.wgs84 ? "wgs84" : "sphere");
@@ -126,7 +126,7 @@ void BM_FirstTarget(benchmark::State& state) {
     o.input = "41.6667N 87.8333W";
     o.answer = locator.Locate(41.6667, -87.8333);
     std::string out;
-    AppendOutcome(Format::kJson, o, locator, out);
+    AppendOutcome(Format::kJson, o, locator.Settings(), out);
     benchmark::DoNotOptimize(out.data());
   }
 }

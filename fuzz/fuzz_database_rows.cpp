@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Format format : {Format::kText, Format::kCsv, Format::kJson}) {
     std::string out;
     try {
-      AppendOutcome(format, outcome, locator, out);
+      AppendOutcome(format, outcome, locator.Settings(), out);
     } catch (const DataError&) {
       return 0;
     }

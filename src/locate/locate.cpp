@@ -202,7 +202,7 @@ class Run {
     } else if (IsPicture(options_.format)) {
       return Picture(outcome);
     } else {
-      AppendOutcome(options_.format, outcome, locator_, out_.Buffer());
+      AppendOutcome(options_.format, outcome, locator_.Settings(), out_.Buffer());
     }
     return out_.FlushIfFull();
   }
@@ -245,7 +245,8 @@ class Run {
       return true;
     }
     std::string why;
-    if (map_->Target(MapTargetOf(outcome, targets_, locator_), out_.Buffer(), why)) return true;
+    if (map_->Target(MapTargetOf(outcome, targets_, locator_.Settings()), out_.Buffer(), why))
+      return true;
     failed_ = true;
     WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
     return false;

@@ -129,8 +129,16 @@ Answer Locator::Locate(double lat, double lon) const {
   answer.cell = FindCell(lat, lon);
   answer.gars = Gars(lat, lon);
   answer.mgrs = Mgrs(lat, lon);
-  answer.stations = NearestStations(lat, lon);
-  answer.airports = AirportsAround(lat, lon, answer.airportsWithin);
+  const std::vector<Reach> stations = NearestStations(lat, lon);
+  answer.stations.reserve(stations.size());
+  for (const Reach& r : stations)
+    answer.stations.push_back({r.index, data_.stations[r.index], r.leg});
+  const std::vector<Reach> airports = AirportsAround(lat, lon, answer.airportsWithin);
+  answer.airports.reserve(airports.size());
+  for (const Reach& r : airports) {
+    data_.ReadAirport(r.index);
+    answer.airports.push_back({r.index, data_.AirportAt(r.index), r.leg});
+  }
   answer.warnings = PositionWarnings(lat, lon, answer.cell.has_value());
   return answer;
 }
@@ -195,10 +203,7 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& 
   NearestFirst(hits, settings_.airports);
   std::vector<Reach> chosen;
   chosen.reserve(hits.size());
-  for (const AirportHit& hit : hits) {
-    data_.ReadAirport(hit.Entry);
-    chosen.push_back({hit.Entry, {hit.Distance, hit.Bearing}});
-  }
+  for (const AirportHit& hit : hits) chosen.push_back({hit.Entry, {hit.Distance, hit.Bearing}});
   return chosen;
 }
 

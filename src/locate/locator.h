@@ -53,15 +53,28 @@ std::optional<GridCell> FindCell(double lat, double lon);
 std::optional<std::string> Gars(double lat, double lon);
 std::optional<std::string> Mgrs(double lat, double lon);
 
+// A station or airport the answer names: its place in the data (which
+// decides between equal distances), its record as the data gave it when
+// the answer was made, texts included, and its leg.
+template <typename Record>
+struct Named {
+  std::size_t index = 0;
+  Record record;
+  Leg leg;
+};
+using NamedStation = Named<Station>;
+using NamedAirport = Named<Airport>;
+
+// A value: what it names is in it, so that writing it needs no data.
 struct Answer {
   double lat = 0;
   double lon = 0;
   std::optional<GridCell> cell;
-  std::optional<std::string> gars;  // 5-minute cell
-  std::optional<std::string> mgrs;  // 1 m
-  std::vector<Reach> stations;      // nearest first
-  std::vector<Reach> airports;      // nearest first, at most the settings' airports
-  std::size_t airportsWithin = 0;   // every airport within the radius
+  std::optional<std::string> gars;     // 5-minute cell
+  std::optional<std::string> mgrs;     // 1 m
+  std::vector<NamedStation> stations;  // nearest first
+  std::vector<NamedAirport> airports;  // nearest first, at most the settings' airports
+  std::size_t airportsWithin = 0;      // every airport within the radius
   // What a planner should check before using the answer: a position east
   // of Greenwich or south of the equator (a sign or letter lost on the
   // way), or on no chart. Empty for a position on the charts.

@@ -2,59 +2,42 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+
+#include "locate/fields.h"
+#include "locate/output.h"
 
 namespace kalderun::locate {
 
 namespace {
 
-using output::Field;
-using output::Value;
-
-// A number as the JSON answer writes it: to a tenth, or to 1e-6 degree.
+// A distance as the JSON answer writes it: to a tenth.
 double AsTenths(double distance) {
   const std::string text = Tenths(distance);
   double value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
 }
-double Micro(double degrees) {
-  return std::round(degrees * 1e6) / 1e6;
-}
-
-Value Text(const std::optional<std::string>& s) {
-  return s ? Value(*s) : Value();
-}
 
 }  // namespace
 
-output::MapTarget MapTargetOf(const Outcome& outcome, long long number, const Locator& locator) {
+output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
+                              const LocateSettings& settings) {
   const Answer& a = *outcome.answer;
-  const LocateSettings& settings = locator.Settings();
   output::MapTarget t;
   t.number = number;
   t.input = outcome.input;
   t.lat = a.lat;
   t.lon = a.lon;
 
-  std::vector<Field>& f = t.fields;
-  f.push_back({"input", outcome.input});
-  f.push_back({"line", outcome.line ? Value(*outcome.line) : Value()});
-  f.push_back({"lat", Micro(a.lat)});
-  f.push_back({"lon", Micro(a.lon)});
-  f.push_back({"lat_dms", LatitudeDms(a.lat)});
-  f.push_back({"lon_dms", LongitudeDms(a.lon)});
+  const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
+  for (std::size_t k = 0; k < kAnswerFieldCount; ++k) {
+    if (kAnswerFields[k].onMap)
+      t.fields.push_back({std::string(kAnswerFields[k].name), MapValue(values[k])});
+  }
+
   if (a.cell) {
     const GridCell& c = *a.cell;
-    f.push_back({"chart", std::string(c.chart->Name)});
-    f.push_back({"chart_ident", std::string(c.chart->Ident)});
-    f.push_back({"grid", static_cast<long long>(c.location.gridNumber)});
-    f.push_back({"label", c.location.GridLabel});
-    f.push_back({"quarter", std::string(1, c.quarter)});
-    f.push_back({"cell_north", c.north});
-    f.push_back({"cell_south", c.south});
-    f.push_back({"cell_west", c.west});
-    f.push_back({"cell_east", c.east});
-
     output::MapCell& m = t.cell.emplace();
     m.label = c.location.GridLabel;
     m.chart = c.chart->Name;
@@ -69,21 +52,10 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number, const Lo
     const bool west = c.quarter == 'A' || c.quarter == 'C';
     m.quarterBox = {north ? c.north : midLat, north ? midLat : c.south, west ? c.west : midLon,
                     west ? midLon : c.east};
-  } else {
-    for (const char* name : {"chart", "chart_ident", "grid", "label", "quarter", "cell_north",
-                             "cell_south", "cell_west", "cell_east"}) {
-      f.push_back({name, Value()});
-    }
   }
-  f.push_back({"gars", Text(a.gars)});
-  f.push_back({"mgrs", Text(a.mgrs)});
-  f.push_back({"units", std::string(settings.model.units.label)});
-  f.push_back({"radius", settings.radius});
-  f.push_back({"model", std::string(settings.model.wgs84 ? "wgs84" : "sphere")});
 
-  const NavigationData& data = locator.Data();
-  for (const Reach& r : a.stations) {
-    const Station& s = data.stations[r.index];
+  for (const NamedStation& r : a.stations) {
+    const Station& s = r.record;
     output::MapStation m;
     m.ident = s.ident;
     m.name = s.name;
@@ -91,15 +63,16 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number, const Lo
     m.freq = s.freq;
     m.lat = s.lat;
     m.lon = s.lon;
-    m.distance = AsTenths(r.leg.distance);
+    m.distance = std::get<double>(MapValue(DistanceValue(r.leg.distance)));
     m.bearingTrue = WholeBearing(r.leg.bearing);
-    if (s.magVar) m.radialMagnetic = WholeBearing(r.leg.bearing - *s.magVar);
+    m.radialMagnetic = RadialOf(s, r.leg);
     t.stations.push_back(std::move(m));
   }
-  for (const Reach& r : a.airports) {
-    const Airport& ap = data.AirportAt(r.index);
-    t.airports.push_back(
-        {ap.ident, ap.name, ap.lat, ap.lon, AsTenths(r.leg.distance), WholeBearing(r.leg.bearing)});
+  for (const NamedAirport& r : a.airports) {
+    const Airport& ap = r.record;
+    t.airports.push_back({ap.ident, ap.name, ap.lat, ap.lon,
+                          std::get<double>(MapValue(DistanceValue(r.leg.distance))),
+                          WholeBearing(r.leg.bearing)});
   }
   return t;
 }

@@ -11,7 +11,8 @@ namespace kalderun::locate {
 
 // `number` counts the targets of the run from 1. `outcome` must hold an
 // answer.
-output::MapTarget MapTargetOf(const Outcome& outcome, long long number, const Locator& locator);
+output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
+                              const LocateSettings& settings);
 output::MapFailure MapFailureOf(const Outcome& outcome, long long number);
 // A search area's cell `number` (from 1), its distance and coverage as the
 // JSON answer gives them.

@@ -11,6 +11,7 @@
 #include "calc/dms.h"
 #include "calc/number_text.h"
 #include "calc/utf8.h"
+#include "locate/fields.h"
 #include "output/csv.h"
 
 namespace kalderun::locate {
@@ -50,62 +51,65 @@ namespace {
 
 // ---- JSON.
 
-void JsonStations(std::string& out, const Answer& answer, const NavigationData& data) {
+void JsonValue(JsonObject& o, const FieldValue& value) {
+  switch (value.kind) {
+    case FieldValue::Kind::kNull:
+      o.Null();
+      break;
+    case FieldValue::Kind::kText:
+      o.String(value.Text());
+      break;
+    case FieldValue::Kind::kInteger:
+    case FieldValue::Kind::kNumber:
+      o.Raw(value.Text());
+      break;
+  }
+}
+
+template <typename Record, std::size_t N>
+void JsonRecords(std::string& out, const std::vector<Named<Record>>& named,
+                 const std::array<RecordField<Record>, N>& fields) {
   out += '[';
-  for (std::size_t k = 0; k < answer.stations.size(); ++k) {
+  for (std::size_t k = 0; k < named.size(); ++k) {
     if (k > 0) out += ',';
-    const Reach& r = answer.stations[k];
-    const Station& s = data.stations[r.index];
     JsonObject o(out);
-    o.Key("ident").String(s.ident);
-    o.Key("name").String(s.name);
-    o.Key("type").Maybe(s.type);
-    o.Key("freq");
-    if (s.freq) {
-      o.Raw(Shortest(*s.freq));
-    } else {
-      o.Null();
-    }
-    o.Key("distance").Raw(Tenths(r.leg.distance));
-    o.Key("bearing_true").Int(WholeBearing(r.leg.bearing));
-    o.Key("radial_magnetic");
-    if (const std::optional<int> radial = RadialOf(s, r.leg)) {
-      o.Int(*radial);
-    } else {
-      o.Null();
-    }
+    for (const RecordField<Record>& field : fields)
+      JsonValue(o.Key(field.name), field.take(named[k]));
     o.Close();
   }
   out += ']';
 }
 
-void JsonAirports(std::string& out, const Answer& answer, const NavigationData& data) {
-  out += '[';
-  for (std::size_t k = 0; k < answer.airports.size(); ++k) {
-    if (k > 0) out += ',';
-    const Reach& r = answer.airports[k];
-    const Airport& a = data.AirportAt(r.index);
-    JsonObject o(out);
-    o.Key("ident").String(a.ident);
-    o.Key("name").String(a.name);
-    o.Key("municipality").Maybe(a.municipality);
-    o.Key("state").Maybe(a.state);
-    o.Key("type").Maybe(a.type);
-    o.Key("distance").Raw(Tenths(r.leg.distance));
-    o.Key("bearing_true").Int(WholeBearing(r.leg.bearing));
-    o.Close();
-  }
-  out += ']';
-}
-
-void AppendJson(const Outcome& outcome, const Locator& locator, std::string& out) {
+void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::string& out) {
+  const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
   JsonObject o(out);
-  o.Key("input").String(outcome.input);
-  o.Key("line");
-  if (outcome.line) {
-    o.Int(*outcome.line);
-  } else {
-    o.Null();
+  for (std::size_t k = 0; k < kAnswerFieldCount;) {
+    const AnswerField& field = kAnswerFields[k];
+    if (!outcome.answer && !field.ofFailure) {
+      ++k;
+      continue;
+    }
+    if (field.group.empty()) {
+      JsonValue(o.Key(field.key), values[k]);
+      ++k;
+      continue;
+    }
+    // A group's fields are one object, or null when all of them are.
+    std::size_t end = k;
+    bool any = false;
+    while (end < kAnswerFieldCount && kAnswerFields[end].group == field.group) {
+      any = any || values[end].kind != FieldValue::Kind::kNull;
+      ++end;
+    }
+    o.Key(field.group);
+    if (any) {
+      JsonObject group(out);
+      for (; k < end; ++k) JsonValue(group.Key(kAnswerFields[k].key), values[k]);
+      group.Close();
+    } else {
+      o.Null();
+    }
+    k = end;
   }
   if (!outcome.answer) {
     o.Key("error").String(outcome.error);
@@ -114,35 +118,10 @@ void AppendJson(const Outcome& outcome, const Locator& locator, std::string& out
     return;
   }
   const Answer& a = *outcome.answer;
-  const LocateSettings& settings = locator.Settings();
-  o.Key("lat").Raw(Fixed(a.lat, 6));
-  o.Key("lon").Raw(Fixed(a.lon, 6));
-  o.Key("lat_dms").String(LatitudeDms(a.lat));
-  o.Key("lon_dms").String(LongitudeDms(a.lon));
-  o.Key("lat_dm").String(LatitudeDm(a.lat));
-  o.Key("lon_dm").String(LongitudeDm(a.lon));
-  if (a.cell) {
-    const GridCell& c = *a.cell;
-    o.Key("chart").String(c.chart->Name);
-    o.Key("chart_ident").String(c.chart->Ident);
-    o.Key("grid").Int(c.location.gridNumber);
-    o.Key("label").String(c.location.GridLabel);
-    o.Key("quarter").String(std::string(1, c.quarter));
-    JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
-  } else {
-    for (const char* key : {"chart", "chart_ident", "grid", "label", "quarter", "cell"}) {
-      o.Key(key).Null();
-    }
-  }
-  o.Key("gars").Maybe(a.gars);
-  o.Key("mgrs").Maybe(a.mgrs);
-  o.Key("units").String(settings.model.units.label);
-  o.Key("radius").Raw(Shortest(settings.radius));
-  o.Key("model").String(ModelName(settings.model));
   o.Key("stations");
-  JsonStations(out, a, locator.Data());
+  JsonRecords(out, a.stations, kStationFields);
   o.Key("airports");
-  JsonAirports(out, a, locator.Data());
+  JsonRecords(out, a.airports, kAirportFields);
   o.Key("airports_within").Int(static_cast<long long>(a.airportsWithin));
   o.Key("warnings");
   out += '[';
@@ -165,65 +144,32 @@ bool IsNumber(std::string_view field) {
   return result.ec == std::errc() && result.ptr == field.data() + field.size();
 }
 
-constexpr const char* kCsvScalars[] = {
-    "input",     "line",        "lat",  "lon",   "lat_dms", "lon_dms",    "lat_dm",     "lon_dm",
-    "chart",     "chart_ident", "grid", "label", "quarter", "cell_north", "cell_south", "cell_west",
-    "cell_east", "gars",        "mgrs", "units", "radius",  "model"};
-constexpr const char* kCsvStation[] = {"ident",    "name",         "type",           "freq",
-                                       "distance", "bearing_true", "radial_magnetic"};
-constexpr const char* kCsvAirport[] = {"ident", "name",     "municipality", "state",
-                                       "type",  "distance", "bearing_true"};
-constexpr std::size_t kCsvScalarCount = std::size(kCsvScalars);
-constexpr std::size_t kCsvStationCount = std::size(kCsvStation);
-constexpr std::size_t kCsvAirportCount = std::size(kCsvAirport);
+template <typename Record, std::size_t N>
+void CsvRecord(CsvRow& row, const Named<Record>* named,
+               const std::array<RecordField<Record>, N>& fields) {
+  if (named == nullptr) {
+    row.Empty(N);
+    return;
+  }
+  for (const RecordField<Record>& field : fields) row << field.take(*named).Text();
+}
 
-void AppendCsv(const Outcome& outcome, const Locator& locator, std::string& out) {
-  const LocateSettings& settings = locator.Settings();
+void AppendCsv(const Outcome& outcome, const LocateSettings& settings, std::string& out) {
+  const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
   CsvRow row(out);
-  row << outcome.input << (outcome.line ? std::to_string(*outcome.line) : std::string());
+  for (const FieldValue& value : values) row << value.Text();
   if (!outcome.answer) {
-    row.Empty(kCsvScalarCount - 2 + settings.stations * kCsvStationCount + 2 + kCsvAirportCount +
-              1);
+    row.Empty(settings.stations * kStationFields.size() + 2 + kAirportFields.size() + 1);
     row << outcome.error;
     row.End();
     return;
   }
   const Answer& a = *outcome.answer;
-  row << Fixed(a.lat, 6) << Fixed(a.lon, 6) << LatitudeDms(a.lat) << LongitudeDms(a.lon)
-      << LatitudeDm(a.lat) << LongitudeDm(a.lon);
-  if (a.cell) {
-    const GridCell& c = *a.cell;
-    row << c.chart->Name << c.chart->Ident << std::to_string(c.location.gridNumber)
-        << c.location.GridLabel << std::string(1, c.quarter) << Shortest(c.north)
-        << Shortest(c.south) << Shortest(c.west) << Shortest(c.east);
-  } else {
-    row.Empty(9);
-  }
-  row.Maybe(a.gars).Maybe(a.mgrs) << settings.model.units.label << Shortest(settings.radius)
-                                  << ModelName(settings.model);
-  const NavigationData& data = locator.Data();
   for (std::size_t k = 0; k < settings.stations; ++k) {
-    if (k >= a.stations.size()) {
-      row.Empty(kCsvStationCount);
-      continue;
-    }
-    const Reach& r = a.stations[k];
-    const Station& s = data.stations[r.index];
-    const std::optional<int> radial = RadialOf(s, r.leg);
-    (row << s.ident << s.name).Maybe(s.type)
-        << (s.freq ? Shortest(*s.freq) : std::string()) << Tenths(r.leg.distance)
-        << std::to_string(WholeBearing(r.leg.bearing))
-        << (radial ? std::to_string(*radial) : std::string());
+    CsvRecord(row, k < a.stations.size() ? &a.stations[k] : nullptr, kStationFields);
   }
   row << std::to_string(a.airports.size()) << std::to_string(a.airportsWithin);
-  if (a.airports.empty()) {
-    row.Empty(kCsvAirportCount);
-  } else {
-    const Reach& r = a.airports.front();
-    const Airport& ap = data.AirportAt(r.index);
-    (row << ap.ident << ap.name).Maybe(ap.municipality).Maybe(ap.state).Maybe(ap.type)
-        << Tenths(r.leg.distance) << std::to_string(WholeBearing(r.leg.bearing));
-  }
+  CsvRecord(row, a.airports.empty() ? nullptr : &a.airports.front(), kAirportFields);
   std::string warnings;
   for (const std::string& w : a.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
   row << warnings << std::string_view();  // no error
@@ -245,7 +191,7 @@ std::string Padded(std::string s, std::size_t width) {
   return s;
 }
 
-void AppendText(const Outcome& outcome, const Locator& locator, std::string& out) {
+void AppendText(const Outcome& outcome, const LocateSettings& settings, std::string& out) {
   out += EscapeControls(outcome.input);
   if (outcome.line) out += "  (line " + std::to_string(*outcome.line) + ")";
   out += '\n';
@@ -254,26 +200,29 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
     return;
   }
   const Answer& a = *outcome.answer;
-  const LocateSettings& settings = locator.Settings();
-  const std::string unit = settings.model.units.label;
-  out += "  position  " + Fixed(a.lat, 6) + " " + Fixed(a.lon, 6) + "   " + LatitudeDms(a.lat) +
-         " " + LongitudeDms(a.lon) + "\n";
-  out += "  GPS       " + LatitudeDm(a.lat) + " " + LongitudeDm(a.lon) + "\n";
+  const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
+  const auto v = [&](AnswerFieldId id) { return std::string(values[id].Text()); };
+  const std::string unit = v(kFieldUnits);
+  out += "  position  " + v(kFieldLat) + " " + v(kFieldLon) + "   " + v(kFieldLatDms) + " " +
+         v(kFieldLonDms) + "\n";
+  out += "  GPS       " + v(kFieldLatDm) + " " + v(kFieldLonDm) + "\n";
   for (const std::string& w : a.warnings) out += "  warning   " + w + "\n";
   if (a.cell) {
     const GridCell& c = *a.cell;
-    out += "  grid      " + c.location.GridLabel + " quarter " + c.quarter + "   " + c.chart->Name +
-           " sectional\n";
+    out += "  grid      " + v(kFieldLabel) + " quarter " + v(kFieldQuarter) + "   " +
+           v(kFieldChart) + " sectional\n";
     out += "  cell      NW " + Corner(c.north, c.west) + "   SE " + Corner(c.south, c.east) + "\n";
   } else {
     out += "  grid      none: on no sectional chart\n";
   }
-  out += "  GARS      " + a.gars.value_or("-") + "   MGRS " + a.mgrs.value_or("-") + "\n";
-  const NavigationData& data = locator.Data();
-  out += "  stations  " + unit + ", bearing of the target from the station (" +
-         ModelName(settings.model) + ")\n";
-  for (const Reach& r : a.stations) {
-    const Station& s = data.stations[r.index];
+  const auto orDash = [&](AnswerFieldId id) {
+    return values[id].kind == FieldValue::Kind::kNull ? std::string("-") : v(id);
+  };
+  out += "  GARS      " + orDash(kFieldGars) + "   MGRS " + orDash(kFieldMgrs) + "\n";
+  out +=
+      "  stations  " + unit + ", bearing of the target from the station (" + v(kFieldModel) + ")\n";
+  for (const NamedStation& r : a.stations) {
+    const Station& s = r.record;
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
            Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + " true";
     if (const std::optional<int> radial = RadialOf(s, r.leg)) {
@@ -289,9 +238,9 @@ void AppendText(const Outcome& outcome, const Locator& locator, std::string& out
   out += "  airports  " + std::to_string(a.airports.size()) +
          (a.airports.size() < a.airportsWithin ? " nearest of " + std::to_string(a.airportsWithin)
                                                : std::string()) +
-         " within " + Shortest(settings.radius) + " " + unit + ", bearing from the target\n";
-  for (const Reach& r : a.airports) {
-    const Airport& ap = data.AirportAt(r.index);
+         " within " + v(kFieldRadius) + " " + unit + ", bearing from the target\n";
+  for (const NamedAirport& r : a.airports) {
+    const Airport& ap = r.record;
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
            Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + "  " +
            EscapeControls(ap.ident) + " " + EscapeControls(ap.name);
@@ -434,30 +383,34 @@ void AppendJsonString(std::string& out, std::string_view text) {
 std::string CsvHeader(const LocateSettings& settings) {
   std::string out;
   CsvRow row(out);
-  for (const char* name : kCsvScalars) row << name;
+  for (const AnswerField& field : kAnswerFields) row << field.name;
   for (std::size_t k = 1; k <= settings.stations; ++k) {
-    for (const char* name : kCsvStation) row << "station" + std::to_string(k) + "_" + name;
+    for (const RecordField<Station>& field : kStationFields) {
+      row << "station" + std::to_string(k) + "_" + std::string(field.name);
+    }
   }
   row << "airport_count"
       << "airports_within";
-  for (const char* name : kCsvAirport) row << std::string("airport1_") + name;
+  for (const RecordField<Airport>& field : kAirportFields) {
+    row << "airport1_" + std::string(field.name);
+  }
   row << "warnings"
       << "error";
   row.End();
   return out;
 }
 
-void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator,
+void AppendOutcome(Format format, const Outcome& outcome, const LocateSettings& settings,
                    std::string& out) {
   switch (format) {
     case Format::kJson:
-      AppendJson(outcome, locator, out);
+      AppendJson(outcome, settings, out);
       break;
     case Format::kCsv:
-      AppendCsv(outcome, locator, out);
+      AppendCsv(outcome, settings, out);
       break;
     case Format::kText:
-      AppendText(outcome, locator, out);
+      AppendText(outcome, settings, out);
       break;
     case Format::kPdf:
     case Format::kSvg:

@@ -33,7 +33,8 @@ struct Outcome {
 std::string CsvHeader(const LocateSettings& settings);
 
 // Appends one target's record, line ends included.
-void AppendOutcome(Format format, const Outcome& outcome, const Locator& locator, std::string& out);
+void AppendOutcome(Format format, const Outcome& outcome, const LocateSettings& settings,
+                   std::string& out);
 
 // A number with a fixed count of decimals ("41.666667").
 std::string Fixed(double x, int decimals);

@@ -122,7 +122,6 @@ std::vector<std::string> SheetFooter(const NavigationData& data) {
 briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   if (!outcome.answer) return ErrorPage(outcome, locator);
   const Answer& a = *outcome.answer;
-  const NavigationData& data = locator.Data();
   const LocateSettings& settings = locator.Settings();
   const std::string unit = settings.model.units.label;
   const GeoPoint target{a.lat, a.lon};
@@ -160,8 +159,8 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   const GeoBox near{map.extent.north + kCellSize, map.extent.south - kCellSize,
                     map.extent.west - kCellSize, map.extent.east + kCellSize};
   GeoBox extent = map.extent;
-  for (const Reach& r : a.stations) {
-    const Station& s = data.stations[r.index];
+  for (const NamedStation& r : a.stations) {
+    const Station& s = r.record;
     const GeoPoint at{s.lat, s.lon};
     std::string label = s.ident;
     if (s.freq) label += " " + Frequency(s);
@@ -169,8 +168,8 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
     map.stations.push_back({at, label});
     if (Within(near, at)) Grow(extent, at);
   }
-  for (const Reach& r : a.airports) {
-    const Airport& ap = data.AirportAt(r.index);
+  for (const NamedAirport& r : a.airports) {
+    const Airport& ap = r.record;
     map.airports.push_back({{ap.lat, ap.lon}, ap.ident});
     Grow(extent, {ap.lat, ap.lon});
   }
@@ -202,8 +201,8 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   stations.title = StationsTitle("the target");
   stations.columns = {"Ident",           "Name", "Type", "MHz", "Radial (mag)", "Bearing (true)",
                       "Distance " + unit};
-  for (const Reach& r : a.stations) {
-    const Station& s = data.stations[r.index];
+  for (const NamedStation& r : a.stations) {
+    const Station& s = r.record;
     const std::optional<int> radial = RadialOf(s, r.leg);
     stations.rows.push_back({s.ident, s.name, s.type.value_or(""), Frequency(s),
                              radial ? std::to_string(*radial) : "-",
@@ -217,8 +216,8 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   airports.title =
       "Airports within " + ShortestText(settings.radius) + " " + unit + ", nearest first";
   airports.columns = {"Ident", "Name", "Municipality", "Distance " + unit, "Bearing from target"};
-  for (const Reach& r : a.airports) {
-    const Airport& ap = data.AirportAt(r.index);
+  for (const NamedAirport& r : a.airports) {
+    const Airport& ap = r.record;
     std::string place = ap.municipality.value_or("");
     if (ap.state) place += (place.empty() ? "" : ", ") + *ap.state;
     airports.rows.push_back({ap.ident, ap.name, place, Tenths(r.leg.distance),
@@ -227,7 +226,7 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   airports.empty = "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
   page.tables.push_back(std::move(airports));
 
-  page.footer = SheetFooter(data);
+  page.footer = SheetFooter(locator.Data());
   return page;
 }
 

@@ -89,11 +89,11 @@ Record RecordOf(const Answer& answer, const std::vector<VorStation>& vors,
   if (!answer.cell) return r;
   r.chart = answer.cell->chart->Name;
   r.label = answer.cell->location.GridLabel;
-  for (const Reach& s : answer.stations) {
+  for (const NamedStation& s : answer.stations) {
     r.vors.push_back({static_cast<long>(Round(s.leg.distance)),
                       static_cast<long>(Round(s.leg.bearing) % 360), vors[s.index].Name});
   }
-  for (const Reach& a : answer.airports) {
+  for (const NamedAirport& a : answer.airports) {
     const AirportLine& line = airports[a.index];
     r.airports.push_back(AirportReportLine(a.leg.distance, "NM", line.Text1, line.Text2));
   }

@@ -15,6 +15,7 @@
 namespace kalderun::locate {
 namespace {
 
+using kalderun::test::TempDir;
 using test::CsvFields;
 
 using nlohmann::json;
@@ -40,7 +41,7 @@ Outcome Failed(const std::string& input, long long line, const std::string& erro
 
 std::string Written(Format format, const Outcome& o, const Locator& locator) {
   std::string out;
-  AppendOutcome(format, o, locator, out);
+  AppendOutcome(format, o, locator.Settings(), out);
   return out;
 }
 
@@ -122,6 +123,28 @@ TEST(Output, NearestAirportsOfHowManyWithin) {
   const Locator all(test::JolietData(), LocateSettings{});
   const std::string every = Written(Format::kText, Answered(all, "41.7, -87.8", 1), all);
   EXPECT_NE(every.find("  airports  4 within 25 NM"), std::string::npos) << every;
+}
+
+// An answer carries its records: made over a database whose airport texts
+// are read on demand, it is written the same after its locator is gone as
+// an answer made where every text was there from the start, in every format.
+TEST(Output, AnAnswerIsWrittenFromItsOwnRecords) {
+  const TempDir dir;
+  test::WriteDatabase(dir / "navdata.sqlite", test::JolietData());
+  const Locator atOnce(test::JolietData(), LocateSettings{});
+  const Outcome want = Answered(atOnce, "41.7, -87.8", 3);
+  ASSERT_FALSE(want.answer->airports.empty());
+  std::optional<Outcome> got;
+  {
+    const Locator onDemand(LoadDatabase(dir / "navdata.sqlite"), LocateSettings{});
+    got = Answered(onDemand, "41.7, -87.8", 3);
+  }
+  for (const NamedAirport& a : got->answer->airports) EXPECT_FALSE(a.record.ident.empty());
+  for (Format format : {Format::kJson, Format::kCsv, Format::kText}) {
+    std::string out;
+    AppendOutcome(format, *got, LocateSettings{}, out);
+    EXPECT_EQ(out, Written(format, want, atOnce));
+  }
 }
 
 // East of Greenwich, south of the equator or on no chart: still answered,

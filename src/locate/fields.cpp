@@ -1,0 +1,201 @@
+#include "locate/fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace kalderun::locate {
+
+namespace {
+
+using Kind = FieldValue::Kind;
+
+FieldValue Null() {
+  return {};
+}
+FieldValue Text(std::string_view text) {
+  FieldValue v;
+  v.kind = Kind::kText;
+  v.view = text;
+  return v;
+}
+FieldValue OwnText(std::string text) {
+  FieldValue v;
+  v.kind = Kind::kText;
+  v.own = std::move(text);
+  v.owned = true;
+  return v;
+}
+FieldValue MaybeText(const std::optional<std::string>& text) {
+  return text ? Text(*text) : Null();
+}
+FieldValue Integer(long long value) {
+  FieldValue v;
+  v.kind = Kind::kInteger;
+  v.own = std::to_string(value);
+  v.owned = true;
+  v.integer = value;
+  return v;
+}
+FieldValue Number(std::string text, double value, bool fromText) {
+  FieldValue v;
+  v.kind = Kind::kNumber;
+  v.own = std::move(text);
+  v.owned = true;
+  v.number = value;
+  v.fromText = fromText;
+  return v;
+}
+FieldValue Real(double value) {
+  return Number(Shortest(value), value, false);
+}
+// Degrees to 1e-6, the number being the one its text gives.
+FieldValue Degrees(double degrees) {
+  return Number(Fixed(degrees, 6), std::round(degrees * 1e6) / 1e6, false);
+}
+
+const Answer& A(const Outcome& o) {
+  return *o.answer;
+}
+// The cell's field, null off the charts.
+template <typename F>
+FieldValue OfCell(const Outcome& o, F field) {
+  return A(o).cell ? field(*A(o).cell) : Null();
+}
+
+}  // namespace
+
+FieldValue DistanceValue(double distance) {
+  return Number(Tenths(distance), 0, true);
+}
+
+output::Value MapValue(const FieldValue& value) {
+  switch (value.kind) {
+    case Kind::kText:
+      return std::string(value.Text());
+    case Kind::kInteger:
+      return value.integer;
+    case Kind::kNumber:
+      if (value.fromText) {
+        double number = 0;
+        std::from_chars(value.own.data(), value.own.data() + value.own.size(), number);
+        return number;
+      }
+      return value.number;
+    case Kind::kNull:
+      break;
+  }
+  return {};
+}
+
+// clang-format off
+const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
+    {"input", "input", {}, true, true,
+     [](const Outcome& o, const LocateSettings&) { return Text(o.input); }},
+    {"line", "line", {}, true, true,
+     [](const Outcome& o, const LocateSettings&) { return o.line ? Integer(*o.line) : Null(); }},
+    {"lat", "lat", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) { return Degrees(A(o).lat); }},
+    {"lon", "lon", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) { return Degrees(A(o).lon); }},
+    {"lat_dms", "lat_dms", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) { return OwnText(LatitudeDms(A(o).lat)); }},
+    {"lon_dms", "lon_dms", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) { return OwnText(LongitudeDms(A(o).lon)); }},
+    {"lat_dm", "lat_dm", {}, false, false,
+     [](const Outcome& o, const LocateSettings&) { return OwnText(LatitudeDm(A(o).lat)); }},
+    {"lon_dm", "lon_dm", {}, false, false,
+     [](const Outcome& o, const LocateSettings&) { return OwnText(LongitudeDm(A(o).lon)); }},
+    {"chart", "chart", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Text(c.chart->Name); });
+     }},
+    {"chart_ident", "chart_ident", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Text(c.chart->Ident); });
+     }},
+    {"grid", "grid", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Integer(c.location.gridNumber); });
+     }},
+    {"label", "label", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Text(c.location.GridLabel); });
+     }},
+    {"quarter", "quarter", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return OwnText(std::string(1, c.quarter)); });
+     }},
+    {"cell_north", "north", "cell", true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Real(c.north); });
+     }},
+    {"cell_south", "south", "cell", true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Real(c.south); });
+     }},
+    {"cell_west", "west", "cell", true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Real(c.west); });
+     }},
+    {"cell_east", "east", "cell", true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return OfCell(o, [](const GridCell& c) { return Real(c.east); });
+     }},
+    {"gars", "gars", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) { return MaybeText(A(o).gars); }},
+    {"mgrs", "mgrs", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) { return MaybeText(A(o).mgrs); }},
+    {"units", "units", {}, true, false,
+     [](const Outcome&, const LocateSettings& s) { return Text(s.model.units.label); }},
+    {"radius", "radius", {}, true, false,
+     [](const Outcome&, const LocateSettings& s) { return Real(s.radius); }},
+    {"model", "model", {}, true, false,
+     [](const Outcome&, const LocateSettings& s) { return Text(ModelName(s.model)); }},
+}};
+
+const std::array<RecordField<Station>, 7> kStationFields = {{
+    {"ident", [](const NamedStation& n) { return Text(n.record.ident); }},
+    {"name", [](const NamedStation& n) { return Text(n.record.name); }},
+    {"type", [](const NamedStation& n) { return MaybeText(n.record.type); }},
+    {"freq", [](const NamedStation& n) { return n.record.freq ? Real(*n.record.freq) : Null(); }},
+    {"distance", [](const NamedStation& n) { return DistanceValue(n.leg.distance); }},
+    {"bearing_true", [](const NamedStation& n) { return Integer(WholeBearing(n.leg.bearing)); }},
+    {"radial_magnetic", [](const NamedStation& n) {
+       const std::optional<int> radial = RadialOf(n.record, n.leg);
+       return radial ? Integer(*radial) : Null();
+     }},
+}};
+
+const std::array<RecordField<Airport>, 7> kAirportFields = {{
+    {"ident", [](const NamedAirport& n) { return Text(n.record.ident); }},
+    {"name", [](const NamedAirport& n) { return Text(n.record.name); }},
+    {"municipality", [](const NamedAirport& n) { return MaybeText(n.record.municipality); }},
+    {"state", [](const NamedAirport& n) { return MaybeText(n.record.state); }},
+    {"type", [](const NamedAirport& n) { return MaybeText(n.record.type); }},
+    {"distance", [](const NamedAirport& n) { return DistanceValue(n.leg.distance); }},
+    {"bearing_true", [](const NamedAirport& n) { return Integer(WholeBearing(n.leg.bearing)); }},
+}};
+// clang-format on
+
+namespace {
+
+// Each value made in its place.
+template <std::size_t... I>
+std::array<FieldValue, kAnswerFieldCount> ValuesOf(const Outcome& outcome,
+                                                   const LocateSettings& settings,
+                                                   std::index_sequence<I...>) {
+  return {{(outcome.answer || kAnswerFields[I].ofFailure ? kAnswerFields[I].take(outcome, settings)
+                                                         : FieldValue())...}};
+}
+
+}  // namespace
+
+std::array<FieldValue, kAnswerFieldCount> AnswerValues(const Outcome& outcome,
+                                                       const LocateSettings& settings) {
+  return ValuesOf(outcome, settings, std::make_index_sequence<kAnswerFieldCount>());
+}
+
+}  // namespace kalderun::locate

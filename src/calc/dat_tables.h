@@ -37,17 +37,20 @@ class DosTextReader {
 struct VorStation {
   std::string Ident;  // at most 3
   std::string Name;   // at most 16
-  Real Lat = 0;
-  Real Lon = 0;
+  Real Lat = 0;       // degrees north, as the file gives them
+  Real Lon = 0;       // degrees east positive: the file's west-positive value negated
 };
 
 struct AirportLine {
   std::string Text1;  // at most 39
   std::string Text2;  // at most 16
-  Real Lat = 0;
-  Real Lon = 0;
+  Real Lat = 0;       // degrees north
+  Real Lon = 0;       // degrees east positive (the file's west-positive value negated)
 };
 
+// One line of VOR.DAT or AIRPORT.DAT. The files count longitudes west
+// positive; these readers (and the table readers below) give them east
+// positive, negated once here (exactly; a zero becomes -0).
 VorStation ParseVorLine(std::string_view line);
 AirportLine ParseAirportLine(std::string_view line);
 // The two texts of an airport line alone, exactly as ParseAirportLine takes
@@ -94,8 +97,8 @@ class AirportTextTable {
 // tested after each line, so there is always at least one entry (an empty
 // file gives one airport at 0, 0).
 struct AirportTable {
-  std::vector<Real> Lat;
-  std::vector<Real> Lon;
+  std::vector<Real> Lat;  // degrees north
+  std::vector<Real> Lon;  // degrees east positive
   AirportTextTable Texts;
 };
 

@@ -23,8 +23,11 @@ struct DistanceBearing {
                       // target as seen from the station
 };
 
-// Latitudes north in [0, 90), longitudes west positive. Same meridian and
-// same parallel are solved apart; otherwise Napier's analogies.
+// Degrees, latitudes north positive in [0, 90), longitudes east positive
+// within half a turn of each other (the solution takes their difference as
+// the angle at the pole). Same meridian and same parallel are solved apart;
+// otherwise Napier's analogies. Outside that range the answer is
+// meaningless, never a failure; a front end brings a pair into it first.
 DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
                                      Real stationLon, Real unitsPerDegree);
 

@@ -24,7 +24,6 @@ std::vector<double> CoordinatesOf(const std::vector<Station>& stations,
   return values;
 }
 
-
 // A leg as the core's rules take it. A distance that is not a number (a
 // position off the earth in a DAT file) is no distance within the radius.
 DistanceBearing Measured(const Leg& leg) {
@@ -120,17 +119,16 @@ std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
 }
 
 std::optional<GridCell> FindCell(double lat, double lon) {
-  const Real west = -lon;  // the chart table counts west positive
-  std::optional<GridLocation> where = FindGrid(lat, west);
+  std::optional<GridLocation> where = FindGrid(lat, lon);
   if (!where) return std::nullopt;
   GridCell cell;
   cell.chart = &SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
-  cell.quarter = QuarterOf(*cell.chart, lat, west);
+  cell.quarter = QuarterOf(*cell.chart, lat, lon);
   const CellEdges edges = ChartCellEdges(*cell.chart, where->rowIndex, where->columnIndex);
   cell.north = edges.north;
   cell.south = edges.south;
-  cell.west = -edges.west;
-  cell.east = -edges.east;
+  cell.west = edges.west;
+  cell.east = edges.east;
   cell.location = std::move(*where);
   return cell;
 }

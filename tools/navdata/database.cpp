@@ -159,7 +159,7 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
     const StationRecord& r = conversion.stations.at(line);
     ++line;
     station.Insert(line, r.ident, r.name, r.type, r.freq, r.channel, read.Lat,
-                   0.0 - read.Lon,  // east positive; exact
+                   read.Lon + 0.0,  // no negative zero
                    r.elevation, r.mag_var, r.mag_var_year, r.state, r.country, r.status,
                    r.public_use, r.source);
   });
@@ -174,7 +174,7 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
     const AirportRecord& r = conversion.airport_records.at(line);
     ++line;
     airport.Insert(line, r.ident, r.local_code, r.icao_code, r.name, r.municipality, r.state,
-                   r.type, read.Lat, 0.0 - read.Lon, r.elevation);
+                   r.type, read.Lat, read.Lon + 0.0, r.elevation);
   });
 
   Statement metadata(db.get(), "INSERT INTO metadata (key, value) VALUES (?1, ?2)");

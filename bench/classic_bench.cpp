@@ -75,6 +75,7 @@ struct Bench {
     Real lat = 0;
     Real lon = 0;
     while (in >> lat >> lon) {
+      lon = -lon;  // the file's longitudes are west positive, as typed
       if (FindGrid(lat, lon) && InsideDataBox(loaded.box, lat, lon)) {
         targets.push_back({lat, lon, true});
       }

@@ -8,9 +8,9 @@ namespace {
 
 void BM_SolveDistanceBearing(benchmark::State& state) {
   Real targetLat = 41.6667;
-  Real targetLon = 87.8333;
+  Real targetLon = -87.8333;
   Real stationLat = 42.0;
-  Real stationLon = 88.0;
+  Real stationLon = -88.0;
   Real units = 60;
   for (auto _ : state) {
     benchmark::DoNotOptimize(targetLat);

@@ -17,9 +17,10 @@ namespace {
 // The contiguous United States, roughly.
 constexpr Real kSouth = 24.5;
 constexpr Real kNorth = 49.5;
+// Longitudes west positive, as AIRPORT.DAT writes them.
 constexpr Real kEast = 67;
 constexpr Real kWest = 125;
-const Target kMiddle{39.5, 98.5, true};
+const Target kMiddle{39.5, -98.5, true};
 
 // A fixed sequence, so every run measures the same data.
 class Lcg {
@@ -43,7 +44,7 @@ NavData Stations(int count) {
     station.Ident = std::to_string(k % 1000);
     station.Name = name;
     station.Lat = kSouth + (kNorth - kSouth) * random.Next();
-    station.Lon = kEast + (kWest - kEast) * random.Next();
+    station.Lon = -(kEast + (kWest - kEast) * random.Next());
     data.VorTable.push_back(station);
   }
   data.VorCount = static_cast<std::uint16_t>(count);

@@ -92,11 +92,11 @@ void CheckFile(const FileResult& result, bool vor) {
     if (vor) {
       const VorStation s = ParseVorLine(line);
       FUZZ_CHECK(s.Name.size() <= kVorNameBound);
-      FUZZ_CHECK(s.Lat >= 0 && s.Lat <= 90 && s.Lon >= 0 && s.Lon <= 180);
+      FUZZ_CHECK(s.Lat >= 0 && s.Lat <= 90 && s.Lon <= 0 && s.Lon >= -180);
     } else {
       const kalderun::AirportLine a = ParseAirportLine(line);
       FUZZ_CHECK(a.Text1.size() <= kAirportText1Bound && a.Text2.size() <= kAirportText2Bound);
-      FUZZ_CHECK(a.Lat >= 0 && a.Lat <= 90 && a.Lon >= 0 && a.Lon <= 180);
+      FUZZ_CHECK(a.Lat >= 0 && a.Lat <= 90 && a.Lon <= 0 && a.Lon >= -180);
     }
   }
 }

@@ -54,9 +54,10 @@ bool NearestStationChoice::Offer(std::size_t slot, const DistanceBearing& db) {
 namespace {
 
 // Where the solution's distance is never below the straight-line bound by
-// more than a trifle: latitudes 0 to 90 north, longitudes 0 to 181 west.
+// more than a trifle: latitudes 0 to 90 north, longitudes 0 to 181 west
+// (east positive: -181 to 0).
 bool Bounded(Real lat, Real lon) {
-  return lat >= 0 && lat < 90 && lon >= 0 && lon <= 181;
+  return lat >= 0 && lat < 90 && lon <= 0 && lon >= -181;
 }
 
 // The general case of the solution loses accuracy as the two latitudes come

@@ -1,10 +1,8 @@
 // The choice of the nearest VOR stations and of the airports within a
 // radius of a target, and the text of the report lines. Pure: the screens
-// that show them are in classic/report_screens.h. Positions are degrees,
-// latitude north and longitude west positive, measured on the classic
-// sphere (geodesy.h) unless the caller measures; distances in the caller's
-// unit. Nothing here fails: fewer candidates give fewer results, none give
-// an empty list.
+// that show them are in classic/report_screens.h.
+// Positions are degrees, latitudes north and longitudes east positive, in
+// the range SolveDistanceBearing (calc/geodesy.h) solves.
 #pragma once
 
 #include <cstddef>

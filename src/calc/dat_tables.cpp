@@ -111,7 +111,7 @@ VorStation ParseVorLine(std::string_view line) {
   const Real lonDegrees = TextToReal(NextField(rest));
   const Real lonMinutes = TextToReal(rest);  // the whole rest of the line
   station.Lat = latMinutes / 60 + latDegrees;
-  station.Lon = lonMinutes / 60 + lonDegrees;
+  station.Lon = -(lonMinutes / 60 + lonDegrees);  // the file counts west positive
   return station;
 }
 
@@ -162,7 +162,7 @@ void AirportPosition(const std::array<std::string_view, kAirportFields>& fields,
   Real values[6] = {};
   for (std::size_t i = 0; i < 6; ++i) values[i] = TextToReal(fields[i + 2]);
   lat = ((values[2] / 60) + values[1]) / 60 + values[0];
-  lon = ((values[5] / 60) + values[4]) / 60 + values[3];
+  lon = -(((values[5] / 60) + values[4]) / 60 + values[3]);  // the file counts west positive
 }
 
 }  // namespace

@@ -39,23 +39,20 @@ class DosTextReader {
 struct VorStation {
   std::string Ident;  // at most 3
   std::string Name;   // at most 16
-  Real Lat = 0;
-  Real Lon = 0;
+  Real Lat = 0;       // degrees north, as the file gives them
+  Real Lon = 0;       // degrees east positive: the file's west-positive value negated
 };
 
 struct AirportLine {
   std::string Text1;  // at most 39
   std::string Text2;  // at most 16
-  Real Lat = 0;
-  Real Lon = 0;
+  Real Lat = 0;       // degrees north
+  Real Lon = 0;       // degrees east positive (the file's west-positive value negated)
 };
 
-// "IDT NAME,deg,min,deg,min": the ident is the first 3 characters, the
-// name the field after character 4, then degrees and minutes of latitude
-// and of longitude (the last field runs to the line's end). A field that is
-// missing or does not read is 0 by the real rule (base.h), so every line
-// gives a station, a broken one at 0, 0: the parse never fails, and the
-// range is not checked.
+// One line of VOR.DAT or AIRPORT.DAT. The files count longitudes west
+// positive; these readers (and the table readers below) give them east
+// positive, negated once here (exactly; a zero becomes -0).
 VorStation ParseVorLine(std::string_view line);
 // "TEXT1,TEXT2,deg,min,sec,deg,min,sec,": the same rule, degrees, minutes
 // and seconds; a number counts only with the comma after it.
@@ -106,8 +103,8 @@ class AirportTextTable {
 // tested after each line, so there is always at least one entry (an empty
 // file gives one airport at 0, 0).
 struct AirportTable {
-  std::vector<Real> Lat;
-  std::vector<Real> Lon;
+  std::vector<Real> Lat;  // degrees north
+  std::vector<Real> Lon;  // degrees east positive
   AirportTextTable Texts;
 };
 

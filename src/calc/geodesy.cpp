@@ -44,7 +44,7 @@ DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real statio
   // taken along the parallel.
   if (stationLat == targetLat) {
     result.Distance = (k * deltaLon) * std::cos(DegToRad(stationLat));
-    result.Bearing = stationLon > targetLon ? 90 : 270;
+    result.Bearing = stationLon < targetLon ? 90 : 270;  // station west of target
     return result;
   }
 
@@ -67,7 +67,7 @@ DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real statio
 
   result.Distance = (2 * k) * RadToDeg(std::atan(h));
   result.Bearing = RadToDeg(atStation);
-  if (stationLon < targetLon) result.Bearing = 360 - result.Bearing;  // station east of target
+  if (stationLon > targetLon) result.Bearing = 360 - result.Bearing;  // station east of target
   return result;
 }
 

@@ -29,15 +29,11 @@ struct DistanceBearing {
                       // target as seen from the station
 };
 
-// Distance and bearing from the station to the target, degrees in, the
-// distance in the unit of `unitsPerDegree` (60 for nautical miles).
-// Made for latitudes north in [0, 90) and longitudes west positive less
-// than 180 degrees apart, the classic program's charts; other positions
-// give figures that are not checked (kalderun locate brings its points
-// into this range first). The same meridian (distance along it, bearing 0
-// or 180; one point twice gives 0, 0) and the same parallel (distance
-// along the parallel, bearing 90 or 270) are solved apart; otherwise
-// Napier's analogies. Never fails.
+// Degrees, latitudes north positive in [0, 90), longitudes east positive
+// within half a turn of each other (the solution takes their difference as
+// the angle at the pole). Same meridian and same parallel are solved apart;
+// otherwise Napier's analogies. Outside that range the answer is
+// meaningless, never a failure; a front end brings a pair into it first.
 DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
                                      Real stationLon, Real unitsPerDegree);
 

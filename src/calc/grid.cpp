@@ -72,35 +72,35 @@ void ResetDataBox(DataBox& box) {
   box.BoxNorth = 0;
   box.BoxSouth = 999;
   box.BoxWest = 0;
-  box.BoxEast = 999;
+  box.BoxEast = -999;
 }
 
 void GrowDataBox(DataBox& box, Real lat, Real lon) {
   if (lat > box.BoxNorth) box.BoxNorth = lat;
   if (lat < box.BoxSouth) box.BoxSouth = lat;
-  if (lon > box.BoxWest) box.BoxWest = lon;
-  if (lon < box.BoxEast) box.BoxEast = lon;
+  if (lon < box.BoxWest) box.BoxWest = lon;
+  if (lon > box.BoxEast) box.BoxEast = lon;
 }
 
 void WidenDataBox(DataBox& box) {
   box.BoxNorth = box.BoxNorth + kDataBoxMargin;
   box.BoxSouth = box.BoxSouth - kDataBoxMargin;
-  box.BoxEast = box.BoxEast - kDataBoxMargin;
-  box.BoxWest = box.BoxWest + kDataBoxMargin;
+  box.BoxEast = box.BoxEast + kDataBoxMargin;
+  box.BoxWest = box.BoxWest - kDataBoxMargin;
 }
 
 bool InsideDataBox(const DataBox& box, Real lat, Real lon) {
-  return box.BoxSouth <= lat && lat <= box.BoxNorth && box.BoxEast <= lon && lon <= box.BoxWest;
+  return box.BoxSouth <= lat && lat <= box.BoxNorth && box.BoxWest <= lon && lon <= box.BoxEast;
 }
 
 std::optional<GridLocation> FindGrid(Real lat, Real lon) {
   for (int i = 0; i < kChartCount; ++i) {
     const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(i)];
     const Real north = chart.NorthLat;
-    const Real south = north - chart.Rows * kCellDegrees;
-    const Real west = chart.WestLon;
-    const Real east = west - chart.Columns * kCellDegrees;
-    if (!(south <= lat && lat <= north && east <= lon && lon <= west)) continue;
+    const Real south = ChartSouth(chart);
+    const Real west = ChartWest(chart);
+    const Real east = ChartEast(chart);
+    if (!(south <= lat && lat <= north && west <= lon && lon <= east)) continue;
 
     GridLocation where;
     where.chart = i + 1;
@@ -108,7 +108,7 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
     // column: counted on, it would name a cell past the chart or in the
     // next row.
     where.columnIndex = static_cast<int>(
-        std::min<std::int64_t>(Round(Int((west - lon) * kCellsPerDegree)), chart.Columns - 1));
+        std::min<std::int64_t>(Round(Int((lon - west) * kCellsPerDegree)), chart.Columns - 1));
     where.rowIndex = static_cast<int>(
         std::min<std::int64_t>(Round(Int((north - lat) * kCellsPerDegree)), chart.Rows - 1));
     where.gridNumber =
@@ -116,10 +116,11 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
     // Three digits with leading zeros: the last three of grid number + 1000.
     where.GridLabel =
         std::string(chart.Ident) + " " + FormatInt(where.gridNumber + 1000, 4).substr(1, 3);
-    where.cellNorth = north - where.rowIndex * kCellDegrees;
-    where.cellWest = west - where.columnIndex * kCellDegrees;
+    const CellEdges cell = ChartCellEdges(chart, where.rowIndex, where.columnIndex);
+    where.cellNorth = cell.north;
+    where.cellWest = cell.west;
     where.markColumn =
-        static_cast<int>(Round((where.cellWest - lon) * kColumnsPerSevenDegrees / kSevenDegrees)) +
+        static_cast<int>(Round((lon - where.cellWest) * kColumnsPerSevenDegrees / kSevenDegrees)) +
         kMarkOffset;
     where.markLine =
         static_cast<int>(Round((where.cellNorth - lat) * kLinesPerDegree)) + kMarkOffset;
@@ -132,8 +133,8 @@ CellEdges ChartCellEdges(const SectionalChart& chart, int rowIndex, int columnIn
   CellEdges cell;
   cell.north = chart.NorthLat - rowIndex * kCellDegrees;
   cell.south = cell.north - kCellDegrees;
-  cell.west = chart.WestLon - columnIndex * kCellDegrees;
-  cell.east = cell.west - kCellDegrees;
+  cell.west = ChartWest(chart) + columnIndex * kCellDegrees;
+  cell.east = cell.west + kCellDegrees;
   return cell;
 }
 
@@ -153,9 +154,9 @@ CellEdges QuarterEdges(const CellEdges& cell, char quarter) {
     edges.north = cell.north - half;
   }
   if (q % 2 == 0) {
-    edges.east = cell.west - half;
+    edges.east = cell.west + half;
   } else {
-    edges.west = cell.west - half;
+    edges.west = cell.west + half;
   }
   return edges;
 }
@@ -165,7 +166,7 @@ char QuarterOf(const SectionalChart& chart, Real lat, Real lon) {
   const std::int64_t down = std::min<std::int64_t>(
       Round(Int((chart.NorthLat - lat) * kQuartersPerDegree)), 2 * chart.Rows - 1);
   const std::int64_t across = std::min<std::int64_t>(
-      Round(Int((chart.WestLon - lon) * kQuartersPerDegree)), 2 * chart.Columns - 1);
+      Round(Int((lon - ChartWest(chart)) * kQuartersPerDegree)), 2 * chart.Columns - 1);
   return static_cast<char>('A' + 2 * (down % 2) + across % 2);
 }
 

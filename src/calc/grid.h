@@ -13,35 +13,46 @@
 
 namespace kalderun {
 
-// Positions here are degrees, latitude north positive and longitude west
-// positive (the charts' own table and the DAT files count that way; a
-// front end with east positive negates at its call).
+// Longitudes in and out of every function here are degrees east positive
+// (west of Greenwich negative); latitudes degrees north positive.
+
+// A cell is a quarter degree of latitude by a quarter degree of longitude;
+// its quarters an eighth each way.
+inline constexpr Real kCellDegrees = 0.25;
 
 struct SectionalChart {
   const char* Ident;     // at most 3 characters
   const char* Name;      // at most 16 characters
-  Real NorthLat;         // north edge, degrees north
-  Real WestLon;          // west edge, degrees west
+  Real NorthLat;         // north edge, degrees
+  Real WestLon;          // west edge, degrees WEST as the table is written; use ChartWest
   std::uint8_t Columns;  // quarter-degree columns eastwards
   std::uint8_t Rows;     // quarter-degree rows southwards
 };
 
-// A grid cell is a quarter degree each way (15 minutes), numbered from the
-// chart's north-west corner eastwards, row by row.
-inline constexpr Real kCellDegrees = 0.25;
+// A chart's edges, degrees east positive (west < east) and north.
+inline Real ChartWest(const SectionalChart& chart) {
+  return -chart.WestLon;
+}
+inline Real ChartEast(const SectionalChart& chart) {
+  return ChartWest(chart) + chart.Columns * kCellDegrees;
+}
+inline Real ChartSouth(const SectionalChart& chart) {
+  return chart.NorthLat - chart.Rows * kCellDegrees;
+}
 
 inline constexpr int kChartCount = 37;
 // The charts in search order (index 0 is chart 1).
 extern const std::array<SectionalChart, kChartCount> SectionalCharts;
 
-// The box covered by the loaded navigation data, latitude and longitude
-// west: empty (south 999 above north 0) until a point grows it. A target
-// outside it is beyond the data, which the screens say; no failure here.
+// The box covered by the loaded navigation data, degrees north and east
+// positive: BoxWest is the smallest longitude grown into it, BoxEast the
+// largest. Reset, it holds nothing (south 999 above north 0, east -999 west
+// of west 0).
 struct DataBox {
   Real BoxNorth = 0;
   Real BoxSouth = 999;
   Real BoxWest = 0;
-  Real BoxEast = 999;
+  Real BoxEast = -999;
 };
 // Back to empty.
 void ResetDataBox(DataBox& box);
@@ -65,19 +76,16 @@ struct GridLocation {
   std::uint16_t gridNumber = 0;
   std::string GridLabel;  // ident, blank, three digits ("ORD 309")
   Real cellNorth = 0;
-  Real cellWest = 0;
+  Real cellWest = 0;   // east positive
   int markLine = 0;    // 2..17 within the drawing
   int markColumn = 0;  // 2..30 within the drawing
 };
-// The chart and cell of a target, degrees north and west. A target on a
-// cell's north or west edge is in that cell; on the chart's south or east
-// edge, in its last row or column (so every point of a chart has a cell of
-// it). nullopt when no chart contains the target, NaN included: the only
-// way it fails.
+// nullopt when no chart contains the target (any value, NaN included, is
+// taken; there is no other failure).
 std::optional<GridLocation> FindGrid(Real lat, Real lon);
 
-// The edges of a cell or of a quarter, degrees, longitudes west positive as
-// the chart table counts them (west > east).
+// The edges of a cell or of a quarter, degrees north and east positive
+// (south < north, west < east).
 struct CellEdges {
   Real north = 0;
   Real south = 0;

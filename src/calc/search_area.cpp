@@ -403,7 +403,7 @@ Result<std::vector<Found>> TouchedCells(const Shape& shape, bool quarters,
     const GeoPoint centre{(box.north + box.south) / 2, (box.west + box.east) / 2};
     // Charts lie on the quarter-degree lattice: the first holding the centre
     // is the first holding the cell.
-    const std::optional<GridLocation> where = FindGrid(centre.lat, -centre.lon);
+    const std::optional<GridLocation> where = FindGrid(centre.lat, centre.lon);
     if (!shape.Touches(box)) continue;
     if (!where) {
       ++offChart;
@@ -417,7 +417,7 @@ Result<std::vector<Found>> TouchedCells(const Shape& shape, bool quarters,
     c.label = where->GridLabel;
     if (quarters) {
       c.quarter =
-          QuarterOf(SectionalCharts[static_cast<std::size_t>(c.chart)], centre.lat, -centre.lon);
+          QuarterOf(SectionalCharts[static_cast<std::size_t>(c.chart)], centre.lat, centre.lon);
     }
     c.north = box.north;
     c.south = box.south;

@@ -200,8 +200,10 @@ void EnterLatitude(Platform& pc, const Settings& settings, Target& target) {
 }
 
 void EnterLongitude(Platform& pc, const Settings& settings, Target& target) {
-  target.TargetLon = EnterCoordinate(pc, settings, kLongitude);
-  target.TargetGiven = target.TargetLon > 0;
+  // Typed west positive, as the screen asks it; kept east positive.
+  const Real west = EnterCoordinate(pc, settings, kLongitude);
+  target.TargetLon = -west;
+  target.TargetGiven = west > 0;
 }
 
 void EnterTarget(Platform& pc, const Settings& settings, Target& target) {

@@ -22,10 +22,10 @@ struct Settings {
   std::uint16_t SearchRadius = 0;
 };
 
-// The target just entered (decimal degrees; longitude west positive).
+// The target just entered (decimal degrees, north and east positive).
 struct Target {
   Real TargetLat = 0;
-  Real TargetLon = 0;
+  Real TargetLon = 0;        // east positive (typed west positive)
   bool TargetGiven = false;  // the last coordinate entered was above 0
 };
 

@@ -13,25 +13,23 @@ namespace {
 
 constexpr double kMetresPerNauticalMile = kNauticalMiles.metres;
 
-// The classic solver counts longitudes west positive and was built for the
-// northern hemisphere within half a turn of longitude. Outside that the pair
-// is brought into its range first: the target's longitude is moved by a
-// whole turn so that the two lie less than 180 degrees apart, and a pair
-// south of the equator on average is mirrored to the north (distance kept,
-// bearing b becoming 180 - b). Inside the classic range nothing changes.
+// The classic solver was built for the northern hemisphere within half a
+// turn of longitude. Outside that the pair is brought into its range first:
+// the target's longitude is moved by a whole turn so that the two lie less
+// than 180 degrees apart, and a pair south of the equator on average is
+// mirrored to the north (distance kept, bearing b becoming 180 - b). Inside
+// the classic range nothing changes.
 Leg ClassicSolve(double targetLat, double targetLon, double stationLat, double stationLon,
                  double unitsPerDegree) {
-  double targetWest = -targetLon;
-  const double stationWest = -stationLon;
-  if (stationWest - targetWest > 180) targetWest += 360;
-  if (stationWest - targetWest < -180) targetWest -= 360;
+  if (targetLon - stationLon > 180) targetLon -= 360;
+  if (targetLon - stationLon < -180) targetLon += 360;
   const bool mirrored = targetLat + stationLat < 0;
   if (mirrored) {
     targetLat = -targetLat;
     stationLat = -stationLat;
   }
   const DistanceBearing db =
-      SolveDistanceBearing(targetLat, targetWest, stationLat, stationWest, unitsPerDegree);
+      SolveDistanceBearing(targetLat, targetLon, stationLat, stationLon, unitsPerDegree);
   double bearing = mirrored ? 180 - db.Bearing : db.Bearing;
   bearing = std::fmod(bearing, 360.0);
   if (bearing < 0) bearing += 360;

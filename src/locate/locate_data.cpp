@@ -227,7 +227,7 @@ void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete 
     }
     if (skipped) texts->entries.push_back(k);
     lat[kept] = lat[k];
-    lon[kept] = -lon[k];  // the file counts west positive; negation is exact
+    lon[kept] = lon[k];
     ++kept;
   }
   lat.resize(kept);
@@ -446,7 +446,7 @@ std::vector<Station> StationsFromVorDat(std::string_view bytes, bool complete) {
     s.ident = Cp437ToUtf8(vor.Ident);
     s.name = Cp437ToUtf8(vor.Name);
     s.lat = vor.Lat;
-    s.lon = -vor.Lon;
+    s.lon = vor.Lon;
     stations.push_back(std::move(s));
   }
   return stations;

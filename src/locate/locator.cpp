@@ -101,17 +101,16 @@ std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n) 
 }
 
 std::optional<GridCell> FindCell(double lat, double lon) {
-  const Real west = -lon;  // the chart table counts west positive
-  std::optional<GridLocation> where = FindGrid(lat, west);
+  std::optional<GridLocation> where = FindGrid(lat, lon);
   if (!where) return std::nullopt;
   GridCell cell;
   cell.chart = &SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
-  cell.quarter = QuarterOf(*cell.chart, lat, west);
+  cell.quarter = QuarterOf(*cell.chart, lat, lon);
   const CellEdges edges = ChartCellEdges(*cell.chart, where->rowIndex, where->columnIndex);
   cell.north = edges.north;
   cell.south = edges.south;
-  cell.west = -edges.west;
-  cell.east = -edges.east;
+  cell.west = edges.west;
+  cell.east = edges.east;
   cell.location = std::move(*where);
   return cell;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "calc/grid.h"
 #include "locate/command.h"
 #include "locate/earth.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 using briefing::GeoBox;
 using briefing::GeoPoint;
-
-constexpr double kCellSize = 0.25;  // degrees
 
 std::string Label(const GridCell& cell) {
   return cell.location.GridLabel;
@@ -71,17 +70,17 @@ briefing::Page ErrorPage(const Outcome& outcome, const Locator& locator) {
 
 std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, double west) {
   std::vector<briefing::MapCell> cells;
-  const long top = std::lround(std::ceil(box.north / kCellSize - 1e-9));
-  const long bottom = std::lround(std::floor(box.south / kCellSize + 1e-9));
-  const long left = std::lround(std::floor(box.west / kCellSize + 1e-9));
-  const long right = std::lround(std::ceil(box.east / kCellSize - 1e-9));
+  const long top = std::lround(std::ceil(box.north / kCellDegrees - 1e-9));
+  const long bottom = std::lround(std::floor(box.south / kCellDegrees + 1e-9));
+  const long left = std::lround(std::floor(box.west / kCellDegrees + 1e-9));
+  const long right = std::lround(std::ceil(box.east / kCellDegrees - 1e-9));
   for (long row = top; row > bottom; --row) {
     for (long column = left; column < right; ++column) {
       briefing::MapCell c;
-      c.box.north = static_cast<double>(row) * kCellSize;
-      c.box.south = c.box.north - kCellSize;
-      c.box.west = static_cast<double>(column) * kCellSize;
-      c.box.east = c.box.west + kCellSize;
+      c.box.north = static_cast<double>(row) * kCellDegrees;
+      c.box.south = c.box.north - kCellDegrees;
+      c.box.west = static_cast<double>(column) * kCellDegrees;
+      c.box.east = c.box.west + kCellDegrees;
       c.current = std::fabs(c.box.north - north) < 1e-9 && std::fabs(c.box.west - west) < 1e-9;
       const double lat = (c.box.north + c.box.south) / 2;
       const double lon = (c.box.west + c.box.east) / 2;
@@ -139,8 +138,8 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
                   unit + (settings.model.wgs84 ? " on WGS84" : " on the classic sphere") + ".";
 
   // The cell to scale, and the map of its neighbours.
-  double north = std::ceil(a.lat / kCellSize) * kCellSize;
-  double west = std::floor(a.lon / kCellSize) * kCellSize;
+  double north = std::ceil(a.lat / kCellDegrees) * kCellDegrees;
+  double west = std::floor(a.lon / kCellDegrees) * kCellDegrees;
   if (a.cell) {
     const GridCell& c = *a.cell;
     north = c.north;
@@ -153,11 +152,12 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   }
   briefing::LocatorMap map;
   map.target = target;
-  map.extent = {north + kCellSize, north - 2 * kCellSize, west - kCellSize, west + 2 * kCellSize};
+  map.extent = {north + kCellDegrees, north - 2 * kCellDegrees, west - kCellDegrees,
+                west + 2 * kCellDegrees};
   // Stations near enough are drawn where they are; farther ones at the
   // map's edge, on their line.
-  const GeoBox near{map.extent.north + kCellSize, map.extent.south - kCellSize,
-                    map.extent.west - kCellSize, map.extent.east + kCellSize};
+  const GeoBox near{map.extent.north + kCellDegrees, map.extent.south - kCellDegrees,
+                    map.extent.west - kCellDegrees, map.extent.east + kCellDegrees};
   GeoBox extent = map.extent;
   for (const NamedStation& r : a.stations) {
     const Station& s = r.record;
@@ -177,9 +177,10 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   const double pad = 0.04 * std::max(extent.north - extent.south, extent.east - extent.west);
   map.extent = {extent.north + pad, extent.south - pad, extent.west - pad, extent.east + pad};
   // Cells beyond the box too: the map's frame is seldom of its shape.
-  map.cells = GridCellsOver({map.extent.north + 2 * kCellSize, map.extent.south - 2 * kCellSize,
-                             map.extent.west - 2 * kCellSize, map.extent.east + 2 * kCellSize},
-                            north, west);
+  map.cells =
+      GridCellsOver({map.extent.north + 2 * kCellDegrees, map.extent.south - 2 * kCellDegrees,
+                     map.extent.west - 2 * kCellDegrees, map.extent.east + 2 * kCellDegrees},
+                    north, west);
   page.map = std::move(map);
 
   // The tables.

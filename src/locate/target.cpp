@@ -535,7 +535,7 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
   const CellEdges box = QuarterEdges(*edges, quarter);
   std::string label = std::string(ident) + " " + std::to_string(number + 1000).substr(1);
   return LabelledCell{chart,     number,    std::move(label), quarter,
-                      box.north, box.south, -box.west,        -box.east};
+                      box.north, box.south, box.west,         box.east};
 }
 
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {

@@ -142,7 +142,7 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
   while (typed.size() < 1000) {
     const std::string la = Fixed6(lat(random)), lo = Fixed6(west(random));
     const Real classicLat = TextToReal(la), classicWest = TextToReal(lo);
-    if (!FindGrid(classicLat, classicWest)) {
+    if (!FindGrid(classicLat, -classicWest)) {
       std::string why;
       const std::optional<Position> p = ReadTarget(la + " -" + lo, onDat, why);
       ASSERT_TRUE(p.has_value()) << why;
@@ -150,7 +150,7 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
       ++offChart;
       continue;
     }
-    if (InsideDataBox(box, classicLat, classicWest)) typed.emplace_back(la, lo);
+    if (InsideDataBox(box, classicLat, -classicWest)) typed.emplace_back(la, lo);
   }
   EXPECT_GT(offChart, 0);
 
@@ -234,7 +234,7 @@ TEST(Agreement, EveryQuarterDegreePointOnTheChartsIsInItsLabelledCell) {
       const double lat = q / 4.0, west = w / 4.0;
       const std::optional<GridCell> cell = FindCell(lat, -west);
       kalderun::test::ScriptedPlatform pc;
-      LocateGrid(pc, mono, Target{lat, west, true}, none);
+      LocateGrid(pc, mono, Target{lat, -west, true}, none);
       const std::string sentence = pc.Screen().RowText(2);
       if (!cell) {
         EXPECT_EQ(sentence, "") << lat << " " << west;

@@ -33,7 +33,7 @@ TEST(Earth, SphereInsideTheClassicRangeIsTheClassicSolverExactly) {
                         {41 + 40.0 / 60, 87 + 50.0 / 60, 42, 88}};
   for (const Case& c : cases) {
     const DistanceBearing classic =
-        SolveDistanceBearing(c.targetLat, c.targetWest, c.stationLat, c.stationWest, 60);
+        SolveDistanceBearing(c.targetLat, -c.targetWest, c.stationLat, -c.stationWest, 60);
     const Leg leg =
         StationToTarget(EarthModel{}, c.stationLat, -c.stationWest, c.targetLat, -c.targetWest);
     EXPECT_EQ(leg.distance, classic.Distance) << c.targetLat << " " << c.targetWest;

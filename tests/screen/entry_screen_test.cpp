@@ -60,7 +60,7 @@ TEST(EnterTarget, Table) {
     Target target;
     EnterTarget(pc, settings, target);
     EXPECT_NEAR(target.TargetLat, c.lat, 1e-12) << c.name;
-    EXPECT_NEAR(target.TargetLon, c.lon, 1e-12) << c.name;
+    EXPECT_NEAR(target.TargetLon, -c.lon, 1e-12) << c.name;  // typed west positive
     EXPECT_EQ(target.TargetGiven, c.given) << c.name;
     EXPECT_EQ(pc.Bells(), c.bells) << c.name;
     EXPECT_EQ(pc.Screen().RowText(3), c.row3) << c.name;

@@ -15,8 +15,8 @@ namespace {
 
 using test::ScriptedPlatform;
 
-const Target kChicago{41 + 40.0 / 60, 87 + 50.0 / 60, true};
-const DataBox kAroundChicago{42.5, 40.5, 88.75, 86};
+const Target kChicago{41 + 40.0 / 60, -(87 + 50.0 / 60), true};
+const DataBox kAroundChicago{42.5, 40.5, -88.75, -86};
 
 Settings Make(bool colour, bool printLog) {
   Settings s;
@@ -116,7 +116,7 @@ TEST(LocateGrid, MonochromeScreenHasNoColoursAndNothingBlinks) {
 
 TEST(LocateGrid, MarkPastTheDrawingOnlyBlinksRightOfIt) {
   // 0.0031 degree before the cell's east edge: mark column 30.
-  const Target target{41.7, 87.7531, true};
+  const Target target{41.7, -87.7531, true};
   ScriptedPlatform colour;
   LocateGrid(colour, Make(true, false), target, kAroundChicago);
   EXPECT_EQ(colour.Screen().RowText(8), " ║             │             ║X");
@@ -148,7 +148,7 @@ TEST(LocateGrid, SirenAfterTheDrawing) {
 TEST(LocateGrid, NotLocatedWritesTheMessageBelowTheEntryLines) {
   ScriptedPlatform pc;
   WriteEntryLines(pc);
-  EXPECT_FALSE(LocateGrid(pc, Make(true, true), Target{30, 120, true}, kAroundChicago));
+  EXPECT_FALSE(LocateGrid(pc, Make(true, true), Target{30, -120, true}, kAroundChicago));
 
   const char* const rows[25] = {
       "",
@@ -219,7 +219,7 @@ TEST(LocateGrid, PrintedRecordOfTheChicagoExample) {
 
 TEST(LocateGrid, CutChartNameShownAsStored) {
   ScriptedPlatform pc;
-  LocateGrid(pc, Make(false, true), Target{33, 98, true}, kAroundChicago);
+  LocateGrid(pc, Make(false, true), Target{33, -98, true}, kAroundChicago);
   EXPECT_EQ(pc.Screen().RowText(2),
             " Coordinates are located on the DALLAS - FT WORT sectional, grid number GSW 353");
   const std::string line =
@@ -238,15 +238,15 @@ TEST(LocateGrid, InDataBoxAtTheBoxEdges) {
   const Real d = 1e-9;
   const Case cases[] = {
       {"around it", kAroundChicago, true},
-      {"on the north edge", {lat, 40, 88.75, 86}, true},
-      {"on the south edge", {42.5, lat, 88.75, 86}, true},
-      {"on the west edge", {42.5, 40.5, lon, 86}, true},
-      {"on the east edge", {42.5, 40.5, 88.75, lon}, true},
-      {"just north of it", {lat - d, 40, 88.75, 86}, false},
-      {"just south of it", {42.5, lat + d, 88.75, 86}, false},
-      {"just west of it", {42.5, 40.5, lon - d, 86}, false},
-      {"just east of it", {42.5, 40.5, 88.75, lon + d}, false},
-      {"no data loaded", {0.25, 998.75, 0.25, 998.75}, false},
+      {"on the north edge", {lat, 40, -88.75, -86}, true},
+      {"on the south edge", {42.5, lat, -88.75, -86}, true},
+      {"on the west edge", {42.5, 40.5, lon, -86}, true},
+      {"on the east edge", {42.5, 40.5, -88.75, lon}, true},
+      {"just north of it", {lat - d, 40, -88.75, -86}, false},
+      {"just south of it", {42.5, lat + d, -88.75, -86}, false},
+      {"just west of it", {42.5, 40.5, lon + d, -86}, false},
+      {"just east of it", {42.5, 40.5, -88.75, lon - d}, false},
+      {"no data loaded", {0.25, 998.75, -0.25, -998.75}, false},
   };
   for (const Case& c : cases) {
     ScriptedPlatform pc;

@@ -69,11 +69,11 @@ TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   ASSERT_EQ(data.VorTable.size(), 4u);
   EXPECT_EQ(data.VorTable[0].Ident, "ABC");
   EXPECT_EQ(data.VorTable[0].Name, "ALPHA");
-  EXPECT_EQ(data.VorTable[0].Lon, 87.75);
-  EXPECT_EQ(data.VorTable[1].Lon, 87);  // trailing blank after the minutes
+  EXPECT_EQ(data.VorTable[0].Lon, -87.75);
+  EXPECT_EQ(data.VorTable[1].Lon, -87);  // trailing blank after the minutes
   EXPECT_EQ(data.VorTable[2].Name, "CHICAGO O'HARE I");
   EXPECT_NEAR(data.VorTable[2].Lat, 41.99, 1e-12);
-  EXPECT_EQ(data.VorTable[3].Lon, 88.25);
+  EXPECT_EQ(data.VorTable[3].Lon, -88.25);
 
   EXPECT_TRUE(data.AirportDataPresent);
   EXPECT_EQ(data.AirportPath, "AIRPORT.DAT");
@@ -81,9 +81,9 @@ TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   ASSERT_EQ(data.AirportLat.size(), 3u);
   ASSERT_EQ(data.AirportLon.size(), 3u);
   EXPECT_EQ(data.AirportLat[0], 41.5);
-  EXPECT_EQ(data.AirportLon[1], 87.75);
+  EXPECT_EQ(data.AirportLon[1], -87.75);
   EXPECT_NEAR(data.AirportLat[2], 41.98, 1e-12);
-  EXPECT_NEAR(data.AirportLon[2], 87.91, 1e-12);
+  EXPECT_NEAR(data.AirportLon[2], -87.91, 1e-12);
   // The texts of the line read last.
   EXPECT_EQ(data.AirportText1, "O'HARE INTERNATIONAL AIRPORT OF CHICAGO");
   EXPECT_EQ(data.AirportText2, "CHICAGO HEIGHTS ");
@@ -92,8 +92,8 @@ TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   // from the trailing-blank station (87) and ALPHA (41.5).
   EXPECT_NEAR(box.BoxNorth, 41.99, 1e-12);
   EXPECT_EQ(box.BoxSouth, 41.5);
-  EXPECT_EQ(box.BoxWest, 88.25);
-  EXPECT_EQ(box.BoxEast, 87);
+  EXPECT_EQ(box.BoxWest, -88.25);
+  EXPECT_EQ(box.BoxEast, -87);
 }
 
 // Each loading message reaches the terminal before its file is read.
@@ -141,7 +141,7 @@ TEST(LoadNavData, MissingOrUnreadableFilesWriteNothing) {
     EXPECT_EQ(box.BoxNorth, 0);
     EXPECT_EQ(box.BoxSouth, 999);
     EXPECT_EQ(box.BoxWest, 0);
-    EXPECT_EQ(box.BoxEast, 999);
+    EXPECT_EQ(box.BoxEast, -999);
   }
 }
 
@@ -174,7 +174,7 @@ TEST(LoadNavData, EmptyFiles) {
   EXPECT_EQ(data.VorCount, 0);
   EXPECT_TRUE(data.VorTable.empty());
   EXPECT_EQ(box.BoxSouth, 999);
-  EXPECT_EQ(box.BoxEast, 999);
+  EXPECT_EQ(box.BoxEast, -999);
 
   // One airport at 0, 0, which stretches the box south and east to 0.
   ASSERT_TRUE(LoadAirportData(pc, data, box));
@@ -210,7 +210,7 @@ TEST(LoadNavData, TrailingEmptyLineIsOneMoreRecordAtZero) {
   EXPECT_EQ(data.AirportLat[1], 0);
   EXPECT_EQ(data.AirportLon[1], 0);
   EXPECT_EQ(data.AirportText1, "");
-  EXPECT_EQ(airportBox.BoxWest, 87.75);
+  EXPECT_EQ(airportBox.BoxWest, -87.75);
   EXPECT_EQ(airportBox.BoxSouth, 0);
   EXPECT_EQ(airportBox.BoxEast, 0);
 }
@@ -250,10 +250,10 @@ TEST(LoadNavData, FullTablesLoad) {
   ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_EQ(data.VorCount, 65535);
   EXPECT_EQ(data.VorTable.size(), 65535u);
-  EXPECT_EQ(data.VorTable.back().Lon, 87.75);
+  EXPECT_EQ(data.VorTable.back().Lon, -87.75);
   EXPECT_EQ(data.AirportCount, 65535);
   EXPECT_EQ(data.AirportLat.size(), 65535u);
-  EXPECT_EQ(data.AirportLon.back(), 87.75);
+  EXPECT_EQ(data.AirportLon.back(), -87.75);
 }
 
 // A file with no end in sight (a huge one, or a device behind a name) is

@@ -19,7 +19,7 @@ namespace {
 using test::ScriptedPlatform;
 
 const std::string kStandBy = "     .....Please Stand By.....     ";
-const Target kTarget{40, 90, true};
+const Target kTarget{40, -90, true};
 constexpr std::uint8_t kWhiteOnBrown = 0x6F;
 constexpr std::uint8_t kBlueOnGrey = 0x71;
 
@@ -31,7 +31,7 @@ Settings ColourSettings() {
 // Stations on the target's meridian: a degree is 60 NM exactly.
 NavData Stations(const std::vector<std::pair<std::string, Real>>& nameAndLat) {
   std::vector<test::StationAt> list;
-  for (const auto& [name, lat] : nameAndLat) list.push_back({name, lat, 90});
+  for (const auto& [name, lat] : nameAndLat) list.push_back({name, lat, -90});
   NavData data;
   data.VorTable = test::StationsAt(list);
   data.VorCount = static_cast<std::uint16_t>(list.size());
@@ -52,7 +52,7 @@ NavData Airports(ScriptedPlatform& pc, const std::vector<AirportAt>& list,
   std::string file;
   for (std::size_t k = 0; k < list.size(); ++k) {
     data.AirportLat.push_back(list[k].lat);
-    data.AirportLon.push_back(90);
+    data.AirportLon.push_back(-90);
     if (k < fileLines) {
       file += list[k].text1 + "," + list[k].text2 + "," + std::to_string(list[k].lat) +
               ",0,0,90,0,0,\r\n";

@@ -84,14 +84,14 @@ struct ReferenceSolution {
 
 // Independent formulas for what SolveDistanceBearing gives: haversine for
 // the central angle and the forward azimuth from the station towards the
-// target, longitudes turned east positive.
+// target (degrees, longitudes east positive).
 inline ReferenceSolution HaversineReference(Real targetLat, Real targetLon, Real stationLat,
                                             Real stationLon, Real unitsPerDegree) {
   const Real rad = 3.14159265358979323846 / 180;
   const Real p1 = stationLat * rad;
   const Real p2 = targetLat * rad;
   const Real dLat = p2 - p1;
-  const Real dLonEast = (stationLon - targetLon) * rad;
+  const Real dLonEast = (targetLon - stationLon) * rad;
   const Real a = std::sin(dLat / 2) * std::sin(dLat / 2) +
                  std::cos(p1) * std::cos(p2) * std::sin(dLonEast / 2) * std::sin(dLonEast / 2);
   const Real angle = 2 * std::asin(std::sqrt(a));

@@ -332,7 +332,7 @@ TEST(Database, RowsFollowTheDatFiles) {
   for (std::size_t i = 0; i < stations.size(); ++i) {
     const VorStation s = ParseVorLine(vor_lines[i]);
     EXPECT_EQ(stations[i], (std::vector<std::string>{std::to_string(i + 1), s.Ident, number(s.Lat),
-                                                     number(-s.Lon)}));
+                                                     number(s.Lon)}));
   }
   const auto airports = DbRows(db, "SELECT id, lat, lon FROM airports ORDER BY id");
   const auto airport_lines = test::CrLfLines(ReadFile(out / "AIRPORT.DAT"));
@@ -340,7 +340,7 @@ TEST(Database, RowsFollowTheDatFiles) {
   for (std::size_t i = 0; i < airports.size(); ++i) {
     const kalderun::AirportLine a = ParseAirportLine(airport_lines[i]);
     EXPECT_EQ(airports[i],
-              (std::vector<std::string>{std::to_string(i + 1), number(a.Lat), number(-a.Lon)}));
+              (std::vector<std::string>{std::to_string(i + 1), number(a.Lat), number(a.Lon)}));
   }
   EXPECT_EQ(DbRows(db,
                    "SELECT ident, name, type, freq, channel, elevation, mag_var, "

@@ -155,7 +155,7 @@ TEST(Lines, VorLine) {
       {"FAR", "Far", 89.9999999, 179.9999999, "FAR FAR,90,0.0000,180,0.0000"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VorLine(c.ident, c.name, c.lat, c.lon_west), c.line) << c.ident;
+    EXPECT_EQ(VorLine(c.ident, c.name, c.lat, -c.lon_west), c.line) << c.ident;
   }
 }
 
@@ -209,11 +209,11 @@ TEST(Lines, AirportTexts) {
 }
 
 TEST(Lines, AirportLine) {
-  EXPECT_EQ(AirportLine("KORD CHICAGO O'HARE INTERNATIONAL", "CHICAGO IL", 41.9786, 87.9048),
+  EXPECT_EQ(AirportLine("KORD CHICAGO O'HARE INTERNATIONAL", "CHICAGO IL", 41.9786, -87.9048),
             "KORD CHICAGO O'HARE INTERNATIONAL,CHICAGO IL,41,58,42.96,87,54,17.28,");
   EXPECT_EQ(AirportLine("A", "B", 0, 0), "A,B,0,0,0.00,0,0,0.00,");
   // 59.996 seconds round up through the minutes to the degree.
-  EXPECT_EQ(AirportLine("A", "B", 41 + 59.0 / 60 + 59.996 / 3600, 87 + 59.994 / 3600),
+  EXPECT_EQ(AirportLine("A", "B", 41 + 59.0 / 60 + 59.996 / 3600, -(87 + 59.994 / 3600)),
             "A,B,42,0,0.00,87,0,59.99,");
 }
 
@@ -601,7 +601,7 @@ TEST(CommandLine, Options) {
   ASSERT_EQ(o.selection.boxes.size(), 1u);
   const Box& b = o.selection.boxes[0];
   EXPECT_EQ((std::array<double, 4>{b.south, b.north, b.west, b.east}),
-            (std::array<double, 4>{41, 43, 89, 87}));
+            (std::array<double, 4>{41, 43, -89, -87}));
 
   o = ParseOptions({"--states", "contiguous", "--box", "30,40,80,90"});
   EXPECT_EQ(o.selection.boxes.size(), 2u);

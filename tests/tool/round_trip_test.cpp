@@ -25,8 +25,8 @@ constexpr double kVorTolerance = 0.00005 / 60 + 1e-12;
 constexpr double kAirportTolerance = 0.005 / 3600 + 1e-12;
 
 struct Source {
-  double lat = 0, lon_west = 0;
-  std::string name;  // UTF-8
+  double lat = 0, lon = 0;  // degrees north and east positive
+  std::string name;         // UTF-8
 };
 
 using Row = std::map<std::string, std::string>;
@@ -65,7 +65,7 @@ std::multimap<std::string, Source> SourcesByIdent(const std::string& csv, const 
     const auto lat = ParseDecimal(row[columns.lat]);
     const auto lon = ParseDecimal(row[columns.lon]);
     if (!lat || !lon) continue;
-    sources.emplace(columns.ident(row), Source{*lat, -*lon, AsUtf8(row[columns.name])});
+    sources.emplace(columns.ident(row), Source{*lat, *lon, AsUtf8(row[columns.name])});
   }
   return sources;
 }
@@ -106,7 +106,7 @@ void CheckVorFile(const std::string& dat, const std::string& stations_csv, const
     for (auto it = first; it != last && !found; ++it) {
       const Source& s = it->second;
       found = std::fabs(station.Lat - s.lat) <= kVorTolerance &&
-              std::fabs(station.Lon - s.lon_west) <= kVorTolerance &&
+              std::fabs(station.Lon - s.lon) <= kVorTolerance &&
               station.Name == FitText(DatText(s.name), kVorNameBound);
     }
     EXPECT_TRUE(found) << "no station " << ident << " at " << station.Lat << ", " << station.Lon;
@@ -134,7 +134,7 @@ void CheckAirportFile(const std::string& dat, const std::string& airports_csv, s
     const auto [first, last] = sources.equal_range(ident);
     const bool found = std::any_of(first, last, [&](const auto& entry) {
       return std::fabs(airport.Lat - entry.second.lat) <= kAirportTolerance &&
-             std::fabs(airport.Lon - entry.second.lon_west) <= kAirportTolerance;
+             std::fabs(airport.Lon - entry.second.lon) <= kAirportTolerance;
     });
     EXPECT_TRUE(found) << "no airport " << ident << " at " << airport.Lat << ", " << airport.Lon;
   }
@@ -160,12 +160,13 @@ TEST(RoundTrip, PositionsAtTheRoundingEdges) {
                            66.95, 89.9999,   124.7333333, 179.99999};
   for (double lat : values) {
     for (double lon : values) {
-      const VorStation v = ParseVorLine(VorLine("ABC", "NAME", lat, lon));
+      // Longitudes west of Greenwich, east positive.
+      const VorStation v = ParseVorLine(VorLine("ABC", "NAME", lat, -lon));
       EXPECT_NEAR(v.Lat, lat, kVorTolerance) << lat << " " << lon;
-      EXPECT_NEAR(v.Lon, lon, kVorTolerance) << lat << " " << lon;
-      const kalderun::AirportLine a = ParseAirportLine(AirportLine("T1", "T2", lat, lon));
+      EXPECT_NEAR(v.Lon, -lon, kVorTolerance) << lat << " " << lon;
+      const kalderun::AirportLine a = ParseAirportLine(AirportLine("T1", "T2", lat, -lon));
       EXPECT_NEAR(a.Lat, lat, kAirportTolerance) << lat << " " << lon;
-      EXPECT_NEAR(a.Lon, lon, kAirportTolerance) << lat << " " << lon;
+      EXPECT_NEAR(a.Lon, -lon, kAirportTolerance) << lat << " " << lon;
     }
   }
 }

@@ -30,7 +30,7 @@ TEST(CalculationsAlone, ChicagoExampleAsTheRecordShowsIt) {
   };
 
   const Real lat = 41 + 40.0 / 60;
-  const Real lon = 87 + 50.0 / 60;
+  const Real lon = -(87 + 50.0 / 60);  // 87 50 W
   const std::optional<GridLocation> where = FindGrid(lat, lon);
   ASSERT_TRUE(where);
   const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(where->chart - 1)];

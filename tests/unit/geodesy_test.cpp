@@ -40,11 +40,11 @@ void ExpectRoundsTo(Real value, Real given, int decimals, const char* what) {
 
 TEST(SolveDistanceBearing, WorkedCases) {
   const WorkedCase cases[] = {
-      {"station north-west", 40, 90, 41, 91, 60, 75.375, 3, 142.42, 2},
-      {"station south-east", 41, 91, 40, 90, 60, 75.375, 3, 323.07, 2},
-      {"O'Hare area", 41 + 40.0 / 60, 87 + 50.0 / 60, 42, 88, 60, 21.34, 2, 159.51, 2},
-      {"statute miles", 35, 100, 36, 99, 69.05, 89.038, 3, 219.44, 2},
-      {"kilometres", 45, 120, 45.5, 119.5, 111.125, 67.95, 2, 215.32, 2},
+      {"station north-west", 40, -90, 41, -91, 60, 75.375, 3, 142.42, 2},
+      {"station south-east", 41, -91, 40, -90, 60, 75.375, 3, 323.07, 2},
+      {"O'Hare area", 41 + 40.0 / 60, -(87 + 50.0 / 60), 42, -88, 60, 21.34, 2, 159.51, 2},
+      {"statute miles", 35, -100, 36, -99, 69.05, 89.038, 3, 219.44, 2},
+      {"kilometres", 45, -120, 45.5, -119.5, 111.125, 67.95, 2, 215.32, 2},
   };
   for (const WorkedCase& c : cases) {
     const DistanceBearing r =
@@ -53,39 +53,39 @@ TEST(SolveDistanceBearing, WorkedCases) {
     ExpectRoundsTo(r.Bearing, c.bearing, c.bearingDecimals, c.what);
   }
   // Rounded for display as the reports do.
-  const DistanceBearing r = SolveDistanceBearing(40, 90, 41, 91, 60);
+  const DistanceBearing r = SolveDistanceBearing(40, -90, 41, -91, 60);
   EXPECT_EQ(Round(r.Distance), 75);
   EXPECT_EQ(Round(r.Bearing), 142);
 }
 
 TEST(SolveDistanceBearing, SameMeridian) {
-  DistanceBearing r = SolveDistanceBearing(40, 90, 41, 90, 60);
+  DistanceBearing r = SolveDistanceBearing(40, -90, 41, -90, 60);
   EXPECT_EQ(r.Distance, 60);
   EXPECT_EQ(r.Bearing, 180);
-  r = SolveDistanceBearing(41, 90, 40, 90, 60);
+  r = SolveDistanceBearing(41, -90, 40, -90, 60);
   EXPECT_EQ(r.Distance, 60);
   EXPECT_EQ(r.Bearing, 0);
-  r = SolveDistanceBearing(30, 100, 32.5, 100, 111.125);
+  r = SolveDistanceBearing(30, -100, 32.5, -100, 111.125);
   EXPECT_EQ(r.Distance, 2.5 * 111.125);
   EXPECT_EQ(r.Bearing, 180);
 }
 
 TEST(SolveDistanceBearing, SameParallelIsMeasuredAlongTheParallel) {
   // 60 x 1 x cos 40 degrees.
-  DistanceBearing r = SolveDistanceBearing(40, 90, 40, 91, 60);
+  DistanceBearing r = SolveDistanceBearing(40, -90, 40, -91, 60);
   EXPECT_NEAR(r.Distance, 45.962666587138675, 1e-9);
   EXPECT_EQ(r.Bearing, 90);
-  r = SolveDistanceBearing(40, 90, 40, 89, 60);
+  r = SolveDistanceBearing(40, -90, 40, -89, 60);
   EXPECT_NEAR(r.Distance, 45.962666587138675, 1e-9);
   EXPECT_EQ(r.Bearing, 270);
   // On the equator the parallel is the great circle.
-  r = SolveDistanceBearing(0, 80, 0, 82, 69.05);
+  r = SolveDistanceBearing(0, -80, 0, -82, 69.05);
   EXPECT_NEAR(r.Distance, 2 * 69.05, 1e-12);
   EXPECT_EQ(r.Bearing, 90);
 }
 
 TEST(SolveDistanceBearing, SamePointGivesZero) {
-  const DistanceBearing r = SolveDistanceBearing(41.5, 87.25, 41.5, 87.25, 60);
+  const DistanceBearing r = SolveDistanceBearing(41.5, -87.25, 41.5, -87.25, 60);
   EXPECT_EQ(r.Distance, 0);
   EXPECT_EQ(r.Bearing, 0);
 }
@@ -100,9 +100,9 @@ TEST(SolveDistanceBearing, AgreesWithHaversineOverTheContiguousStates) {
   const Real units[] = {60, 69.05, 111.125};
   for (int i = 0; i < 3000; ++i) {
     const Real tLat = uniform(24, 49);
-    const Real tLon = uniform(66, 125);
+    const Real tLon = -uniform(66, 125);
     const Real sLat = uniform(24, 49);
-    const Real sLon = uniform(66, 125);
+    const Real sLon = -uniform(66, 125);
     const Real k = units[i % 3];
     const DistanceBearing r = SolveDistanceBearing(tLat, tLon, sLat, sLon, k);
     const test::ReferenceSolution ref = test::HaversineReference(tLat, tLon, sLat, sLon, k);
@@ -122,7 +122,7 @@ TEST(SolveDistanceBearing, AgreesWithHaversineForClosePairs) {
   test::UniformReals uniform(77);
   for (int i = 0; i < 2000; ++i) {
     const Real tLat = uniform(24, 49);
-    const Real tLon = uniform(66, 125);
+    const Real tLon = -uniform(66, 125);
     const Real spread = i % 2 == 0 ? 0.5 : 1e-3;
     Real sLat = tLat + uniform(-spread, spread);
     Real sLon = tLon + uniform(-spread, spread);

@@ -12,6 +12,8 @@
 namespace kalderun {
 namespace {
 
+// Longitudes in the tables below are written west positive, as the charts
+// print them; FindGrid takes them east positive.
 struct LocateCase {
   const char* what;
   Real lat, lon;
@@ -43,7 +45,7 @@ TEST(FindGrid, Cases) {
       {"north of every chart", 49.001, 100, nullptr, 0, 0, 0, 0},
   };
   for (const LocateCase& c : cases) {
-    const std::optional<GridLocation> g = FindGrid(c.lat, c.lon);
+    const std::optional<GridLocation> g = FindGrid(c.lat, -c.lon);
     if (c.label == nullptr) {
       EXPECT_FALSE(g.has_value()) << c.what;
       continue;
@@ -62,11 +64,11 @@ TEST(FindGrid, Cases) {
 }
 
 TEST(FindGrid, CellEdgesOfTheChicagoExample) {
-  const std::optional<GridLocation> g = FindGrid(41 + 40.0 / 60, 87 + 50.0 / 60);
+  const std::optional<GridLocation> g = FindGrid(41 + 40.0 / 60, -(87 + 50.0 / 60));
   ASSERT_TRUE(g.has_value());
   EXPECT_EQ(g->chart, 21);
   EXPECT_EQ(g->cellNorth, 41.75);
-  EXPECT_EQ(g->cellWest, 88);
+  EXPECT_EQ(g->cellWest, -88);
 }
 
 // The table as printed, with the south and east edges derived from it.
@@ -174,7 +176,7 @@ TEST(SectionalCharts, CornersAndCentresMatchTheDerivedEdges) {
     for (const Probe& p : inside) {
       const int expected = FirstChartByTable(p.lat, p.lon);
       ASSERT_NE(expected, 0) << r.ident << " " << p.where;
-      const std::optional<GridLocation> g = FindGrid(p.lat, p.lon);
+      const std::optional<GridLocation> g = FindGrid(p.lat, -p.lon);
       ASSERT_TRUE(g.has_value()) << r.ident << " " << p.where;
       EXPECT_EQ(g->chart, expected) << r.ident << " " << p.where;
       if (expected == i + 1 && p.grid != 0) {
@@ -189,7 +191,7 @@ TEST(SectionalCharts, CornersAndCentresMatchTheDerivedEdges) {
         {"east of", midLat, r.east - kIn, 0},
     };
     for (const Probe& p : outside) {
-      const std::optional<GridLocation> g = FindGrid(p.lat, p.lon);
+      const std::optional<GridLocation> g = FindGrid(p.lat, -p.lon);
       const int expected = FirstChartByTable(p.lat, p.lon);
       EXPECT_NE(expected, i + 1) << r.ident << " " << p.where;
       if (expected == 0) {
@@ -238,37 +240,37 @@ TEST(DataBox, ResetGrowWiden) {
   EXPECT_EQ(box.BoxNorth, 0);
   EXPECT_EQ(box.BoxSouth, 999);
   EXPECT_EQ(box.BoxWest, 0);
-  EXPECT_EQ(box.BoxEast, 999);
+  EXPECT_EQ(box.BoxEast, -999);
 
-  GrowDataBox(box, 41.5, 87.75);
+  GrowDataBox(box, 41.5, -87.75);
   EXPECT_EQ(box.BoxNorth, 41.5);
   EXPECT_EQ(box.BoxSouth, 41.5);
-  EXPECT_EQ(box.BoxWest, 87.75);
-  EXPECT_EQ(box.BoxEast, 87.75);
-  GrowDataBox(box, 42.25, 88.5);
-  GrowDataBox(box, 40.75, 86.25);
-  GrowDataBox(box, 41, 87);  // inside: no change
+  EXPECT_EQ(box.BoxWest, -87.75);
+  EXPECT_EQ(box.BoxEast, -87.75);
+  GrowDataBox(box, 42.25, -88.5);
+  GrowDataBox(box, 40.75, -86.25);
+  GrowDataBox(box, 41, -87);  // inside: no change
   EXPECT_EQ(box.BoxNorth, 42.25);
   EXPECT_EQ(box.BoxSouth, 40.75);
-  EXPECT_EQ(box.BoxWest, 88.5);
-  EXPECT_EQ(box.BoxEast, 86.25);
+  EXPECT_EQ(box.BoxWest, -88.5);
+  EXPECT_EQ(box.BoxEast, -86.25);
 
   WidenDataBox(box);
   EXPECT_EQ(box.BoxNorth, 42.5);
   EXPECT_EQ(box.BoxSouth, 40.5);
-  EXPECT_EQ(box.BoxWest, 88.75);
-  EXPECT_EQ(box.BoxEast, 86);
+  EXPECT_EQ(box.BoxWest, -88.75);
+  EXPECT_EQ(box.BoxEast, -86);
 }
 
 TEST(DataBox, InsideWithEdgesIncluded) {
-  const DataBox box{42.5, 40.5, 88.75, 86};
-  EXPECT_TRUE(InsideDataBox(box, 41, 87));
-  EXPECT_TRUE(InsideDataBox(box, 42.5, 86));
-  EXPECT_TRUE(InsideDataBox(box, 40.5, 88.75));
-  EXPECT_FALSE(InsideDataBox(box, 42.5000001, 87));
-  EXPECT_FALSE(InsideDataBox(box, 40.4999999, 87));
-  EXPECT_FALSE(InsideDataBox(box, 41, 88.7500001));
-  EXPECT_FALSE(InsideDataBox(box, 41, 85.9999999));
+  const DataBox box{42.5, 40.5, -88.75, -86};
+  EXPECT_TRUE(InsideDataBox(box, 41, -87));
+  EXPECT_TRUE(InsideDataBox(box, 42.5, -86));
+  EXPECT_TRUE(InsideDataBox(box, 40.5, -88.75));
+  EXPECT_FALSE(InsideDataBox(box, 42.5000001, -87));
+  EXPECT_FALSE(InsideDataBox(box, 40.4999999, -87));
+  EXPECT_FALSE(InsideDataBox(box, 41, -88.7500001));
+  EXPECT_FALSE(InsideDataBox(box, 41, -85.9999999));
 }
 
 TEST(DataBox, NothingLoadedHoldsNoTarget) {
@@ -277,10 +279,10 @@ TEST(DataBox, NothingLoadedHoldsNoTarget) {
   WidenDataBox(box);
   EXPECT_EQ(box.BoxNorth, 0.25);
   EXPECT_EQ(box.BoxSouth, 998.75);
-  EXPECT_EQ(box.BoxWest, 0.25);
-  EXPECT_EQ(box.BoxEast, 998.75);
-  EXPECT_FALSE(InsideDataBox(box, 41.6667, 87.8333));
-  EXPECT_FALSE(InsideDataBox(box, 0.1, 0.1));
+  EXPECT_EQ(box.BoxWest, -0.25);
+  EXPECT_EQ(box.BoxEast, -998.75);
+  EXPECT_FALSE(InsideDataBox(box, 41.6667, -87.8333));
+  EXPECT_FALSE(InsideDataBox(box, 0.1, -0.1));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(ParseVorLine, Fields) {
     EXPECT_EQ(s.Ident, c.ident) << c.line;
     EXPECT_EQ(s.Name, c.name) << c.line;
     EXPECT_NEAR(s.Lat, c.lat, 1e-12) << c.line;
-    EXPECT_NEAR(s.Lon, c.lon, 1e-12) << c.line;
+    EXPECT_NEAR(s.Lon, -c.lon, 1e-12) << c.line;  // the file counts west positive
   }
 }
 
@@ -123,15 +123,15 @@ TEST(ParseLines, NumberBeyondTheRealTypeReadsAsZero) {
   const std::string huge = std::string(246, '9') + "e63";
   const VorStation station = ParseVorLine("ABC ," + huge + ",30,87,45");
   EXPECT_EQ(station.Lat, 0.5);
-  EXPECT_EQ(station.Lon, 87.75);
+  EXPECT_EQ(station.Lon, -87.75);
   const std::string vorLine = "ABC X,41,30,87," + huge;
   const VorStation lastField = ParseVorLine(vorLine);
   EXPECT_EQ(lastField.Lat, 41.5);
-  EXPECT_EQ(lastField.Lon, 87);
+  EXPECT_EQ(lastField.Lon, -87);
   const std::string airportLine = "A,B," + huge + ",30,0,87,45,0,";
   const AirportLine airport = ParseAirportLine(airportLine);
   EXPECT_EQ(airport.Lat, 0.5);
-  EXPECT_EQ(airport.Lon, 87.75);
+  EXPECT_EQ(airport.Lon, -87.75);
 }
 
 TEST(ParseAirportLine, Fields) {
@@ -170,7 +170,7 @@ TEST(ParseAirportLine, Fields) {
     EXPECT_EQ(a.Text1, c.text1) << c.line;
     EXPECT_EQ(a.Text2, c.text2) << c.line;
     EXPECT_NEAR(a.Lat, c.lat, 1e-12) << c.line;
-    EXPECT_NEAR(a.Lon, c.lon, 1e-12) << c.line;
+    EXPECT_NEAR(a.Lon, -c.lon, 1e-12) << c.line;  // the file counts west positive
   }
 }
 
@@ -222,11 +222,11 @@ TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
   EXPECT_EQ(lines[1], std::string(255, 'Z'));
   // The cut drops the "45" at characters 256 and 257: the minutes read as
   // a run of zeros.
-  EXPECT_EQ(ParseVorLine(lines[0]).Lon, 87);
+  EXPECT_EQ(ParseVorLine(lines[0]).Lon, -87);
   const VorStation next = ParseVorLine(lines[2]);
   EXPECT_EQ(next.Name, "BRAVO");
   EXPECT_EQ(next.Lat, 41.5);
-  EXPECT_EQ(next.Lon, 87.75);
+  EXPECT_EQ(next.Lon, -87.75);
 }
 
 TEST(NavDataFiles, EndOfFileCharacterStopsReading) {

@@ -35,12 +35,15 @@ std::vector<std::uint16_t> Distances(const std::vector<StationChoice>& choices) 
 }
 
 constexpr Real kTargetLat = 40;
-constexpr Real kTargetLon = 90;
+constexpr Real kTargetLon = -90;
 
 TEST(NearestStations, NearestThreeInOrderOfDistance) {
   // On the target's meridian, so the distances are plain: 60 NM a degree.
-  const std::vector<VorStation> stations = Stations(
-      {{"FAR", 43, 90}, {"D120", 42, 90}, {"D30", 39.5, 90}, {"D90", 41.5, 90}, {"D60", 41, 90}});
+  const std::vector<VorStation> stations = Stations({{"FAR", 43, -90},
+                                                     {"D120", 42, -90},
+                                                     {"D30", 39.5, -90},
+                                                     {"D90", 41.5, -90},
+                                                     {"D60", 41, -90}});
   const std::vector<StationChoice> choices = NearestStations(stations, kTargetLat, kTargetLon, 60);
   EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{3, 5, 4}));
   EXPECT_EQ(Distances(choices), (std::vector<std::uint16_t>{30, 60, 90}));
@@ -58,7 +61,7 @@ TEST(NearestStations, EqualRoundedDistancesKeepFileOrder) {
   // 60.3 and 59.8 NM both show as 60: the earlier slot wins although the
   // later one is nearer in fact.
   const std::vector<VorStation> stations =
-      Stations({{"FAR", 42, 90}, {"A", 40 + 60.3 / 60, 90}, {"B", 40 - 59.8 / 60, 90}});
+      Stations({{"FAR", 42, -90}, {"A", 40 + 60.3 / 60, -90}, {"B", 40 - 59.8 / 60, -90}});
   const std::vector<StationChoice> choices = NearestStations(stations, kTargetLat, kTargetLon, 60);
   EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{2, 3, 1}));
   EXPECT_EQ(choices[0].Distance, 60);
@@ -67,11 +70,11 @@ TEST(NearestStations, EqualRoundedDistancesKeepFileOrder) {
 
 TEST(NearestStations, EveryStationRecomputedForEachTarget) {
   const std::vector<VorStation> stations =
-      Stations({{"A", 41, 90}, {"B", 45, 90}, {"C", 46, 90}, {"D", 35, 90}});
+      Stations({{"A", 41, -90}, {"B", 45, -90}, {"C", 46, -90}, {"D", 35, -90}});
   // B and D are both 300 NM away: the earlier one comes first.
   EXPECT_EQ(Slots(NearestStations(stations, kTargetLat, kTargetLon, 60)),
             (std::vector<std::size_t>{1, 2, 4}));
-  const std::vector<StationChoice> choices = NearestStations(stations, 41.5, 90, 60, 4);
+  const std::vector<StationChoice> choices = NearestStations(stations, 41.5, -90, 60, 4);
   EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{1, 2, 3, 4}));
   EXPECT_EQ(choices[0].Distance, 30);
   EXPECT_EQ(choices[3].Distance, 390);
@@ -83,8 +86,8 @@ TEST(NearestStations, FewerThanThreeStationsEachShownOnce) {
     std::vector<std::size_t> slots;
   };
   const Case cases[] = {
-      {{{"FAR", 42, 90}, {"NEAR", 41, 90}}, {2, 1}},
-      {{{"ONLY", 41, 90}}, {1}},
+      {{{"FAR", 42, -90}, {"NEAR", 41, -90}}, {2, 1}},
+      {{{"ONLY", 41, -90}}, {1}},
       {{}, {}},
   };
   for (const Case& c : cases) {
@@ -99,7 +102,7 @@ TEST(NearestStations, FewerThanThreeStationsEachShownOnce) {
 TEST(NearestStations, FarStationsEachShownOnce) {
   // 111 km, then about 10 001 and 10 086 km in kilometres.
   const std::vector<VorStation> stations =
-      Stations({{"NEAR", 41, 90}, {"FAR", 0, 0}, {"FARTHER", 0, 181}});
+      Stations({{"NEAR", 41, -90}, {"FAR", 0, 0}, {"FARTHER", 0, -181}});
   const std::vector<StationChoice> choices =
       NearestStations(stations, kTargetLat, kTargetLon, 111.125);
   EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{1, 2, 3}));
@@ -114,11 +117,11 @@ TEST(NearestStations, IndexChoosesAsSolvingEveryStation) {
   test::UniformReals uniform(99);
   for (int t = 0; t < 300; ++t) {
     const Real lat = uniform(24, 50);
-    const Real lon = uniform(66, 125);
+    const Real lon = -uniform(66, 125);
     std::vector<VorStation> stations;
     const int size = t % 7 == 0 ? 3 : 400;
     for (int i = 0; i < size; ++i) {
-      VorStation s{"", "S", uniform(24, 50), uniform(66, 125)};
+      VorStation s{"", "S", uniform(24, 50), -uniform(66, 125)};
       switch (i % 16) {
         case 1:
           s.Lat = lat;
@@ -134,7 +137,7 @@ TEST(NearestStations, IndexChoosesAsSolvingEveryStation) {
           break;  // same meridian
         case 5:
           s.Lat = uniform(-30, 120);
-          s.Lon = uniform(-200, 400);
+          s.Lon = -uniform(-200, 400);
           break;
         case 6:
           s.Lat = lat + 0.4 * std::cos(i);
@@ -179,18 +182,18 @@ TEST(NearestStations, IndexKeepsTheOddCasesOfTheSolution) {
   const Case cases[] = {
       {"latitudes equal but for rounding",
        2.2538250921103167,
-       48.815716362551051,
+       -48.815716362551051,
        60,
-       {{"A", 39.25, 48.815716362551051},
-        {"B", 40.25, 48.815716362551051},
-        {"C", 41.25, 48.815716362551051},
-        {"ODD", 2.2538250921102918, 8.3946842993060677}},
+       {{"A", 39.25, -48.815716362551051},
+        {"B", 40.25, -48.815716362551051},
+        {"C", 41.25, -48.815716362551051},
+        {"ODD", 2.2538250921102918, -8.3946842993060677}},
        4},
       {"distances past 16 bits",
        0.5,
-       10,
+       -10,
        1000,
-       {{"A", 3.5, 10}, {"B", 4.5, 10}, {"C", 5.5, 10}, {"ODD", 67.5, 10}},
+       {{"A", 3.5, -10}, {"B", 4.5, -10}, {"C", 5.5, -10}, {"ODD", 67.5, -10}},
        4},
   };
   for (const Case& c : cases) {
@@ -235,15 +238,15 @@ TEST(VorReportLine, RoundedFromTheSolution) {
   };
   const Case cases[] = {
       // 75.375 NM, 142.42 degrees.
-      {"general case", 60, "NM", {"ALPHA", 41, 91}, "75 NM @ 142 Deg from ALPHA VOR"},
+      {"general case", 60, "NM", {"ALPHA", 41, -91}, "75 NM @ 142 Deg from ALPHA VOR"},
       {"124.3 km",
        111.125,
        "KM",
-       {"K124", 40 + 124.3 / 111.125, 90},
+       {"K124", 40 + 124.3 / 111.125, -90},
        "124 KM @ 180 Deg from K124 VOR"},
-      {"7.4 km", 111.125, "KM", {"K7", 40 - 7.4 / 111.125, 90}, " 7 KM @   0 Deg from K7 VOR"},
+      {"7.4 km", 111.125, "KM", {"K7", 40 - 7.4 / 111.125, -90}, " 7 KM @   0 Deg from K7 VOR"},
       // The target lies a little west of due north: 359.6 degrees.
-      {"bearing 360", 60, "NM", {"NORTH", 39, 89.99}, "60 NM @ 360 Deg from NORTH VOR"},
+      {"bearing 360", 60, "NM", {"NORTH", 39, -89.99}, "60 NM @ 360 Deg from NORTH VOR"},
   };
   for (const Case& c : cases) {
     const std::vector<VorStation> stations = Stations({c.station});
@@ -345,25 +348,25 @@ TEST(AirportWithinRadius, RadiusEdges) {
   };
   // Target 40 N 90 W, nautical miles. 0.5 degree is exactly 30 NM.
   const Case cases[] = {
-      {"exactly at the radius, on the meridian", 40.5, 90, 30, true},
-      {"just beyond it", 40.5 + 1e-9, 90, 30, false},
-      {"exactly at the radius, south", 39.5, 90, 30, true},
-      {"24.6 within 25", 40.41, 90, 25, true},
-      {"25.2 beyond 25", 40.42, 90, 25, false},
-      {"radius 0, the exact position", 40, 90, 0, true},
-      {"radius 0, a hair east", 40, 90 - 1e-9, 0, false},
-      {"radius 0, a hair north", 40 + 1e-9, 90, 0, false},
-      {"same parallel, within", 40, 90.5, 25, true},  // 22.98 NM
-      {"diagonal, beyond", 40.3, 90.4, 25, false},    // latitude passes, distance 25.6
+      {"exactly at the radius, on the meridian", 40.5, -90, 30, true},
+      {"just beyond it", 40.5 + 1e-9, -90, 30, false},
+      {"exactly at the radius, south", 39.5, -90, 30, true},
+      {"24.6 within 25", 40.41, -90, 25, true},
+      {"25.2 beyond 25", 40.42, -90, 25, false},
+      {"radius 0, the exact position", 40, -90, 0, true},
+      {"radius 0, a hair east", 40, -(90 - 1e-9), 0, false},
+      {"radius 0, a hair north", 40 + 1e-9, -90, 0, false},
+      {"same parallel, within", 40, -90.5, 25, true},  // 22.98 NM
+      {"diagonal, beyond", 40.3, -90.4, 25, false},    // latitude passes, distance 25.6
   };
   for (const Case& c : cases) {
-    const std::optional<Real> d = AirportWithinRadius(40, 90, c.lat, c.lon, 60, c.radius);
+    const std::optional<Real> d = AirportWithinRadius(40, -90, c.lat, c.lon, 60, c.radius);
     EXPECT_EQ(d.has_value(), c.listed) << c.what;
     if (d) {
       EXPECT_LE(*d, c.radius) << c.what;
     }
   }
-  const std::optional<Real> d = AirportWithinRadius(40, 90, 40.41, 90, 60, 25);
+  const std::optional<Real> d = AirportWithinRadius(40, -90, 40.41, -90, 60, 25);
   ASSERT_TRUE(d);
   EXPECT_EQ(AirportReportLine(*d, "NM", "FIELD", "PLACE"), "25 NM   FIELD -- PLACE");
 }
@@ -373,11 +376,11 @@ TEST(AirportWithinRadius, LargestRadiusListsEverything) {
   // the sphere, in any unit.
   for (Real lat = 0; lat < 90; lat += 7.5) {
     for (Real lon = 0; lon < 181; lon += 15) {
-      const std::optional<Real> d = AirportWithinRadius(45, 100, lat, lon, 111.125, 65531);
+      const std::optional<Real> d = AirportWithinRadius(45, -100, lat, -lon, 111.125, 65531);
       ASSERT_TRUE(d) << lat << " " << lon;
     }
   }
-  const std::optional<Real> far = AirportWithinRadius(45, 100, 0, 0, 111.125, 65531);
+  const std::optional<Real> far = AirportWithinRadius(45, -100, 0, 0, 111.125, 65531);
   ASSERT_TRUE(far);
   EXPECT_GT(*far, 9999);
   EXPECT_EQ(AirportReportLine(*far, "KM", "A", "B").find(' '), 5u);  // shown whole
@@ -398,9 +401,9 @@ TEST(AirportWithinRadius, LatitudeFilterAgreesWithTheSolution) {
           const Real lat = target + span * i / 40;
           if (lat < 0 || lat >= 90) continue;
           for (int j = -40; j <= 40; ++j) {
-            const Real lon = 100 + span * 2 * j / 40;
-            const Real solved = SolveDistanceBearing(target, 100, lat, lon, k).Distance;
-            const std::optional<Real> d = AirportWithinRadius(target, 100, lat, lon, k, radius);
+            const Real lon = -(100 + span * 2 * j / 40);
+            const Real solved = SolveDistanceBearing(target, -100, lat, lon, k).Distance;
+            const std::optional<Real> d = AirportWithinRadius(target, -100, lat, lon, k, radius);
             const bool within = solved <= radius;
             ASSERT_EQ(d.has_value(), within)
                 << "K " << k << " radius " << radius << " target " << target << " point " << lat
@@ -434,12 +437,12 @@ TEST(AirportsWithinRadius, IndexGivesTheSameAsLookingAtEveryAirport) {
   std::vector<Real> baseLon;
   for (int i = 0; i < 2000; ++i) {
     baseLat.push_back(uniform(24, 50));
-    baseLon.push_back(uniform(66, 125));
+    baseLon.push_back(-uniform(66, 125));
   }
   std::size_t listed = 0;
   for (int t = 0; t < 100; ++t) {
     const Real targetLat = uniform(24, 50);
-    const Real targetLon = uniform(66, 125);
+    const Real targetLon = -uniform(66, 125);
     for (Real k : {60.0, 69.05, 111.125}) {
       for (Real radius : {0.0, 1.0, 25.0, 99.0, 65531.0}) {
         std::vector<Real> lat = baseLat;

@@ -104,7 +104,7 @@ std::vector<CoveredCell> LatticeCells(double south, double north, double west, d
       c.west = lon;
       c.east = lon + step;
       c.centre = {lat + step / 2, lon + step / 2};
-      if (FindGrid(c.centre.lat, -c.centre.lon)) cells.push_back(c);
+      if (FindGrid(c.centre.lat, c.centre.lon)) cells.push_back(c);
     }
   }
   return cells;
@@ -149,7 +149,7 @@ void ExpectAgrees(const CellsCovered& got, const std::vector<CoveredCell>& latti
 // The labels, by the first chart holding the cell's centre.
 void ExpectLabels(const CellsCovered& got) {
   for (const CoveredCell& c : got.cells) {
-    const std::optional<GridLocation> where = FindGrid(c.centre.lat, -c.centre.lon);
+    const std::optional<GridLocation> where = FindGrid(c.centre.lat, c.centre.lon);
     ASSERT_TRUE(where);
     EXPECT_EQ(c.label, where->GridLabel);
     EXPECT_EQ(c.chart, where->chart - 1);

@@ -11,7 +11,7 @@ namespace kalderun::tool {
 namespace {
 
 struct Place {
-  double lat = 0, lon_west = 0;
+  double lat = 0, lon = 0;  // degrees north, east positive
 };
 
 // Stations by identifier (trailing blanks dropped); the first line of an
@@ -37,8 +37,7 @@ std::size_t LineCount(const std::string& bytes) {
 
 // Nautical miles between two places, by the program's own solver.
 double MilesBetween(const Place& a, const Place& b) {
-  return SolveDistanceBearing(a.lat, a.lon_west, b.lat, b.lon_west, kNauticalMiles.UnitsPerDegree)
-      .Distance;
+  return SolveDistanceBearing(a.lat, a.lon, b.lat, b.lon, kNauticalMiles.UnitsPerDegree).Distance;
 }
 
 std::string Joined(const std::vector<std::string>& items) {

@@ -83,7 +83,7 @@ std::vector<PlacedAirport> ConvertAirports(const CsvSource& source, const Select
     const std::string name = AsUtf8(row[c_name]);
     const std::string place = AsUtf8(row[c_place]);
     AppendLine(result, AirportLine(AirportText1(ident, name), AirportText2(place, row[c_region]),
-                                   p.lat, p.lon_west));
+                                   p.lat, p.lon));
     conversion.airport_records.push_back({ident, NonEmpty(local), NonEmpty(FieldOr(row, c_icao)),
                                           name, NonEmpty(place),
                                           NonEmpty(StateOfRegion(row[c_region])), row[c_type],
@@ -176,7 +176,7 @@ Conversion Convert(const Sources& sources, const Selection& selection) {
       conversion.long_idents.push_back(r.ident);
       continue;
     }
-    AppendLine(vor, VorLine(r.ident, r.name, station.position.lat, station.position.lon_west));
+    AppendLine(vor, VorLine(r.ident, r.name, station.position.lat, station.position.lon));
     conversion.stations.push_back(std::move(r));
   }
   return conversion;

@@ -216,11 +216,11 @@ std::string FitText(std::string_view text, std::size_t bound) {
   return out;
 }
 
-std::string VorLine(std::string_view ident, std::string_view name, double lat, double lon_west) {
+std::string VorLine(std::string_view ident, std::string_view name, double lat, double lon) {
   std::string id = DatText(ident).substr(0, 3);
   id.resize(3, ' ');
   return id + " " + FitText(DatText(name), kVorNameBound) + "," + DegreesMinutes(lat) + "," +
-         DegreesMinutes(lon_west);
+         DegreesMinutes(-lon);  // the file counts west positive
 }
 
 std::string AirportText1(std::string_view ident, std::string_view name) {
@@ -265,10 +265,9 @@ std::string AirportText2(std::string_view municipality, std::string_view iso_reg
   return cut.empty() ? state : cut + " " + state;
 }
 
-std::string AirportLine(std::string_view text1, std::string_view text2, double lat,
-                        double lon_west) {
+std::string AirportLine(std::string_view text1, std::string_view text2, double lat, double lon) {
   return std::string(text1) + "," + std::string(text2) + "," + DegreesMinutesSeconds(lat) + "," +
-         DegreesMinutesSeconds(lon_west) + ",";
+         DegreesMinutesSeconds(-lon) + ",";  // the file counts west positive
 }
 
 }  // namespace kalderun::tool

@@ -30,9 +30,9 @@ inline constexpr std::size_t kAirportText2Bound = 16;
 // One VOR.DAT line, without the line end: the ident in characters 1 to 3
 // (cut or padded with blanks), a blank, the name (DatText, fitted to 16),
 // then latitude degrees and minutes and longitude degrees and minutes, the
-// minutes with four decimals. lat is north, lon_west west of Greenwich, both
-// >= 0.
-std::string VorLine(std::string_view ident, std::string_view name, double lat, double lon_west);
+// minutes with four decimals. lat is degrees north (>= 0), lon degrees east
+// positive (<= 0), written west positive as the file counts it.
+std::string VorLine(std::string_view ident, std::string_view name, double lat, double lon);
 
 // AirportText1: the ident, a blank and the name, fitted to 39 characters.
 // A final word "AIRPORT" is left out; a name still too long loses an
@@ -46,8 +46,7 @@ std::string AirportText1(std::string_view ident, std::string_view name);
 std::string AirportText2(std::string_view municipality, std::string_view iso_region);
 // One AIRPORT.DAT line, without the line end: the two texts, latitude
 // degrees, minutes and seconds, longitude degrees, minutes and seconds (the
-// seconds with two decimals) and the final comma.
-std::string AirportLine(std::string_view text1, std::string_view text2, double lat,
-                        double lon_west);
+// seconds with two decimals) and the final comma. lat and lon as VorLine's.
+std::string AirportLine(std::string_view text1, std::string_view text2, double lat, double lon);
 
 }  // namespace kalderun::tool

@@ -58,7 +58,7 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
     station.Bind(st::kFreq, r.freq);
     station.Bind(st::kChannel, r.channel);
     station.Bind(st::kLat, read.Lat);
-    station.Bind(st::kLon, 0.0 - read.Lon);  // east positive; exact
+    station.Bind(st::kLon, read.Lon + 0.0);  // east positive; no negative zero
     station.Bind(st::kElevation, r.elevation);
     station.Bind(st::kMagVar, r.mag_var);
     station.Bind(st::kMagVarYear, r.mag_var_year);
@@ -85,7 +85,7 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
     airport.Bind(ap::kState, r.state);
     airport.Bind(ap::kType, r.type);
     airport.Bind(ap::kLat, read.Lat);
-    airport.Bind(ap::kLon, 0.0 - read.Lon);
+    airport.Bind(ap::kLon, read.Lon + 0.0);
     airport.Bind(ap::kElevation, r.elevation);
     Made(airport.Run());
   });

@@ -48,8 +48,9 @@ Box ParseBox(const std::string& value) {
                       "to 180");
     }
   }
-  return Box{std::min(v[0], v[1]), std::max(v[0], v[1]), std::max(v[2], v[3]),
-             std::min(v[2], v[3])};
+  // Typed west positive; kept east positive.
+  return Box{std::min(v[0], v[1]), std::max(v[0], v[1]), -std::max(v[2], v[3]),
+             -std::min(v[2], v[3])};
 }
 
 std::set<std::string> ParseTypes(const std::string& value) {

@@ -7,8 +7,8 @@
 
 namespace kalderun::tool {
 
-bool Box::Contains(double lat, double lon_west) const {
-  return lat >= south && lat <= north && lon_west <= west && lon_west >= east;
+bool Box::Contains(double lat, double lon) const {
+  return lat >= south && lat <= north && lon >= west && lon <= east;
 }
 
 Selection ContiguousUs() {
@@ -24,7 +24,7 @@ Selection ContiguousUs() {
   }
   selection.regions = std::move(regions);
   // Key West to the Northwest Angle, West Quoddy Head to Cape Alava.
-  selection.boxes.push_back(Box{24.0, 50.0, 125.0, 66.0});
+  selection.boxes.push_back(Box{24.0, 50.0, -125.0, -66.0});
   selection.airport_types = DefaultAirportTypes();
   selection.neighbours = {"CA", "MX"};
   return selection;
@@ -64,13 +64,13 @@ std::optional<Skip> CheckPosition(std::string_view lat_text, std::string_view lo
   if (*lat < 0) return Skip::kSouth;
   if (*lon > 0) return Skip::kEast;
   position.lat = *lat;
-  position.lon_west = -*lon + 0.0;  // no negative zero
+  position.lon = *lon;
   return std::nullopt;
 }
 
 bool InBoxes(const Selection& selection, const Position& p) {
   return std::all_of(selection.boxes.begin(), selection.boxes.end(),
-                     [&](const Box& box) { return box.Contains(p.lat, p.lon_west); });
+                     [&](const Box& box) { return box.Contains(p.lat, p.lon); });
 }
 
 bool InRegions(const Selection& selection, const std::string& region) {

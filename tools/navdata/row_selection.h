@@ -11,10 +11,10 @@
 
 namespace kalderun::tool {
 
-// A latitude/longitude box, edges included; longitudes west positive.
+// A latitude/longitude box, edges included; degrees north and east positive.
 struct Box {
-  double south = 0, north = 0, west = 0, east = 0;  // west >= east
-  bool Contains(double lat, double lon_west) const;
+  double south = 0, north = 0, west = 0, east = 0;  // west <= east
+  bool Contains(double lat, double lon) const;
 };
 
 // Which rows are kept.
@@ -48,10 +48,11 @@ enum class Skip {
 inline constexpr std::size_t kSkipKinds = 8;
 const char* SkipName(Skip kind);
 
-// A position the program can use: north latitude, longitude west positive.
+// A position the program can use: degrees, latitude north of the equator,
+// longitude east positive and not east of Greenwich.
 struct Position {
   double lat = 0;
-  double lon_west = 0;
+  double lon = 0;
 };
 
 // The position of a row from its decimal degrees (north and east

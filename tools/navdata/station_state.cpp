@@ -12,7 +12,7 @@ std::string NearbyRegion(const std::vector<PlacedAirport>& airports, const Posit
   const double cos_lat = std::cos(p.lat * M_PI / 180);
   for (const PlacedAirport& airport : airports) {
     const double dlat = airport.position.lat - p.lat;
-    double dlon = std::fabs(airport.position.lon_west - p.lon_west);
+    double dlon = std::fabs(airport.position.lon - p.lon);
     if (dlon > 180) dlon = 360 - dlon;
     dlon *= cos_lat;
     const double d2 = dlat * dlat + dlon * dlon;

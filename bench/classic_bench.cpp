@@ -44,7 +44,7 @@ class BenchPlatform : public test::ScriptedPlatform {
 
 // N 25 P+ on a colour display.
 Settings BenchSettings() {
-  return {.ColourDisplay = true, .PrintLog = true, .SearchRadius = 25};
+  return {.colourDisplay = true, .printLog = true, .searchRadius = 25};
 }
 
 // The bundled data loaded as at start-up, and the targets that reach the
@@ -84,17 +84,17 @@ struct Bench {
   const Target& NextTarget() { return targets[next++ % targets.size()]; }
 };
 
-void BM_StartUpLoad(benchmark::State& state) {
+void BmStartUpLoad(benchmark::State& state) {
   BenchPlatform pc;
   for (auto _ : state) {
     Loaded loaded = Load(pc);
-    benchmark::DoNotOptimize(loaded.data.AirportLat.data());
+    benchmark::DoNotOptimize(loaded.data.airportLat.data());
     pc.ClearScreen();
   }
 }
-BENCHMARK(BM_StartUpLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmStartUpLoad)->Unit(benchmark::kMillisecond);
 
-void BM_ReportsPerTarget(benchmark::State& state) {
+void BmReportsPerTarget(benchmark::State& state) {
   Bench b;
   for (auto _ : state) {
     const Target& target = b.NextTarget();
@@ -103,9 +103,9 @@ void BM_ReportsPerTarget(benchmark::State& state) {
   }
   state.counters["targets"] = static_cast<double>(b.targets.size());
 }
-BENCHMARK(BM_ReportsPerTarget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmReportsPerTarget)->Unit(benchmark::kMicrosecond);
 
-void BM_WholeTarget(benchmark::State& state) {
+void BmWholeTarget(benchmark::State& state) {
   Bench b;
   for (auto _ : state) {
     const Target& target = b.NextTarget();
@@ -115,7 +115,7 @@ void BM_WholeTarget(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_WholeTarget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmWholeTarget)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kalderun

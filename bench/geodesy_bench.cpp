@@ -6,7 +6,7 @@
 namespace kalderun {
 namespace {
 
-void BM_SolveDistanceBearing(benchmark::State& state) {
+void BmSolveDistanceBearing(benchmark::State& state) {
   Real targetLat = 41.6667;
   Real targetLon = -87.8333;
   Real stationLat = 42.0;
@@ -19,7 +19,7 @@ void BM_SolveDistanceBearing(benchmark::State& state) {
         SolveDistanceBearing(targetLat, targetLon, stationLat, stationLon, units));
   }
 }
-BENCHMARK(BM_SolveDistanceBearing);
+BENCHMARK(BmSolveDistanceBearing);
 
 }  // namespace
 }  // namespace kalderun

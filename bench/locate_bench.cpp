@@ -32,8 +32,8 @@ DataLocation BundledDatFiles() {
 }
 
 const NavigationData& BundledData() {
-  static const NavigationData data = LoadNavigationData(BundledDatFiles());
-  return data;
+  static const NavigationData kData = LoadNavigationData(BundledDatFiles());
+  return kData;
 }
 
 // Targets drawn as the side-by-side bench's are: uniform over 25 to 49 N,
@@ -50,7 +50,7 @@ std::vector<std::string> Targets(std::size_t n) {
   return targets;
 }
 
-void BM_LocateOneTargetToJson(benchmark::State& state) {
+void BmLocateOneTargetToJson(benchmark::State& state) {
   LocateSettings settings;
   settings.model.wgs84 = state.range(0) != 0;
   const Locator locator(BundledData(), settings);
@@ -72,38 +72,38 @@ void BM_LocateOneTargetToJson(benchmark::State& state) {
   }
   state.SetLabel(settings.model.wgs84 ? "wgs84" : "sphere");
 }
-BENCHMARK(BM_LocateOneTargetToJson)->Arg(0)->Arg(1);
+BENCHMARK(BmLocateOneTargetToJson)->Arg(0)->Arg(1);
 
-void BM_LoadDatFilesAndIndex(benchmark::State& state) {
+void BmLoadDatFilesAndIndex(benchmark::State& state) {
   for (auto _ : state) {
     const Locator locator(LoadNavigationData(BundledDatFiles()), LocateSettings{});
     benchmark::DoNotOptimize(&locator);
   }
 }
-BENCHMARK(BM_LoadDatFilesAndIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmLoadDatFilesAndIndex)->Unit(benchmark::kMillisecond);
 
 // ---- The one-target process's start-up in its parts: the data read as
 // `kalderun locate` reads them (from the DAT files, or from the database),
 // then the indexes built over them.
 
-void BM_LoadDatFiles(benchmark::State& state) {
+void BmLoadDatFiles(benchmark::State& state) {
   for (auto _ : state) {
     const NavigationData data = LoadNavigationData(BundledDatFiles());
     benchmark::DoNotOptimize(data.airportLat.data());
   }
 }
-BENCHMARK(BM_LoadDatFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmLoadDatFiles)->Unit(benchmark::kMillisecond);
 
-void BM_LoadDatabase(benchmark::State& state) {
+void BmLoadDatabase(benchmark::State& state) {
   const std::string path = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
   for (auto _ : state) {
     const NavigationData data = LoadDatabase(path);
     benchmark::DoNotOptimize(data.airportLat.data());
   }
 }
-BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmLoadDatabase)->Unit(benchmark::kMillisecond);
 
-void BM_BuildIndexes(benchmark::State& state) {
+void BmBuildIndexes(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     NavigationData data = BundledData();
@@ -112,11 +112,11 @@ void BM_BuildIndexes(benchmark::State& state) {
     benchmark::DoNotOptimize(&locator);
   }
 }
-BENCHMARK(BM_BuildIndexes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmBuildIndexes)->Unit(benchmark::kMillisecond);
 
 // What a one-target process does once its data are read: the locator made
 // and the first target answered into its JSON line.
-void BM_FirstTarget(benchmark::State& state) {
+void BmFirstTarget(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     NavigationData data = BundledData();
@@ -130,10 +130,10 @@ void BM_FirstTarget(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_FirstTarget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmFirstTarget)->Unit(benchmark::kMillisecond);
 
 // The airport index over the bundled airports, as built for a second target.
-void BM_BuildAirportIndex(benchmark::State& state) {
+void BmBuildAirportIndex(benchmark::State& state) {
   std::vector<double> lats, lons;
   for (std::size_t i = 0; i < BundledData().AirportCount(); ++i) {
     lats.push_back(BundledData().AirportAt(i).lat);
@@ -144,7 +144,7 @@ void BM_BuildAirportIndex(benchmark::State& state) {
     benchmark::DoNotOptimize(&index);
   }
 }
-BENCHMARK(BM_BuildAirportIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmBuildAirportIndex)->Unit(benchmark::kMillisecond);
 
 // ---- Index scaling. Points uniform over the contiguous United States'
 // box; the arc of a query shrinks as the points grow denser, so that about
@@ -203,7 +203,7 @@ class LatitudeBand {
 
 // Points within the arc around each point in turn, by either index.
 template <class Index>
-void BM_Within(benchmark::State& state) {
+void BmWithin(benchmark::State& state) {
   const Cloud c = MakeCloud(static_cast<std::size_t>(state.range(0)));
   const Index index(c.lats, c.lons);
   std::vector<std::size_t> out;
@@ -215,10 +215,10 @@ void BM_Within(benchmark::State& state) {
   }
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(i);
 }
-BENCHMARK(BM_Within<PointIndex>)->RangeMultiplier(10)->Range(1000, 1000000);
-BENCHMARK(BM_Within<LatitudeBand>)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BmWithin<PointIndex>)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BmWithin<LatitudeBand>)->RangeMultiplier(10)->Range(1000, 1000000);
 
-void BM_KdTreeNearest3(benchmark::State& state) {
+void BmKdTreeNearest3(benchmark::State& state) {
   const Cloud c = MakeCloud(static_cast<std::size_t>(state.range(0)));
   const PointIndex index(c.lats, c.lons);
   std::vector<std::size_t> out;
@@ -229,11 +229,11 @@ void BM_KdTreeNearest3(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_KdTreeNearest3)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BmKdTreeNearest3)->RangeMultiplier(10)->Range(1000, 1000000);
 
 // The whole answer with as many stations as airports, N of each, and a
 // radius holding about 20 airports.
-void BM_LocateScaling(benchmark::State& state) {
+void BmLocateScaling(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const Cloud c = MakeCloud(n);
   NavigationData data;
@@ -255,7 +255,7 @@ void BM_LocateScaling(benchmark::State& state) {
   }
   state.counters["airports"] = static_cast<double>(airports) / static_cast<double>(i);
 }
-BENCHMARK(BM_LocateScaling)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BmLocateScaling)->RangeMultiplier(10)->Range(1000, 1000000);
 
 }  // namespace
 }  // namespace kalderun::locate

@@ -41,14 +41,14 @@ NavData Stations(int count) {
     VorStation station;
     char name[24];
     std::snprintf(name, sizeof name, "STATION %d", k);
-    station.Ident = std::to_string(k % 1000);
-    station.Name = name;
-    station.Lat = kSouth + (kNorth - kSouth) * random.Next();
-    station.Lon = -(kEast + (kWest - kEast) * random.Next());
-    data.VorTable.push_back(station);
+    station.ident = std::to_string(k % 1000);
+    station.name = name;
+    station.lat = kSouth + (kNorth - kSouth) * random.Next();
+    station.lon = -(kEast + (kWest - kEast) * random.Next());
+    data.vorTable.push_back(station);
   }
-  data.VorCount = static_cast<std::uint16_t>(count);
-  data.VorDataPresent = true;
+  data.vorCount = static_cast<std::uint16_t>(count);
+  data.vorDataPresent = true;
   return data;
 }
 
@@ -66,26 +66,26 @@ void AddAirports(test::ScriptedPlatform& pc, NavData& data, int count) {
                   lat / 3600, lat / 60 % 60, lat % 60, lon / 3600, lon / 60 % 60, lon % 60);
     file += line;
     const AirportLine parsed = ParseAirportLine(line);
-    data.AirportLat.push_back(parsed.Lat);
-    data.AirportLon.push_back(parsed.Lon);
+    data.airportLat.push_back(parsed.lat);
+    data.airportLon.push_back(parsed.lon);
   }
-  data.AirportCount = static_cast<std::uint16_t>(count);
-  data.AirportDataPresent = true;
-  data.AirportPath = "AIRPORT.DAT";
-  pc.SetFile(data.AirportPath, file);
+  data.airportCount = static_cast<std::uint16_t>(count);
+  data.airportDataPresent = true;
+  data.airportPath = "AIRPORT.DAT";
+  pc.SetFile(data.airportPath, file);
 }
 
 // N 25 P- on a colour display: the scripted printer would keep every byte.
 Settings BenchSettings() {
-  return {.ColourDisplay = true, .SearchRadius = 25};
+  return {.colourDisplay = true, .searchRadius = 25};
 }
 
 // Keys for the page pauses of one report.
 int PausesPerReport(const NavData& data, const Settings& settings) {
   int listed = 0;
-  for (std::size_t k = 0; k < data.AirportCount; ++k) {
-    if (AirportWithinRadius(kMiddle.TargetLat, kMiddle.TargetLon, data.AirportLat[k],
-                            data.AirportLon[k], settings.UnitsPerDegree, settings.SearchRadius)) {
+  for (std::size_t k = 0; k < data.airportCount; ++k) {
+    if (AirportWithinRadius(kMiddle.targetLat, kMiddle.targetLon, data.airportLat[k],
+                            data.airportLon[k], settings.unitsPerDegree, settings.searchRadius)) {
       ++listed;
     }
   }
@@ -93,28 +93,28 @@ int PausesPerReport(const NavData& data, const Settings& settings) {
 }
 
 // The choice as the report makes it: over the index built at load.
-void BM_ChooseNearestVors(benchmark::State& state) {
+void BmChooseNearestVors(benchmark::State& state) {
   NavData data = Stations(static_cast<int>(state.range(0)));
-  const StationIndex index(data.VorTable);
+  const StationIndex index(data.vorTable);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(NearestStations(index, kMiddle.TargetLat, kMiddle.TargetLon, 60));
+    benchmark::DoNotOptimize(NearestStations(index, kMiddle.targetLat, kMiddle.targetLon, 60));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ChooseNearestVors)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmChooseNearestVors)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The same choice solving every station.
-void BM_ChooseNearestVorsSolvingAll(benchmark::State& state) {
+void BmChooseNearestVorsSolvingAll(benchmark::State& state) {
   NavData data = Stations(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        NearestStations(data.VorTable, kMiddle.TargetLat, kMiddle.TargetLon, 60));
+        NearestStations(data.vorTable, kMiddle.targetLat, kMiddle.targetLon, 60));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ChooseNearestVorsSolvingAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmChooseNearestVorsSolvingAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-void BM_ReportAirportsRereading(benchmark::State& state) {
+void BmReportAirportsRereading(benchmark::State& state) {
   test::ScriptedPlatform pc;
   NavData data;
   AddAirports(pc, data, static_cast<int>(state.range(0)));
@@ -127,10 +127,10 @@ void BM_ReportAirportsRereading(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReportAirportsRereading)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmReportAirportsRereading)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Everything after the last key of the longitude but the grid and siren.
-void BM_ReportsPerTargetRereading(benchmark::State& state) {
+void BmReportsPerTargetRereading(benchmark::State& state) {
   test::ScriptedPlatform pc;
   NavData data = Stations(1000);
   AddAirports(pc, data, 20000);
@@ -142,7 +142,7 @@ void BM_ReportsPerTargetRereading(benchmark::State& state) {
     ReportAirports(pc, settings, kMiddle, data);
   }
 }
-BENCHMARK(BM_ReportsPerTargetRereading)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmReportsPerTargetRereading)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalderun

@@ -17,7 +17,7 @@
 namespace kalderun {
 namespace {
 
-void BM_CellsOfCircle(benchmark::State& state) {
+void BmCellsOfCircle(benchmark::State& state) {
   const SphereMeasure sphere(60);
   const SearchCircle circle{{39.5, -95.0}, static_cast<double>(state.range(0))};
   const bool quarters = state.range(1) != 0;
@@ -32,12 +32,12 @@ void BM_CellsOfCircle(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(cells) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CellsOfCircle)
+BENCHMARK(BmCellsOfCircle)
     ->ArgsProduct({{25, 100, 250}, {0, 1}})
     ->ArgNames({"radius_nm", "quarters"})
     ->Unit(benchmark::kMillisecond);
 
-void BM_CellsOfCorridor500(benchmark::State& state) {
+void BmCellsOfCorridor500(benchmark::State& state) {
   const SphereMeasure sphere(60);
   // About 500 NM from Kansas City to Columbus in four legs, 3 NM each side.
   const SearchCorridor corridor{
@@ -56,13 +56,13 @@ void BM_CellsOfCorridor500(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(cells);
   state.counters["route_nm"] = length;
 }
-BENCHMARK(BM_CellsOfCorridor500)
+BENCHMARK(BmCellsOfCorridor500)
     ->Arg(3)
     ->Arg(10)
     ->ArgName("width_nm")
     ->Unit(benchmark::kMillisecond);
 
-void BM_ParallelTrackOverACell(benchmark::State& state) {
+void BmParallelTrackOverACell(benchmark::State& state) {
   const SphereMeasure sphere(60);
   for (auto _ : state) {
     Result<SearchPattern> p =
@@ -70,7 +70,7 @@ void BM_ParallelTrackOverACell(benchmark::State& state) {
     benchmark::DoNotOptimize(p);
   }
 }
-BENCHMARK(BM_ParallelTrackOverACell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmParallelTrackOverACell)->Unit(benchmark::kMicrosecond);
 
 // The whole command, data search and load included, as a planner runs it.
 void RunToDevNull(benchmark::State& state,
@@ -83,19 +83,19 @@ void RunToDevNull(benchmark::State& state,
   ::close(null);
 }
 
-void BM_CellsCommand100NmCircle(benchmark::State& state) {
+void BmCellsCommand100NmCircle(benchmark::State& state) {
   RunToDevNull(state, locate::RunCells,
                {"--data", std::string(KALDERUN_SOURCE_DIR) + "/data", "--radius", "100", "39.5 -95",
                 "--format", "json"});
 }
-BENCHMARK(BM_CellsCommand100NmCircle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmCellsCommand100NmCircle)->Unit(benchmark::kMillisecond);
 
-void BM_PatternCommandParallel(benchmark::State& state) {
+void BmPatternCommandParallel(benchmark::State& state) {
   RunToDevNull(state, locate::RunPattern,
                {"--data", std::string(KALDERUN_SOURCE_DIR) + "/data", "parallel", "ORD 309",
                 "--spacing", "1", "--format", "json"});
 }
-BENCHMARK(BM_PatternCommandParallel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmPatternCommandParallel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalderun

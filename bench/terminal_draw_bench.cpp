@@ -124,22 +124,22 @@ void NewScreen(benchmark::State& state, bool forget) {
   }
 }
 
-void BM_DrawOneKeyTyped_ChangedCells(benchmark::State& state) {
+void BmDrawOneKeyTypedChangedCells(benchmark::State& state) {
   OneKeyTyped(state, false);
 }
-void BM_DrawOneKeyTyped_EveryCell(benchmark::State& state) {
+void BmDrawOneKeyTypedEveryCell(benchmark::State& state) {
   OneKeyTyped(state, true);
 }
-void BM_DrawNewScreen_ChangedCells(benchmark::State& state) {
+void BmDrawNewScreenChangedCells(benchmark::State& state) {
   NewScreen(state, false);
 }
-void BM_DrawNewScreen_EveryCell(benchmark::State& state) {
+void BmDrawNewScreenEveryCell(benchmark::State& state) {
   NewScreen(state, true);
 }
-BENCHMARK(BM_DrawOneKeyTyped_ChangedCells);
-BENCHMARK(BM_DrawOneKeyTyped_EveryCell);
-BENCHMARK(BM_DrawNewScreen_ChangedCells);
-BENCHMARK(BM_DrawNewScreen_EveryCell);
+BENCHMARK(BmDrawOneKeyTypedChangedCells);
+BENCHMARK(BmDrawOneKeyTypedEveryCell);
+BENCHMARK(BmDrawNewScreenChangedCells);
+BENCHMARK(BmDrawNewScreenEveryCell);
 
 }  // namespace
 }  // namespace kalderun

@@ -19,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<AirportLine> parsed;
   for (const std::string& line : lines) {
     AirportLine a = ParseAirportLine(line);
-    FUZZ_CHECK(a.Text1.size() <= 39);
-    FUZZ_CHECK(a.Text2.size() <= 16);
-    FUZZ_CHECK(a.Text1.find(',') == std::string::npos);
-    FUZZ_CHECK(a.Text2.find(',') == std::string::npos);
-    FUZZ_CHECK(line.substr(0, a.Text1.size()) == a.Text1);
+    FUZZ_CHECK(a.text1.size() <= 39);
+    FUZZ_CHECK(a.text2.size() <= 16);
+    FUZZ_CHECK(a.text1.find(',') == std::string::npos);
+    FUZZ_CHECK(a.text2.find(',') == std::string::npos);
+    FUZZ_CHECK(line.substr(0, a.text1.size()) == a.text1);
     // No comma: both texts are empty and so are the numbers.
     if (line.find(',') == std::string::npos) {
-      FUZZ_CHECK(a.Text1.empty() && a.Text2.empty() && a.Lat == 0 && a.Lon == 0);
+      FUZZ_CHECK(a.text1.empty() && a.text2.empty() && a.lat == 0 && a.lon == 0);
     }
     parsed.push_back(std::move(a));
   }
@@ -36,17 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NavData nav;
   DataBox box;
   FUZZ_CHECK(LoadAirportData(pc, nav, box).ok());
-  FUZZ_CHECK(nav.AirportDataPresent);
-  FUZZ_CHECK(nav.AirportPath == "AIRPORT.DAT");
-  FUZZ_CHECK(nav.AirportCount == parsed.size());
-  FUZZ_CHECK(nav.AirportLat.size() == parsed.size());
-  FUZZ_CHECK(nav.AirportLon.size() == parsed.size());
+  FUZZ_CHECK(nav.airportDataPresent);
+  FUZZ_CHECK(nav.airportPath == "AIRPORT.DAT");
+  FUZZ_CHECK(nav.airportCount == parsed.size());
+  FUZZ_CHECK(nav.airportLat.size() == parsed.size());
+  FUZZ_CHECK(nav.airportLon.size() == parsed.size());
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    FUZZ_CHECK(fuzz::SameReal(nav.AirportLat[i], parsed[i].Lat));
-    FUZZ_CHECK(fuzz::SameReal(nav.AirportLon[i], parsed[i].Lon));
+    FUZZ_CHECK(fuzz::SameReal(nav.airportLat[i], parsed[i].lat));
+    FUZZ_CHECK(fuzz::SameReal(nav.airportLon[i], parsed[i].lon));
   }
-  FUZZ_CHECK(nav.AirportText1 == parsed.back().Text1);
-  FUZZ_CHECK(nav.AirportText2 == parsed.back().Text2);
+  FUZZ_CHECK(nav.airportText1 == parsed.back().text1);
+  FUZZ_CHECK(nav.airportText2 == parsed.back().text2);
   FUZZ_CHECK(pc.Screen().RowText(1) == " .....Loading  AIRPORT  data.....");
   FUZZ_CHECK(pc.Screen().CursorRow() == 3);
   return 0;

@@ -91,12 +91,12 @@ void CheckFile(const FileResult& result, bool vor) {
     FUZZ_CHECK(line.find_first_of("\n\x1A") == std::string::npos);
     if (vor) {
       const VorStation s = ParseVorLine(line);
-      FUZZ_CHECK(s.Name.size() <= kVorNameBound);
-      FUZZ_CHECK(s.Lat >= 0 && s.Lat <= 90 && s.Lon <= 0 && s.Lon >= -180);
+      FUZZ_CHECK(s.name.size() <= kVorNameBound);
+      FUZZ_CHECK(s.lat >= 0 && s.lat <= 90 && s.lon <= 0 && s.lon >= -180);
     } else {
       const kalderun::AirportLine a = ParseAirportLine(line);
-      FUZZ_CHECK(a.Text1.size() <= kAirportText1Bound && a.Text2.size() <= kAirportText2Bound);
-      FUZZ_CHECK(a.Lat >= 0 && a.Lat <= 90 && a.Lon <= 0 && a.Lon >= -180);
+      FUZZ_CHECK(a.text1.size() <= kAirportText1Bound && a.text2.size() <= kAirportText2Bound);
+      FUZZ_CHECK(a.lat >= 0 && a.lat <= 90 && a.lon <= 0 && a.lon >= -180);
     }
   }
 }
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckFile(c.vor, true);
       CheckFile(c.airports, false);
       FUZZ_CHECK(c.stations.size() == c.vor.kept);
-      FUZZ_CHECK(c.airport_records.size() == c.airports.kept);
+      FUZZ_CHECK(c.airportRecords.size() == c.airports.kept);
       // The database takes one row from every line.
       if (all) FUZZ_CHECK(!BuildDatabase(c, DatabaseInfo{}).empty());
     } catch (const ToolError& error) {

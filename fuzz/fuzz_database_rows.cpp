@@ -82,13 +82,13 @@ bool Clean(std::string text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_database_rows." + std::to_string(::getpid());
-  ::unlink(path.c_str());
-  locate::test::WriteDatabase(path, NavigationData{});
+  static const std::string kPath = "/tmp/fuzz_database_rows." + std::to_string(::getpid());
+  ::unlink(kPath.c_str());
+  locate::test::WriteDatabase(kPath, NavigationData{});
   const std::vector<std::string> fields =
       Fields(std::string_view(reinterpret_cast<const char*>(data), size));
   sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
+  sqlite3_open(kPath.c_str(), &db);
   Insert(db,
          "INSERT INTO airports (id, ident, name, municipality, lat, lon, type) "
          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'small_airport')",
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<NavigationData> loaded;
   try {
-    loaded = LoadDatabase(path);
+    loaded = LoadDatabase(kPath);
   } catch (const DataError&) {
     return 0;
   }

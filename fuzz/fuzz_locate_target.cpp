@@ -42,15 +42,15 @@ NavigationData Stations() {
 }
 
 const Locator& OnSphere() {
-  static const Locator locator(Stations(), LocateSettings{});
-  return locator;
+  static const Locator kLocator(Stations(), LocateSettings{});
+  return kLocator;
 }
 
 const Locator& OnEllipsoid() {
   LocateSettings settings;
   settings.model.wgs84 = true;
-  static const Locator locator(Stations(), settings);
-  return locator;
+  static const Locator kLocator(Stations(), settings);
+  return kLocator;
 }
 
 std::optional<Position> Read(std::string_view text, const Locator& locator) {
@@ -103,11 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr double kDust = 1e-9;  // the cell index is taken from a difference
     FUZZ_CHECK(cell->south - kDust <= where->lat && where->lat <= cell->north + kDust);
     FUZZ_CHECK(cell->west - kDust <= where->lon && where->lon <= cell->east + kDust);
-    const std::string label = cell->location.GridLabel + cell->quarter;
+    const std::string label = cell->location.gridLabel + cell->quarter;
     const std::optional<Position> centre = Read(label, *locator);
     FUZZ_CHECK(centre);
     const std::optional<GridCell> again = FindCell(centre->lat, centre->lon);
-    FUZZ_CHECK(again && again->location.GridLabel == cell->location.GridLabel &&
+    FUZZ_CHECK(again && again->location.gridLabel == cell->location.gridLabel &&
                again->quarter == cell->quarter);
   }
 

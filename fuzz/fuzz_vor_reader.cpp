@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<VorStation> parsed;
   for (const std::string& line : lines) {
     VorStation s = ParseVorLine(line);
-    FUZZ_CHECK(s.Ident == line.substr(0, 3));
+    FUZZ_CHECK(s.ident == line.substr(0, 3));
     const std::string_view afterIdent =
         line.size() > 4 ? std::string_view(line).substr(4) : std::string_view{};
-    FUZZ_CHECK(s.Name.size() <= 16);
-    FUZZ_CHECK(s.Name.find(',') == std::string::npos);
-    FUZZ_CHECK(afterIdent.substr(0, s.Name.size()) == s.Name);
+    FUZZ_CHECK(s.name.size() <= 16);
+    FUZZ_CHECK(s.name.find(',') == std::string::npos);
+    FUZZ_CHECK(afterIdent.substr(0, s.name.size()) == s.name);
     parsed.push_back(std::move(s));
   }
 
@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NavData nav;
   DataBox box;
   FUZZ_CHECK(LoadVorData(pc, nav, box).ok());
-  FUZZ_CHECK(nav.VorDataPresent);
-  FUZZ_CHECK(nav.VorCount == parsed.size());
-  FUZZ_CHECK(nav.VorTable.size() == parsed.size());
+  FUZZ_CHECK(nav.vorDataPresent);
+  FUZZ_CHECK(nav.vorCount == parsed.size());
+  FUZZ_CHECK(nav.vorTable.size() == parsed.size());
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    FUZZ_CHECK(nav.VorTable[i].Ident == parsed[i].Ident);
-    FUZZ_CHECK(nav.VorTable[i].Name == parsed[i].Name);
-    FUZZ_CHECK(fuzz::SameReal(nav.VorTable[i].Lat, parsed[i].Lat));
-    FUZZ_CHECK(fuzz::SameReal(nav.VorTable[i].Lon, parsed[i].Lon));
+    FUZZ_CHECK(nav.vorTable[i].ident == parsed[i].ident);
+    FUZZ_CHECK(nav.vorTable[i].name == parsed[i].name);
+    FUZZ_CHECK(fuzz::SameReal(nav.vorTable[i].lat, parsed[i].lat));
+    FUZZ_CHECK(fuzz::SameReal(nav.vorTable[i].lon, parsed[i].lon));
   }
   FUZZ_CHECK(pc.Screen().RowText(1) == " .....Loading    VOR    data.....");
   return 0;

@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: the release build with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the benchmarks built alone, the Debian package made from the release build
-# and checked, a bounded fuzzing run, and the format check.
+# and checked, a bounded fuzzing run, clang-tidy (the naming style and a few
+# bug-finding checks) over every source file, and the format check.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -31,6 +32,9 @@ if [[ -x "$root/scripts/fuzz.sh" ]]; then
   echo "== fuzz" >&2
   "$root/scripts/fuzz.sh"
 fi
+
+echo "== tidy" >&2
+"$root/scripts/tidy.sh"
 
 echo "== format" >&2
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')

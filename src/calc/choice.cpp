@@ -18,18 +18,18 @@ std::optional<DistanceBearing> WithinRadius(const AirportSearch& search, Real ai
                                             const Measure& measure) {
   // No point is nearer than its latitude difference along the meridian, so
   // this spares the solution without losing an airport.
-  if (search.LeastUnitsPerDegree > 0 &&
-      std::abs(airportLat - search.TargetLat) * search.LeastUnitsPerDegree > search.Radius) {
+  if (search.leastUnitsPerDegree > 0 &&
+      std::abs(airportLat - search.targetLat) * search.leastUnitsPerDegree > search.radius) {
     return std::nullopt;
   }
   const DistanceBearing db = measure();
-  if (db.Distance > search.Radius) return std::nullopt;
+  if (db.distance > search.radius) return std::nullopt;
   return db;
 }
 
 // Of equal rounded distances the earlier slot first.
 bool Nearer(const StationChoice& a, const StationChoice& b) {
-  return a.Distance != b.Distance ? a.Distance < b.Distance : a.Slot < b.Slot;
+  return a.distance != b.distance ? a.distance < b.distance : a.slot < b.slot;
 }
 
 // The room kept for the chosen at first: a few, however many are asked for.
@@ -42,9 +42,9 @@ NearestStationChoice::NearestStationChoice(std::size_t count) : count_(count) {
 }
 
 bool NearestStationChoice::Offer(std::size_t slot, const DistanceBearing& db) {
-  const StationChoice choice{slot, static_cast<std::uint16_t>(Round(db.Distance)),
-                             static_cast<std::uint16_t>(Round(db.Bearing)), db.Distance,
-                             db.Bearing};
+  const StationChoice choice{slot, static_cast<std::uint16_t>(Round(db.distance)),
+                             static_cast<std::uint16_t>(Round(db.bearing)), db.distance,
+                             db.bearing};
   if (count_ == 0 || (Full() && !Nearer(choice, best_.back()))) return false;
   best_.insert(std::upper_bound(best_.begin(), best_.end(), choice, Nearer), choice);
   if (best_.size() > count_) best_.pop_back();
@@ -75,21 +75,21 @@ std::vector<StationChoice> NearestStations(std::span<const VorStation> stations,
   NearestStationChoice nearest(count);
   for (std::size_t k = 0; k < stations.size(); ++k) {
     nearest.Offer(k + 1,
-                  SolveDistanceBearing(lat, lon, stations[k].Lat, stations[k].Lon, unitsPerDegree));
+                  SolveDistanceBearing(lat, lon, stations[k].lat, stations[k].lon, unitsPerDegree));
   }
   return nearest.Take();
 }
 
 StationIndex::StationIndex(std::span<const VorStation> stations) {
   for (const VorStation& station : stations) {
-    lat_.push_back(station.Lat);
-    lon_.push_back(station.Lon);
-    const Real phi = DegToRad(station.Lat);
-    const Real lambda = DegToRad(station.Lon);
+    lat_.push_back(station.lat);
+    lon_.push_back(station.lon);
+    const Real phi = DegToRad(station.lat);
+    const Real lambda = DegToRad(station.lon);
     x_.push_back(std::cos(phi) * std::cos(lambda));
     y_.push_back(std::cos(phi) * std::sin(lambda));
     z_.push_back(std::sin(phi));
-    bounded_.push_back(Bounded(station.Lat, station.Lon));
+    bounded_.push_back(Bounded(station.lat, station.lon));
   }
 }
 
@@ -133,7 +133,7 @@ std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real air
         return SolveDistanceBearing(targetLat, targetLon, airportLat, airportLon, unitsPerDegree);
       });
   if (!db) return std::nullopt;
-  return db->Distance;
+  return db->distance;
 }
 
 namespace {
@@ -142,14 +142,14 @@ namespace {
 template <class Measure>
 void CollectWithinRadius(std::span<const std::size_t> candidates, const AirportSearch& search,
                          const Measure& measure, std::vector<AirportHit>& hits) {
-  const AirportSearch unbounded{search.TargetLat, search.Radius, 0, {}};
-  const bool bounded = search.LeastUnitsPerDegree > 0;
+  const AirportSearch unbounded{search.targetLat, search.radius, 0, {}};
+  const bool bounded = search.leastUnitsPerDegree > 0;
   for (std::size_t k : candidates) {
     // Without its latitude the airport is measured: the bound only spares work.
-    const bool known = bounded && k < search.Lat.size();
+    const bool known = bounded && k < search.lat.size();
     const std::optional<DistanceBearing> db = WithinRadius(
-        known ? search : unbounded, known ? search.Lat[k] : 0, [&] { return measure(k); });
-    if (db) hits.push_back({k, db->Distance, db->Bearing});
+        known ? search : unbounded, known ? search.lat[k] : 0, [&] { return measure(k); });
+    if (db) hits.push_back({k, db->distance, db->bearing});
   }
 }
 
@@ -167,11 +167,11 @@ void NearestFirst(std::vector<AirportHit>& hits, std::optional<std::size_t> most
   // A distance that is not a number has no place among the others: it goes
   // last, so that the order stays a strict one.
   const auto nearer = [](const AirportHit& a, const AirportHit& b) {
-    const bool aNumber = !std::isnan(a.Distance);
-    const bool bNumber = !std::isnan(b.Distance);
+    const bool aNumber = !std::isnan(a.distance);
+    const bool bNumber = !std::isnan(b.distance);
     if (aNumber != bNumber) return aNumber;
-    if (aNumber && a.Distance != b.Distance) return a.Distance < b.Distance;
-    return a.Entry < b.Entry;
+    if (aNumber && a.distance != b.distance) return a.distance < b.distance;
+    return a.entry < b.entry;
   };
   std::sort(hits.begin(), hits.end(), nearer);
   if (most && hits.size() > *most) hits.resize(*most);

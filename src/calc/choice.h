@@ -24,11 +24,11 @@ namespace kalderun {
 // the report shows them (low 16 bits, as the 16-bit table fields hold them)
 // and as solved.
 struct StationChoice {
-  std::size_t Slot = 0;  // 1-based: the station's line in VOR.DAT
-  std::uint16_t Distance = 0;
-  std::uint16_t Bearing = 0;
-  Real ExactDistance = 0;  // in the caller's unit
-  Real ExactBearing = 0;   // of the target as seen from the station
+  std::size_t slot = 0;  // 1-based: the station's line in VOR.DAT
+  std::uint16_t distance = 0;
+  std::uint16_t bearing = 0;
+  Real exactDistance = 0;  // in the caller's unit
+  Real exactBearing = 0;   // of the target as seen from the station
 };
 
 inline constexpr std::size_t kReportedStations = 3;
@@ -43,7 +43,7 @@ class NearestStationChoice {
   // As many are kept as were asked for: a station must now beat the farthest.
   bool Full() const { return best_.size() >= count_; }
   // The rounded distance of the farthest kept; only when Full() and count > 0.
-  std::uint16_t Farthest() const { return best_.back().Distance; }
+  std::uint16_t Farthest() const { return best_.back().distance; }
   // Offers a station (each slot once), its distance and bearing as measured;
   // returns whether it is kept for now. The choice is by the rounded
   // figure's low 16 bits, as the classic tables held it (NaN rounds to 0);
@@ -102,9 +102,9 @@ std::optional<Real> AirportWithinRadius(Real targetLat, Real targetLon, Real air
 // AIRPORT.DAT) and its distance and bearing as measured (the classic
 // report: the bearing of the target as seen from the airport).
 struct AirportHit {
-  std::size_t Entry = 0;
-  Real Distance = 0;  // in the caller's unit
-  Real Bearing = 0;
+  std::size_t entry = 0;
+  Real distance = 0;  // in the caller's unit
+  Real bearing = 0;
 };
 
 // The airport rule, on any earth: an airport is listed when its distance
@@ -113,10 +113,10 @@ struct AirportHit {
 // sphere its units per degree; 0 where no such bound is known), so one
 // farther than that in latitude is not measured.
 struct AirportSearch {
-  Real TargetLat = 0;
-  Real Radius = 0;
-  Real LeastUnitsPerDegree = 0;
-  std::span<const Real> Lat;  // by entry; only read when the bound is used
+  Real targetLat = 0;
+  Real radius = 0;
+  Real leastUnitsPerDegree = 0;
+  std::span<const Real> lat;  // by entry; only read when the bound is used
 };
 
 // Measures airport `entry` from the target, on the caller's earth.

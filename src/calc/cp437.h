@@ -23,6 +23,6 @@ std::string Cp437ToUtf8(std::string_view text);
 // The CP437 code for a Unicode code point, if the code page has it
 // (ASCII maps to itself); nullopt for a character it lacks, which the
 // caller replaces or spells out.
-std::optional<unsigned char> UnicodeToCp437(char32_t code_point);
+std::optional<unsigned char> UnicodeToCp437(char32_t codePoint);
 
 }  // namespace kalderun

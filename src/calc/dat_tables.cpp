@@ -102,16 +102,16 @@ std::string_view DosTextReader::NextLine() {
 
 VorStation ParseVorLine(std::string_view line) {
   VorStation station;
-  station.Ident = Bounded(line, 3);
+  station.ident = Bounded(line, 3);
   // Character 4 separates ident and name, whatever it is.
   std::string_view rest = line.size() > 4 ? line.substr(4) : std::string_view{};
-  station.Name = Bounded(NextField(rest), 16);
+  station.name = Bounded(NextField(rest), 16);
   const Real latDegrees = TextToReal(NextField(rest));
   const Real latMinutes = TextToReal(NextField(rest));
   const Real lonDegrees = TextToReal(NextField(rest));
   const Real lonMinutes = TextToReal(rest);  // the whole rest of the line
-  station.Lat = latMinutes / 60 + latDegrees;
-  station.Lon = -(lonMinutes / 60 + lonDegrees);  // the file counts west positive
+  station.lat = latMinutes / 60 + latDegrees;
+  station.lon = -(lonMinutes / 60 + lonDegrees);  // the file counts west positive
   return station;
 }
 
@@ -170,8 +170,8 @@ void AirportPosition(const std::array<std::string_view, kAirportFields>& fields,
 AirportLine ParseAirportLine(std::string_view line) {
   const std::array<std::string_view, kAirportFields> fields = AirportFields(line);
   AirportLine airport;
-  AirportTextsOf(fields, airport.Text1, airport.Text2);
-  AirportPosition(fields, airport.Lat, airport.Lon);
+  AirportTextsOf(fields, airport.text1, airport.text2);
+  AirportPosition(fields, airport.lat, airport.lon);
   return airport;
 }
 
@@ -221,20 +221,20 @@ Result<AirportTable> ReadAirports(std::string_view bytes, bool complete, std::si
   std::size_t ends = CountOf(bytes, kCr);
   if (ends == 0) ends = CountOf(bytes, kLf);
   const std::size_t expected = std::min(ends, maxRecords) + 1;
-  table.Lat.reserve(expected);
-  table.Lon.reserve(expected);
-  table.Texts.Reserve(expected, bytes.size());
+  table.lat.reserve(expected);
+  table.lon.reserve(expected);
+  table.texts.Reserve(expected, bytes.size());
   // The end is tested after each line, so an empty file still gives one
   // airport (at 0, 0).
   do {
-    if (table.Lat.size() == maxRecords) return tooMany();
+    if (table.lat.size() == maxRecords) return tooMany();
     const std::array<std::string_view, kAirportFields> fields = AirportFields(reader.NextLine());
     Real lat = 0;
     Real lon = 0;
     AirportPosition(fields, lat, lon);
-    table.Lat.push_back(lat);
-    table.Lon.push_back(lon);
-    table.Texts.Add(fields[0], fields[1]);
+    table.lat.push_back(lat);
+    table.lon.push_back(lon);
+    table.texts.Add(fields[0], fields[1]);
   } while (!reader.AtEnd());
   return table;
 }

@@ -37,17 +37,17 @@ class DosTextReader {
 // Positions as the files write them: degrees, latitude north positive,
 // longitude west positive. Texts are CP437 bytes as in the file.
 struct VorStation {
-  std::string Ident;  // at most 3
-  std::string Name;   // at most 16
-  Real Lat = 0;       // degrees north, as the file gives them
-  Real Lon = 0;       // degrees east positive: the file's west-positive value negated
+  std::string ident;  // at most 3
+  std::string name;   // at most 16
+  Real lat = 0;       // degrees north, as the file gives them
+  Real lon = 0;       // degrees east positive: the file's west-positive value negated
 };
 
 struct AirportLine {
-  std::string Text1;  // at most 39
-  std::string Text2;  // at most 16
-  Real Lat = 0;       // degrees north
-  Real Lon = 0;       // degrees east positive (the file's west-positive value negated)
+  std::string text1;  // at most 39
+  std::string text2;  // at most 16
+  Real lat = 0;       // degrees north
+  Real lon = 0;       // degrees east positive (the file's west-positive value negated)
 };
 
 // One line of VOR.DAT or AIRPORT.DAT. The files count longitudes west
@@ -79,8 +79,8 @@ Result<std::vector<VorStation>> ReadVorStations(std::string_view bytes, bool com
 
 // An airport line's two texts, as views.
 struct AirportTexts {
-  std::string_view Text1;  // at most 39
-  std::string_view Text2;  // at most 16
+  std::string_view text1;  // at most 39
+  std::string_view text2;  // at most 16
 };
 
 // The texts of many airport lines, kept in one block of characters rather
@@ -103,9 +103,9 @@ class AirportTextTable {
 // tested after each line, so there is always at least one entry (an empty
 // file gives one airport at 0, 0).
 struct AirportTable {
-  std::vector<Real> Lat;  // degrees north
-  std::vector<Real> Lon;  // degrees east positive
-  AirportTextTable Texts;
+  std::vector<Real> lat;  // degrees north
+  std::vector<Real> lon;  // degrees east positive
+  AirportTextTable texts;
 };
 
 // As ReadVorStations, for AIRPORT.DAT and its airports.

@@ -16,7 +16,7 @@ bool IsDigit(char c) {
 
 struct Number {
   double value = 0;
-  bool signed_ = false;  // a sign was written
+  bool hasSign = false;  // a sign was written
 };
 
 // One number at the start of `s`, taken off it: an optional sign, digits,
@@ -26,7 +26,7 @@ std::optional<Number> TakeNumber(std::string_view& s) {
   std::size_t n = 0;
   double sign = 1;
   if (n < s.size() && (s[n] == '-' || s[n] == '+')) {
-    number.signed_ = true;
+    number.hasSign = true;
     sign = s[n++] == '-' ? -1 : 1;
   }
   const std::size_t start = n;
@@ -68,7 +68,7 @@ std::optional<DecimalDegrees> ReadDecimalDegrees(std::string_view text) {
   if (!lat) return std::nullopt;
   const int north = TakeHemisphere(text, 'N', 'S');
   const bool letters = north != 0;
-  if (letters && lat->signed_) return std::nullopt;
+  if (letters && lat->hasSign) return std::nullopt;
   std::size_t gap = 0;
   while (gap < text.size() && (IsBlank(text[gap]) || text[gap] == ',')) ++gap;
   if (gap == 0) return std::nullopt;
@@ -76,7 +76,7 @@ std::optional<DecimalDegrees> ReadDecimalDegrees(std::string_view text) {
   const std::optional<Number> lon = TakeNumber(text);
   if (!lon) return std::nullopt;
   const int east = TakeHemisphere(text, 'E', 'W');
-  if ((east != 0) != letters || (letters && lon->signed_) || !text.empty()) return std::nullopt;
+  if ((east != 0) != letters || (letters && lon->hasSign) || !text.empty()) return std::nullopt;
   DecimalDegrees where;
   where.lat = letters ? north * lat->value : lat->value;
   where.lon = letters ? east * lon->value : lon->value;

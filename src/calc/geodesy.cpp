@@ -19,13 +19,13 @@ Real Cot(Real x) {
 
 std::optional<DistanceUnit> DistanceUnitFor(char letter) {
   for (const DistanceUnit& unit : {kNauticalMiles, kStatuteMiles, kKilometres}) {
-    if (unit.Letter == letter) return unit;
+    if (unit.letter == letter) return unit;
   }
   return std::nullopt;
 }
 
 std::string UnitLabel(const DistanceUnit& unit) {
-  return std::string(1, unit.Letter) + "M";
+  return std::string(1, unit.letter) + "M";
 }
 
 DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
@@ -36,15 +36,15 @@ DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real statio
 
   // Same meridian: the cotangent below would be infinite.
   if (deltaLon == 0) {
-    result.Distance = std::fabs(stationLat - targetLat) * k;
-    result.Bearing = stationLat > targetLat ? 180 : 0;
+    result.distance = std::fabs(stationLat - targetLat) * k;
+    result.bearing = stationLat > targetLat ? 180 : 0;
     return result;
   }
   // Same parallel: the last division below would be by zero. The distance is
   // taken along the parallel.
   if (stationLat == targetLat) {
-    result.Distance = (k * deltaLon) * std::cos(DegToRad(stationLat));
-    result.Bearing = stationLon < targetLon ? 90 : 270;  // station west of target
+    result.distance = (k * deltaLon) * std::cos(DegToRad(stationLat));
+    result.bearing = stationLon < targetLon ? 90 : 270;  // station west of target
     return result;
   }
 
@@ -65,9 +65,9 @@ DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real statio
   const Real h = Tan(DegToRad(halfDiff)) * std::sin((atTarget + atStation) / 2) /
                  std::sin((atTarget - atStation) / 2);
 
-  result.Distance = (2 * k) * RadToDeg(std::atan(h));
-  result.Bearing = RadToDeg(atStation);
-  if (stationLon > targetLon) result.Bearing = 360 - result.Bearing;  // station east of target
+  result.distance = (2 * k) * RadToDeg(std::atan(h));
+  result.bearing = RadToDeg(atStation);
+  if (stationLon > targetLon) result.bearing = 360 - result.bearing;  // station east of target
   return result;
 }
 

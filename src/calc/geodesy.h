@@ -24,8 +24,8 @@ Real Tan(Real x);
 Real Cot(Real x);
 
 struct DistanceBearing {
-  Real Distance = 0;  // in the caller's unit, not negative
-  Real Bearing = 0;   // degrees clockwise from true north, 0..360, of the
+  Real distance = 0;  // in the caller's unit, not negative
+  Real bearing = 0;   // degrees clockwise from true north, 0..360, of the
                       // target as seen from the station
 };
 
@@ -41,8 +41,8 @@ DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real statio
 // the classic sphere (not the lengths of the units on the earth: 60 NM,
 // 69.05 statute miles and 111.125 km are the program's figures).
 struct DistanceUnit {
-  char Letter;  // N, S or K
-  Real UnitsPerDegree;
+  char letter;  // N, S or K
+  Real unitsPerDegree;
 };
 inline constexpr DistanceUnit kNauticalMiles{'N', 60};
 inline constexpr DistanceUnit kStatuteMiles{'S', 69.05};

@@ -5,7 +5,7 @@
 
 namespace kalderun {
 
-const std::array<SectionalChart, kChartCount> SectionalCharts = {{
+const std::array<SectionalChart, kChartCount> kSectionalCharts = {{
     {"SEA", "SEATTLE", 49, 125, 32, 18},
     {"LMT", "KLAMATH FALLS", 44.5, 125, 32, 18},
     {"SFO", "SAN FRANCISCO", 40, 125, 28, 16},
@@ -69,34 +69,34 @@ constexpr Real kDataBoxMargin = kCellDegrees;
 }  // namespace
 
 void ResetDataBox(DataBox& box) {
-  box.BoxNorth = 0;
-  box.BoxSouth = 999;
-  box.BoxWest = 0;
-  box.BoxEast = -999;
+  box.boxNorth = 0;
+  box.boxSouth = 999;
+  box.boxWest = 0;
+  box.boxEast = -999;
 }
 
 void GrowDataBox(DataBox& box, Real lat, Real lon) {
-  if (lat > box.BoxNorth) box.BoxNorth = lat;
-  if (lat < box.BoxSouth) box.BoxSouth = lat;
-  if (lon < box.BoxWest) box.BoxWest = lon;
-  if (lon > box.BoxEast) box.BoxEast = lon;
+  if (lat > box.boxNorth) box.boxNorth = lat;
+  if (lat < box.boxSouth) box.boxSouth = lat;
+  if (lon < box.boxWest) box.boxWest = lon;
+  if (lon > box.boxEast) box.boxEast = lon;
 }
 
 void WidenDataBox(DataBox& box) {
-  box.BoxNorth = box.BoxNorth + kDataBoxMargin;
-  box.BoxSouth = box.BoxSouth - kDataBoxMargin;
-  box.BoxEast = box.BoxEast + kDataBoxMargin;
-  box.BoxWest = box.BoxWest - kDataBoxMargin;
+  box.boxNorth = box.boxNorth + kDataBoxMargin;
+  box.boxSouth = box.boxSouth - kDataBoxMargin;
+  box.boxEast = box.boxEast + kDataBoxMargin;
+  box.boxWest = box.boxWest - kDataBoxMargin;
 }
 
 bool InsideDataBox(const DataBox& box, Real lat, Real lon) {
-  return box.BoxSouth <= lat && lat <= box.BoxNorth && box.BoxWest <= lon && lon <= box.BoxEast;
+  return box.boxSouth <= lat && lat <= box.boxNorth && box.boxWest <= lon && lon <= box.boxEast;
 }
 
 std::optional<GridLocation> FindGrid(Real lat, Real lon) {
   for (int i = 0; i < kChartCount; ++i) {
-    const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(i)];
-    const Real north = chart.NorthLat;
+    const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(i)];
+    const Real north = chart.northLat;
     const Real south = ChartSouth(chart);
     const Real west = ChartWest(chart);
     const Real east = ChartEast(chart);
@@ -108,14 +108,14 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
     // column: counted on, it would name a cell past the chart or in the
     // next row.
     where.columnIndex = static_cast<int>(
-        std::min<std::int64_t>(Round(Int((lon - west) * kCellsPerDegree)), chart.Columns - 1));
+        std::min<std::int64_t>(Round(Int((lon - west) * kCellsPerDegree)), chart.columns - 1));
     where.rowIndex = static_cast<int>(
-        std::min<std::int64_t>(Round(Int((north - lat) * kCellsPerDegree)), chart.Rows - 1));
+        std::min<std::int64_t>(Round(Int((north - lat) * kCellsPerDegree)), chart.rows - 1));
     where.gridNumber =
-        static_cast<std::uint16_t>(chart.Columns * where.rowIndex + where.columnIndex + 1);
+        static_cast<std::uint16_t>(chart.columns * where.rowIndex + where.columnIndex + 1);
     // Three digits with leading zeros: the last three of grid number + 1000.
-    where.GridLabel =
-        std::string(chart.Ident) + " " + FormatInt(where.gridNumber + 1000, 4).substr(1, 3);
+    where.gridLabel =
+        std::string(chart.ident) + " " + FormatInt(where.gridNumber + 1000, 4).substr(1, 3);
     const CellEdges cell = ChartCellEdges(chart, where.rowIndex, where.columnIndex);
     where.cellNorth = cell.north;
     where.cellWest = cell.west;
@@ -131,7 +131,7 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
 
 CellEdges ChartCellEdges(const SectionalChart& chart, int rowIndex, int columnIndex) {
   CellEdges cell;
-  cell.north = chart.NorthLat - rowIndex * kCellDegrees;
+  cell.north = chart.northLat - rowIndex * kCellDegrees;
   cell.south = cell.north - kCellDegrees;
   cell.west = ChartWest(chart) + columnIndex * kCellDegrees;
   cell.east = cell.west + kCellDegrees;
@@ -139,8 +139,8 @@ CellEdges ChartCellEdges(const SectionalChart& chart, int rowIndex, int columnIn
 }
 
 std::optional<CellEdges> GridNumberEdges(const SectionalChart& chart, int gridNumber) {
-  if (gridNumber < 1 || gridNumber > chart.Columns * chart.Rows) return std::nullopt;
-  return ChartCellEdges(chart, (gridNumber - 1) / chart.Columns, (gridNumber - 1) % chart.Columns);
+  if (gridNumber < 1 || gridNumber > chart.columns * chart.rows) return std::nullopt;
+  return ChartCellEdges(chart, (gridNumber - 1) / chart.columns, (gridNumber - 1) % chart.columns);
 }
 
 CellEdges QuarterEdges(const CellEdges& cell, char quarter) {
@@ -164,9 +164,9 @@ CellEdges QuarterEdges(const CellEdges& cell, char quarter) {
 char QuarterOf(const SectionalChart& chart, Real lat, Real lon) {
   // The chart's south and east edges stay in its last row and column.
   const std::int64_t down = std::min<std::int64_t>(
-      Round(Int((chart.NorthLat - lat) * kQuartersPerDegree)), 2 * chart.Rows - 1);
+      Round(Int((chart.northLat - lat) * kQuartersPerDegree)), 2 * chart.rows - 1);
   const std::int64_t across = std::min<std::int64_t>(
-      Round(Int((lon - ChartWest(chart)) * kQuartersPerDegree)), 2 * chart.Columns - 1);
+      Round(Int((lon - ChartWest(chart)) * kQuartersPerDegree)), 2 * chart.columns - 1);
   return static_cast<char>('A' + 2 * (down % 2) + across % 2);
 }
 
@@ -194,8 +194,8 @@ Drawing BuildDrawing() {
 }  // namespace
 
 const Drawing& GridDrawing() {
-  static const Drawing drawing = BuildDrawing();
-  return drawing;
+  static const Drawing kDrawing = BuildDrawing();
+  return kDrawing;
 }
 
 Drawing MarkedDrawing(int markLine, int markColumn) {

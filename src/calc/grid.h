@@ -21,38 +21,38 @@ namespace kalderun {
 inline constexpr Real kCellDegrees = 0.25;
 
 struct SectionalChart {
-  const char* Ident;     // at most 3 characters
-  const char* Name;      // at most 16 characters
-  Real NorthLat;         // north edge, degrees
-  Real WestLon;          // west edge, degrees WEST as the table is written; use ChartWest
-  std::uint8_t Columns;  // quarter-degree columns eastwards
-  std::uint8_t Rows;     // quarter-degree rows southwards
+  const char* ident;     // at most 3 characters
+  const char* name;      // at most 16 characters
+  Real northLat;         // north edge, degrees
+  Real westLon;          // west edge, degrees WEST as the table is written; use ChartWest
+  std::uint8_t columns;  // quarter-degree columns eastwards
+  std::uint8_t rows;     // quarter-degree rows southwards
 };
 
 // A chart's edges, degrees east positive (west < east) and north.
 inline Real ChartWest(const SectionalChart& chart) {
-  return -chart.WestLon;
+  return -chart.westLon;
 }
 inline Real ChartEast(const SectionalChart& chart) {
-  return ChartWest(chart) + chart.Columns * kCellDegrees;
+  return ChartWest(chart) + chart.columns * kCellDegrees;
 }
 inline Real ChartSouth(const SectionalChart& chart) {
-  return chart.NorthLat - chart.Rows * kCellDegrees;
+  return chart.northLat - chart.rows * kCellDegrees;
 }
 
 inline constexpr int kChartCount = 37;
 // The charts in search order (index 0 is chart 1).
-extern const std::array<SectionalChart, kChartCount> SectionalCharts;
+extern const std::array<SectionalChart, kChartCount> kSectionalCharts;
 
 // The box covered by the loaded navigation data, degrees north and east
 // positive: BoxWest is the smallest longitude grown into it, BoxEast the
 // largest. Reset, it holds nothing (south 999 above north 0, east -999 west
 // of west 0).
 struct DataBox {
-  Real BoxNorth = 0;
-  Real BoxSouth = 999;
-  Real BoxWest = 0;
-  Real BoxEast = -999;
+  Real boxNorth = 0;
+  Real boxSouth = 999;
+  Real boxWest = 0;
+  Real boxEast = -999;
 };
 // Back to empty.
 void ResetDataBox(DataBox& box);
@@ -74,7 +74,7 @@ struct GridLocation {
   int rowIndex = 0;     // cells from the north edge, from 0
   int columnIndex = 0;  // cells from the west edge, from 0
   std::uint16_t gridNumber = 0;
-  std::string GridLabel;  // ident, blank, three digits ("ORD 309")
+  std::string gridLabel;  // ident, blank, three digits ("ORD 309")
   Real cellNorth = 0;
   Real cellWest = 0;   // east positive
   int markLine = 0;    // 2..17 within the drawing

@@ -414,10 +414,10 @@ Result<std::vector<Found>> TouchedCells(const Shape& shape, bool quarters,
     CoveredCell& c = f.cell;
     c.chart = where->chart - 1;
     c.gridNumber = where->gridNumber;
-    c.label = where->GridLabel;
+    c.label = where->gridLabel;
     if (quarters) {
       c.quarter =
-          QuarterOf(SectionalCharts[static_cast<std::size_t>(c.chart)], centre.lat, centre.lon);
+          QuarterOf(kSectionalCharts[static_cast<std::size_t>(c.chart)], centre.lat, centre.lon);
     }
     c.north = box.north;
     c.south = box.south;

@@ -116,7 +116,8 @@ Result<SearchPattern> ExpandingSquare(GeoPoint datum, double spacing, int legs, 
   std::vector<GeoPoint> points{datum};
   for (int k = 0; k < legs; ++k) {
     const double course = WrapCourse(firstCourse + (left ? -90.0 : 90.0) * k);
-    points.push_back(earth.Direct(points.back(), course, (k / 2 + 1) * spacing));
+    const int spacings = k / 2 + 1;  // 1, 1, 2, 2, 3, 3 ...
+    points.push_back(earth.Direct(points.back(), course, spacings * spacing));
   }
   return Joined(std::move(points), earth);
 }

@@ -33,6 +33,6 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 
 // Appends one code point as UTF-8 (1 to 4 bytes). The caller gives a code
 // point of at most U+10FFFF; a surrogate is written as its three bytes.
-void AppendUtf8(std::string& out, char32_t code_point);
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace kalderun

@@ -185,7 +185,7 @@ Real EnterCoordinate(Platform& pc, const Settings& settings, const CoordinateEnt
   }
   const Real value = (minutes / 60 + degrees) + seconds / 3600;
   pc.WriteLineEnd();
-  if (settings.PrintLog && value > 0) {
+  if (settings.printLog && value > 0) {
     pc.PrinterWrite(std::string(entry.printerPrompt) + FormatFixed(degrees, 5, 2) + "  Min = " +
                     FormatFixed(minutes, 5, 2) + "  Sec = " + FormatFixed(seconds, 5, 2) + "\n");
   }
@@ -195,24 +195,24 @@ Real EnterCoordinate(Platform& pc, const Settings& settings, const CoordinateEnt
 }  // namespace
 
 void EnterLatitude(Platform& pc, const Settings& settings, Target& target) {
-  target.TargetLat = EnterCoordinate(pc, settings, kLatitude);
-  target.TargetGiven = target.TargetLat > 0;
+  target.targetLat = EnterCoordinate(pc, settings, kLatitude);
+  target.targetGiven = target.targetLat > 0;
 }
 
 void EnterLongitude(Platform& pc, const Settings& settings, Target& target) {
   // Typed west positive, as the screen asks it; kept east positive.
   const Real west = EnterCoordinate(pc, settings, kLongitude);
-  target.TargetLon = -west;
-  target.TargetGiven = west > 0;
+  target.targetLon = -west;
+  target.targetGiven = west > 0;
 }
 
 void EnterTarget(Platform& pc, const Settings& settings, Target& target) {
   pc.ClearScreen();
-  if (settings.PrintLog) pc.PrinterWrite("\n\n\n\n");
+  if (settings.printLog) pc.PrinterWrite("\n\n\n\n");
   pc.WriteLineEnd();
   pc.WriteLineEnd();
   EnterLatitude(pc, settings, target);
-  if (target.TargetGiven) EnterLongitude(pc, settings, target);
+  if (target.targetGiven) EnterLongitude(pc, settings, target);
 }
 
 }  // namespace kalderun

@@ -15,18 +15,18 @@ namespace kalderun {
 
 // Settings fixed at start-up, read by every screen and report.
 struct Settings {
-  bool ColourDisplay = false;
-  bool PrintLog = false;
-  std::string UnitLabel = "NM";                         // unit letter N, S or K followed by M
-  Real UnitsPerDegree = kNauticalMiles.UnitsPerDegree;  // or statute miles, kilometres
-  std::uint16_t SearchRadius = 0;
+  bool colourDisplay = false;
+  bool printLog = false;
+  std::string unitLabel = "NM";                         // unit letter N, S or K followed by M
+  Real unitsPerDegree = kNauticalMiles.unitsPerDegree;  // or statute miles, kilometres
+  std::uint16_t searchRadius = 0;
 };
 
 // The target just entered (decimal degrees, north and east positive).
 struct Target {
-  Real TargetLat = 0;
-  Real TargetLon = 0;        // east positive (typed west positive)
-  bool TargetGiven = false;  // the last coordinate entered was above 0
+  Real targetLat = 0;
+  Real targetLon = 0;        // east positive (typed west positive)
+  bool targetGiven = false;  // the last coordinate entered was above 0
 };
 
 // Key codes as GetKey returns them.

@@ -15,38 +15,38 @@ constexpr std::size_t kPrinterField = 49;
 bool LocateGrid(Platform& pc, const Settings& settings, const Target& target, const DataBox& box) {
   pc.WriteLineEnd();
   pc.WriteLineEnd();
-  if (settings.PrintLog) pc.PrinterWrite("\n\n");
+  if (settings.printLog) pc.PrinterWrite("\n\n");
 
-  const std::optional<GridLocation> where = FindGrid(target.TargetLat, target.TargetLon);
+  const std::optional<GridLocation> where = FindGrid(target.targetLat, target.targetLon);
   if (!where) {
     const std::string message = "Coordinates are not located within the continental United States.";
     pc.WriteText(message);
     pc.WriteLineEnd();
-    if (settings.PrintLog) pc.PrinterWrite(message + "\n");
+    if (settings.printLog) pc.PrinterWrite(message + "\n");
     return false;
   }
-  const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
-  const bool inDataBox = InsideDataBox(box, target.TargetLat, target.TargetLon);
+  const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(where->chart - 1)];
+  const bool inDataBox = InsideDataBox(box, target.targetLat, target.targetLon);
 
-  if (settings.ColourDisplay) {
+  if (settings.colourDisplay) {
     pc.SetTextColour(1);
     pc.SetTextBackground(7);
   }
   pc.ClearScreen();
   pc.WriteLineEnd();
   const std::string sentence =
-      std::string("Coordinates are located on the ") + chart.Name + " sectional, grid number ";
+      std::string("Coordinates are located on the ") + chart.name + " sectional, grid number ";
   pc.WriteText(" " + sentence);
-  if (settings.PrintLog) pc.PrinterWrite(sentence);
+  if (settings.printLog) pc.PrinterWrite(sentence);
 
-  pc.WriteText(where->GridLabel);
+  pc.WriteText(where->gridLabel);
   pc.WriteLineEnd();
   pc.WriteLineEnd();
-  if (settings.ColourDisplay) {
+  if (settings.colourDisplay) {
     pc.SetTextColour(0);
     pc.SetTextBackground(2);
   }
-  if (settings.PrintLog) pc.PrinterWrite(where->GridLabel + "\n\n");
+  if (settings.printLog) pc.PrinterWrite(where->gridLabel + "\n\n");
 
   const Drawing lines = MarkedDrawing(where->markLine, where->markColumn);
   for (int j = 1; j <= kDrawingLines; ++j) {
@@ -54,23 +54,23 @@ bool LocateGrid(Platform& pc, const Settings& settings, const Target& target, co
     pc.MoveCursor(2, j + 3);
     pc.WriteText(text);
     pc.WriteLineEnd();
-    if (settings.PrintLog) {
+    if (settings.printLog) {
       pc.PrinterWrite(std::string(kPrinterField - text.size(), ' ') + text + "\n");
     }
   }
-  if (settings.ColourDisplay) {
+  if (settings.colourDisplay) {
     // A blinking mark over the one in the drawing (or just right of it).
     pc.SetTextColour(140);
     pc.MoveCursor(where->markColumn + 1, where->markLine + 3);
     pc.WriteText("X");
   }
   Siren(pc);
-  if (settings.ColourDisplay) {
+  if (settings.colourDisplay) {
     pc.SetTextColour(1);
     pc.SetTextBackground(7);
   }
   pc.MoveCursor(1, 25);
-  if (settings.PrintLog) pc.PrinterWrite("\n\n\n\n\n");
+  if (settings.printLog) pc.PrinterWrite("\n\n\n\n\n");
   return inDataBox;
 }
 

@@ -17,25 +17,25 @@
 namespace kalderun {
 
 struct NavData {
-  std::vector<VorStation> VorTable;  // slot k is VorTable[k - 1]
-  std::uint16_t VorCount = 0;
-  std::vector<Real> AirportLat;  // entry k is line k + 1 of AIRPORT.DAT
-  std::vector<Real> AirportLon;
-  std::uint16_t AirportCount = 0;
-  std::string AirportText1;  // texts of the airport line last read
-  std::string AirportText2;
-  bool VorDataPresent = false;
-  bool AirportDataPresent = false;
-  std::string AirportPath;  // the name AIRPORT.DAT resolved to
+  std::vector<VorStation> vorTable;  // slot k is VorTable[k - 1]
+  std::uint16_t vorCount = 0;
+  std::vector<Real> airportLat;  // entry k is line k + 1 of AIRPORT.DAT
+  std::vector<Real> airportLon;
+  std::uint16_t airportCount = 0;
+  std::string airportText1;  // texts of the airport line last read
+  std::string airportText2;
+  bool vorDataPresent = false;
+  bool airportDataPresent = false;
+  std::string airportPath;  // the name AIRPORT.DAT resolved to
   // The texts of every airport line, kept from start-up, and the identity
   // of AIRPORT.DAT they were read from (none when it changed during the
   // read): the report reads the file again only when it has changed.
-  AirportTextTable KeptTexts;
-  std::optional<FileIdentity> KeptIdentity;
+  AirportTextTable keptTexts;
+  std::optional<FileIdentity> keptIdentity;
   // The stations' positions and the airports by latitude, for the reports'
   // searches.
-  StationIndex VorIndex;
-  LatitudeIndex AirportIndex;
+  StationIndex vorIndex;
+  LatitudeIndex airportIndex;
 };
 
 // Each loads its file when present, writing its loading message first, and

@@ -24,12 +24,12 @@ Result<StartOptions> ParseParameters(const std::vector<std::string>& params) {
   for (const std::string& param : params) {
     const std::string p = UpperStr(param);
     if (p.size() == 1) {
-      if (const std::optional<DistanceUnit> unit = DistanceUnitFor(p[0])) options.Unit = unit;
+      if (const std::optional<DistanceUnit> unit = DistanceUnitFor(p[0])) options.unit = unit;
     }
-    if (p == "P+" || p == "P-") options.PrintLog = p == "P+";
-    if (!options.SearchRadius) {
+    if (p == "P+" || p == "P-") options.printLog = p == "P+";
+    if (!options.searchRadius) {
       std::int32_t radius = 0;
-      if (ParseInteger(param, radius)) options.SearchRadius = static_cast<std::uint16_t>(radius);
+      if (ParseInteger(param, radius)) options.searchRadius = static_cast<std::uint16_t>(radius);
     }
   }
   return options;

@@ -14,11 +14,11 @@ namespace kalderun {
 
 // What the parameters give; the rest is asked for at start-up.
 struct StartOptions {
-  std::optional<DistanceUnit> Unit;  // S, N or K, either case: the last one given
-  std::optional<bool> PrintLog;      // P+ or P-, either case: the last one given
+  std::optional<DistanceUnit> unit;  // S, N or K, either case: the last one given
+  std::optional<bool> printLog;      // P+ or P-, either case: the last one given
   // The first parameter that converts to an integer (the integer rule), its
   // low 16 bits: -5 is 65531, 70000 is 4464. Not range-checked.
-  std::optional<std::uint16_t> SearchRadius;
+  std::optional<std::uint16_t> searchRadius;
 };
 
 inline constexpr std::size_t kMaxParameters = 3;

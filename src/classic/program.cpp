@@ -16,7 +16,7 @@ constexpr std::uint8_t kNumLock = 0x20;
 
 [[noreturn]] void Quit(Platform& pc, const ProgramState& state, std::string_view message,
                        std::string report) {
-  pc.WriteKeyboardFlags(state.SavedKeyboardFlags);
+  pc.WriteKeyboardFlags(state.savedKeyboardFlags);
   if (message.empty()) {
     pc.SetTextColour(15);
     pc.SetTextBackground(0);
@@ -57,8 +57,8 @@ void ShowCredits(Platform& pc) {
 namespace {
 
 void SetUnit(Settings& settings, const DistanceUnit& unit) {
-  settings.UnitLabel = UnitLabel(unit);
-  settings.UnitsPerDegree = unit.UnitsPerDegree;
+  settings.unitLabel = UnitLabel(unit);
+  settings.unitsPerDegree = unit.unitsPerDegree;
 }
 
 int UpperKey(int k) {
@@ -97,7 +97,7 @@ void AskUnit(Platform& pc, ProgramState& state) {
   pc.MoveCursor(10, 19);
   pc.WriteText("Enter the desired unit of measurement for distances -- ");
   Settings& settings = state.settings;
-  settings.UnitLabel = "?M";
+  settings.unitLabel = "?M";
   for (;;) {
     const int k = UpperKey(GetKey(pc));
     std::optional<DistanceUnit> unit;
@@ -109,7 +109,7 @@ void AskUnit(Platform& pc, ProgramState& state) {
       continue;
     }
     SetUnit(settings, *unit);
-    pc.WriteText(settings.UnitLabel);
+    pc.WriteText(settings.unitLabel);
     return;
   }
 }
@@ -122,7 +122,7 @@ void AskRadius(Platform& pc, Settings& settings) {
     pc.ClearToEndOfLine();
     const std::int32_t radius = ReadIntegerField(pc);
     if (radius >= 1 && radius <= 99) {
-      settings.SearchRadius = static_cast<std::uint16_t>(radius);
+      settings.searchRadius = static_cast<std::uint16_t>(radius);
       return;
     }
   }
@@ -137,7 +137,7 @@ void AskPrinter(Platform& pc, Settings& settings) {
     k = UpperKey(GetKey(pc));
   } while (k != 'Y' && k != 'N');
   pc.WriteText(std::string(1, static_cast<char>(k)));
-  settings.PrintLog = k == 'Y';
+  settings.printLog = k == 'Y';
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     if (!loaded) Quit(pc, state, loaded.reason());
   }
   WidenDataBox(state.box);
-  if (settings.ColourDisplay) {
+  if (settings.colourDisplay) {
     pc.SetTextColour(15);
     pc.SetTextBackground(1);
   } else {
@@ -168,16 +168,16 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
     Quit(pc, state, parsed.reason(), ParameterCountText(pc.Arguments().size()));
   }
   const StartOptions& given = *parsed;
-  if (given.Unit) SetUnit(settings, *given.Unit);
-  if (given.PrintLog) settings.PrintLog = *given.PrintLog;
-  if (given.SearchRadius) settings.SearchRadius = *given.SearchRadius;
-  const bool unitGiven = given.Unit.has_value();
-  const bool radiusGiven = given.SearchRadius.has_value();
-  const bool printerGiven = given.PrintLog.has_value();
+  if (given.unit) SetUnit(settings, *given.unit);
+  if (given.printLog) settings.printLog = *given.printLog;
+  if (given.searchRadius) settings.searchRadius = *given.searchRadius;
+  const bool unitGiven = given.unit.has_value();
+  const bool radiusGiven = given.searchRadius.has_value();
+  const bool printerGiven = given.printLog.has_value();
 
-  const bool anyData = state.data.VorDataPresent || state.data.AirportDataPresent;
+  const bool anyData = state.data.vorDataPresent || state.data.airportDataPresent;
   if (anyData && !unitGiven) AskUnit(pc, state);
-  if (state.data.AirportDataPresent && !radiusGiven) AskRadius(pc, settings);
+  if (state.data.airportDataPresent && !radiusGiven) AskRadius(pc, settings);
   if (!printerGiven) AskPrinter(pc, settings);
   if (unitGiven && radiusGiven && printerGiven) {
     SetCursorVisible(pc, false);
@@ -189,25 +189,25 @@ void SetUpOptions(Platform& pc, ProgramState& state) {
 
 [[noreturn]] void RunProgram(Platform& pc) {
   ProgramState state;
-  state.SavedKeyboardFlags = pc.ReadKeyboardFlags();
-  pc.WriteKeyboardFlags(static_cast<std::uint8_t>(state.SavedKeyboardFlags | kNumLock));
-  state.settings.ColourDisplay = IsColourClass(DetectDisplayClass(pc));
+  state.savedKeyboardFlags = pc.ReadKeyboardFlags();
+  pc.WriteKeyboardFlags(static_cast<std::uint8_t>(state.savedKeyboardFlags | kNumLock));
+  state.settings.colourDisplay = IsColourClass(DetectDisplayClass(pc));
   ShowCredits(pc);
   SetUpOptions(pc, state);
   for (;;) {
     EnterTarget(pc, state.settings, state.target);
-    if (!state.target.TargetGiven) Quit(pc, state, "");
+    if (!state.target.targetGiven) Quit(pc, state, "");
     SetCursorVisible(pc, false);
-    state.InDataBox = LocateGrid(pc, state.settings, state.target, state.box);
-    if (state.InDataBox && state.data.VorDataPresent) {
+    state.inDataBox = LocateGrid(pc, state.settings, state.target, state.box);
+    if (state.inDataBox && state.data.vorDataPresent) {
       ReportNearestVors(pc, state.settings, state.target, state.data);
     }
-    if (state.InDataBox && state.data.AirportDataPresent) {
+    if (state.inDataBox && state.data.airportDataPresent) {
       ReportAirports(pc, state.settings, state.target, state.data);
     }
     pc.PrinterEndOfTarget();
     pc.MoveCursor(2, 24);
-    if (state.settings.ColourDisplay) {
+    if (state.settings.colourDisplay) {
       pc.SetTextColour(1);
       pc.SetTextBackground(7);
     }

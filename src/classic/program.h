@@ -18,9 +18,9 @@ struct ProgramState {
   Settings settings;
   Target target;
   DataBox box;
-  bool InDataBox = false;
+  bool inDataBox = false;
   NavData data;
-  std::uint8_t SavedKeyboardFlags = 0;
+  std::uint8_t savedKeyboardFlags = 0;
 };
 
 // The program body; ends only by Platform::Exit (ProgramExit) or a

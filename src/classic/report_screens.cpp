@@ -61,56 +61,56 @@ class AirportFileTexts {
 
 void ReportNearestVors(Platform& pc, const Settings& settings, const Target& target,
                        const NavData& data) {
-  if (settings.ColourDisplay) {
+  if (settings.colourDisplay) {
     pc.SetTextColour(15);
     pc.SetTextBackground(6);
   }
   pc.MoveCursor(kReportColumn, kVorFirstRow);
   pc.WriteText(kStandBy);
 
-  const std::size_t count = std::min<std::size_t>(data.VorCount, data.VorTable.size());
+  const std::size_t count = std::min<std::size_t>(data.vorCount, data.vorTable.size());
   const std::vector<StationChoice> choices =
-      data.VorIndex.size() == count
-          ? NearestStations(data.VorIndex, target.TargetLat, target.TargetLon,
-                            settings.UnitsPerDegree)
-          : NearestStations(std::span(data.VorTable).first(count), target.TargetLat,
-                            target.TargetLon, settings.UnitsPerDegree);
+      data.vorIndex.size() == count
+          ? NearestStations(data.vorIndex, target.targetLat, target.targetLon,
+                            settings.unitsPerDegree)
+          : NearestStations(std::span(data.vorTable).first(count), target.targetLat,
+                            target.targetLon, settings.unitsPerDegree);
   // With fewer than three stations loaded the lines beyond stay empty.
   for (std::size_t line = 0; line < kReportedStations; ++line) {
     pc.MoveCursor(kReportColumn, kVorFirstRow + static_cast<int>(line));
     pc.ClearToEndOfLine();
     if (line >= choices.size()) continue;
     const StationChoice& choice = choices[line];
-    const std::string text = VorReportLine(choice.Distance, choice.Bearing,
-                                           data.VorTable[choice.Slot - 1].Name, settings.UnitLabel);
+    const std::string text = VorReportLine(choice.distance, choice.bearing,
+                                           data.vorTable[choice.slot - 1].name, settings.unitLabel);
     pc.WriteText(text);
-    if (settings.PrintLog) {
+    if (settings.printLog) {
       pc.PrinterWrite((line == 0 ? std::string(kLocatedPrefix) : Spaces(kLocatedIndent)) + text +
                       "\n");
     }
   }
-  if (settings.PrintLog) pc.PrinterWrite("\n");
+  if (settings.printLog) pc.PrinterWrite("\n");
 }
 
 void ReportAirports(Platform& pc, const Settings& settings, const Target& target, NavData& data) {
   const std::size_t count = std::min<std::size_t>(
-      data.AirportCount, std::min(data.AirportLat.size(), data.AirportLon.size()));
+      data.airportCount, std::min(data.airportLat.size(), data.airportLon.size()));
   // The texts kept from start-up while AIRPORT.DAT is as it was then;
   // otherwise the file is read again, line k + 1 for entry k.
-  const bool kept = data.KeptIdentity && data.KeptTexts.size() >= count &&
-                    pc.IdentifyFile(data.AirportPath) == data.KeptIdentity;
+  const bool kept = data.keptIdentity && data.keptTexts.size() >= count &&
+                    pc.IdentifyFile(data.airportPath) == data.keptIdentity;
   std::optional<AirportFileTexts> file;
-  if (!kept) file.emplace(pc, data.AirportPath);
-  const auto textsOf = [&](std::size_t k) { return kept ? data.KeptTexts[k] : file->Texts(k); };
+  if (!kept) file.emplace(pc, data.airportPath);
+  const auto textsOf = [&](std::size_t k) { return kept ? data.keptTexts[k] : file->Texts(k); };
   const std::vector<AirportHit> hits = AirportsWithinRadius(
-      std::span(data.AirportLat).first(count), std::span(data.AirportLon).first(count),
-      data.AirportIndex, target.TargetLat, target.TargetLon, settings.UnitsPerDegree,
-      settings.SearchRadius);
+      std::span(data.airportLat).first(count), std::span(data.airportLon).first(count),
+      data.airportIndex, target.targetLat, target.targetLon, settings.unitsPerDegree,
+      settings.searchRadius);
   // The list's colours are set for every airport, listed or not, so they
   // are the current ones after the list unless its last airport ended a page.
   bool listColours = false;
   const auto setListColours = [&] {
-    if (settings.ColourDisplay && !listColours) {
+    if (settings.colourDisplay && !listColours) {
       pc.SetTextColour(0);
       pc.SetTextBackground(6);
     }
@@ -119,18 +119,18 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
   int row = kAirportFirstRow;
   for (const AirportHit& hit : hits) {
     setListColours();
-    const AirportTexts texts = textsOf(hit.Entry);
+    const AirportTexts texts = textsOf(hit.entry);
     pc.MoveCursor(kReportColumn, row);
     pc.ClearToEndOfLine();
     const std::string text =
-        AirportReportLine(hit.Distance, settings.UnitLabel, texts.Text1, texts.Text2);
-    if (settings.PrintLog) pc.PrinterWrite(text + "\n");
+        AirportReportLine(hit.distance, settings.unitLabel, texts.text1, texts.text2);
+    if (settings.printLog) pc.PrinterWrite(text + "\n");
     pc.WriteText(std::string_view(text).substr(0, kAirportScreenWidth));
 
     ++row;
     if (row > kAirportLastRow) {
       pc.MoveCursor(2, 24);
-      if (settings.ColourDisplay) {
+      if (settings.colourDisplay) {
         pc.SetTextColour(1);
         pc.SetTextBackground(7);
       }
@@ -146,14 +146,14 @@ void ReportAirports(Platform& pc, const Settings& settings, const Target& target
       row = kAirportFirstRow;
     }
   }
-  if (count > 0 && (hits.empty() || hits.back().Entry + 1 < count)) setListColours();
+  if (count > 0 && (hits.empty() || hits.back().entry + 1 < count)) setListColours();
   // Every line is read, listed or not: the texts of the last one stay.
   if (count > 0) {
     const AirportTexts last = textsOf(count - 1);
-    data.AirportText1 = last.Text1;
-    data.AirportText2 = last.Text2;
+    data.airportText1 = last.text1;
+    data.airportText2 = last.text2;
   }
-  if (settings.PrintLog) pc.PrinterWrite("\f");
+  if (settings.printLog) pc.PrinterWrite("\f");
 }
 
 }  // namespace kalderun

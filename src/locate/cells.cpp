@@ -39,7 +39,7 @@ std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& ar
   const bool scanned = ScanOptions(args, options.words, why, [&](OptionArg& arg) {
     const OptionResult common = SharedOption(arg, options.shared);
     if (common != OptionResult::kUnknown) return common;
-    const std::string& name = arg.name();
+    const std::string& name = arg.Name();
     if (name == "--quarters") {
       if (!arg.Flag()) return OptionResult::kFailed;
       options.quarters = true;
@@ -114,7 +114,7 @@ struct Frame {
 };
 
 void AppendCellJson(const CoveredCell& c, std::string& out) {
-  const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(c.chart)];
+  const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
   JsonObject o(out);
   o.Key("label").String(c.label);
   o.Key("quarter");
@@ -123,8 +123,8 @@ void AppendCellJson(const CoveredCell& c, std::string& out) {
   } else {
     o.Null();
   }
-  o.Key("chart").String(chart.Name);
-  o.Key("chart_ident").String(chart.Ident);
+  o.Key("chart").String(chart.name);
+  o.Key("chart_ident").String(chart.ident);
   o.Key("grid").Int(c.gridNumber);
   JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
   o.Key("centre");
@@ -234,10 +234,10 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
       }
       header.End();
       for (const CoveredCell& c : cells.cells) {
-        const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(c.chart)];
+        const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
         CsvRow row(out);
-        row << c.label << (c.quarter != 0 ? std::string(1, c.quarter) : std::string()) << chart.Name
-            << chart.Ident << std::to_string(c.gridNumber) << Shortest(c.north) << Shortest(c.south)
+        row << c.label << (c.quarter != 0 ? std::string(1, c.quarter) : std::string()) << chart.name
+            << chart.ident << std::to_string(c.gridNumber) << Shortest(c.north) << Shortest(c.south)
             << Shortest(c.west) << Shortest(c.east) << Shortest(c.centre.lat)
             << Shortest(c.centre.lon) << (c.distance ? Tenths(*c.distance) : std::string())
             << Fixed(c.coverage, 2);
@@ -251,9 +251,9 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
              ModelName(frame.model) + ", " + unit + ")\n";
       out += "  label     chart             centre                  distance  coverage\n";
       for (const CoveredCell& c : cells.cells) {
-        const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(c.chart)];
+        const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
         std::string label = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : " ");
-        std::string name = chart.Name;
+        std::string name = chart.name;
         label.resize(10, ' ');
         name.resize(18, ' ');
         std::string distance = c.distance ? Tenths(*c.distance) + " " + unit : "-";
@@ -313,7 +313,7 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
     grow(c.north, c.west);
     grow(c.south, c.east);
     table.rows.push_back({std::to_string(i + 1), label,
-                          SectionalCharts[static_cast<std::size_t>(c.chart)].Name,
+                          kSectionalCharts[static_cast<std::size_t>(c.chart)].name,
                           LatitudeDm(c.centre.lat) + " " + LongitudeDm(c.centre.lon),
                           c.distance ? Tenths(*c.distance) : "-", Fixed(c.coverage, 2)});
   }
@@ -343,7 +343,7 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
     briefing::Page page = SheetPage(outcome, locator);
     page.title = "Cell " + std::to_string(i + 1) + " of " + std::to_string(cells.cells.size()) +
                  ": " + outcome.input + " \xE2\x80\x94 " +
-                 SectionalCharts[static_cast<std::size_t>(c.chart)].Name + " sectional";
+                 kSectionalCharts[static_cast<std::size_t>(c.chart)].name + " sectional";
     page.subtitle = std::string("Of the ") + KindName(frame.kind) + " " + frame.input +
                     "; coverage " + Fixed(c.coverage, 2) +
                     (c.distance ? ", " + Tenths(*c.distance) + " " + unit + " out" : "") +

@@ -30,10 +30,10 @@ Leg ClassicSolve(double targetLat, double targetLon, double stationLat, double s
   }
   const DistanceBearing db =
       SolveDistanceBearing(targetLat, targetLon, stationLat, stationLon, unitsPerDegree);
-  double bearing = mirrored ? 180 - db.Bearing : db.Bearing;
+  double bearing = mirrored ? 180 - db.bearing : db.bearing;
   bearing = std::fmod(bearing, 360.0);
   if (bearing < 0) bearing += 360;
-  return Leg{db.Distance, bearing};
+  return Leg{db.distance, bearing};
 }
 
 double Normalised(double azimuth) {
@@ -44,9 +44,9 @@ double Normalised(double azimuth) {
 
 const GeographicLib::Geodesic& Sphere() {
   // Radius such that one degree of arc is 60 nautical miles.
-  static const GeographicLib::Geodesic sphere(
+  static const GeographicLib::Geodesic kSphere(
       kNauticalMiles.unitsPerDegree * kMetresPerNauticalMile * 180 / kPi, 0);
-  return sphere;
+  return kSphere;
 }
 
 // WGS84 by GeographicLib's geodesics; a box's area by the authalic

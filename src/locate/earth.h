@@ -19,9 +19,9 @@ struct Units {
   double metres;          // on WGS84: 1852, 1609.344, 1000
 };
 // The classic program's units, with their lengths on WGS84.
-inline constexpr Units kNauticalMiles{"NM", kalderun::kNauticalMiles.UnitsPerDegree, 1852};
-inline constexpr Units kStatuteMiles{"SM", kalderun::kStatuteMiles.UnitsPerDegree, 1609.344};
-inline constexpr Units kKilometres{"KM", kalderun::kKilometres.UnitsPerDegree, 1000};
+inline constexpr Units kNauticalMiles{"NM", kalderun::kNauticalMiles.unitsPerDegree, 1852};
+inline constexpr Units kStatuteMiles{"SM", kalderun::kStatuteMiles.unitsPerDegree, 1609.344};
+inline constexpr Units kKilometres{"KM", kalderun::kKilometres.unitsPerDegree, 1000};
 
 struct EarthModel {
   Units units = kNauticalMiles;

@@ -110,11 +110,11 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
      [](const Outcome& o, const LocateSettings&) { return OwnText(LongitudeDm(A(o).lon)); }},
     {"chart", "chart", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
-       return OfCell(o, [](const GridCell& c) { return Text(c.chart->Name); });
+       return OfCell(o, [](const GridCell& c) { return Text(c.chart->name); });
      }},
     {"chart_ident", "chart_ident", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
-       return OfCell(o, [](const GridCell& c) { return Text(c.chart->Ident); });
+       return OfCell(o, [](const GridCell& c) { return Text(c.chart->ident); });
      }},
     {"grid", "grid", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
@@ -122,7 +122,7 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
      }},
     {"label", "label", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
-       return OfCell(o, [](const GridCell& c) { return Text(c.location.GridLabel); });
+       return OfCell(o, [](const GridCell& c) { return Text(c.location.gridLabel); });
      }},
     {"quarter", "quarter", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {

@@ -116,7 +116,7 @@ class LineReader {
   }
   long long number() const { return number_; }
   int error() const { return error_; }
-  bool tooLong() const { return tooLong_; }
+  bool TooLong() const { return tooLong_; }
 
  private:
   int fd_;
@@ -387,7 +387,7 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
     WriteAll(err, "kalderun locate: " + EscapeControls(e.what()) + "\n");
     return kExitNoData;
   }
-  if (reader.tooLong()) {
+  if (reader.TooLong()) {
     run.Finish();
     WriteAll(err, "kalderun locate: line " + std::to_string(reader.number()) +
                       ": line too long (more than " + std::to_string(kMaxTargetLine) +

@@ -185,11 +185,11 @@ constexpr std::size_t kNoRecordLimit = std::numeric_limits<std::size_t>::max();
 // An airport's texts from AIRPORT.DAT: the first is split at its first
 // blank into ident and name, the second is the municipality.
 void FillFromDat(const AirportTexts& texts, Airport& airport) {
-  const std::string text1 = Cp437ToUtf8(texts.Text1);
+  const std::string text1 = Cp437ToUtf8(texts.text1);
   const std::size_t blank = text1.find(' ');
   airport.ident = text1.substr(0, blank);
   airport.name = blank == std::string::npos ? std::string() : text1.substr(blank + 1);
-  if (!texts.Text2.empty()) airport.municipality = Cp437ToUtf8(texts.Text2);
+  if (!texts.text2.empty()) airport.municipality = Cp437ToUtf8(texts.text2);
 }
 
 // The airports' texts as AIRPORT.DAT gave them, made UTF-8 when an answer
@@ -211,14 +211,14 @@ void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete 
   auto texts = std::make_shared<DatAirportTexts>();
   // The table's positions are kept where they are; the airports that are
   // records move up over those that are not.
-  std::vector<double>& lat = table.Lat;
-  std::vector<double>& lon = table.Lon;
+  std::vector<double>& lat = table.lat;
+  std::vector<double>& lon = table.lon;
   std::size_t kept = 0;
   bool skipped = false;
   for (std::size_t k = 0; k < lat.size(); ++k) {
-    const AirportTexts t = table.Texts[k];
+    const AirportTexts t = table.texts[k];
     // An empty line carries no record, only zero coordinates.
-    if (t.Text1.empty() && t.Text2.empty() && lat[k] == 0 && lon[k] == 0) {
+    if (t.text1.empty() && t.text2.empty() && lat[k] == 0 && lon[k] == 0) {
       if (!skipped) {
         for (std::size_t e = 0; e < k; ++e) texts->entries.push_back(e);
       }
@@ -234,7 +234,7 @@ void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete 
   lon.resize(kept);
   data.airportLat = std::move(lat);
   data.airportLon = std::move(lon);
-  texts->texts = std::move(table.Texts);
+  texts->texts = std::move(table.texts);
   data.airportRead.assign(kept, false);
   data.airportTexts = std::move(texts);
 }
@@ -441,12 +441,12 @@ std::vector<Station> StationsFromVorDat(std::string_view bytes, bool complete) {
   stations.reserve(vors.size());
   for (const VorStation& vor : vors) {
     // Only an empty line gives no ident: it carries no station.
-    if (vor.Ident.empty()) continue;
+    if (vor.ident.empty()) continue;
     Station s;
-    s.ident = Cp437ToUtf8(vor.Ident);
-    s.name = Cp437ToUtf8(vor.Name);
-    s.lat = vor.Lat;
-    s.lon = vor.Lon;
+    s.ident = Cp437ToUtf8(vor.ident);
+    s.name = Cp437ToUtf8(vor.name);
+    s.lat = vor.lat;
+    s.lon = vor.lon;
     stations.push_back(std::move(s));
   }
   return stations;

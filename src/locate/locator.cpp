@@ -104,7 +104,7 @@ std::optional<GridCell> FindCell(double lat, double lon) {
   std::optional<GridLocation> where = FindGrid(lat, lon);
   if (!where) return std::nullopt;
   GridCell cell;
-  cell.chart = &SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
+  cell.chart = &kSectionalCharts[static_cast<std::size_t>(where->chart - 1)];
   cell.quarter = QuarterOf(*cell.chart, lat, lon);
   const CellEdges edges = ChartCellEdges(*cell.chart, where->rowIndex, where->columnIndex);
   cell.north = edges.north;
@@ -202,7 +202,7 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& 
   NearestFirst(hits, settings_.airports);
   std::vector<Reach> chosen;
   chosen.reserve(hits.size());
-  for (const AirportHit& hit : hits) chosen.push_back({hit.Entry, {hit.Distance, hit.Bearing}});
+  for (const AirportHit& hit : hits) chosen.push_back({hit.entry, {hit.distance, hit.bearing}});
   return chosen;
 }
 

@@ -39,9 +39,9 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
   if (a.cell) {
     const GridCell& c = *a.cell;
     output::MapCell& m = t.cell.emplace();
-    m.label = c.location.GridLabel;
-    m.chart = c.chart->Name;
-    m.chartIdent = c.chart->Ident;
+    m.label = c.location.gridLabel;
+    m.chart = c.chart->name;
+    m.chartIdent = c.chart->ident;
     m.grid = c.location.gridNumber;
     m.cell = {c.north, c.south, c.west, c.east};
     m.quarter = c.quarter;
@@ -78,12 +78,12 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
 }
 
 output::MapAreaCell MapAreaCellOf(const CoveredCell& c, long long number) {
-  const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(c.chart)];
+  const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
   output::MapAreaCell m;
   m.number = number;
   m.cell.label = c.label;
-  m.cell.chart = chart.Name;
-  m.cell.chartIdent = chart.Ident;
+  m.cell.chart = chart.name;
+  m.cell.chartIdent = chart.ident;
   m.cell.grid = c.gridNumber;
   m.cell.quarter = c.quarter;
   const output::Box box{c.north, c.south, c.west, c.east};

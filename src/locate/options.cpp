@@ -71,9 +71,9 @@ bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>&
     }
     OptionArg option(std::move(name), std::move(value), args, i + 1, why);
     const OptionResult result = each(option);
-    if (result == OptionResult::kUnknown) why = "unknown option " + option.name();
+    if (result == OptionResult::kUnknown) why = "unknown option " + option.Name();
     if (result != OptionResult::kTaken) return false;
-    i = option.next() - 1;
+    i = option.Next() - 1;
   }
   return true;
 }
@@ -87,7 +87,7 @@ bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {
 }
 
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
-  const std::string& name = arg.name();
+  const std::string& name = arg.Name();
   if (name == "--help" || name == "-h") {
     if (!arg.Flag()) return OptionResult::kFailed;
     shared.help = true;
@@ -169,7 +169,7 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
   const bool scanned = ScanOptions(args, options.words, why, [&](OptionArg& arg) {
     const OptionResult common = SharedOption(arg, shared);
     if (common != OptionResult::kUnknown) return common;
-    const std::string& name = arg.name();
+    const std::string& name = arg.Name();
     if (name != "--radius" && name != "--stations" && name != "--airports" && name != "--input") {
       return OptionResult::kUnknown;
     }

@@ -25,14 +25,14 @@ class OptionArg {
   OptionArg(std::string name, std::optional<std::string> value,
             const std::vector<std::string>& args, std::size_t next, std::string& why)
       : name_(std::move(name)), value_(std::move(value)), args_(args), next_(next), why_(why) {}
-  const std::string& name() const { return name_; }
+  const std::string& Name() const { return name_; }
   // True for an option without a value; else false, with the reason.
   bool Flag();
   // The option's value; nullptr, with the reason, when there is none.
   const std::string* Value();
   // Sets the reason "bad value for NAME: 'VALUE' (what)".
   OptionResult Bad(const std::string& what);
-  std::size_t next() const { return next_; }
+  std::size_t Next() const { return next_; }
 
  private:
   std::string name_;

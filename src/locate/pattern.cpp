@@ -44,7 +44,7 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
   const bool scanned = ScanOptions(args, words, why, [&](OptionArg& arg) {
     const OptionResult common = SharedOption(arg, options.shared);
     if (common != OptionResult::kUnknown) return common;
-    const std::string& name = arg.name();
+    const std::string& name = arg.Name();
     if (name == "--left") {
       if (!arg.Flag()) return OptionResult::kFailed;
       options.left = true;
@@ -185,7 +185,7 @@ std::string PlanSummary(const PatternOptions& options, const Plan& plan) {
   const SearchPattern& p = plan.pattern;
   std::string out = std::string(KindName(plan.kind)) + " pattern, " + plan.input;
   if (plan.cell) {
-    out += std::string(" (") + plan.cell->chart->Name + "), " +
+    out += std::string(" (") + plan.cell->chart->name + "), " +
            (options.legs.value_or("ew") == "ew" ? "east-west" : "north-south") + " legs from the " +
            options.start.value_or("nw") + " corner, spacing " + Shortest(*options.spacing) + " " +
            unit + " (used " + Fixed(*p.spacingUsed, 3) + " " + unit + ")";
@@ -228,7 +228,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         } else {
           o.Null();
         }
-        o.Key("chart").String(c.chart->Name);
+        o.Key("chart").String(c.chart->name);
         JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
         o.Key("legs_along").String(options.legs.value_or("ew"));
         o.Key("start").String(options.start.value_or("nw"));
@@ -362,7 +362,7 @@ briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const L
   if (plan.cell) {
     page.title = kind + " pattern \xE2\x80\x94 " + plan.cell->label +
                  (plan.cell->quarter ? std::string(" quarter ") + plan.cell->quarter : "") +
-                 " \xE2\x80\x94 " + plan.cell->chart->Name + " sectional";
+                 " \xE2\x80\x94 " + plan.cell->chart->name + " sectional";
   } else {
     page.title = kind + " pattern \xE2\x80\x94 datum " + LatitudeDm(centre.lat) + " " +
                  LongitudeDm(centre.lon);
@@ -476,7 +476,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
       if (!cell) return targetFailed("the target lies on no sectional chart");
       plan.cell = LabelledCell{cell->chart,
                                cell->location.gridNumber,
-                               cell->location.GridLabel,
+                               cell->location.gridLabel,
                                0,
                                cell->north,
                                cell->south,

@@ -21,7 +21,7 @@ using briefing::GeoBox;
 using briefing::GeoPoint;
 
 std::string Label(const GridCell& cell) {
-  return cell.location.GridLabel;
+  return cell.location.gridLabel;
 }
 
 std::string ShortestText(double x) {
@@ -129,7 +129,7 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   if (a.cell) {
     const GridCell& c = *a.cell;
     page.title =
-        Label(c) + " quarter " + c.quarter + " \xE2\x80\x94 " + c.chart->Name + " sectional";
+        Label(c) + " quarter " + c.quarter + " \xE2\x80\x94 " + c.chart->name + " sectional";
   } else {
     page.title = "On no sectional chart";
   }

@@ -519,8 +519,8 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
     quarter = rest[0];
   }
   const SectionalChart* chart = nullptr;
-  for (const SectionalChart& c : SectionalCharts) {
-    if (ident == c.Ident) chart = &c;
+  for (const SectionalChart& c : kSectionalCharts) {
+    if (ident == c.ident) chart = &c;
   }
   if (chart == nullptr) {
     why = "no sectional chart " + std::string(ident);
@@ -529,7 +529,7 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
   const std::optional<CellEdges> edges = GridNumberEdges(*chart, number);
   if (!edges) {
     why = "chart " + std::string(ident) + " has no grid " + std::to_string(number) + " (1 to " +
-          std::to_string(chart->Columns * chart->Rows) + ")";
+          std::to_string(chart->columns * chart->rows) + ")";
     return std::nullopt;
   }
   const CellEdges box = QuarterEdges(*edges, quarter);

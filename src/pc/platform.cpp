@@ -6,8 +6,8 @@
 
 namespace kalderun {
 
-int ErrnoToRuntimeError(int errno_value, bool writing) {
-  switch (errno_value) {
+int ErrnoToRuntimeError(int errnoValue, bool writing) {
+  switch (errnoValue) {
     case ENOENT:
       return error::kFileNotFound;
     case ENOTDIR:

@@ -75,7 +75,7 @@ struct FileIdentity {
 };
 
 // Maps an errno value of a failed open/read/write to the runtime's number.
-int ErrnoToRuntimeError(int errno_value, bool writing);
+int ErrnoToRuntimeError(int errnoValue, bool writing);
 
 // The line of the runtime's report, without a line end.
 std::string RuntimeErrorText(const RuntimeError& error);

@@ -40,16 +40,16 @@ int OpenPidFd(pid_t pid) {
 // A write that fails with EPIPE instead of raising SIGPIPE: the signal is
 // held while writing and a SIGPIPE the write caused is taken away.
 ssize_t WriteWithoutSigpipe(int fd, const char* bytes, std::size_t size, int& error) {
-  sigset_t pipe_only;
+  sigset_t pipeOnly;
   sigset_t before;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  ::pthread_sigmask(SIG_BLOCK, &pipe_only, &before);
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &before);
   const ssize_t n = ::write(fd, bytes, size);
   error = errno;
   if (n < 0 && error == EPIPE) {
     const struct timespec zero {};
-    ::sigtimedwait(&pipe_only, nullptr, &zero);
+    ::sigtimedwait(&pipeOnly, nullptr, &zero);
   }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return n;
@@ -88,13 +88,13 @@ void PrinterDevice::NoteCommandFailure(const std::string& what) {
   failures_ += "kalderun: printer command '" + target_.substr(1) + "' " + what + "\n";
 }
 
-void PrinterDevice::Wait(int fd, short events, int timeout_ms) {
+void PrinterDevice::Wait(int fd, short events, int timeoutMs) {
   if (waiter_ != nullptr) {
-    waiter_->Wait(fd, events, timeout_ms);
+    waiter_->Wait(fd, events, timeoutMs);
     return;
   }
   pollfd p{fd, events, 0};
-  ::poll(&p, fd >= 0 ? 1 : 0, timeout_ms);
+  ::poll(&p, fd >= 0 ? 1 : 0, timeoutMs);
 }
 
 void PrinterDevice::OpenFile() {
@@ -151,8 +151,8 @@ void PrinterDevice::StartJob() {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char sh[] = "sh";
-  char dash_c[] = "-c";
-  char* argv[] = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
+  char dashC[] = "-c";
+  char* argv[] = {sh, dashC, const_cast<char*>(command.c_str()), nullptr};
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -43,7 +43,7 @@ class PrinterDevice {
     // Waits until `fd` is ready for `events` (as poll), `timeout_ms` has
     // passed (-1: no limit) or a signal has arrived; fd -1 waits for time
     // and signals only. May throw to end the program.
-    virtual void Wait(int fd, short events, int timeout_ms) = 0;
+    virtual void Wait(int fd, short events, int timeoutMs) = 0;
   };
 
   // `target`: a path, or "|" followed by a command line for /bin/sh -c.
@@ -79,7 +79,7 @@ class PrinterDevice {
   void EndJob();
   void WriteAll(const std::string& bytes);
   int WaitForCommand();
-  void Wait(int fd, short events, int timeout_ms);
+  void Wait(int fd, short events, int timeoutMs);
   // Throws RuntimeError 160; `cause` is the system's reason for a file or
   // device.
   [[noreturn]] void Fail(const std::string& cause = {});

@@ -11,19 +11,19 @@ namespace {
 constexpr unsigned long kTimerHz = 1193180;
 }  // namespace
 
-std::uint8_t LedFlagsToPcBits(unsigned led_flags) {
+std::uint8_t LedFlagsToPcBits(unsigned ledFlags) {
   std::uint8_t pc = 0;
-  if (led_flags & LED_SCR) pc |= 0x10;
-  if (led_flags & LED_NUM) pc |= 0x20;
-  if (led_flags & LED_CAP) pc |= 0x40;
+  if (ledFlags & LED_SCR) pc |= 0x10;
+  if (ledFlags & LED_NUM) pc |= 0x20;
+  if (ledFlags & LED_CAP) pc |= 0x40;
   return pc;
 }
 
-unsigned PcBitsToLedFlags(std::uint8_t pc_flags) {
+unsigned PcBitsToLedFlags(std::uint8_t pcFlags) {
   unsigned led = 0;
-  if (pc_flags & 0x10) led |= LED_SCR;
-  if (pc_flags & 0x20) led |= LED_NUM;
-  if (pc_flags & 0x40) led |= LED_CAP;
+  if (pcFlags & 0x10) led |= LED_SCR;
+  if (pcFlags & 0x20) led |= LED_NUM;
+  if (pcFlags & 0x40) led |= LED_CAP;
   return led;
 }
 
@@ -43,11 +43,11 @@ std::optional<std::uint8_t> LinuxConsole::ReadLocks() const {
   return LedFlagsToPcBits(static_cast<unsigned>(led) & 0x07);
 }
 
-void LinuxConsole::WriteLocks(std::uint8_t pc_bits) const {
+void LinuxConsole::WriteLocks(std::uint8_t pcBits) const {
   char led = 0;
   if (!present_ || ::ioctl(fd_, KDGKBLED, &led) != 0) return;
   // The next nibble holds the default flags: kept as they are.
-  const unsigned long value = (static_cast<unsigned long>(led) & 0x70) | PcBitsToLedFlags(pc_bits);
+  const unsigned long value = (static_cast<unsigned long>(led) & 0x70) | PcBitsToLedFlags(pcBits);
   ::ioctl(fd_, KDSKBLED, value);
 }
 

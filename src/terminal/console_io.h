@@ -11,8 +11,8 @@ namespace kalderun {
 
 // Linux console keyboard flags (LED_SCR, LED_NUM, LED_CAP) and the PC status
 // byte bits for them (Scroll Lock 10h, Num Lock 20h, Caps Lock 40h).
-std::uint8_t LedFlagsToPcBits(unsigned led_flags);
-unsigned PcBitsToLedFlags(std::uint8_t pc_flags);
+std::uint8_t LedFlagsToPcBits(unsigned ledFlags);
+unsigned PcBitsToLedFlags(std::uint8_t pcFlags);
 // The PC status byte bits that the LED flags carry.
 inline constexpr std::uint8_t kPcLockBits = 0x70;
 
@@ -31,7 +31,7 @@ class LinuxConsole {
   std::optional<std::uint8_t> ReadLocks() const;
   // Sets the lock flags from PC status byte bits, keeping the console's
   // default flags.
-  void WriteLocks(std::uint8_t pc_bits) const;
+  void WriteLocks(std::uint8_t pcBits) const;
   // Starts a tone on the speaker; false where the speaker cannot be used.
   bool StartTone(unsigned hertz) const;
   void StopTone() const;

@@ -282,10 +282,10 @@ std::optional<Key> CsiKey(std::string_view s) {
   if (!numbers) return std::nullopt;
   const std::vector<int>& n = *numbers;
   // No parameters, or 1 and the modifier.
-  const bool plain_or_modified = n.empty() || (n.size() == 2 && n[0] == 1);
+  const bool plainOrModified = n.empty() || (n.size() == 2 && n[0] == 1);
   const int modifiers = n.size() == 2 ? ModifiersOf(n[1]) : 0;
-  if (auto key = CursorFinal(f); key && plain_or_modified) return Key{*key, 0, modifiers};
-  if (f == 'Z' && plain_or_modified) return Key{NamedKey::kBackTab, 0, modifiers};
+  if (auto key = CursorFinal(f); key && plainOrModified) return Key{*key, 0, modifiers};
+  if (f == 'Z' && plainOrModified) return Key{NamedKey::kBackTab, 0, modifiers};
   if (f >= 'P' && f <= 'S' && n.size() == 2 && n[0] == 1) {
     return Key{FunctionKey(f - 'P' + 1), 0, modifiers};
   }
@@ -370,7 +370,7 @@ void KeyDecoder::FeedByte(unsigned char byte, std::vector<int>& codes) {
   if (lineFeedAfterReturn) return;
   if (sequence_.empty()) {
     if (byte == kEsc) {
-      utf8_left_ = 0;  // a character cut short is dropped
+      utf8Left_ = 0;  // a character cut short is dropped
       sequence_.push_back(kEsc);
     } else {
       Text(byte, codes);
@@ -417,22 +417,22 @@ void KeyDecoder::Reset() {
   afterCr_ = false;
   sequence_.clear();
   overlong_ = false;
-  utf8_left_ = 0;
+  utf8Left_ = 0;
 }
 
 void KeyDecoder::Text(unsigned char byte, std::vector<int>& codes) {
   char32_t character = byte;
   if (encoding_ == TextEncoding::kUtf8) {
-    if (utf8_left_ > 0 && (byte & 0xC0) == 0x80) {
+    if (utf8Left_ > 0 && (byte & 0xC0) == 0x80) {
       utf8_ = (utf8_ << 6) | (byte & 0x3F);
-      if (--utf8_left_ > 0) return;
+      if (--utf8Left_ > 0) return;
       character = utf8_;
     } else {
-      utf8_left_ = 0;  // a character cut short is dropped
+      utf8Left_ = 0;  // a character cut short is dropped
       if (byte >= 0x80) {
         const int length = Utf8SequenceLength(byte);
         if (length >= 2) {
-          utf8_left_ = length - 1;
+          utf8Left_ = length - 1;
           utf8_ = byte & (0x7F >> length);
         }
         return;  // a lead byte, or one that cannot be: dropped

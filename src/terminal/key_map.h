@@ -138,7 +138,7 @@ class KeyDecoder {
   std::string sequence_;   // from the Escape on
   bool overlong_ = false;  // bytes of it were dropped
   char32_t utf8_ = 0;      // a character being read
-  int utf8_left_ = 0;      // its bytes still to come
+  int utf8Left_ = 0;       // its bytes still to come
   bool afterCr_ = false;   // the last byte was a carriage return outside a sequence
 };
 

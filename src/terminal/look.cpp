@@ -6,9 +6,9 @@
 
 namespace kalderun {
 
-int TerminalColour(int pc_colour) {
+int TerminalColour(int pcColour) {
   constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kAnsi[static_cast<std::size_t>(pc_colour & 7)] + (pc_colour & 8);
+  return kAnsi[static_cast<std::size_t>(pcColour & 7)] + (pcColour & 8);
 }
 
 CellLook LookOf(const Cell& cell, ColourMode mode, bool unicode) {

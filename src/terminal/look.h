@@ -17,7 +17,7 @@ enum class ColourMode { kNone, kEight, kSixteen };
 // A terminal colour number for a PC colour 0-15. The PC numbers blue 1 and
 // red 4 the other way round from the terminal (ANSI) palette; the bright
 // ones are the terminal's 8-15.
-int TerminalColour(int pc_colour);
+int TerminalColour(int pcColour);
 
 struct CellLook {
   char32_t glyph = U' ';

@@ -70,9 +70,9 @@ void Note(int sig) {
 }
 
 void OnSignal(int sig) {
-  const int saved_errno = errno;
+  const int savedErrno = errno;
   Note(sig);
-  errno = saved_errno;
+  errno = savedErrno;
 }
 
 // Only async-signal-safe calls from here on.
@@ -93,13 +93,13 @@ void GiveBackNow() {
 }
 
 void OnFault(int sig, siginfo_t* info, void* /*context*/) {
-  const int saved_errno = errno;
+  const int savedErrno = errno;
   // kill(), sigqueue() or tgkill() from another process; a fault has a
   // positive code, a signal the program raised its own pid.
   const bool sent = info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();
   if (sent) {
     Note(sig);
-    errno = saved_errno;
+    errno = savedErrno;
     return;
   }
   GiveBackNow();
@@ -107,7 +107,7 @@ void OnFault(int sig, siginfo_t* info, void* /*context*/) {
   // returns; a signal the program raised is raised again.
   ::sigaction(sig, &gEarlier[static_cast<std::size_t>(sig)], nullptr);
   if (info == nullptr || info->si_code <= 0) ::raise(sig);
-  errno = saved_errno;
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -161,13 +161,13 @@ void SignalHandlers::Drain() const {
 }
 
 void SignalHandlers::PrepareGiveBack(int fd, std::string_view bytes, const struct termios& modes,
-                                     int speaker_fd) {
+                                     int speakerFd) {
   gGiveBackReady = 0;
   gGiveBackFd = fd;
   gGiveBackLength = std::min(bytes.size(), gGiveBack.size());
   std::memcpy(gGiveBack.data(), bytes.data(), gGiveBackLength);
   gGiveBackModes = modes;
-  gSpeakerFd = speaker_fd;
+  gSpeakerFd = speakerFd;
   gGiveBackReady = 1;
 }
 

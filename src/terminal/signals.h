@@ -45,7 +45,7 @@ class SignalHandlers {
   // What a fault's handler writes to `fd` (the terminal's give-back
   // sequences) and the terminal modes it sets on it, and the descriptor of
   // a speaker to silence (-1: none). Up to 256 bytes are kept.
-  void PrepareGiveBack(int fd, std::string_view bytes, const struct termios& modes, int speaker_fd);
+  void PrepareGiveBack(int fd, std::string_view bytes, const struct termios& modes, int speakerFd);
   // The terminal has been given back: the fault handlers leave it alone.
   void ForgetGiveBack();
 

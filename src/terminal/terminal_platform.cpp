@@ -69,16 +69,16 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
   ~CursesPlatform() override { Close(); }
 
   bool Open(std::string& reason) {
-    struct termios shell_modes {};
-    const bool have_modes = ::tcgetattr(STDIN_FILENO, &shell_modes) == 0;
+    struct termios shellModes {};
+    const bool haveModes = ::tcgetattr(STDIN_FILENO, &shellModes) == 0;
     if (!signals_.Install(reason)) return false;
-    screen_handle_ = newterm(nullptr, stdout, stdin);
-    if (screen_handle_ == nullptr) {
+    screenHandle_ = newterm(nullptr, stdout, stdin);
+    if (screenHandle_ == nullptr) {
       signals_.Restore();
       reason = "cannot start the terminal";
       return false;
     }
-    set_term(screen_handle_);
+    set_term(screenHandle_);
     open_ = true;
     // Keys one at a time without echo; Ctrl-C still raises SIGINT (the
     // break). The keypad in application mode: the decoder knows both.
@@ -87,20 +87,20 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
     nonl();
     keypad(stdscr, TRUE);
 
-    const char* no_colour = std::getenv("NO_COLOR");
-    const bool colour_wanted = no_colour == nullptr || *no_colour == '\0';
-    if (colour_wanted && has_colors() && start_color() == OK) {
+    const char* noColour = std::getenv("NO_COLOR");
+    const bool colourWanted = noColour == nullptr || *noColour == '\0';
+    if (colourWanted && has_colors() && start_color() == OK) {
       use_default_colors();
-      colour_mode_ = COLORS >= 16 ? ColourMode::kSixteen : ColourMode::kEight;
+      colourMode_ = COLORS >= 16 ? ColourMode::kSixteen : ColourMode::kEight;
     }
     const char* codeset = nl_langinfo(CODESET);
     unicode_ = codeset != nullptr && std::string_view(codeset) == "UTF-8";
     decoder_ =
         KeyDecoder(unicode_ ? TextEncoding::kUtf8 : TextEncoding::kLatin1, ListedKeySequences());
-    escape_delay_ = std::chrono::milliseconds(EscapeDelayMs());
-    drawing_ = ScreenDrawing(colour_mode_, unicode_);
-    if (have_modes) {
-      signals_.PrepareGiveBack(STDOUT_FILENO, GiveBackSequences(), shell_modes,
+    escapeDelay_ = std::chrono::milliseconds(EscapeDelayMs());
+    drawing_ = ScreenDrawing(colourMode_, unicode_);
+    if (haveModes) {
+      signals_.PrepareGiveBack(STDOUT_FILENO, GiveBackSequences(), shellModes,
                                console_.SpeakerFd());
     }
     dirty_ = true;
@@ -118,8 +118,8 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
       open_ = false;
       curs_set(1);
       endwin();
-      delscreen(screen_handle_);
-      screen_handle_ = nullptr;
+      delscreen(screenHandle_);
+      screenHandle_ = nullptr;
     }
     printer_.Abandon();
     signals_.Restore();
@@ -130,26 +130,26 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
   // ---- Keyboard status byte.
   std::uint8_t ReadKeyboardFlags() override {
     if (const auto locks = console_.ReadLocks()) {
-      return static_cast<std::uint8_t>((keyboard_flags_ & ~kPcLockBits) | *locks);
+      return static_cast<std::uint8_t>((keyboardFlags_ & ~kPcLockBits) | *locks);
     }
-    return keyboard_flags_;
+    return keyboardFlags_;
   }
 
   void WriteKeyboardFlags(std::uint8_t flags) override {
-    keyboard_flags_ = flags;
+    keyboardFlags_ = flags;
     console_.WriteLocks(flags);
   }
 
   VideoBios QueryVideoBios() override {
     // A colour or a monochrome VGA.
-    return VideoBios{colour_mode_ != ColourMode::kNone ? std::uint8_t{0x08} : std::uint8_t{0x07},
+    return VideoBios{colourMode_ != ColourMode::kNone ? std::uint8_t{0x08} : std::uint8_t{0x07},
                      0x0010, 0};
   }
 
   // ---- Speaker.
   void StartTone(unsigned hertz) override {
     if (console_.StartTone(hertz)) {
-      speaker_on_ = true;
+      speakerOn_ = true;
       sounding_ = true;
       return;
     }
@@ -159,8 +159,8 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
   }
 
   void StopTone() override {
-    if (speaker_on_) console_.StopTone();
-    speaker_on_ = false;
+    if (speakerOn_) console_.StopTone();
+    speakerOn_ = false;
     sounding_ = false;
   }
 
@@ -235,11 +235,11 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
 
  private:
   // ---- The printer's waits, with signals and the terminal watched.
-  void Wait(int fd, short events, int timeout_ms) override {
+  void Wait(int fd, short events, int timeoutMs) override {
     TakeSignals();
     TakeBreak();
     Draw();
-    WaitForEvent(fd, events, timeout_ms);
+    WaitForEvent(fd, events, timeoutMs);
     TakeSignals();
     TakeBreak();
   }
@@ -292,12 +292,12 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
     if (n <= 0) TerminalLost();
     std::vector<int> codes;
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), codes);
-    last_byte_ = Clock::now();
+    lastByte_ = Clock::now();
     Queue(codes);
   }
 
   void TakeEscapeDelay() {
-    if (!decoder_.Waiting() || Clock::now() - last_byte_ < escape_delay_) return;
+    if (!decoder_.Waiting() || Clock::now() - lastByte_ < escapeDelay_) return;
     std::vector<int> codes;
     decoder_.Timeout(codes);
     Queue(codes);
@@ -307,11 +307,11 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
   // not -1) or `timeout_ms` (-1: no limit), and reads what the terminal
   // sent. While an Escape waits for the rest of its sequence the wait ends
   // with the escape delay.
-  void WaitForEvent(int fd, short events, int timeout_ms) {
-    int timeout = timeout_ms;
+  void WaitForEvent(int fd, short events, int timeoutMs) {
+    int timeout = timeoutMs;
     if (decoder_.Waiting()) {
       const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(last_byte_ + escape_delay_ - Clock::now());
+          std::chrono::ceil<std::chrono::milliseconds>(lastByte_ + escapeDelay_ - Clock::now());
       const int escape = static_cast<int>(std::max<long long>(left.count(), 0));
       timeout = timeout < 0 ? escape : std::min(timeout, escape);
     }
@@ -337,9 +337,9 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
     if (TooSmall()) {
       DrawNotice();
     } else {
-      if (notice_shown_) {
+      if (noticeShown_) {
         werase(stdscr);
-        notice_shown_ = false;
+        noticeShown_ = false;
       }
       drawing_.Draw(screen_);
     }
@@ -357,7 +357,7 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
       mvwaddnstr(stdscr, y++, 0, text.c_str(), columns);
     }
     curs_set(0);
-    notice_shown_ = true;
+    noticeShown_ = true;
     drawing_.Forget();
   }
 
@@ -365,20 +365,20 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
   PrinterDevice printer_;
   LinuxConsole console_;
   SignalHandlers signals_;
-  SCREEN* screen_handle_ = nullptr;
+  SCREEN* screenHandle_ = nullptr;
   bool open_ = false;
   bool lost_ = false;  // the terminal has gone
   bool dirty_ = false;
-  bool notice_shown_ = false;
+  bool noticeShown_ = false;
   ScreenDrawing drawing_;
-  ColourMode colour_mode_ = ColourMode::kNone;
+  ColourMode colourMode_ = ColourMode::kNone;
   bool unicode_ = true;  // the locale writes UTF-8
-  std::uint8_t keyboard_flags_ = 0;
+  std::uint8_t keyboardFlags_ = 0;
   bool sounding_ = false;
-  bool speaker_on_ = false;
+  bool speakerOn_ = false;
   KeyDecoder decoder_;
-  Clock::time_point last_byte_{};
-  Clock::duration escape_delay_ = std::chrono::milliseconds(kDefaultEscapeDelayMs);
+  Clock::time_point lastByte_{};
+  Clock::duration escapeDelay_ = std::chrono::milliseconds(kDefaultEscapeDelayMs);
   std::deque<int> keys_;
 };
 

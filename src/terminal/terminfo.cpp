@@ -117,9 +117,9 @@ bool CheckTerminalType(std::string& reason) {
                                 " (TERM); set TERM to the type of this terminal";
     return false;
   }
-  const bool can_address = !Capability("cup").empty();
+  const bool canAddress = !Capability("cup").empty();
   del_curterm(set_curterm(nullptr));
-  if (!can_address) {
+  if (!canAddress) {
     reason = "the terminal type " + quoted + " cannot place the cursor; a full-screen terminal " +
              "is needed";
     return false;

@@ -78,7 +78,7 @@ void EndAtTheContinuePrompt(VtermSession& s) {
 
 // The 17 lines of the grid drawing with the mark at (line, column), as
 // UTF-8. Built cell by cell so that the mark replaces one character.
-std::vector<std::string> Drawing(int mark_line, int mark_column) {
+std::vector<std::string> Drawing(int markLine, int markColumn) {
   using Line = std::vector<std::string>;
   auto line = [](const char* left, const char* fill, const char* middle, const char* right) {
     Line cells{left};
@@ -92,7 +92,7 @@ std::vector<std::string> Drawing(int mark_line, int mark_column) {
   cells[0] = line("╔", "═", "╤", "╗");
   cells[8] = line("╟", "─", "┼", "╢");
   cells[16] = line("╚", "═", "╧", "╝");
-  cells[static_cast<std::size_t>(mark_line - 1)][static_cast<std::size_t>(mark_column - 1)] = "X";
+  cells[static_cast<std::size_t>(markLine - 1)][static_cast<std::size_t>(markColumn - 1)] = "X";
   std::vector<std::string> lines;
   for (const Line& c : cells) {
     std::string text;
@@ -156,7 +156,7 @@ std::string Format(const char* format, long a, const char* unit, long b, const s
 }
 
 // The three report lines for the target, nearest first (ties: file order).
-std::vector<std::string> ExpectedVorLines(Point target, double units_per_degree, const char* unit) {
+std::vector<std::string> ExpectedVorLines(Point target, double unitsPerDegree, const char* unit) {
   struct Station {
     std::string name;
     long distance;
@@ -168,8 +168,7 @@ std::vector<std::string> ExpectedVorLines(Point target, double units_per_degree,
     const Point where{std::stod(f[1]) + std::stod(f[2]) / 60,
                       std::stod(f[3]) + std::stod(f[4]) / 60};
     const DistanceBearing db = Haversine(where, target);
-    stations.push_back(
-        {f[0], std::lround(db.distance * units_per_degree), std::lround(db.bearing)});
+    stations.push_back({f[0], std::lround(db.distance * unitsPerDegree), std::lround(db.bearing)});
   }
   std::stable_sort(stations.begin(), stations.end(),
                    [](const Station& a, const Station& b) { return a.distance < b.distance; });
@@ -182,15 +181,15 @@ std::vector<std::string> ExpectedVorLines(Point target, double units_per_degree,
 }
 
 // The airport lines, whole, for every airport within the radius, in file order.
-std::vector<std::string> ExpectedAirportLines(Point target, double units_per_degree,
-                                              const char* unit, double radius) {
+std::vector<std::string> ExpectedAirportLines(Point target, double unitsPerDegree, const char* unit,
+                                              double radius) {
   std::vector<std::string> lines;
   for (const std::string& line : DosLines(ReadE2eFixture("AIRPORT.DAT"))) {
     const std::vector<std::string> f = SplitCommas(line);
     auto angle = [&](std::size_t i) {
       return std::stod(f[i]) + (std::stod(f[i + 1]) + std::stod(f[i + 2]) / 60) / 60;
     };
-    const double distance = Haversine(target, {angle(2), angle(5)}).distance * units_per_degree;
+    const double distance = Haversine(target, {angle(2), angle(5)}).distance * unitsPerDegree;
     if (distance > radius) continue;
     char head[16];
     std::snprintf(head, sizeof head, "%2ld %s   ", std::lround(distance), unit);
@@ -289,19 +288,19 @@ TEST(FeaturesEndToEnd, ParametersSkipThePromptsAndPauseOnTheIntroduction) {
   const Clock::time_point shown = Clock::now();
   EXPECT_FALSE(s.CursorVisible());
 
-  std::string prompt_seen;
+  std::string promptSeen;
   ASSERT_TRUE(s.WaitFor(
       [&] {
         if (AtLatitudePrompt(s)) return true;
         for (int row = 15; row <= 24; ++row) {
-          if (!s.Row(row).empty() && prompt_seen.empty()) prompt_seen = s.Text();
+          if (!s.Row(row).empty() && promptSeen.empty()) promptSeen = s.Text();
         }
         return false;
       },
       5s))
       << s.Text();
   const auto paused = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shown);
-  EXPECT_EQ(prompt_seen, "") << "a prompt showed during the pause";
+  EXPECT_EQ(promptSeen, "") << "a prompt showed during the pause";
   // At least 6 of the 7 seconds (program time), whatever the machine's speed.
   EXPECT_GE(paused.count() * kSpeedup, 6000) << paused.count() << " ms at x" << kSpeedup;
   EXPECT_TRUE(s.CursorVisible());
@@ -339,15 +338,15 @@ TEST(FeaturesEndToEnd, PromptsAskForWhatTheParametersDidNotGive) {
   ASSERT_TRUE(s.WaitFor([&] { return PromptShown(s, 24, kPrinterPrompt); }, 5s)) << s.Text();
   s.Type("n");
   // No 7-second pause when a setting was asked: the pause hides the cursor.
-  bool cursor_hidden = false;
+  bool cursorHidden = false;
   ASSERT_TRUE(s.WaitFor(
       [&] {
-        cursor_hidden = cursor_hidden || !s.CursorVisible();
+        cursorHidden = cursorHidden || !s.CursorVisible();
         return AtLatitudePrompt(s);
       },
       5s))
       << s.Text();
-  EXPECT_FALSE(cursor_hidden);
+  EXPECT_FALSE(cursorHidden);
 
   ASSERT_NO_FATAL_FAILURE(TypeOrd309UpToTheLastEnter(s));
   s.Type("\r");
@@ -462,8 +461,8 @@ TEST(FeaturesEndToEnd, TheCauseLineComesAfterTheFramedMessage) {
 struct InfoCase {
   const char* name;
   const char* argument;
-  bool stdin_is_terminal;
-  const char* first_line;
+  bool stdinIsTerminal;
+  const char* firstLine;
 };
 
 TEST(FeaturesEndToEnd, HelpAndVersionPrintWithoutTouchingTheTerminal) {
@@ -480,17 +479,17 @@ TEST(FeaturesEndToEnd, HelpAndVersionPrintWithoutTouchingTheTerminal) {
     SessionOptions options;
     options.directory = dir.Path();
     options.arguments = {c.argument};
-    options.stdinIsTerminal = c.stdin_is_terminal;
+    options.stdinIsTerminal = c.stdinIsTerminal;
     options.captureStderr = true;
     VtermSession s(options);
     ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
     EXPECT_EQ(s.ExitCode(), 0);
-    EXPECT_EQ(s.Row(1), c.first_line);
+    EXPECT_EQ(s.Row(1), c.firstLine);
     EXPECT_EQ(s.Stderr(), "");
     // Plain text only: no alternate screen, no escape sequence at all.
     EXPECT_FALSE(s.AltScreen());
     EXPECT_EQ(s.Output().find('\x1b'), std::string::npos) << s.Output();
-    EXPECT_EQ(s.Output().substr(0, std::string(c.first_line).size()), c.first_line);
+    EXPECT_EQ(s.Output().substr(0, std::string(c.firstLine).size()), c.firstLine);
   }
 }
 
@@ -595,9 +594,9 @@ TEST(FeaturesEndToEnd, ReportsAndPrintedRecordOfOrd309) {
 // ---- The bundled data, with timings reported (not asserted).
 
 struct Timings {
-  double first_prompt_ms = 0;  // credits shown -> latitude prompt, fixed waits taken out
-  double loading_ms = 0;       // credits shown -> introduction, the credits' wait taken out
-  double target_ms = 0;        // last Enter -> continue prompt, key waits and siren taken out
+  double firstPromptMs = 0;  // credits shown -> latitude prompt, fixed waits taken out
+  double loadingMs = 0;      // credits shown -> introduction, the credits' wait taken out
+  double targetMs = 0;       // last Enter -> continue prompt, key waits and siren taken out
   int pages = 0;
   int airports = 0;
 };
@@ -610,14 +609,14 @@ double Ms(Clock::duration d) {
 // scaled back from the speed-up: each fixed wait (10 s credits, 7 s
 // introduction, 2.4 s siren) is taken out at its length divided by the
 // speed-up.
-void RunBundled(const std::filesystem::path& directory, bool with_data, Timings& t) {
+void RunBundled(const std::filesystem::path& directory, bool withData, Timings& t) {
   SessionOptions options;
   options.directory = directory;
   options.arguments = {"N", "25", "P-"};
   options.speedup = kSpeedup;
   VtermSession s(options);
-  const double credits_wait = 10000.0 / kSpeedup;
-  const double intro_wait = 7000.0 / kSpeedup;
+  const double creditsWait = 10000.0 / kSpeedup;
+  const double introWait = 7000.0 / kSpeedup;
   const double siren = 2400.0 / kSpeedup;
 
   ASSERT_TRUE(
@@ -626,12 +625,12 @@ void RunBundled(const std::filesystem::path& directory, bool with_data, Timings&
   const Clock::time_point credits = Clock::now();
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(2) == std::string(23, ' ') + "KALDERUN"; }, 30s))
       << s.Text();
-  t.loading_ms = Ms(Clock::now() - credits) - credits_wait;
+  t.loadingMs = Ms(Clock::now() - credits) - creditsWait;
   ASSERT_TRUE(s.WaitFor([&] { return AtLatitudePrompt(s); }, 10s)) << s.Text();
-  t.first_prompt_ms = Ms(Clock::now() - credits) - credits_wait - intro_wait;
+  t.firstPromptMs = Ms(Clock::now() - credits) - creditsWait - introWait;
 
   ASSERT_NO_FATAL_FAILURE(TypeOrd309UpToTheLastEnter(s));
-  Clock::time_point busy_from = Clock::now();
+  Clock::time_point busyFrom = Clock::now();
   s.Type("\r");
   double busy = 0;
   std::vector<std::string> page;
@@ -641,16 +640,16 @@ void RunBundled(const std::filesystem::path& directory, bool with_data, Timings&
     return rows;
   };
   for (;;) {
-    bool at_end = false;
+    bool atEnd = false;
     ASSERT_TRUE(s.WaitFor(
         [&] {
-          at_end = PromptShown(s, 24, kContinuePrompt);
-          return at_end ||
+          atEnd = PromptShown(s, 24, kContinuePrompt);
+          return atEnd ||
                  (PromptShown(s, 24, kPagePause) && s.CursorColumn() == 32 && snapshot() != page);
         },
         30s))
         << s.Text();
-    busy += Ms(Clock::now() - busy_from);
+    busy += Ms(Clock::now() - busyFrom);
     const std::vector<std::string> rows = snapshot();
     for (const std::string& row : rows) {
       if (row.empty()) continue;
@@ -662,18 +661,18 @@ void RunBundled(const std::filesystem::path& directory, bool with_data, Timings&
         EXPECT_LE(std::stoi(m[1]), 25) << row;
       }
     }
-    if (at_end) break;
+    if (atEnd) break;
     ++t.pages;
     // A full page: all 13 rows filled.
     EXPECT_EQ(std::count(rows.begin(), rows.end(), std::string()), 0) << s.Text();
     page = rows;
-    busy_from = Clock::now();
+    busyFrom = Clock::now();
     s.Type(" ");
   }
-  t.target_ms = busy - siren;
+  t.targetMs = busy - siren;
 
   EXPECT_EQ(s.Row(2), kOrd309Sentence);
-  if (with_data) {
+  if (withData) {
     static const std::regex kVor(R"(^ ?(\d+) NM @ +(\d+) Deg from \S.* VOR$)");
     int last = 0;
     for (int row = 4; row <= 6; ++row) {
@@ -707,17 +706,17 @@ TEST(FeaturesEndToEnd, BundledDataReportsOrd309) {
 
   std::cout << "[ figures  ] bundled data, x" << kSpeedup << " scaled back:\n"
             << "             start-up to the first prompt without the credits: "
-            << bundled.first_prompt_ms << " ms (no data files: " << bare.first_prompt_ms << " ms)\n"
-            << "             of which from the credits to the introduction: " << bundled.loading_ms
-            << " ms (no data files: " << bare.loading_ms << " ms)\n"
-            << "             per target, siren and page keys out: " << bundled.target_ms
-            << " ms (no data files: " << bare.target_ms << " ms); " << bundled.airports
+            << bundled.firstPromptMs << " ms (no data files: " << bare.firstPromptMs << " ms)\n"
+            << "             of which from the credits to the introduction: " << bundled.loadingMs
+            << " ms (no data files: " << bare.loadingMs << " ms)\n"
+            << "             per target, siren and page keys out: " << bundled.targetMs
+            << " ms (no data files: " << bare.targetMs << " ms); " << bundled.airports
             << " airports listed, " << bundled.pages << " page pauses\n";
-  RecordProperty("startup_ms", std::to_string(bundled.first_prompt_ms));
-  RecordProperty("startup_no_data_ms", std::to_string(bare.first_prompt_ms));
-  RecordProperty("loading_ms", std::to_string(bundled.loading_ms));
-  RecordProperty("per_target_ms", std::to_string(bundled.target_ms));
-  RecordProperty("per_target_no_data_ms", std::to_string(bare.target_ms));
+  RecordProperty("startup_ms", std::to_string(bundled.firstPromptMs));
+  RecordProperty("startup_no_data_ms", std::to_string(bare.firstPromptMs));
+  RecordProperty("loading_ms", std::to_string(bundled.loadingMs));
+  RecordProperty("per_target_ms", std::to_string(bundled.targetMs));
+  RecordProperty("per_target_no_data_ms", std::to_string(bare.targetMs));
   RecordProperty("airports_listed", bundled.airports);
   RecordProperty("page_pauses", bundled.pages);
 }

@@ -200,12 +200,12 @@ bool HasOpen(pid_t pid, const std::filesystem::path& path) {
 // terminating signal still ends the program with its own code.
 TEST(PrinterEndToEnd, SignalWhileWritingToAFullFifo) {
   struct Case {
-    int signal_number;
-    int exit_code;
+    int signalNumber;
+    int exitCode;
   };
   const Case cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 255}, {SIGUSR1, 128 + SIGUSR1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.signal_number);
+    SCOPED_TRACE(c.signalNumber);
     TempDir dir;
     const std::filesystem::path fifo = dir.Path() / "printer";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -221,10 +221,10 @@ TEST(PrinterEndToEnd, SignalWhileWritingToAFullFifo) {
     }
     VtermSession s(Printing(dir, fifo.string(), {"P+"}));
     ASSERT_TRUE(s.WaitFor([&] { return HasOpen(s.Pid(), fifo); }, 10s)) << s.Text();
-    s.Signal(c.signal_number);
+    s.Signal(c.signalNumber);
     ASSERT_TRUE(s.WaitForExit(3s)) << s.Text();
     EXPECT_EQ(s.TermSignal(), 0);
-    EXPECT_EQ(s.ExitCode(), c.exit_code);
+    EXPECT_EQ(s.ExitCode(), c.exitCode);
     ExpectTerminalGivenBack(s);
     ::close(filler);
     ::close(reader);

@@ -184,8 +184,8 @@ TEST(TerminalEndToEnd, BreakDuringTheCreditsWait) {
 
 struct SignalCase {
   const char* name;
-  int signal_number;
-  bool at_prompt;  // else during the credits wait
+  int signalNumber;
+  bool atPrompt;  // else during the credits wait
 };
 
 TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
@@ -216,17 +216,17 @@ TEST(TerminalEndToEnd, TerminationSignalsGiveTheTerminalBack) {
     TempDir dir;
     SessionOptions options;
     options.directory = dir.Path();
-    options.speedup = c.at_prompt ? 10 : 1;
+    options.speedup = c.atPrompt ? 10 : 1;
     VtermSession s(options);
-    if (c.at_prompt) {
+    if (c.atPrompt) {
       ASSERT_NO_FATAL_FAILURE(StartToLatitude(s));
     } else {
       ASSERT_NO_FATAL_FAILURE(WaitForCredits(s));
     }
-    s.Signal(c.signal_number);
+    s.Signal(c.signalNumber);
     ASSERT_TRUE(s.WaitForExit(3s)) << s.Text();
     EXPECT_EQ(s.TermSignal(), 0);
-    EXPECT_EQ(s.ExitCode(), 128 + c.signal_number);
+    EXPECT_EQ(s.ExitCode(), 128 + c.signalNumber);
     ExpectTerminalGivenBack(s);
   }
 }
@@ -376,7 +376,7 @@ int ColouredCells(const VtermSession& s) {
 struct MonochromeCase {
   const char* name;
   const char* term;
-  const char* no_colour;
+  const char* noColour;
 };
 
 // Without colours the program answers as a monochrome display: the
@@ -391,7 +391,7 @@ TEST(TerminalEndToEnd, MonochromeShowsTheTerminalsOwnColours) {
     TempDir dir;
     SessionOptions options = Fast(dir);
     options.term = c.term;
-    if (c.no_colour) options.environment = {{"NO_COLOR", c.no_colour}};
+    if (c.noColour) options.environment = {{"NO_COLOR", c.noColour}};
     VtermSession s(options);
     ASSERT_TRUE(s.WaitForRowContains(24, kPrinterPrompt, 10s)) << s.Text();
     EXPECT_EQ(ColouredCells(s), 0);

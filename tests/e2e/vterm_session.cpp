@@ -57,8 +57,8 @@ constexpr int kPcToPalette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-int PaletteIndexOfPcColour(int pc_colour) {
-  return kPcToPalette[pc_colour & 7] + (pc_colour & 8);
+int PaletteIndexOfPcColour(int pcColour) {
+  return kPcToPalette[pcColour & 7] + (pcColour & 8);
 }
 
 VtermSession::VtermSession(SessionOptions options) : options_(std::move(options)) {
@@ -221,8 +221,8 @@ void VtermSession::Resize(int columns, int rows) {
   ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
-void VtermSession::Signal(int signal_number) {
-  if (!exited_) ::kill(Pid(), signal_number);
+void VtermSession::Signal(int signalNumber) {
+  if (!exited_) ::kill(Pid(), signalNumber);
 }
 
 void VtermSession::SetModes(const struct termios& modes) {
@@ -365,8 +365,8 @@ CellInfo VtermSession::Cell(int column, int row) const {
       AppendUtf8(info.text, static_cast<char32_t>(cell.chars[i]));
     }
   }
-  auto index = [](const VTermColor& colour, bool is_default) {
-    if (is_default) return -1;
+  auto index = [](const VTermColor& colour, bool isDefault) {
+    if (isDefault) return -1;
     if (VTERM_COLOR_IS_INDEXED(&colour)) return static_cast<int>(colour.indexed.idx);
     return -2;  // a direct colour: the program sets none
   };

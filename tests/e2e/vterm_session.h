@@ -100,7 +100,7 @@ struct CellInfo {
 
 // The palette index a terminal uses for a PC colour (0-15): the PC numbers
 // blue 1 and red 4 the other way round from the terminal.
-int PaletteIndexOfPcColour(int pc_colour);
+int PaletteIndexOfPcColour(int pcColour);
 
 class VtermSession {
  public:
@@ -117,7 +117,7 @@ class VtermSession {
   void Key(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
   // Changes the terminal size; the program gets SIGWINCH.
   void Resize(int columns, int rows);
-  void Signal(int signal_number);
+  void Signal(int signalNumber);
   // The terminal goes away: its other side is closed, nothing is signalled
   // by the session (the kernel's SIGHUP goes to the session leader only).
   void HangUp();

@@ -53,11 +53,11 @@ struct Record {
 };
 
 std::vector<Record> ReadRecords(const std::string& printed) {
-  static const std::regex located(
+  static const std::regex kLocated(
       "^Coordinates are located on the (.*) sectional, grid number (.*)$");
-  static const std::regex vor(
+  static const std::regex kVor(
       "^(?:Target is located: | {19})( *\\d+) NM @ +(\\d+) Deg from (.*) VOR$");
-  static const std::regex airport("^ *\\d+ NM   .*$");
+  static const std::regex kAirport("^ *\\d+ NM   .*$");
   std::vector<Record> records;
   std::istringstream in(printed);
   std::string line;
@@ -68,12 +68,12 @@ std::vector<Record> ReadRecords(const std::string& printed) {
       records.emplace_back();
     } else if (records.empty()) {
       continue;
-    } else if (std::regex_match(line, m, located)) {
+    } else if (std::regex_match(line, m, kLocated)) {
       records.back().chart = m[1];
       records.back().label = m[2];
-    } else if (std::regex_match(line, m, vor)) {
+    } else if (std::regex_match(line, m, kVor)) {
       records.back().vors.push_back({std::stol(m[1]), std::stol(m[2]) % 360, m[3]});
-    } else if (std::regex_match(line, m, airport)) {
+    } else if (std::regex_match(line, m, kAirport)) {
       records.back().airports.push_back(line);
     }
   }
@@ -87,15 +87,15 @@ Record RecordOf(const Answer& answer, const std::vector<VorStation>& vors,
                 const std::vector<AirportLine>& airports) {
   Record r;
   if (!answer.cell) return r;
-  r.chart = answer.cell->chart->Name;
-  r.label = answer.cell->location.GridLabel;
+  r.chart = answer.cell->chart->name;
+  r.label = answer.cell->location.gridLabel;
   for (const NamedStation& s : answer.stations) {
     r.vors.push_back({static_cast<long>(Round(s.leg.distance)),
-                      static_cast<long>(Round(s.leg.bearing) % 360), vors[s.index].Name});
+                      static_cast<long>(Round(s.leg.bearing) % 360), vors[s.index].name});
   }
   for (const NamedAirport& a : answer.airports) {
     const AirportLine& line = airports[a.index];
-    r.airports.push_back(AirportReportLine(a.leg.distance, "NM", line.Text1, line.Text2));
+    r.airports.push_back(AirportReportLine(a.leg.distance, "NM", line.text1, line.text2));
   }
   std::sort(r.airports.begin(), r.airports.end());
   return r;
@@ -130,8 +130,8 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
   const Locator onDatabase(LoadDatabase(dir / "navdata.sqlite"), LocateSettings{});
 
   DataBox box;
-  for (const VorStation& v : vors) GrowDataBox(box, v.Lat, v.Lon);
-  for (const AirportLine& a : airports) GrowDataBox(box, a.Lat, a.Lon);
+  for (const VorStation& v : vors) GrowDataBox(box, v.lat, v.lon);
+  for (const AirportLine& a : airports) GrowDataBox(box, a.lat, a.lon);
   WidenDataBox(box);
 
   // Targets typed as decimal degrees, as an operator would.
@@ -242,21 +242,22 @@ TEST(Agreement, EveryQuarterDegreePointOnTheChartsIsInItsLabelledCell) {
       }
       ++points;
       const SectionalChart& chart = *cell->chart;
-      const std::string& label = cell->location.GridLabel;
-      EXPECT_EQ(sentence, std::string(" Coordinates are located on the ") + chart.Name +
+      const std::string& label = cell->location.gridLabel;
+      EXPECT_EQ(sentence, std::string(" Coordinates are located on the ") + chart.name +
                               " sectional, grid number " + label)
           << lat << " " << west;
       // The cell of the label's number, from the chart's own edges.
       const int number = std::stoi(label.substr(4));
       ASSERT_GE(number, 1) << label;
-      ASSERT_LE(number, chart.Columns * chart.Rows) << label << " at " << lat << " " << west;
-      const double north = chart.NorthLat - (number - 1) / chart.Columns * 0.25;
-      const double cellWest = chart.WestLon - (number - 1) % chart.Columns * 0.25;
+      ASSERT_LE(number, chart.columns * chart.rows) << label << " at " << lat << " " << west;
+      const int row = (number - 1) / chart.columns;
+      const double north = chart.northLat - row * 0.25;
+      const double cellWest = chart.westLon - (number - 1) % chart.columns * 0.25;
       EXPECT_TRUE(north - 0.25 <= lat && lat <= north) << label << " at " << lat << " " << west;
       EXPECT_TRUE(cellWest - 0.25 <= west && west <= cellWest)
           << label << " at " << lat << " " << west;
-      if (lat == chart.NorthLat - chart.Rows * 0.25 ||
-          west == chart.WestLon - chart.Columns * 0.25) {
+      if (lat == chart.northLat - chart.rows * 0.25 ||
+          west == chart.westLon - chart.columns * 0.25) {
         ++southOrEastEdges;
       }
       std::string why;
@@ -264,7 +265,7 @@ TEST(Agreement, EveryQuarterDegreePointOnTheChartsIsInItsLabelledCell) {
       ASSERT_TRUE(back.has_value()) << label << ": " << why;
       const std::optional<GridCell> again = FindCell(back->lat, back->lon);
       ASSERT_TRUE(again.has_value()) << label;
-      EXPECT_EQ(again->location.GridLabel, label) << lat << " " << west;
+      EXPECT_EQ(again->location.gridLabel, label) << lat << " " << west;
       EXPECT_EQ(again->quarter, cell->quarter) << lat << " " << west;
     }
   }

@@ -36,8 +36,8 @@ TEST(Earth, SphereInsideTheClassicRangeIsTheClassicSolverExactly) {
         SolveDistanceBearing(c.targetLat, -c.targetWest, c.stationLat, -c.stationWest, 60);
     const Leg leg =
         StationToTarget(EarthModel{}, c.stationLat, -c.stationWest, c.targetLat, -c.targetWest);
-    EXPECT_EQ(leg.distance, classic.Distance) << c.targetLat << " " << c.targetWest;
-    EXPECT_EQ(leg.bearing, std::fmod(classic.Bearing, 360.0)) << c.targetLat << " " << c.targetWest;
+    EXPECT_EQ(leg.distance, classic.distance) << c.targetLat << " " << c.targetWest;
+    EXPECT_EQ(leg.bearing, std::fmod(classic.bearing, 360.0)) << c.targetLat << " " << c.targetWest;
   }
   // 40 N 90 W from 41 N 91 W: 75.375 NM at 142.42; the airport's way round
   // is the bearing from the target, 323.07.
@@ -183,7 +183,7 @@ TEST(FindCell, CellsAndQuarters) {
       continue;
     }
     ASSERT_TRUE(cell.has_value()) << c.label;
-    EXPECT_EQ(cell->location.GridLabel, c.label);
+    EXPECT_EQ(cell->location.gridLabel, c.label);
     EXPECT_EQ(cell->quarter, c.quarter) << c.lat << " " << c.lon;
   }
   const GridCell ord = *FindCell(41.7, -87.9);

@@ -198,9 +198,9 @@ TEST(FindNavigationData, DatabaseFirstThenTheDatFilesNamesInAnyCase) {
 TEST(FindNavigationData, SearchesTheDataFoldersAfterTheCurrentFolder) {
   const TempDir here, data, home;
   const kalderun::test::CurrentDirectory cd(here.Path());
-  const kalderun::test::ScopedVariable kalderun_data("KALDERUN_DATA", data.Path().string());
-  const kalderun::test::ScopedVariable xdg_home("XDG_DATA_HOME", home / "none");
-  const kalderun::test::ScopedVariable xdg_dirs("XDG_DATA_DIRS", home / "none2");
+  const kalderun::test::ScopedVariable kalderunData("KALDERUN_DATA", data.Path().string());
+  const kalderun::test::ScopedVariable xdgHome("XDG_DATA_HOME", home / "none");
+  const kalderun::test::ScopedVariable xdgDirs("XDG_DATA_DIRS", home / "none2");
   std::string looked;
   EXPECT_FALSE(FindNavigationData(std::nullopt, looked).has_value());
   EXPECT_NE(looked.find("the current folder, " + data.Path().string()), std::string::npos)

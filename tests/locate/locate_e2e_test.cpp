@@ -71,7 +71,7 @@ TEST_F(LocateBinary, StationFixIsFifteenMilesWestOfJoliet) {
   EXPECT_NEAR(lat, jot.lat, 0.02);
   const Leg leg = StationToTarget(EarthModel{}, jot.lat, jot.lon, lat, lon);
   EXPECT_NEAR(leg.distance, 15, 1e-3);
-  EXPECT_EQ(j["label"], FindCell(lat, lon)->location.GridLabel);
+  EXPECT_EQ(j["label"], FindCell(lat, lon)->location.gridLabel);
   EXPECT_EQ(j["stations"][0]["ident"], "JOT");
   EXPECT_EQ(j["stations"][0]["radial_magnetic"], 270);
 }

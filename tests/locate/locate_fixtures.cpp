@@ -164,7 +164,7 @@ std::vector<Reach> SelectAirports(std::vector<Reach> candidates, double radius,
   NearestFirst(hits, most);
   std::vector<Reach> chosen;
   chosen.reserve(hits.size());
-  for (const AirportHit& hit : hits) chosen.push_back(candidates[hit.Entry]);
+  for (const AirportHit& hit : hits) chosen.push_back(candidates[hit.entry]);
   return chosen;
 }
 

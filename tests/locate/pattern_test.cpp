@@ -18,8 +18,8 @@ constexpr double kRad = std::numbers::pi / 180;
 constexpr double kExact = 1e-9;  // degrees; the bar is 1e-6
 
 const GeographicLib::Geodesic& Sphere() {
-  static const GeographicLib::Geodesic sphere(60 * 1852 * 180 / std::numbers::pi, 0);
-  return sphere;
+  static const GeographicLib::Geodesic kSphere(60 * 1852 * 180 / std::numbers::pi, 0);
+  return kSphere;
 }
 
 GeoPoint Direct(const GeographicLib::Geodesic& g, GeoPoint from, double course, double nm) {
@@ -47,8 +47,9 @@ TEST(PatternTest, ParallelEastWestLegsFromEachCorner) {
     EXPECT_NEAR(*p->spacingUsed, 1.875, 1e-12);
     const bool north = start == Corner::kNorthWest || start == Corner::kNorthEast;
     const bool west = start == Corner::kNorthWest || start == Corner::kSouthWest;
-    for (int leg = 0; leg < 8; ++leg) {
-      const double lat = north ? 41.75 - (leg + 0.5) * 1.875 / 60 : 41.5 + (leg + 0.5) * 1.875 / 60;
+    for (std::size_t leg = 0; leg < 8; ++leg) {
+      const double lat = north ? 41.75 - (static_cast<double>(leg) + 0.5) * 1.875 / 60
+                               : 41.5 + (static_cast<double>(leg) + 0.5) * 1.875 / 60;
       // Half the spacing along the parallel: 0.9375 NM = 0.9375 / (60 cos lat) degrees.
       const double inset = 0.9375 / (60 * std::cos(lat * kRad));
       const bool eastward = (leg % 2 == 0) == west;
@@ -82,8 +83,8 @@ TEST(PatternTest, ParallelNorthSouthLegsAndQuarterCells) {
   EXPECT_NEAR(*p->spacingUsed, extent / 6, 1e-12);
   ASSERT_EQ(p->waypoints.size(), 12u);
   const double half = extent / 6 / 2 / 60;
-  for (int leg = 0; leg < 6; ++leg) {
-    const double lon = -87.75 - (leg + 0.5) * 0.25 / 6;
+  for (std::size_t leg = 0; leg < 6; ++leg) {
+    const double lon = -87.75 - (static_cast<double>(leg) + 0.5) * 0.25 / 6;
     const bool southward = leg % 2 == 0;
     ExpectAt(p->waypoints[2 * leg], southward ? 41.75 - half : 41.5 + half, lon, "start");
     ExpectAt(p->waypoints[2 * leg + 1], southward ? 41.5 + half : 41.75 - half, lon, "end");
@@ -108,9 +109,10 @@ TEST(PatternTest, ExpandingSquareLegByLeg) {
     ExpectAt(p->waypoints[0], datum.lat, datum.lon, "datum");
     GeoPoint at = datum;
     double track = 0;
-    for (int k = 0; k < 9; ++k) {
-      const double course = 45 + (left ? -90 : 90) * k;
-      const double length = (k / 2 + 1) * 1.5;  // 1, 1, 2, 2, 3, 3 ... spacings
+    for (std::size_t k = 0; k < 9; ++k) {
+      const double course = 45 + (left ? -90.0 : 90.0) * static_cast<double>(k);
+      const std::size_t spacings = k / 2 + 1;  // 1, 1, 2, 2, 3, 3 ...
+      const double length = static_cast<double>(spacings) * 1.5;
       at = Direct(Sphere(), at, course, length);
       ExpectAt(p->waypoints[k + 1], at.lat, at.lon, "leg " + std::to_string(k));
       EXPECT_NEAR(p->legs[k].distance, length, 1e-9);
@@ -129,12 +131,12 @@ TEST(PatternTest, SectorPointsInFlightOrder) {
   ASSERT_EQ(p->waypoints.size(), 10u);
   ASSERT_EQ(p->legs.size(), 9u);
   const double bearings[] = {0, 60, 240, 300, 120, 180};
-  const int places[] = {1, 2, 4, 5, 7, 8};
-  for (int i = 0; i < 6; ++i) {
+  const std::size_t places[] = {1, 2, 4, 5, 7, 8};
+  for (std::size_t i = 0; i < 6; ++i) {
     const GeoPoint at = Direct(Sphere(), datum, bearings[i], 2);
     ExpectAt(p->waypoints[places[i]], at.lat, at.lon, "bearing " + std::to_string(bearings[i]));
   }
-  for (int i : {0, 3, 6, 9}) ExpectAt(p->waypoints[i], datum.lat, datum.lon, "datum");
+  for (std::size_t i : {0u, 3u, 6u, 9u}) ExpectAt(p->waypoints[i], datum.lat, datum.lon, "datum");
   // Equilateral triangles: every leg is the radius, each turn 120 right.
   for (const PatternLeg& leg : p->legs) EXPECT_NEAR(leg.distance, 2, 1e-6);
   for (std::size_t i = 1; i < p->legs.size(); ++i) {
@@ -155,8 +157,10 @@ TEST(PatternTest, Wgs84UsesGeographicLibsGeodesics) {
   const Result<SearchPattern> p = ExpandingSquare(datum, 1.5, 6, 360, false, *wgs84);
   ASSERT_TRUE(p);
   GeoPoint at = datum;
-  for (int k = 0; k < 6; ++k) {
-    at = Direct(GeographicLib::Geodesic::WGS84(), at, 90.0 * k, (k / 2 + 1) * 1.5);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const std::size_t spacings = k / 2 + 1;
+    at = Direct(GeographicLib::Geodesic::WGS84(), at, 90.0 * static_cast<double>(k),
+                static_cast<double>(spacings) * 1.5);
     ExpectAt(p->waypoints[k + 1], at.lat, at.lon, "leg " + std::to_string(k));
   }
   // A parallel track's crossover on WGS84 is the meridian arc of the spacing used.

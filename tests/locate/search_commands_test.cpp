@@ -357,8 +357,9 @@ TEST_F(SearchCommandsTest, ControlBytesOfTheInputNeverReachTheOutputRaw) {
   };
   for (const RunOutput& r : runs) {
     for (const std::string* text : {&r.out, &r.err}) {
-      for (unsigned char c : *text) {
-        EXPECT_FALSE(c == 0x1b || c == 0x9b) << *text;
+      for (char c : *text) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_FALSE(byte == 0x1b || byte == 0x9b) << *text;
       }
     }
     EXPECT_NE(r.err.find("\\x1b[2J"), std::string::npos) << r.err;

@@ -19,9 +19,9 @@ LocateSettings Settings(bool wgs84) {
 }
 
 const Locator& Joliet(bool wgs84 = false) {
-  static const Locator sphere(test::JolietData(), Settings(false));
-  static const Locator ellipsoid(test::JolietData(), Settings(true));
-  return wgs84 ? ellipsoid : sphere;
+  static const Locator kSphere(test::JolietData(), Settings(false));
+  static const Locator kEllipsoid(test::JolietData(), Settings(true));
+  return wgs84 ? kEllipsoid : kSphere;
 }
 
 struct PositionCase {
@@ -257,12 +257,12 @@ TEST(ReadTarget, GridLabels) {
 // is the one the classic rule names).
 TEST(ReadTarget, EveryLabelCentreIsInItsCellAndQuarter) {
   int checked = 0;
-  for (std::size_t i = 0; i < SectionalCharts.size(); ++i) {
-    const SectionalChart& chart = SectionalCharts[i];
-    for (int n = 1; n <= chart.Columns * chart.Rows; ++n) {
+  for (std::size_t i = 0; i < kSectionalCharts.size(); ++i) {
+    const SectionalChart& chart = kSectionalCharts[i];
+    for (int n = 1; n <= chart.columns * chart.rows; ++n) {
       for (const char* quarter : {"", "A", "B", "C", "D"}) {
         const std::string digits = std::to_string(1000 + n).substr(1);
-        const std::string label = std::string(chart.Ident) + " " + digits + quarter;
+        const std::string label = std::string(chart.ident) + " " + digits + quarter;
         std::string why;
         const std::optional<Position> p = ReadTarget(label, Joliet(), why);
         ASSERT_TRUE(p.has_value()) << label << ": " << why;
@@ -272,7 +272,7 @@ TEST(ReadTarget, EveryLabelCentreIsInItsCellAndQuarter) {
           EXPECT_LT(cell->chart, &chart) << label;
           continue;
         }
-        EXPECT_EQ(cell->location.GridLabel, std::string(chart.Ident) + " " + digits) << label;
+        EXPECT_EQ(cell->location.gridLabel, std::string(chart.ident) + " " + digits) << label;
         // The centre of a cell is the corner of its four quarters: D holds it.
         EXPECT_EQ(cell->quarter, *quarter != 0 ? *quarter : 'D') << label;
         ++checked;

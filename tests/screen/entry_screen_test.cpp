@@ -59,9 +59,9 @@ TEST(EnterTarget, Table) {
     Settings settings;
     Target target;
     EnterTarget(pc, settings, target);
-    EXPECT_NEAR(target.TargetLat, c.lat, 1e-12) << c.name;
-    EXPECT_NEAR(target.TargetLon, -c.lon, 1e-12) << c.name;  // typed west positive
-    EXPECT_EQ(target.TargetGiven, c.given) << c.name;
+    EXPECT_NEAR(target.targetLat, c.lat, 1e-12) << c.name;
+    EXPECT_NEAR(target.targetLon, -c.lon, 1e-12) << c.name;  // typed west positive
+    EXPECT_EQ(target.targetGiven, c.given) << c.name;
     EXPECT_EQ(pc.Bells(), c.bells) << c.name;
     EXPECT_EQ(pc.Screen().RowText(3), c.row3) << c.name;
     EXPECT_EQ(pc.KeysLeft(), 0u) << c.name;
@@ -87,7 +87,7 @@ TEST(EnterTarget, PrintedLinesByteForByte) {
   ScriptedPlatform pc;
   pc.AddKeys("45\r7.5\r100\r5\r30\r");
   Settings settings;
-  settings.PrintLog = true;
+  settings.printLog = true;
   Target target;
   EnterTarget(pc, settings, target);
   EXPECT_EQ(pc.Printer(),
@@ -100,10 +100,10 @@ TEST(EnterTarget, ZeroCoordinateIsNotPrinted) {
   ScriptedPlatform pc;
   pc.AddKeys("41.5\r\x1b");
   Settings settings;
-  settings.PrintLog = true;
+  settings.printLog = true;
   Target target;
   EnterTarget(pc, settings, target);
-  EXPECT_FALSE(target.TargetGiven);
+  EXPECT_FALSE(target.targetGiven);
   EXPECT_EQ(pc.Printer(), "\n\n\n\nEnter LATITUDE:   Deg = 41.50  Min =  0.00  Sec =  0.00\n");
 }
 
@@ -112,7 +112,7 @@ TEST(EnterTarget, FailingPrinterEndsWithTheRuntimeReport) {
   pc.FailPrinter();
   pc.AddKeys("41.5\r87.5\r");
   Settings settings;
-  settings.PrintLog = true;
+  settings.printLog = true;
   Target target;
   auto result = test::RunUntilExit([&] { EnterTarget(pc, settings, target); });
   EXPECT_EQ(result.exitCode, 160);

@@ -20,8 +20,8 @@ const DataBox kAroundChicago{42.5, 40.5, -88.75, -86};
 
 Settings Make(bool colour, bool printLog) {
   Settings s;
-  s.ColourDisplay = colour;
-  s.PrintLog = printLog;
+  s.colourDisplay = colour;
+  s.printLog = printLog;
   return s;
 }
 
@@ -233,8 +233,8 @@ TEST(LocateGrid, InDataBoxAtTheBoxEdges) {
     DataBox box;
     bool inside;
   };
-  const Real lat = kChicago.TargetLat;
-  const Real lon = kChicago.TargetLon;
+  const Real lat = kChicago.targetLat;
+  const Real lon = kChicago.targetLon;
   const Real d = 1e-9;
   const Case cases[] = {
       {"around it", kAroundChicago, true},

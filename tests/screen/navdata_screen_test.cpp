@@ -64,36 +64,36 @@ TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   EXPECT_EQ(pc.Screen().CursorRow(), 4);
   EXPECT_EQ(pc.Screen().CursorColumn(), 1);
 
-  EXPECT_TRUE(data.VorDataPresent);
-  ASSERT_EQ(data.VorCount, 4);
-  ASSERT_EQ(data.VorTable.size(), 4u);
-  EXPECT_EQ(data.VorTable[0].Ident, "ABC");
-  EXPECT_EQ(data.VorTable[0].Name, "ALPHA");
-  EXPECT_EQ(data.VorTable[0].Lon, -87.75);
-  EXPECT_EQ(data.VorTable[1].Lon, -87);  // trailing blank after the minutes
-  EXPECT_EQ(data.VorTable[2].Name, "CHICAGO O'HARE I");
-  EXPECT_NEAR(data.VorTable[2].Lat, 41.99, 1e-12);
-  EXPECT_EQ(data.VorTable[3].Lon, -88.25);
+  EXPECT_TRUE(data.vorDataPresent);
+  ASSERT_EQ(data.vorCount, 4);
+  ASSERT_EQ(data.vorTable.size(), 4u);
+  EXPECT_EQ(data.vorTable[0].ident, "ABC");
+  EXPECT_EQ(data.vorTable[0].name, "ALPHA");
+  EXPECT_EQ(data.vorTable[0].lon, -87.75);
+  EXPECT_EQ(data.vorTable[1].lon, -87);  // trailing blank after the minutes
+  EXPECT_EQ(data.vorTable[2].name, "CHICAGO O'HARE I");
+  EXPECT_NEAR(data.vorTable[2].lat, 41.99, 1e-12);
+  EXPECT_EQ(data.vorTable[3].lon, -88.25);
 
-  EXPECT_TRUE(data.AirportDataPresent);
-  EXPECT_EQ(data.AirportPath, "AIRPORT.DAT");
-  ASSERT_EQ(data.AirportCount, 3);
-  ASSERT_EQ(data.AirportLat.size(), 3u);
-  ASSERT_EQ(data.AirportLon.size(), 3u);
-  EXPECT_EQ(data.AirportLat[0], 41.5);
-  EXPECT_EQ(data.AirportLon[1], -87.75);
-  EXPECT_NEAR(data.AirportLat[2], 41.98, 1e-12);
-  EXPECT_NEAR(data.AirportLon[2], -87.91, 1e-12);
+  EXPECT_TRUE(data.airportDataPresent);
+  EXPECT_EQ(data.airportPath, "AIRPORT.DAT");
+  ASSERT_EQ(data.airportCount, 3);
+  ASSERT_EQ(data.airportLat.size(), 3u);
+  ASSERT_EQ(data.airportLon.size(), 3u);
+  EXPECT_EQ(data.airportLat[0], 41.5);
+  EXPECT_EQ(data.airportLon[1], -87.75);
+  EXPECT_NEAR(data.airportLat[2], 41.98, 1e-12);
+  EXPECT_NEAR(data.airportLon[2], -87.91, 1e-12);
   // The texts of the line read last.
-  EXPECT_EQ(data.AirportText1, "O'HARE INTERNATIONAL AIRPORT OF CHICAGO");
-  EXPECT_EQ(data.AirportText2, "CHICAGO HEIGHTS ");
+  EXPECT_EQ(data.airportText1, "O'HARE INTERNATIONAL AIRPORT OF CHICAGO");
+  EXPECT_EQ(data.airportText2, "CHICAGO HEIGHTS ");
 
   // Every point grew the box: north and west from the VORs, south and east
   // from the trailing-blank station (87) and ALPHA (41.5).
-  EXPECT_NEAR(box.BoxNorth, 41.99, 1e-12);
-  EXPECT_EQ(box.BoxSouth, 41.5);
-  EXPECT_EQ(box.BoxWest, -88.25);
-  EXPECT_EQ(box.BoxEast, -87);
+  EXPECT_NEAR(box.boxNorth, 41.99, 1e-12);
+  EXPECT_EQ(box.boxSouth, 41.5);
+  EXPECT_EQ(box.boxWest, -88.25);
+  EXPECT_EQ(box.boxEast, -87);
 }
 
 // Each loading message reaches the terminal before its file is read.
@@ -134,14 +134,14 @@ TEST(LoadNavData, MissingOrUnreadableFilesWriteNothing) {
     ASSERT_TRUE(LoadVorData(pc, data, box));
     ASSERT_TRUE(LoadAirportData(pc, data, box));
     EXPECT_TRUE(pc.Screen() == before) << unreadable << "\n" << pc.Screen().Dump();
-    EXPECT_FALSE(data.VorDataPresent) << unreadable;
-    EXPECT_FALSE(data.AirportDataPresent) << unreadable;
-    EXPECT_EQ(data.VorCount, 0) << unreadable;
-    EXPECT_EQ(data.AirportCount, 0) << unreadable;
-    EXPECT_EQ(box.BoxNorth, 0);
-    EXPECT_EQ(box.BoxSouth, 999);
-    EXPECT_EQ(box.BoxWest, 0);
-    EXPECT_EQ(box.BoxEast, -999);
+    EXPECT_FALSE(data.vorDataPresent) << unreadable;
+    EXPECT_FALSE(data.airportDataPresent) << unreadable;
+    EXPECT_EQ(data.vorCount, 0) << unreadable;
+    EXPECT_EQ(data.airportCount, 0) << unreadable;
+    EXPECT_EQ(box.boxNorth, 0);
+    EXPECT_EQ(box.boxSouth, 999);
+    EXPECT_EQ(box.boxWest, 0);
+    EXPECT_EQ(box.boxEast, -999);
   }
 }
 
@@ -153,11 +153,11 @@ TEST(LoadNavData, LowerCaseNamesAreFound) {
   DataBox box;
   ASSERT_TRUE(LoadVorData(pc, data, box));
   ASSERT_TRUE(LoadAirportData(pc, data, box));
-  EXPECT_TRUE(data.VorDataPresent);
-  EXPECT_EQ(data.VorCount, 1);
-  EXPECT_TRUE(data.AirportDataPresent);
-  EXPECT_EQ(data.AirportCount, 1);
-  EXPECT_EQ(data.AirportPath, "airport.dat");
+  EXPECT_TRUE(data.vorDataPresent);
+  EXPECT_EQ(data.vorCount, 1);
+  EXPECT_TRUE(data.airportDataPresent);
+  EXPECT_EQ(data.airportCount, 1);
+  EXPECT_EQ(data.airportPath, "airport.dat");
   EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
   EXPECT_EQ(pc.Screen().RowText(2), kAirportMessage);
 }
@@ -170,22 +170,22 @@ TEST(LoadNavData, EmptyFiles) {
   DataBox box;
   ASSERT_TRUE(LoadVorData(pc, data, box));
   // No station: the box is untouched.
-  EXPECT_TRUE(data.VorDataPresent);
-  EXPECT_EQ(data.VorCount, 0);
-  EXPECT_TRUE(data.VorTable.empty());
-  EXPECT_EQ(box.BoxSouth, 999);
-  EXPECT_EQ(box.BoxEast, -999);
+  EXPECT_TRUE(data.vorDataPresent);
+  EXPECT_EQ(data.vorCount, 0);
+  EXPECT_TRUE(data.vorTable.empty());
+  EXPECT_EQ(box.boxSouth, 999);
+  EXPECT_EQ(box.boxEast, -999);
 
   // One airport at 0, 0, which stretches the box south and east to 0.
   ASSERT_TRUE(LoadAirportData(pc, data, box));
-  EXPECT_TRUE(data.AirportDataPresent);
-  ASSERT_EQ(data.AirportCount, 1);
-  EXPECT_EQ(data.AirportLat[0], 0);
-  EXPECT_EQ(data.AirportLon[0], 0);
-  EXPECT_EQ(box.BoxNorth, 0);
-  EXPECT_EQ(box.BoxSouth, 0);
-  EXPECT_EQ(box.BoxWest, 0);
-  EXPECT_EQ(box.BoxEast, 0);
+  EXPECT_TRUE(data.airportDataPresent);
+  ASSERT_EQ(data.airportCount, 1);
+  EXPECT_EQ(data.airportLat[0], 0);
+  EXPECT_EQ(data.airportLon[0], 0);
+  EXPECT_EQ(box.boxNorth, 0);
+  EXPECT_EQ(box.boxSouth, 0);
+  EXPECT_EQ(box.boxWest, 0);
+  EXPECT_EQ(box.boxEast, 0);
   EXPECT_EQ(pc.Screen().RowText(1), kVorMessage);
   EXPECT_EQ(pc.Screen().RowText(2), kAirportMessage);
 }
@@ -197,22 +197,22 @@ TEST(LoadNavData, TrailingEmptyLineIsOneMoreRecordAtZero) {
   NavData data;
   DataBox vorBox;
   ASSERT_TRUE(LoadVorData(pc, data, vorBox));
-  ASSERT_EQ(data.VorCount, 2);
-  EXPECT_EQ(data.VorTable[1].Ident, "");
-  EXPECT_EQ(data.VorTable[1].Lat, 0);
-  EXPECT_EQ(vorBox.BoxNorth, 41.5);
-  EXPECT_EQ(vorBox.BoxSouth, 0);
-  EXPECT_EQ(vorBox.BoxEast, 0);
+  ASSERT_EQ(data.vorCount, 2);
+  EXPECT_EQ(data.vorTable[1].ident, "");
+  EXPECT_EQ(data.vorTable[1].lat, 0);
+  EXPECT_EQ(vorBox.boxNorth, 41.5);
+  EXPECT_EQ(vorBox.boxSouth, 0);
+  EXPECT_EQ(vorBox.boxEast, 0);
 
   DataBox airportBox;
   ASSERT_TRUE(LoadAirportData(pc, data, airportBox));
-  ASSERT_EQ(data.AirportCount, 2);
-  EXPECT_EQ(data.AirportLat[1], 0);
-  EXPECT_EQ(data.AirportLon[1], 0);
-  EXPECT_EQ(data.AirportText1, "");
-  EXPECT_EQ(airportBox.BoxWest, -87.75);
-  EXPECT_EQ(airportBox.BoxSouth, 0);
-  EXPECT_EQ(airportBox.BoxEast, 0);
+  ASSERT_EQ(data.airportCount, 2);
+  EXPECT_EQ(data.airportLat[1], 0);
+  EXPECT_EQ(data.airportLon[1], 0);
+  EXPECT_EQ(data.airportText1, "");
+  EXPECT_EQ(airportBox.boxWest, -87.75);
+  EXPECT_EQ(airportBox.boxSouth, 0);
+  EXPECT_EQ(airportBox.boxEast, 0);
 }
 
 TEST(LoadNavData, ReadFailureAfterTheProbeIsARuntimeError) {
@@ -248,12 +248,12 @@ TEST(LoadNavData, FullTablesLoad) {
   DataBox box;
   ASSERT_TRUE(LoadVorData(pc, data, box));
   ASSERT_TRUE(LoadAirportData(pc, data, box));
-  EXPECT_EQ(data.VorCount, 65535);
-  EXPECT_EQ(data.VorTable.size(), 65535u);
-  EXPECT_EQ(data.VorTable.back().Lon, -87.75);
-  EXPECT_EQ(data.AirportCount, 65535);
-  EXPECT_EQ(data.AirportLat.size(), 65535u);
-  EXPECT_EQ(data.AirportLon.back(), -87.75);
+  EXPECT_EQ(data.vorCount, 65535);
+  EXPECT_EQ(data.vorTable.size(), 65535u);
+  EXPECT_EQ(data.vorTable.back().lon, -87.75);
+  EXPECT_EQ(data.airportCount, 65535);
+  EXPECT_EQ(data.airportLat.size(), 65535u);
+  EXPECT_EQ(data.airportLon.back(), -87.75);
 }
 
 // A file with no end in sight (a huge one, or a device behind a name) is
@@ -296,7 +296,7 @@ TEST(LoadNavData, HugeFileAndFifoOnDisk) {
   NavData data;
   DataBox box;
   ASSERT_TRUE(LoadAirportData(pc, data, box));
-  EXPECT_FALSE(data.AirportDataPresent);
+  EXPECT_FALSE(data.airportDataPresent);
   const Result<Done> loaded = LoadVorData(pc, data, box);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.reason(),
@@ -325,7 +325,7 @@ TEST(LoadNavData, BoundHoldsEveryFileThatFits) {
     DataBox box;
     const Result<Done> loaded = LoadVorData(pc, data, box);
     EXPECT_TRUE(loaded) << c.what << ": " << (loaded ? "" : loaded.reason());
-    EXPECT_EQ(data.VorCount, c.count) << c.what;
+    EXPECT_EQ(data.vorCount, c.count) << c.what;
   }
 }
 

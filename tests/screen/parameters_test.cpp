@@ -39,12 +39,12 @@ TEST(ParseParameters, Table) {
     const std::string what = ::testing::PrintToString(c.params);
     const Result<StartOptions> parsed = ParseParameters(c.params);
     ASSERT_TRUE(parsed) << what;
-    EXPECT_EQ(parsed->Unit.has_value(), c.unit != 0) << what;
-    if (parsed->Unit && c.unit != 0) {
-      EXPECT_EQ(parsed->Unit->Letter, c.unit) << what;
+    EXPECT_EQ(parsed->unit.has_value(), c.unit != 0) << what;
+    if (parsed->unit && c.unit != 0) {
+      EXPECT_EQ(parsed->unit->letter, c.unit) << what;
     }
-    EXPECT_EQ(parsed->PrintLog, c.printLog) << what;
-    EXPECT_EQ(parsed->SearchRadius, c.radius) << what;
+    EXPECT_EQ(parsed->printLog, c.printLog) << what;
+    EXPECT_EQ(parsed->searchRadius, c.radius) << what;
   }
 }
 
@@ -56,9 +56,9 @@ TEST(ParseParameters, UnitsAndTheirFactors) {
   } cases[] = {{"n", "NM", 60}, {"S", "SM", 69.05}, {"k", "KM", 111.125}};
   for (const auto& c : cases) {
     const Result<StartOptions> parsed = ParseParameters({c.param});
-    ASSERT_TRUE(parsed && parsed->Unit) << c.param;
-    EXPECT_EQ(UnitLabel(*parsed->Unit), c.label);
-    EXPECT_EQ(parsed->Unit->UnitsPerDegree, c.unitsPerDegree);
+    ASSERT_TRUE(parsed && parsed->unit) << c.param;
+    EXPECT_EQ(UnitLabel(*parsed->unit), c.label);
+    EXPECT_EQ(parsed->unit->unitsPerDegree, c.unitsPerDegree);
   }
 }
 
@@ -120,7 +120,7 @@ TEST(ReadCommandLine, EndOfOptionsIsNotAParameter) {
   ASSERT_EQ(line.action, CommandLine::Action::kRun);
   const Result<StartOptions> parsed = ParseParameters(line.parameters);
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->SearchRadius, 25);
+  EXPECT_EQ(parsed->searchRadius, 25);
 }
 
 TEST(CommandLineTexts, ErrorsNameTheCauseAndTheUsage) {

@@ -280,10 +280,10 @@ TEST(SetUpOptions, ParametersAndPrompts) {
       throw ProgramExit{-2, ""};  // returned normally
     });
     ASSERT_EQ(result.exitCode, -2) << c.name << (result.ranOut ? " ran out of keys" : "");
-    EXPECT_EQ(state.settings.UnitLabel, c.unit) << c.name;
-    EXPECT_DOUBLE_EQ(state.settings.UnitsPerDegree, c.unitsPerDegree) << c.name;
-    EXPECT_EQ(state.settings.SearchRadius, c.radius) << c.name;
-    EXPECT_EQ(state.settings.PrintLog, c.printLog) << c.name;
+    EXPECT_EQ(state.settings.unitLabel, c.unit) << c.name;
+    EXPECT_DOUBLE_EQ(state.settings.unitsPerDegree, c.unitsPerDegree) << c.name;
+    EXPECT_EQ(state.settings.searchRadius, c.radius) << c.name;
+    EXPECT_EQ(state.settings.printLog, c.printLog) << c.name;
     EXPECT_EQ(pc.ElapsedMs(), c.pauseMs) << c.name;
     EXPECT_EQ(pc.Bells(), c.bells) << c.name;
     EXPECT_EQ(pc.KeysLeft(), 0u) << c.name;
@@ -330,7 +330,7 @@ TEST(SetUpOptions, IntroductionScreen) {
   });
   pc.AddKeys("n25\rn");
   ProgramState state;
-  state.settings.ColourDisplay = true;
+  state.settings.colourDisplay = true;
   SetUpOptions(pc, state);
   const TextScreen& s = atPrinterPrompt;
   EXPECT_EQ(s.RowText(2), std::string(23, ' ') + "KALDERUN");

@@ -25,7 +25,7 @@ constexpr std::uint8_t kBlueOnGrey = 0x71;
 
 // N 25 P+ on a colour display.
 Settings ColourSettings() {
-  return {.ColourDisplay = true, .PrintLog = true, .SearchRadius = 25};
+  return {.colourDisplay = true, .printLog = true, .searchRadius = 25};
 }
 
 // Stations on the target's meridian: a degree is 60 NM exactly.
@@ -33,9 +33,9 @@ NavData Stations(const std::vector<std::pair<std::string, Real>>& nameAndLat) {
   std::vector<test::StationAt> list;
   for (const auto& [name, lat] : nameAndLat) list.push_back({name, lat, -90});
   NavData data;
-  data.VorTable = test::StationsAt(list);
-  data.VorCount = static_cast<std::uint16_t>(list.size());
-  data.VorDataPresent = true;
+  data.vorTable = test::StationsAt(list);
+  data.vorCount = static_cast<std::uint16_t>(list.size());
+  data.vorDataPresent = true;
   return data;
 }
 
@@ -51,16 +51,16 @@ NavData Airports(ScriptedPlatform& pc, const std::vector<AirportAt>& list,
   NavData data;
   std::string file;
   for (std::size_t k = 0; k < list.size(); ++k) {
-    data.AirportLat.push_back(list[k].lat);
-    data.AirportLon.push_back(-90);
+    data.airportLat.push_back(list[k].lat);
+    data.airportLon.push_back(-90);
     if (k < fileLines) {
       file += list[k].text1 + "," + list[k].text2 + "," + std::to_string(list[k].lat) +
               ",0,0,90,0,0,\r\n";
     }
   }
-  data.AirportCount = static_cast<std::uint16_t>(list.size());
-  data.AirportDataPresent = true;
-  data.AirportPath = "AIRPORT.DAT";
+  data.airportCount = static_cast<std::uint16_t>(list.size());
+  data.airportDataPresent = true;
+  data.airportPath = "AIRPORT.DAT";
   pc.SetFile("AIRPORT.DAT", file);
   return data;
 }
@@ -120,8 +120,8 @@ TEST(ReportNearestVors, MonochromeWithoutPrinterKeepsColoursAndPrintsNothing) {
   ScriptedPlatform pc;
   NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}});
   Settings settings = ColourSettings();
-  settings.ColourDisplay = false;
-  settings.PrintLog = false;
+  settings.colourDisplay = false;
+  settings.printLog = false;
   ReportNearestVors(pc, settings, kTarget, data);
   EXPECT_EQ(pc.Screen().RowText(4), Spaces(34) + "30 NM @   0 Deg from D30 VOR");
   EXPECT_EQ(pc.Screen().At(35, 4).attr, 0x07);
@@ -265,7 +265,7 @@ TEST(ReportAirports, NothingWithinTheRadius) {
     ScriptedPlatform pc;
     NavData data = Airports(pc, {Far(0), Far(1)});
     Settings settings = ColourSettings();
-    settings.PrintLog = printLog;
+    settings.printLog = printLog;
     ReportAirports(pc, settings, kTarget, data);
     for (int row = 8; row <= 20; ++row) EXPECT_EQ(pc.Screen().RowText(row), "") << row;
     EXPECT_EQ(pc.KeysRead(), 0u);
@@ -280,8 +280,8 @@ TEST(ReportAirports, ShorterFileGivesEmptyTexts) {
   EXPECT_EQ(Right(pc.Screen(), 8), NearLine(1));
   EXPECT_EQ(Right(pc.Screen(), 9), " 4 NM    --");
   EXPECT_EQ(Right(pc.Screen(), 10), " 5 NM    --");
-  EXPECT_EQ(data.AirportText1, "");
-  EXPECT_EQ(data.AirportText2, "");
+  EXPECT_EQ(data.airportText1, "");
+  EXPECT_EQ(data.airportText2, "");
   EXPECT_EQ(pc.Printer(), NearLine(1) + "\n 4 NM    -- \n 5 NM    -- \n\f");
 }
 
@@ -310,7 +310,7 @@ TEST(ReportAirports, TextsKeptFromStartUp) {
     EXPECT_EQ(Right(pc.Screen(), 9), NearLine(2));
   }
   EXPECT_EQ(pc.FileReads(), 1);
-  EXPECT_EQ(data.AirportText1, "NEAR2");  // the last line's texts, as after a reading
+  EXPECT_EQ(data.airportText1, "NEAR2");  // the last line's texts, as after a reading
   EXPECT_EQ(pc.Printer(),
             NearLine(1) + "\n" + NearLine(2) + "\n\f" + NearLine(1) + "\n" + NearLine(2) + "\n\f");
 }

@@ -260,7 +260,7 @@ TEST(KeyDecoder, GetKeyFoldsExtendedKeys) {
   struct Case {
     const char* name;
     const char* bytes;
-    int get_key;
+    int getKey;
   };
   const Case cases[] = {
       {"Up", "\x1b[A", 200},         {"Delete", "\x1b[3~", 211},  {"F1", "\x1bOP", 59 | 0x80},
@@ -272,7 +272,7 @@ TEST(KeyDecoder, GetKeyFoldsExtendedKeys) {
     decoder.Feed(c.bytes, codes);
     test::ScriptedPlatform pc;
     pc.AddKeys(codes);
-    EXPECT_EQ(GetKey(pc), c.get_key) << c.name;
+    EXPECT_EQ(GetKey(pc), c.getKey) << c.name;
     EXPECT_EQ(pc.KeysLeft(), 0u) << c.name;
   }
 }

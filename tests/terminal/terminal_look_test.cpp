@@ -22,41 +22,37 @@ struct LookCase {
 
 TEST(TerminalLook, CellsInEachColourMode) {
   const Cell plain{'A', 0x07, true};
-  const Cell light_cyan_on_black = Coloured('K', 0x0B);
-  const Cell white_on_blue = Coloured('K', 0x1F);
-  const Cell blue_on_grey = Coloured('P', 0x71);
-  const Cell blinking_red = Coloured('X', 0x8C);
+  const Cell lightCyanOnBlack = Coloured('K', 0x0B);
+  const Cell whiteOnBlue = Coloured('K', 0x1F);
+  const Cell blueOnGrey = Coloured('P', 0x71);
+  const Cell blinkingRed = Coloured('X', 0x8C);
   const LookCase cases[] = {
       {"plain: the terminal's own colours", plain, ColourMode::kSixteen, true, {U'A'}},
       {"plain without colours", plain, ColourMode::kNone, true, {U'A'}},
       {"sixteen: light cyan is bright cyan",
-       light_cyan_on_black,
+       lightCyanOnBlack,
        ColourMode::kSixteen,
        true,
        {U'K', false, 14, 0}},
-      {"sixteen: white on blue", white_on_blue, ColourMode::kSixteen, true, {U'K', false, 15, 4}},
-      {"sixteen: blue on light grey",
-       blue_on_grey,
-       ColourMode::kSixteen,
-       true,
-       {U'P', false, 4, 7}},
+      {"sixteen: white on blue", whiteOnBlue, ColourMode::kSixteen, true, {U'K', false, 15, 4}},
+      {"sixteen: blue on light grey", blueOnGrey, ColourMode::kSixteen, true, {U'P', false, 4, 7}},
       {"eight: bright as bold",
-       light_cyan_on_black,
+       lightCyanOnBlack,
        ColourMode::kEight,
        true,
        {U'K', false, 6, 0, true}},
       {"eight: white is grey, bold",
-       white_on_blue,
+       whiteOnBlue,
        ColourMode::kEight,
        true,
        {U'K', false, 7, 4, true}},
-      {"eight: dark text not bold", blue_on_grey, ColourMode::kEight, true, {U'P', false, 4, 7}},
+      {"eight: dark text not bold", blueOnGrey, ColourMode::kEight, true, {U'P', false, 4, 7}},
       {"none: own colours, bright as bold",
-       white_on_blue,
+       whiteOnBlue,
        ColourMode::kNone,
        true,
        {U'K', false, -1, -1, true}},
-      {"blink kept", blinking_red, ColourMode::kSixteen, true, {U'X', false, 9, 0, false, true}},
+      {"blink kept", blinkingRed, ColourMode::kSixteen, true, {U'X', false, 9, 0, false, true}},
       {"blink kept on a plain cell",
        Cell{'X', 0x87, true},
        ColourMode::kSixteen,

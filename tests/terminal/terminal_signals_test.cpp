@@ -26,8 +26,8 @@ Outcome InChild(Act act) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    const struct rlimit no_core {};  // a crash here is meant: no core file
-    ::setrlimit(RLIMIT_CORE, &no_core);
+    const struct rlimit noCore {};  // a crash here is meant: no core file
+    ::setrlimit(RLIMIT_CORE, &noCore);
     SignalHandlers handlers;
     std::string reason;
     if (!handlers.Install(reason)) ::_exit(120);

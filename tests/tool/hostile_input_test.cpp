@@ -37,7 +37,7 @@ TEST(HostileInput, ControlCharactersInImportedNamesBecomeBlanks) {
                    "\"KORD\",\"ORD\",\"KORD\",,,,"));
   WriteBytes(in / "navaids.csv", test::ReadFile(ToolFixture("navaids.csv")));
   const ToolRun run = RunTool({"--input", in.Path().string(), "--output", out.Path().string()});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto rows = DbRows(out / "navdata.sqlite",
                            "SELECT name, municipality FROM airports WHERE ident = 'KORD'");
   ASSERT_EQ(rows.size(), 1u);
@@ -64,7 +64,7 @@ TEST(HostileInput, VariationsAndFrequenciesNoVorHasAreSkipped) {
         WithFirstRow("navaids.csv", "1,\"CGT_VORTAC\",\"CGT\",\"Chicago Heights\",\"VORTAC\"," +
                                         numbers + "-3.0,\"BOTH\",\"HIGH\","));
     const ToolRun run = RunTool({"--input", in.Path().string(), "--output", out.Path().string()});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(
         DbRows(out / "navdata.sqlite", "SELECT * FROM stations WHERE ident = 'CGT'").empty())
         << numbers;
@@ -75,7 +75,7 @@ TEST(HostileInput, VariationsAndFrequenciesNoVorHasAreSkipped) {
 TEST(HostileInput, MessagesEscapeControlBytesOfTheirInputs) {
   TempDir in;
   const ToolRun run = RunTool({"--input", in / "x\x1b[2J", "--output", in / "out"});
-  EXPECT_EQ(run.exit_code, kExitInput);
+  EXPECT_EQ(run.exitCode, kExitInput);
   EXPECT_TRUE(Contains(run.err, "x\\x1b[2J")) << run.err;
   EXPECT_FALSE(Contains(run.err, "\x1b")) << run.err;
 }
@@ -84,7 +84,7 @@ TEST(HostileInput, MessagesEscapeControlBytesOfTheirInputs) {
 // database: the refresh rolls it back (as SQLite recovers) and goes on.
 TEST(HostileInput, HotJournalOfTheOldDatabaseIsRecovered) {
   TempDir out;
-  ASSERT_EQ(RunTool({"--input", ToolFixture(""), "--output", out.Path().string()}).exit_code, 0);
+  ASSERT_EQ(RunTool({"--input", ToolFixture(""), "--output", out.Path().string()}).exitCode, 0);
   const std::string db = out / "navdata.sqlite";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -102,7 +102,7 @@ TEST(HostileInput, HotJournalOfTheOldDatabaseIsRecovered) {
   ASSERT_TRUE(std::filesystem::exists(db + "-journal"));
   const ToolRun run =
       RunTool({"--input", ToolFixture(""), "--states", "IL", "--output", out.Path().string()});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(std::filesystem::exists(db + "-journal"));
   EXPECT_EQ(DbRows(db, "SELECT count(*) FROM stations")[0][0], "2");
 }

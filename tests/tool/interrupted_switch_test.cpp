@@ -39,7 +39,9 @@ Started StartSlowed(const std::vector<std::string>& args) {
 std::string ReadAll(int fd) {
   std::string got;
   char buffer[512];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
   return got;
 }
 
@@ -91,38 +93,38 @@ TEST(InterruptedSwitch, KillDuringTheRenamesIsPutRightByTheNextRun) {
   std::mt19937 random(21);
   std::uniform_int_distribution<int> delay(0, 450);
   constexpr int kRuns = 50;
-  int mixed_before = 0, consistent_after = 0, new_set_after = 0, leftovers_after = 0;
+  int mixedBefore = 0, consistentAfter = 0, newSetAfter = 0, leftoversAfter = 0;
   for (int i = 0; i < kRuns; ++i) {
     TempDir out;
-    ASSERT_EQ(RunTool({"--input", kInput, "--output", out.Path().string()}).exit_code, 0);
+    ASSERT_EQ(RunTool({"--input", kInput, "--output", out.Path().string()}).exitCode, 0);
     const Started tool =
         StartSlowed({"--input", kInput, "--states", "IL", "--output", out.Path().string()});
     ASSERT_GT(tool.pid, 0);
-    ASSERT_TRUE(Contains(ReadUntil(tool.err_fd, "rename\n"), "rename"));
+    ASSERT_TRUE(Contains(ReadUntil(tool.errFd, "rename\n"), "rename"));
     std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
     ::kill(tool.pid, SIGKILL);
     Wait(tool.pid);
-    ::close(tool.err_fd);
-    if (!Consistent(out)) ++mixed_before;
+    ::close(tool.errFd);
+    if (!Consistent(out)) ++mixedBefore;
 
     const ToolRun next =
         RunTool({"--input", out / "no such folder", "--output", out.Path().string()});
-    EXPECT_EQ(next.exit_code, kExitInput) << next.err;
-    if (Consistent(out)) ++consistent_after;
+    EXPECT_EQ(next.exitCode, kExitInput) << next.err;
+    if (Consistent(out)) ++consistentAfter;
     // The switch had begun (its first rename was seen): the set is the new
     // one, which a dry run of the same selection finds unchanged.
     const ToolRun same = RunTool(
         {"--input", kInput, "--states", "IL", "--dry-run", "--output", out.Path().string()});
-    if (Contains(same.out, "0 added, 0 removed")) ++new_set_after;
-    if (!Leftovers(out).empty()) ++leftovers_after;
+    if (Contains(same.out, "0 added, 0 removed")) ++newSetAfter;
+    if (!Leftovers(out).empty()) ++leftoversAfter;
   }
-  std::cout << "kill -9 during the renames, " << kRuns << " runs: " << mixed_before
-            << " mixed before the next run, " << consistent_after << " consistent after it ("
-            << new_set_after << " the new set), " << leftovers_after << " with leftovers\n";
-  EXPECT_GT(mixed_before, 0) << "no kill landed among the renames; the test proves nothing";
-  EXPECT_EQ(consistent_after, kRuns);
-  EXPECT_EQ(new_set_after, kRuns);
-  EXPECT_EQ(leftovers_after, 0);
+  std::cout << "kill -9 during the renames, " << kRuns << " runs: " << mixedBefore
+            << " mixed before the next run, " << consistentAfter << " consistent after it ("
+            << newSetAfter << " the new set), " << leftoversAfter << " with leftovers\n";
+  EXPECT_GT(mixedBefore, 0) << "no kill landed among the renames; the test proves nothing";
+  EXPECT_EQ(consistentAfter, kRuns);
+  EXPECT_EQ(newSetAfter, kRuns);
+  EXPECT_EQ(leftoversAfter, 0);
 }
 
 // Two runs with different selections into one folder at once: the second
@@ -130,27 +132,27 @@ TEST(InterruptedSwitch, KillDuringTheRenamesIsPutRightByTheNextRun) {
 // consistent set afterwards.
 TEST(InterruptedSwitch, TwoRunsAtOnceLeaveOneConsistentSet) {
   constexpr int kRounds = 30;
-  int refused = 0, both_ran = 0, consistent = 0;
+  int refused = 0, bothRan = 0, consistent = 0;
   for (int i = 0; i < kRounds; ++i) {
     TempDir out;
     const Started a = StartSlowed({"--input", kInput, "--output", out.Path().string()});
     const Started b =
         StartSlowed({"--input", kInput, "--states", "IL", "--output", out.Path().string()});
-    const std::string err_a = ReadAll(a.err_fd);
-    const std::string err_b = ReadAll(b.err_fd);
-    const int code_a = Wait(a.pid);
-    const int code_b = Wait(b.pid);
-    ::close(a.err_fd);
-    ::close(b.err_fd);
-    for (const auto& [code, err] : {std::pair{code_a, err_a}, std::pair{code_b, err_b}}) {
+    const std::string errA = ReadAll(a.errFd);
+    const std::string errB = ReadAll(b.errFd);
+    const int codeA = Wait(a.pid);
+    const int codeB = Wait(b.pid);
+    ::close(a.errFd);
+    ::close(b.errFd);
+    for (const auto& [code, err] : {std::pair{codeA, errA}, std::pair{codeB, errB}}) {
       EXPECT_TRUE(code == 0 || (code == kExitWrite && Contains(err, "another kalderun-navdata")))
           << code << ": " << err;
       if (code == kExitWrite) ++refused;
     }
-    if (code_a == 0 && code_b == 0) ++both_ran;
+    if (codeA == 0 && codeB == 0) ++bothRan;
     if (Consistent(out) && Leftovers(out).empty()) ++consistent;
   }
-  std::cout << "two runs at once, " << kRounds << " rounds: " << refused << " refused, " << both_ran
+  std::cout << "two runs at once, " << kRounds << " rounds: " << refused << " refused, " << bothRan
             << " with both run one after the other, " << consistent << " consistent\n";
   EXPECT_EQ(consistent, kRounds);
 }

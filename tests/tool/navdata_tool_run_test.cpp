@@ -40,21 +40,21 @@ bool Contains(const std::string& text, const std::string& part) {
 
 TEST(ToolRun, HelpAndVersion) {
   const auto help = RunTool({"--help"});
-  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out, HelpText());
   EXPECT_TRUE(Contains(help.out, "Exit codes:")) << help.out;
   EXPECT_TRUE(Contains(help.out, "--output ~/.local/share/kalderun\n")) << help.out;
   EXPECT_EQ(help.err, "");
 
   const auto version = RunTool({"--version"});
-  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, std::string("kalderun-navdata ") + KALDERUN_VERSION + "\n");
 }
 
 TEST(ToolRun, WritesTheThreeFilesAndOneSummaryLine) {
   TempDir out;
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   const Conversion expected = Convert(ReadFile(ToolFixture("navaids.csv")),
                                       ReadFile(ToolFixture("airports.csv")), ContiguousUs());
   EXPECT_EQ(run.err, "kalderun-navdata: " + Summary(expected) + "\n");
@@ -103,7 +103,7 @@ TEST(ToolRun, ExitCodes) {
     args.insert(args.end(), {"--output", out.Path().string()});
     const auto run = RunTool(args);
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    EXPECT_EQ(run.exit_code, c.code);
+    EXPECT_EQ(run.exitCode, c.code);
     EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
     EXPECT_TRUE(out.Names().empty());
   }
@@ -113,7 +113,7 @@ TEST(ToolRun, NoResultStillShowsWhatWasSkipped) {
   TempDir out;
   const auto run =
       RunTool({"--input", kFixtures, "--states", "WY", "--output", out.Path().string()});
-  EXPECT_EQ(run.exit_code, kExitNoResult);
+  EXPECT_EQ(run.exitCode, kExitNoResult);
   EXPECT_TRUE(Contains(run.err, "kalderun-navdata: VOR.DAT: 0 kept, 12 skipped")) << run.err;
 }
 
@@ -122,7 +122,7 @@ TEST(ToolRun, ReadOnlyOutputFolder) {
   TempDir out;
   ASSERT_EQ(::chmod(out.Path().string().c_str(), 0555), 0);
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
-  EXPECT_EQ(run.exit_code, kExitWrite);
+  EXPECT_EQ(run.exitCode, kExitWrite);
   EXPECT_TRUE(Contains(run.err, "cannot write " + out.Path().string() + "/VOR.DAT")) << run.err;
   EXPECT_TRUE(out.Names().empty());
 }
@@ -133,13 +133,13 @@ TEST(ToolRun, MissingOutputFolderIsMade) {
   TempDir top;
   const std::string nested = (top.Path() / "share" / "kalderun").string();
   auto run = RunTool({"--input", kFixtures, "--output", nested});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(std::filesystem::is_regular_file(nested + "/VOR.DAT"));
   EXPECT_TRUE(std::filesystem::is_regular_file(nested + "/navdata.sqlite"));
 
   WriteBytes(top / "plain", "a file");
   run = RunTool({"--input", kFixtures, "--output", (top.Path() / "plain" / "sub").string()});
-  EXPECT_EQ(run.exit_code, kExitWrite);
+  EXPECT_EQ(run.exitCode, kExitWrite);
   EXPECT_TRUE(Contains(run.err, "cannot create the folder")) << run.err;
 }
 
@@ -151,7 +151,7 @@ TEST(ToolRun, EmptyOutputIsTheCurrentFolder) {
     const kalderun::test::CurrentDirectory cd(here.Path());
     run = RunTool({"--input", kFixtures, "--output="});
   }
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(here.Names(), kThree);
 }
 
@@ -168,7 +168,7 @@ TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
   const rlim_t limit = expected.vor.bytes.size() + 10;
   ASSERT_LT(limit, expected.airports.bytes.size());
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()}, limit);
-  EXPECT_EQ(run.exit_code, kExitWrite);
+  EXPECT_EQ(run.exitCode, kExitWrite);
   EXPECT_TRUE(
       Contains(run.err, "cannot write " + out.Path().string() + "/AIRPORT.DAT: File too large"))
       << run.err;
@@ -183,7 +183,7 @@ TEST(ToolRun, DirectoryInTheWayKeepsTheOldFiles) {
   WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
   std::filesystem::create_directory(out / "AIRPORT.DAT");
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
-  EXPECT_EQ(run.exit_code, kExitWrite);
+  EXPECT_EQ(run.exitCode, kExitWrite);
   EXPECT_TRUE(
       Contains(run.err, "cannot write " + out.Path().string() + "/AIRPORT.DAT: Is a directory"))
       << run.err;
@@ -194,29 +194,29 @@ TEST(ToolRun, DirectoryInTheWayKeepsTheOldFiles) {
 // A rename that fails after others succeeded puts the old files back (or
 // removes the new ones where there was none) and leaves nothing aside.
 TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
-  for (const bool had_old : {true, false}) {
-    SCOPED_TRACE(had_old ? "old files there" : "no old files");
+  for (const bool hadOld : {true, false}) {
+    SCOPED_TRACE(hadOld ? "old files there" : "no old files");
     TempDir out;
-    if (had_old) {
+    if (hadOld) {
       WriteBytes(out / "A", "old a");
       WriteBytes(out / "B", "old b");
     }
     // C's temporary file goes away before the renames: its rename fails
     // after A's and B's have succeeded.
-    const auto lose_c = [&] {
+    const auto loseC = [&] {
       for (const std::string& name : out.Names()) {
         if (name.starts_with(".C.tmp-")) std::filesystem::remove(out / name);
       }
     };
     try {
       WriteFilesAtomically({{out / "A", "new a"}, {out / "B", "new b"}, {out / "C", "new c"}},
-                           lose_c);
+                           loseC);
       ADD_FAILURE() << "no error";
     } catch (const ToolError& error) {
       EXPECT_EQ(error.code, kExitWrite);
       EXPECT_TRUE(Contains(error.what(), "cannot write " + out / "C")) << error.what();
     }
-    if (had_old) {
+    if (hadOld) {
       EXPECT_EQ(out.Names(), (std::vector<std::string>{"A", "B"}));
       EXPECT_EQ(ReadFile(out / "A"), "old a");
       EXPECT_EQ(ReadFile(out / "B"), "old b");
@@ -252,14 +252,14 @@ TEST(ToolRun, SignalDuringTheWriteRemovesTheTemporaryFiles) {
     WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
     const Started tool = StartHeld({"--input", kFixtures, "--output", out.Path().string()});
     ASSERT_GT(tool.pid, 0);
-    const std::string said = ReadUntil(tool.err_fd, "holding before the rename\n");
+    const std::string said = ReadUntil(tool.errFd, "holding before the rename\n");
     ASSERT_TRUE(Contains(said, "holding")) << said;
     // Held: the three temporary files are there.
     EXPECT_EQ(out.Names().size(), 4u);
     ::kill(tool.pid, number);
     int status = 0;
     ASSERT_EQ(::waitpid(tool.pid, &status, 0), tool.pid);
-    ::close(tool.err_fd);
+    ::close(tool.errFd);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
     EXPECT_EQ(out.Names(), (std::vector<std::string>{"VOR.DAT"}));
     EXPECT_EQ(ReadFile(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
@@ -273,7 +273,7 @@ TEST(ToolRun, NasrTableInTheInputFolder) {
   WriteBytes(in / "NAV_BASE.csv", ReadFile(ToolFixture("nasr.csv")));
   WriteBytes(in / "airports.csv", ReadFile(ToolFixture("airports.csv")));
   const auto run = RunTool({"--input", in.Path().string(), "--output", out.Path().string()});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.err, "station ABCD refused")) << run.err;
   EXPECT_TRUE(Contains(run.err, "VOR.DAT: 6 kept, 7 skipped")) << run.err;
   EXPECT_EQ(ReadFile(out / "VOR.DAT").substr(0, 32), "JOT JOLIET,41,32.7851,88,19.1046");
@@ -286,7 +286,7 @@ TEST(ToolRun, NasrTableInTheInputFolder) {
   TempDir out2;
   const auto named = RunTool({"--input", in.Path().string(), "--navaids",
                               ToolFixture("navaids.csv"), "--output", out2.Path().string()});
-  ASSERT_EQ(named.exit_code, 0) << named.err;
+  ASSERT_EQ(named.exitCode, 0) << named.err;
   EXPECT_EQ(ReadFile(out2 / "VOR.DAT").substr(0, 41), "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902");
 }
 
@@ -296,7 +296,7 @@ TEST(Database, RowsFollowTheDatFiles) {
   TempDir out;
   const auto run = RunTool({"--input", kFixtures, "--nasr", ToolFixture("nasr.csv"),
                             "--airports-date", "2026-08-07", "--output", out.Path().string()});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string db = out / "navdata.sqlite";
   EXPECT_EQ(DbRows(db, "PRAGMA user_version"), (std::vector<std::vector<std::string>>{{"1"}}));
   const auto columns = [&](const std::string& table) {
@@ -327,20 +327,20 @@ TEST(Database, RowsFollowTheDatFiles) {
     return std::string(text);
   };
   const auto stations = DbRows(db, "SELECT id, ident, lat, lon FROM stations ORDER BY id");
-  const auto vor_lines = test::CrLfLines(ReadFile(out / "VOR.DAT"));
-  ASSERT_EQ(stations.size(), vor_lines.size());
+  const auto vorLines = test::CrLfLines(ReadFile(out / "VOR.DAT"));
+  ASSERT_EQ(stations.size(), vorLines.size());
   for (std::size_t i = 0; i < stations.size(); ++i) {
-    const VorStation s = ParseVorLine(vor_lines[i]);
-    EXPECT_EQ(stations[i], (std::vector<std::string>{std::to_string(i + 1), s.Ident, number(s.Lat),
-                                                     number(s.Lon)}));
+    const VorStation s = ParseVorLine(vorLines[i]);
+    EXPECT_EQ(stations[i], (std::vector<std::string>{std::to_string(i + 1), s.ident, number(s.lat),
+                                                     number(s.lon)}));
   }
   const auto airports = DbRows(db, "SELECT id, lat, lon FROM airports ORDER BY id");
-  const auto airport_lines = test::CrLfLines(ReadFile(out / "AIRPORT.DAT"));
-  ASSERT_EQ(airports.size(), airport_lines.size());
+  const auto airportLines = test::CrLfLines(ReadFile(out / "AIRPORT.DAT"));
+  ASSERT_EQ(airports.size(), airportLines.size());
   for (std::size_t i = 0; i < airports.size(); ++i) {
-    const kalderun::AirportLine a = ParseAirportLine(airport_lines[i]);
+    const kalderun::AirportLine a = ParseAirportLine(airportLines[i]);
     EXPECT_EQ(airports[i],
-              (std::vector<std::string>{std::to_string(i + 1), number(a.Lat), number(a.Lon)}));
+              (std::vector<std::string>{std::to_string(i + 1), number(a.lat), number(a.lon)}));
   }
   EXPECT_EQ(DbRows(db,
                    "SELECT ident, name, type, freq, channel, elevation, mag_var, "
@@ -403,7 +403,7 @@ TEST(ToolRun, RefusesANewerOrForeignDatabase) {
     TempDir out;
     WriteBytes(out / "navdata.sqlite", bytes);
     const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
-    EXPECT_EQ(run.exit_code, kExitRefused);
+    EXPECT_EQ(run.exitCode, kExitRefused);
     EXPECT_TRUE(Contains(run.err, message)) << run.err;
     EXPECT_TRUE(Contains(run.err, "nothing written")) << run.err;
     EXPECT_EQ(out.Names(), (std::vector<std::string>{"navdata.sqlite"}));
@@ -430,7 +430,7 @@ TEST(ToolRun, OldDatabaseLogIsNotLeftBesideTheNewOne) {
   ASSERT_TRUE(std::filesystem::exists(out / "navdata.sqlite-wal"));
 
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(out.Names(), kThree);
   EXPECT_EQ(DbRows(out / "navdata.sqlite", "SELECT count(*) FROM stations"),
             (std::vector<std::vector<std::string>>{{"6"}}));
@@ -442,7 +442,7 @@ TEST(ToolRun, DryRunWritesNothing) {
   WriteBytes(out / "VOR.DAT", "CGT CHICAGO HEIGHTS,41,30.5999,87,34.2902\r\nOLD OLD,1,0,1,0\r\n");
   WriteBytes(out / "AIRPORT.DAT", "OLD,OLD,1,0,0,1,0,0,\r\n");
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string(), "--dry-run"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             "VOR.DAT: 2 -> 6 stations, 5 added, 1 removed, 0 renamed\n"
             "VOR.DAT: added: AB DMN GIJ OHW TCS\n"
@@ -456,18 +456,18 @@ TEST(ToolRun, DryRunWritesNothing) {
 // Standard output that cannot be written loses the change report: that is a
 // failure, and the message says whether the files were written.
 TEST(ToolRun, LostChangeReportIsAWriteFailure) {
-  for (const bool dry_run : {true, false}) {
-    SCOPED_TRACE(dry_run ? "dry run" : "write");
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "write");
     TempDir out;
     std::vector<std::string> args = {"--input", kFixtures, "--output", out.Path().string()};
-    if (dry_run) args.push_back("--dry-run");
+    if (dryRun) args.push_back("--dry-run");
     std::ostream lost(nullptr);  // every write to it fails
     std::ostringstream err;
     EXPECT_EQ(RunNavdataTool(args, lost, err), kExitWrite);
     EXPECT_TRUE(Contains(err.str(), "cannot write the change report to standard output"))
         << err.str();
-    EXPECT_EQ(Contains(err.str(), "the three files were written"), !dry_run) << err.str();
-    EXPECT_EQ(out.Names(), dry_run ? std::vector<std::string>{} : kThree);
+    EXPECT_EQ(Contains(err.str(), "the three files were written"), !dryRun) << err.str();
+    EXPECT_EQ(out.Names(), dryRun ? std::vector<std::string>{} : kThree);
   }
 }
 
@@ -486,7 +486,7 @@ TEST(ToolRun, DryRunLeavesNoDatabaseLog) {
   ASSERT_EQ(out.Names(), (std::vector<std::string>{"navdata.sqlite"}));
 
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string(), "--dry-run"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(out.Names(), (std::vector<std::string>{"navdata.sqlite"}));
   EXPECT_EQ(ReadFile(out / "navdata.sqlite"), bytes);
 }
@@ -497,7 +497,7 @@ TEST(ToolRun, BrokenNasrTableWritesNothing) {
   WriteBytes(in / "NAV_BASE.csv", ReadFile(ToolFixture("nasr.csv")) + "\"2026/01/22\",\"OP");
   const auto run = RunTool(
       {"--input", kFixtures, "--nasr", in / "NAV_BASE.csv", "--output", out.Path().string()});
-  EXPECT_EQ(run.exit_code, kExitInput);
+  EXPECT_EQ(run.exitCode, kExitInput);
   EXPECT_EQ(run.err, "kalderun-navdata: " + in / "NAV_BASE.csv" +
                          ": line 18, column 2: unterminated quote\n");
   EXPECT_TRUE(out.Names().empty());
@@ -534,11 +534,11 @@ TEST(BundledData, EqualWhatTheToolMakes) {
   if (!SharedDataThere()) GTEST_SKIP() << "skipped: the open data folder is absent";
   TempDir out;
   const auto run = RunTool(BundledCommand(out.Path().string()));
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  const std::string bundled_dir = std::string(KALDERUN_SOURCE_DIR) + "/data/";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string bundledDir = std::string(KALDERUN_SOURCE_DIR) + "/data/";
   for (const std::string name : {"VOR.DAT", "AIRPORT.DAT"}) {
     const std::string made = ReadFile(out / name);
-    const std::string bundled = ReadFile(bundled_dir + name);
+    const std::string bundled = ReadFile(bundledDir + name);
     EXPECT_TRUE(made == bundled) << name << " differs from the tool's output, "
                                  << FirstDifference(bundled, made);
   }
@@ -547,7 +547,7 @@ TEST(BundledData, EqualWhatTheToolMakes) {
         "SELECT * FROM metadata WHERE key <> 'created' ORDER BY key", "PRAGMA user_version",
         "SELECT type, name, sql FROM sqlite_master ORDER BY name"}) {
     const auto made = DbRows(out / "navdata.sqlite", query);
-    const auto bundled = DbRows(bundled_dir + "navdata.sqlite", query);
+    const auto bundled = DbRows(bundledDir + "navdata.sqlite", query);
     EXPECT_GT(made.size(), 0u) << query;
     EXPECT_TRUE(made == bundled) << query << ": the bundled database differs";
   }

@@ -138,7 +138,7 @@ TEST(Lines, VorLine) {
   struct Case {
     const char* ident;
     const char* name;
-    double lat, lon_west;
+    double lat, lonWest;
     const char* line;
   };
   const Case cases[] = {
@@ -155,7 +155,7 @@ TEST(Lines, VorLine) {
       {"FAR", "Far", 89.9999999, 179.9999999, "FAR FAR,90,0.0000,180,0.0000"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VorLine(c.ident, c.name, c.lat, -c.lon_west), c.line) << c.ident;
+    EXPECT_EQ(VorLine(c.ident, c.name, c.lat, -c.lonWest), c.line) << c.ident;
   }
 }
 
@@ -165,7 +165,7 @@ TEST(Lines, AirportTexts) {
     const char* name;
     const char* text1;
   };
-  const Case text1_cases[] = {
+  const Case text1Cases[] = {
       {"KORD", "Chicago O'Hare International Airport", "KORD CHICAGO O'HARE INTERNATIONAL"},
       {"KMSP", "Minneapolis\u2013Saint Paul International Airport / Wold\u2013Chamberlain Field",
        "KMSP MINNEAPOLIS-SAINT PAUL INTL"},
@@ -186,14 +186,14 @@ TEST(Lines, AirportTexts) {
        "US-12345 ABCDEFGHIJ KLMNOPQRST UVWXYZAB"},
       {"K1", "", "K1"},
   };
-  for (const Case& c : text1_cases) EXPECT_EQ(AirportText1(c.ident, c.name), c.text1) << c.name;
+  for (const Case& c : text1Cases) EXPECT_EQ(AirportText1(c.ident, c.name), c.text1) << c.name;
 
   struct Case2 {
     const char* place;
     const char* region;
     const char* text2;
   };
-  const Case2 text2_cases[] = {
+  const Case2 text2Cases[] = {
       {"Chicago", "US-IL", "CHICAGO IL"},
       {"Truth or Consequences", "US-NM", "TRUTH OR CONS NM"},
       {"Springfield, West", "US-IL", "SPRINGFIELD IL"},
@@ -203,7 +203,7 @@ TEST(Lines, AirportTexts) {
       {"A very long place name", "", "A VERY LONG PLAC"},
       {"Pepeekeo, Hawai\u02BBi", "US-HI", "PEPEEKEO; HAW HI"},
   };
-  for (const Case2& c : text2_cases) {
+  for (const Case2& c : text2Cases) {
     EXPECT_EQ(AirportText2(c.place, c.region), c.text2) << c.place;
   }
 }
@@ -276,23 +276,23 @@ TEST(Selection, FixtureLinesWithQuotesCommasAndNonAscii) {
 // A file saved in Latin-1 rather than UTF-8 is read as Latin-1, as the NASR
 // table is: the DAT files get the letters, the database valid UTF-8.
 TEST(Selection, Latin1TextsAreMadeUtf8) {
-  const auto with_row = [](const std::string& file, const std::string& row) {
+  const auto withRow = [](const std::string& file, const std::string& row) {
     const std::string bytes = ReadFile(ToolFixture(file));
     return bytes.substr(0, bytes.find('\n') + 1) + row + "\n";
   };
   const std::string airports =
-      with_row("airports.csv",
-               "1,\"KORD\",\"large_airport\",\"Caf\xE9 Field\",41.9786,-87.9048,680,\"NA\",\"US\","
-               "\"US-IL\",\"Montr\xE9"
-               "al\",\"yes\",\"KORD\",\"ORD\",\"KORD\",,,,");
-  const std::string navaids = with_row(
+      withRow("airports.csv",
+              "1,\"KORD\",\"large_airport\",\"Caf\xE9 Field\",41.9786,-87.9048,680,\"NA\",\"US\","
+              "\"US-IL\",\"Montr\xE9"
+              "al\",\"yes\",\"KORD\",\"ORD\",\"KORD\",,,,");
+  const std::string navaids = withRow(
       "navaids.csv",
       "1,\"CGT_VORTAC\",\"CGT\",\"Chicago H\xE9ights\",\"VORTAC\",114200,41.51,-87.5715,600,"
       "\"US\",114200,\"091X\",,,,-2.0,-3.0,\"BOTH\",\"HIGH\",");
   const Conversion c = Convert(navaids, airports, Select({}));
-  ASSERT_EQ(c.airport_records.size(), 1u);
-  EXPECT_EQ(c.airport_records[0].name, "Caf\u00E9 Field");
-  EXPECT_EQ(c.airport_records[0].municipality, "Montr\u00E9al");
+  ASSERT_EQ(c.airportRecords.size(), 1u);
+  EXPECT_EQ(c.airportRecords[0].name, "Caf\u00E9 Field");
+  EXPECT_EQ(c.airportRecords[0].municipality, "Montr\u00E9al");
   EXPECT_EQ(test::CrLfLines(c.airports.bytes)[0],
             "KORD CAF\x90 FIELD,MONTR\x90"
             "AL IL,41,58,42.96,87,54,17.28,");
@@ -411,24 +411,24 @@ TEST(Summary, NamesEveryReason) {
 // codes; KORD, whose row has no local code, keeps its ident.
 TEST(Airports, LocalCodeIsTheIdent) {
   const Conversion c = ConvertFixtures(Select({}));
-  EXPECT_EQ(c.local_code_idents, 2u);
+  EXPECT_EQ(c.localCodeIdents, 2u);
   const auto lines = test::CrLfLines(c.airports.bytes);
-  ASSERT_EQ(lines.size(), c.airport_records.size());
+  ASSERT_EQ(lines.size(), c.airportRecords.size());
   EXPECT_EQ(lines[14], "3A5 FLYING M RANCH,NV,38,36,40.68,119,0,6.12,");
   EXPECT_EQ(lines[15], "3MT7 CASCADE FIELD,CASCADE MT,47,16,1.92,111,42,0.00,");
-  const AirportRecord& ord = c.airport_records[0];
+  const AirportRecord& ord = c.airportRecords[0];
   EXPECT_EQ(ord.ident, "KORD");
-  EXPECT_EQ(ord.icao_code, "KORD");
-  EXPECT_EQ(ord.local_code, std::nullopt);
+  EXPECT_EQ(ord.icaoCode, "KORD");
+  EXPECT_EQ(ord.localCode, std::nullopt);
   EXPECT_EQ(ord.elevation, 680.0);
   EXPECT_EQ(ord.state, "IL");
-  const AirportRecord& ranch = c.airport_records[14];
+  const AirportRecord& ranch = c.airportRecords[14];
   EXPECT_EQ(ranch.ident, "3A5");
-  EXPECT_EQ(ranch.local_code, "3A5");
+  EXPECT_EQ(ranch.localCode, "3A5");
   EXPECT_EQ(ranch.name, "Flying M Ranch Airport");  // the full name, as given
   EXPECT_EQ(ranch.municipality, std::nullopt);
   EXPECT_EQ(ranch.elevation, std::nullopt);
-  EXPECT_EQ(c.airport_records[12].state, std::nullopt);  // US-U-A
+  EXPECT_EQ(c.airportRecords[12].state, std::nullopt);  // US-U-A
 }
 
 // What the database keeps of OurAirports' stations.
@@ -440,8 +440,8 @@ TEST(Stations, OurAirportsRecords) {
   EXPECT_EQ(cgt.type, "VORTAC");
   EXPECT_EQ(cgt.freq, 114.2);
   EXPECT_EQ(cgt.channel, "91X");
-  EXPECT_EQ(cgt.mag_var, -2.0);  // the slaved variation first
-  EXPECT_EQ(cgt.mag_var_year, std::nullopt);
+  EXPECT_EQ(cgt.magVar, -2.0);  // the slaved variation first
+  EXPECT_EQ(cgt.magVarYear, std::nullopt);
   EXPECT_EQ(cgt.state, "IL");
   EXPECT_EQ(cgt.country, "US");
   EXPECT_EQ(cgt.status, std::nullopt);
@@ -449,10 +449,10 @@ TEST(Stations, OurAirportsRecords) {
   const StationRecord& ohw = c.stations[1];
   EXPECT_EQ(ohw.type, "VOR/DME");
   EXPECT_EQ(ohw.name, "O\"Hare, West");
-  EXPECT_EQ(ohw.mag_var, -3.0);
+  EXPECT_EQ(ohw.magVar, -3.0);
   EXPECT_EQ(ohw.channel, std::nullopt);
   EXPECT_EQ(c.stations[3].state, "IN");  // GIJ, tied to KGYY
-  EXPECT_TRUE(c.stations_cycle.empty());
+  EXPECT_TRUE(c.stationsCycle.empty());
 }
 
 Sources NasrSources(const std::string& nasr, const std::string& airports) {
@@ -471,8 +471,8 @@ TEST(Nasr, Selection) {
   // shut down.
   EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"JOT", "BOS", "LSU", "YYZ", "TIJ", "LAT"}));
   EXPECT_EQ(c.vor.skipped, (std::array<std::size_t, kSkipKinds>{1, 1, 0, 1, 2, 1, 1}));
-  EXPECT_EQ(c.long_idents, (std::vector<std::string>{"ABCD"}));
-  EXPECT_EQ(c.stations_cycle, "2026-01-22");
+  EXPECT_EQ(c.longIdents, (std::vector<std::string>{"ABCD"}));
+  EXPECT_EQ(c.stationsCycle, "2026-01-22");
   const auto lines = test::CrLfLines(c.vor.bytes);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "JOT JOLIET,41,32.7851,88,19.1046");
@@ -485,23 +485,23 @@ TEST(Nasr, Selection) {
   EXPECT_EQ(jot.freq, 112.3);
   EXPECT_EQ(jot.channel, "70X");
   EXPECT_EQ(jot.elevation, 590.9);
-  EXPECT_EQ(jot.mag_var, 2.0);  // 2 E
-  EXPECT_EQ(jot.mag_var_year, 1965);
+  EXPECT_EQ(jot.magVar, 2.0);  // 2 E
+  EXPECT_EQ(jot.magVarYear, 1965);
   EXPECT_EQ(jot.state, "IL");
   EXPECT_EQ(jot.country, "US");
   EXPECT_EQ(jot.status, "OPERATIONAL RESTRICTED");
-  EXPECT_EQ(jot.public_use, 1);
+  EXPECT_EQ(jot.publicUse, 1);
   EXPECT_EQ(jot.source, "FAA NASR");
-  EXPECT_EQ(c.stations[1].mag_var, -16.0);  // BOS, 16 W
+  EXPECT_EQ(c.stations[1].magVar, -16.0);  // BOS, 16 W
   EXPECT_EQ(c.stations[3].country, "CA");
   EXPECT_EQ(c.stations[3].state, std::nullopt);
   const StationRecord& latin = c.stations[5];
   EXPECT_EQ(latin.name, "JOS\u00C9 LATIN");  // Latin-1 made UTF-8
-  EXPECT_EQ(latin.mag_var, std::nullopt);
-  EXPECT_EQ(latin.mag_var_year, std::nullopt);
+  EXPECT_EQ(latin.magVar, std::nullopt);
+  EXPECT_EQ(latin.magVarYear, std::nullopt);
   EXPECT_EQ(latin.elevation, std::nullopt);
   EXPECT_EQ(latin.channel, std::nullopt);
-  EXPECT_EQ(latin.public_use, 0);
+  EXPECT_EQ(latin.publicUse, 0);
 
   // Named states keep no neighbours.
   EXPECT_EQ(Idents(Convert(NasrSources(nasr, airports), Select({"--states", "IL,IN"})).vor),
@@ -511,29 +511,29 @@ TEST(Nasr, Selection) {
 TEST(Nasr, BadInputNamesFileLineAndColumn) {
   const std::string nasr = ReadFile(ToolFixture("nasr.csv"));
   const std::string airports = ReadFile(ToolFixture("airports.csv"));
-  const std::size_t end_of_header = nasr.find("\r\n");
-  const std::string header = nasr.substr(0, end_of_header);
-  std::string no_freq = nasr;
-  no_freq.replace(no_freq.find(",\"FREQ\""), 7, ",\"FREQX\"");
+  const std::size_t endOfHeader = nasr.find("\r\n");
+  const std::string header = nasr.substr(0, endOfHeader);
+  std::string noFreq = nasr;
+  noFreq.replace(noFreq.find(",\"FREQ\""), 7, ",\"FREQX\"");
   const std::string jot =
-      nasr.substr(end_of_header + 2, nasr.find("\r\n", end_of_header + 2) - end_of_header - 2);
-  std::string other_date = jot;
-  other_date.replace(0, 12, "\"2026/02/19\"");
+      nasr.substr(endOfHeader + 2, nasr.find("\r\n", endOfHeader + 2) - endOfHeader - 2);
+  std::string otherDate = jot;
+  otherDate.replace(0, 12, "\"2026/02/19\"");
   struct Case {
     std::string bytes;
     std::string message;
   };
   const Case cases[] = {
-      {no_freq, "NAV_BASE.csv: line 1: no column \"FREQ\""},
+      {noFreq, "NAV_BASE.csv: line 1: no column \"FREQ\""},
       {airports,
        "NAV_BASE.csv: line 1, column 1: \"id\" where the NASR navaid table has \"EFF_DATE\""},
       // Blank lines before the header: the header's own line is named.
-      {"\r\n\r\n" + no_freq, "NAV_BASE.csv: line 3: no column \"FREQ\""},
+      {"\r\n\r\n" + noFreq, "NAV_BASE.csv: line 3: no column \"FREQ\""},
       {"\n" + airports,
        "NAV_BASE.csv: line 2, column 1: \"id\" where the NASR navaid table has \"EFF_DATE\""},
       {nasr + "\"2026/01/22\",\"OPN\",\"VOR\",\"IL\",\"open\r\n",
        "NAV_BASE.csv: line 18, column 5: unterminated quote"},
-      {header + "\r\n" + jot + "\r\n" + other_date + "\r\n",
+      {header + "\r\n" + jot + "\r\n" + otherDate + "\r\n",
        "NAV_BASE.csv: line 3, column 1 (EFF_DATE): 2026/02/19 differs from the date on line 2"},
       {header + "\r\n\"22 Jan 2026\"" + jot.substr(12) + "\r\n",
        "NAV_BASE.csv: line 2, column 1 (EFF_DATE): \"22 Jan 2026\" is not a date YYYY/MM/DD"},
@@ -552,14 +552,14 @@ TEST(Nasr, BadInputNamesFileLineAndColumn) {
 // The change report pairs a removed and an added station close together as
 // one renamed.
 TEST(Changes, StationsByIdentifier) {
-  const std::string old_vor =
+  const std::string oldVor =
       "AAA ALPHA,41,0,87,0\r\nBBB BRAVO,42,0,88,0\r\nCCC CHARLIE,43,0,89,0\r\n";
-  const std::string new_vor =
+  const std::string newVor =
       "AAA ALPHA,41,0,87,0\r\nBB2 BRAVO,42,1,88,0\r\nDDD DELTA,43,0,89,3\r\nEEE ECHO,30,0,90,0\r\n";
-  const ChangeReport report = CompareWithOld(old_vor, new_vor, std::string("A,B,1,0,0,1,0,0,\r\n"),
+  const ChangeReport report = CompareWithOld(oldVor, newVor, std::string("A,B,1,0,0,1,0,0,\r\n"),
                                              "A,B,1,0,0,1,0,0,\r\nC,D,1,0,0,1,0,0,\r\n");
-  EXPECT_EQ(report.old_stations, 3u);
-  EXPECT_EQ(report.new_stations, 4u);
+  EXPECT_EQ(report.oldStations, 3u);
+  EXPECT_EQ(report.newStations, 4u);
   // BB2 lies a mile from BBB; DDD 2.2 miles from CCC, too far.
   EXPECT_EQ(report.renamed, (std::vector<std::pair<std::string, std::string>>{{"BBB", "BB2"}}));
   EXPECT_EQ(report.removed, (std::vector<std::string>{"CCC"}));
@@ -570,28 +570,28 @@ TEST(Changes, StationsByIdentifier) {
             "VOR.DAT: removed: CCC\n"
             "VOR.DAT: renamed: BBB->BB2\n"
             "AIRPORT.DAT: 1 -> 2 airports (+1)\n");
-  EXPECT_EQ(ChangeReportText(CompareWithOld(std::nullopt, new_vor, std::nullopt, "")),
+  EXPECT_EQ(ChangeReportText(CompareWithOld(std::nullopt, newVor, std::nullopt, "")),
             "VOR.DAT: new, 4 stations\nAIRPORT.DAT: new, 0 airports\n");
 }
 
 TEST(CommandLine, Options) {
   Options o = ParseOptions({});
-  EXPECT_EQ(o.navaids_path, "./navaids.csv");
-  EXPECT_EQ(o.airports_path, "./airports.csv");
-  EXPECT_EQ(o.output_dir, ".");
+  EXPECT_EQ(o.navaidsPath, "./navaids.csv");
+  EXPECT_EQ(o.airportsPath, "./airports.csv");
+  EXPECT_EQ(o.outputDir, ".");
   EXPECT_EQ(o.selection.country, "US");
   ASSERT_TRUE(o.selection.regions.has_value());
   EXPECT_EQ(o.selection.regions->size(), 50u);  // 48 states, DC and the unassigned
   EXPECT_EQ(o.selection.regions->count("US-AK"), 0u);
   EXPECT_EQ(o.selection.regions->count("US-HI"), 0u);
   EXPECT_EQ(o.selection.boxes.size(), 1u);
-  EXPECT_EQ(o.selection.airport_types, DefaultAirportTypes());
+  EXPECT_EQ(o.selection.airportTypes, DefaultAirportTypes());
 
   o = ParseOptions(
       {"-i", "in/", "--airports=x.csv", "-o", "out", "--country", "ca", "-s", "on,CA-QC"});
-  EXPECT_EQ(o.navaids_path, "in/navaids.csv");
-  EXPECT_EQ(o.airports_path, "x.csv");
-  EXPECT_EQ(o.output_dir, "out");
+  EXPECT_EQ(o.navaidsPath, "in/navaids.csv");
+  EXPECT_EQ(o.airportsPath, "x.csv");
+  EXPECT_EQ(o.outputDir, "out");
   EXPECT_EQ(o.selection.country, "CA");
   EXPECT_EQ(o.selection.regions, (std::set<std::string>{"CA-ON", "CA-QC"}));
   EXPECT_TRUE(o.selection.boxes.empty());
@@ -606,14 +606,14 @@ TEST(CommandLine, Options) {
   o = ParseOptions({"--states", "contiguous", "--box", "30,40,80,90"});
   EXPECT_EQ(o.selection.boxes.size(), 2u);
   o = ParseOptions({"-i", "in", "--airports-date", "2026-08-07", "-n"});
-  EXPECT_EQ(o.nasr_path, "in/NAV_BASE.csv");
-  EXPECT_FALSE(o.nasr_given);
-  EXPECT_EQ(o.airports_date, "2026-08-07");
-  EXPECT_TRUE(o.dry_run);
+  EXPECT_EQ(o.nasrPath, "in/NAV_BASE.csv");
+  EXPECT_FALSE(o.nasrGiven);
+  EXPECT_EQ(o.airportsDate, "2026-08-07");
+  EXPECT_TRUE(o.dryRun);
   o = ParseOptions({"--nasr", "x.csv", "--dry-run"});
-  EXPECT_EQ(o.nasr_path, "x.csv");
-  EXPECT_TRUE(o.nasr_given);
-  EXPECT_EQ(o.airports_date, "unknown");
+  EXPECT_EQ(o.nasrPath, "x.csv");
+  EXPECT_TRUE(o.nasrGiven);
+  EXPECT_EQ(o.airportsDate, "unknown");
   EXPECT_TRUE(ParseOptions({"--help"}).help);
   EXPECT_TRUE(ParseOptions({"-V"}).version);
 }

@@ -85,9 +85,9 @@ std::string FieldAt(const std::string& line, std::size_t from) {
   return line.substr(from, line.find(',', from) - from);
 }
 
-void CheckVorFile(const std::string& dat, const std::string& stations_csv, const Columns& columns,
+void CheckVorFile(const std::string& dat, const std::string& stationsCsv, const Columns& columns,
                   std::size_t lines) {
-  const auto sources = SourcesByIdent(stations_csv, columns, IsVor);
+  const auto sources = SourcesByIdent(stationsCsv, columns, IsVor);
   DosTextReader reader(dat);
   std::size_t count = 0;
   while (!reader.AtEnd()) {
@@ -96,26 +96,26 @@ void CheckVorFile(const std::string& dat, const std::string& stations_csv, const
     const VorStation station = ParseVorLine(line);
     SCOPED_TRACE(line);
     // Texts as written, not cut by the reader.
-    EXPECT_EQ(station.Ident, line.substr(0, 3));
-    EXPECT_EQ(station.Name, FieldAt(line, 4));
-    EXPECT_LE(station.Name.size(), kVorNameBound);
-    std::string ident = station.Ident;
+    EXPECT_EQ(station.ident, line.substr(0, 3));
+    EXPECT_EQ(station.name, FieldAt(line, 4));
+    EXPECT_LE(station.name.size(), kVorNameBound);
+    std::string ident = station.ident;
     while (!ident.empty() && ident.back() == ' ') ident.pop_back();
     bool found = false;
     const auto [first, last] = sources.equal_range(ident);
     for (auto it = first; it != last && !found; ++it) {
       const Source& s = it->second;
-      found = std::fabs(station.Lat - s.lat) <= kVorTolerance &&
-              std::fabs(station.Lon - s.lon) <= kVorTolerance &&
-              station.Name == FitText(DatText(s.name), kVorNameBound);
+      found = std::fabs(station.lat - s.lat) <= kVorTolerance &&
+              std::fabs(station.lon - s.lon) <= kVorTolerance &&
+              station.name == FitText(DatText(s.name), kVorNameBound);
     }
-    EXPECT_TRUE(found) << "no station " << ident << " at " << station.Lat << ", " << station.Lon;
+    EXPECT_TRUE(found) << "no station " << ident << " at " << station.lat << ", " << station.lon;
   }
   EXPECT_EQ(count, lines);
 }
 
-void CheckAirportFile(const std::string& dat, const std::string& airports_csv, std::size_t lines) {
-  const auto sources = SourcesByIdent(airports_csv, kOurAirportsAirports, Any);
+void CheckAirportFile(const std::string& dat, const std::string& airportsCsv, std::size_t lines) {
+  const auto sources = SourcesByIdent(airportsCsv, kOurAirportsAirports, Any);
   DosTextReader reader(dat);
   std::size_t count = 0;
   while (!reader.AtEnd()) {
@@ -124,19 +124,19 @@ void CheckAirportFile(const std::string& dat, const std::string& airports_csv, s
     const kalderun::AirportLine airport = ParseAirportLine(line);
     SCOPED_TRACE(line);
     const std::string text1 = FieldAt(line, 0);
-    EXPECT_EQ(airport.Text1, text1);
-    EXPECT_EQ(airport.Text2, FieldAt(line, text1.size() + 1));
-    EXPECT_LE(airport.Text1.size(), kAirportText1Bound);
-    EXPECT_LE(airport.Text2.size(), kAirportText2Bound);
+    EXPECT_EQ(airport.text1, text1);
+    EXPECT_EQ(airport.text2, FieldAt(line, text1.size() + 1));
+    EXPECT_LE(airport.text1.size(), kAirportText1Bound);
+    EXPECT_LE(airport.text2.size(), kAirportText2Bound);
     // Text1 begins with the written ident, which is what identifies the row.
     const std::string ident = text1.substr(0, text1.find(' '));
     // Some local codes are shared: one of the rows is this one.
     const auto [first, last] = sources.equal_range(ident);
     const bool found = std::any_of(first, last, [&](const auto& entry) {
-      return std::fabs(airport.Lat - entry.second.lat) <= kAirportTolerance &&
-             std::fabs(airport.Lon - entry.second.lon) <= kAirportTolerance;
+      return std::fabs(airport.lat - entry.second.lat) <= kAirportTolerance &&
+             std::fabs(airport.lon - entry.second.lon) <= kAirportTolerance;
     });
-    EXPECT_TRUE(found) << "no airport " << ident << " at " << airport.Lat << ", " << airport.Lon;
+    EXPECT_TRUE(found) << "no airport " << ident << " at " << airport.lat << ", " << airport.lon;
   }
   EXPECT_EQ(count, lines);
 }
@@ -162,11 +162,11 @@ TEST(RoundTrip, PositionsAtTheRoundingEdges) {
     for (double lon : values) {
       // Longitudes west of Greenwich, east positive.
       const VorStation v = ParseVorLine(VorLine("ABC", "NAME", lat, -lon));
-      EXPECT_NEAR(v.Lat, lat, kVorTolerance) << lat << " " << lon;
-      EXPECT_NEAR(v.Lon, -lon, kVorTolerance) << lat << " " << lon;
+      EXPECT_NEAR(v.lat, lat, kVorTolerance) << lat << " " << lon;
+      EXPECT_NEAR(v.lon, -lon, kVorTolerance) << lat << " " << lon;
       const kalderun::AirportLine a = ParseAirportLine(AirportLine("T1", "T2", lat, -lon));
-      EXPECT_NEAR(a.Lat, lat, kAirportTolerance) << lat << " " << lon;
-      EXPECT_NEAR(a.Lon, -lon, kAirportTolerance) << lat << " " << lon;
+      EXPECT_NEAR(a.lat, lat, kAirportTolerance) << lat << " " << lon;
+      EXPECT_NEAR(a.lon, -lon, kAirportTolerance) << lat << " " << lon;
     }
   }
 }
@@ -186,18 +186,18 @@ TEST(RoundTrip, NasrOutputReadsBack) {
 TEST(RoundTrip, BundledFilesReadBack) {
   const std::string shared = std::string(KALDERUN_SOURCE_DIR) + "/../shared/data";
   const std::string nasr = shared + "/faa-nasr/NAV_BASE.csv";
-  const std::string airports_csv = shared + "/ourairports/airports.csv";
-  if (!std::filesystem::exists(nasr) || !std::filesystem::exists(airports_csv)) {
+  const std::string airportsCsv = shared + "/ourairports/airports.csv";
+  if (!std::filesystem::exists(nasr) || !std::filesystem::exists(airportsCsv)) {
     GTEST_SKIP() << "skipped: the open data folder " << shared << " is absent";
   }
   const std::string vor = ReadFile(std::string(KALDERUN_SOURCE_DIR) + "/data/VOR.DAT");
   const std::string airports = ReadFile(std::string(KALDERUN_SOURCE_DIR) + "/data/AIRPORT.DAT");
-  const auto vor_lines = test::CrLfLines(vor).size();
-  const auto airport_lines = test::CrLfLines(airports).size();
-  EXPECT_GT(vor_lines, 700u);
-  EXPECT_GT(airport_lines, 14000u);
-  CheckVorFile(vor, ReadFile(nasr), kNasr, vor_lines);
-  CheckAirportFile(airports, ReadFile(airports_csv), airport_lines);
+  const auto vorLines = test::CrLfLines(vor).size();
+  const auto airportLines = test::CrLfLines(airports).size();
+  EXPECT_GT(vorLines, 700u);
+  EXPECT_GT(airportLines, 14000u);
+  CheckVorFile(vor, ReadFile(nasr), kNasr, vorLines);
+  CheckAirportFile(airports, ReadFile(airportsCsv), airportLines);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ using kalderun::test::ReadFile;
 using kalderun::test::TempDir;
 
 struct ToolRun {
-  int exit_code = -1;  // -1 when the tool did not exit normally
+  int exitCode = -1;  // -1 when the tool did not exit normally
   std::string out;
   std::string err;
 };
@@ -45,27 +45,27 @@ struct ToolRun {
 // Runs the built kalderun-navdata with args; file_size_limit caps the size
 // of any file it writes (RLIMIT_FSIZE).
 inline ToolRun RunTool(const std::vector<std::string>& args,
-                       std::optional<rlim_t> file_size_limit = std::nullopt) {
+                       std::optional<rlim_t> fileSizeLimit = std::nullopt) {
   TempDir capture;
-  const std::string out_path = capture / "out";
-  const std::string err_path = capture / "err";
-  std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  const std::string outPath = capture / "out";
+  const std::string errPath = capture / "err";
+  std::vector<std::string> argvStrings = {KALDERUN_NAVDATA_TOOL};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
+  for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out_fd < 0 || err_fd < 0) ::_exit(126);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    if (file_size_limit) {
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outFd < 0 || errFd < 0) ::_exit(126);
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    if (fileSizeLimit) {
       // The captured output lives in files opened already; the limit only
       // stops writes past it.
-      const rlimit limit{*file_size_limit, *file_size_limit};
+      const rlimit limit{*fileSizeLimit, *fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     ::execv(argv[0], argv.data());
@@ -74,10 +74,10 @@ inline ToolRun RunTool(const std::vector<std::string>& args,
   ToolRun run;
   int status = 0;
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    run.exit_code = WEXITSTATUS(status);
+    run.exitCode = WEXITSTATUS(status);
   }
-  run.out = ReadFile(out_path);
-  run.err = ReadFile(err_path);
+  run.out = ReadFile(outPath);
+  run.err = ReadFile(errPath);
   return run;
 }
 
@@ -124,14 +124,14 @@ inline std::vector<std::vector<std::string>> DbRows(const std::string& path,
 // /dev/null.
 struct Started {
   pid_t pid = -1;
-  int err_fd = -1;  // the tool's standard error
+  int errFd = -1;  // the tool's standard error
 };
 inline Started StartTool(const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& env) {
-  std::vector<std::string> argv_strings = {KALDERUN_NAVDATA_TOOL};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<std::string> argvStrings = {KALDERUN_NAVDATA_TOOL};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
+  for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
   int fds[2];
   if (::pipe(fds) != 0) return {};

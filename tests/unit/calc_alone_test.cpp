@@ -23,7 +23,7 @@ TEST(CalculationsAlone, ChicagoExampleAsTheRecordShowsIt) {
   ASSERT_TRUE(stations) << stations.reason();
   const Result<AirportTable> airports = ReadAirports(test::ReadFixture("e2e/AIRPORT.DAT"), true);
   ASSERT_TRUE(airports) << airports.reason();
-  ASSERT_EQ(airports->Texts.size(), airports->Lat.size());
+  ASSERT_EQ(airports->texts.size(), airports->lat.size());
   const std::string record = test::ReadFixture("e2e/ord309_record.txt");
   auto inRecord = [&record](const std::string& line) {
     return record.find("\n" + line + "\n") != std::string::npos;
@@ -33,9 +33,9 @@ TEST(CalculationsAlone, ChicagoExampleAsTheRecordShowsIt) {
   const Real lon = -(87 + 50.0 / 60);  // 87 50 W
   const std::optional<GridLocation> where = FindGrid(lat, lon);
   ASSERT_TRUE(where);
-  const SectionalChart& chart = SectionalCharts[static_cast<std::size_t>(where->chart - 1)];
-  EXPECT_TRUE(inRecord(std::string("Coordinates are located on the ") + chart.Name +
-                       " sectional, grid number " + where->GridLabel));
+  const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(where->chart - 1)];
+  EXPECT_TRUE(inRecord(std::string("Coordinates are located on the ") + chart.name +
+                       " sectional, grid number " + where->gridLabel));
   EXPECT_EQ(where->rowIndex, 9);
   EXPECT_EQ(where->columnIndex, 20);
   for (const std::string& line : MarkedDrawing(where->markLine, where->markColumn)) {
@@ -45,22 +45,22 @@ TEST(CalculationsAlone, ChicagoExampleAsTheRecordShowsIt) {
   const std::vector<StationChoice> nearest = NearestStations(*stations, lat, lon, 60);
   ASSERT_EQ(nearest.size(), 3u);
   for (std::size_t i = 0; i < nearest.size(); ++i) {
-    const std::string line = VorReportLine(nearest[i].Distance, nearest[i].Bearing,
-                                           (*stations)[nearest[i].Slot - 1].Name, "NM");
+    const std::string line = VorReportLine(nearest[i].distance, nearest[i].bearing,
+                                           (*stations)[nearest[i].slot - 1].name, "NM");
     EXPECT_TRUE(inRecord((i == 0 ? "Target is located: " : std::string(19, ' ')) + line)) << line;
   }
 
   const std::vector<AirportHit> hits =
-      AirportsWithinRadius(airports->Lat, airports->Lon, lat, lon, 60, 25);
+      AirportsWithinRadius(airports->lat, airports->lon, lat, lon, 60, 25);
   ASSERT_FALSE(hits.empty());
   for (const AirportHit& hit : hits) {
-    const AirportTexts texts = airports->Texts[hit.Entry];
-    const std::string line = AirportReportLine(hit.Distance, "NM", texts.Text1, texts.Text2);
+    const AirportTexts texts = airports->texts[hit.entry];
+    const std::string line = AirportReportLine(hit.distance, "NM", texts.text1, texts.text2);
     EXPECT_TRUE(inRecord(line)) << line;
-    EXPECT_GE(hit.Bearing, 0);
-    EXPECT_LE(hit.Bearing, 360);
+    EXPECT_GE(hit.bearing, 0);
+    EXPECT_LE(hit.bearing, 360);
   }
-  for (std::size_t i = 1; i < hits.size(); ++i) EXPECT_LT(hits[i - 1].Entry, hits[i].Entry);
+  for (std::size_t i = 1; i < hits.size(); ++i) EXPECT_LT(hits[i - 1].entry, hits[i].entry);
   std::size_t airportLines = 0;
   for (std::size_t at = record.find(" NM   "); at != std::string::npos;
        at = record.find(" NM   ", at + 1)) {

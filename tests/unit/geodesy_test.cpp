@@ -49,45 +49,45 @@ TEST(SolveDistanceBearing, WorkedCases) {
   for (const WorkedCase& c : cases) {
     const DistanceBearing r =
         SolveDistanceBearing(c.targetLat, c.targetLon, c.stationLat, c.stationLon, c.k);
-    ExpectRoundsTo(r.Distance, c.distance, c.distanceDecimals, c.what);
-    ExpectRoundsTo(r.Bearing, c.bearing, c.bearingDecimals, c.what);
+    ExpectRoundsTo(r.distance, c.distance, c.distanceDecimals, c.what);
+    ExpectRoundsTo(r.bearing, c.bearing, c.bearingDecimals, c.what);
   }
   // Rounded for display as the reports do.
   const DistanceBearing r = SolveDistanceBearing(40, -90, 41, -91, 60);
-  EXPECT_EQ(Round(r.Distance), 75);
-  EXPECT_EQ(Round(r.Bearing), 142);
+  EXPECT_EQ(Round(r.distance), 75);
+  EXPECT_EQ(Round(r.bearing), 142);
 }
 
 TEST(SolveDistanceBearing, SameMeridian) {
   DistanceBearing r = SolveDistanceBearing(40, -90, 41, -90, 60);
-  EXPECT_EQ(r.Distance, 60);
-  EXPECT_EQ(r.Bearing, 180);
+  EXPECT_EQ(r.distance, 60);
+  EXPECT_EQ(r.bearing, 180);
   r = SolveDistanceBearing(41, -90, 40, -90, 60);
-  EXPECT_EQ(r.Distance, 60);
-  EXPECT_EQ(r.Bearing, 0);
+  EXPECT_EQ(r.distance, 60);
+  EXPECT_EQ(r.bearing, 0);
   r = SolveDistanceBearing(30, -100, 32.5, -100, 111.125);
-  EXPECT_EQ(r.Distance, 2.5 * 111.125);
-  EXPECT_EQ(r.Bearing, 180);
+  EXPECT_EQ(r.distance, 2.5 * 111.125);
+  EXPECT_EQ(r.bearing, 180);
 }
 
 TEST(SolveDistanceBearing, SameParallelIsMeasuredAlongTheParallel) {
   // 60 x 1 x cos 40 degrees.
   DistanceBearing r = SolveDistanceBearing(40, -90, 40, -91, 60);
-  EXPECT_NEAR(r.Distance, 45.962666587138675, 1e-9);
-  EXPECT_EQ(r.Bearing, 90);
+  EXPECT_NEAR(r.distance, 45.962666587138675, 1e-9);
+  EXPECT_EQ(r.bearing, 90);
   r = SolveDistanceBearing(40, -90, 40, -89, 60);
-  EXPECT_NEAR(r.Distance, 45.962666587138675, 1e-9);
-  EXPECT_EQ(r.Bearing, 270);
+  EXPECT_NEAR(r.distance, 45.962666587138675, 1e-9);
+  EXPECT_EQ(r.bearing, 270);
   // On the equator the parallel is the great circle.
   r = SolveDistanceBearing(0, -80, 0, -82, 69.05);
-  EXPECT_NEAR(r.Distance, 2 * 69.05, 1e-12);
-  EXPECT_EQ(r.Bearing, 90);
+  EXPECT_NEAR(r.distance, 2 * 69.05, 1e-12);
+  EXPECT_EQ(r.bearing, 90);
 }
 
 TEST(SolveDistanceBearing, SamePointGivesZero) {
   const DistanceBearing r = SolveDistanceBearing(41.5, -87.25, 41.5, -87.25, 60);
-  EXPECT_EQ(r.Distance, 0);
-  EXPECT_EQ(r.Bearing, 0);
+  EXPECT_EQ(r.distance, 0);
+  EXPECT_EQ(r.bearing, 0);
 }
 
 Real AngleApart(Real a, Real b) {
@@ -106,13 +106,13 @@ TEST(SolveDistanceBearing, AgreesWithHaversineOverTheContiguousStates) {
     const Real k = units[i % 3];
     const DistanceBearing r = SolveDistanceBearing(tLat, tLon, sLat, sLon, k);
     const test::ReferenceSolution ref = test::HaversineReference(tLat, tLon, sLat, sLon, k);
-    ASSERT_NEAR(r.Distance, ref.distance, 1e-6)
+    ASSERT_NEAR(r.distance, ref.distance, 1e-6)
         << "target " << tLat << " " << tLon << " station " << sLat << " " << sLon;
-    ASSERT_LT(AngleApart(r.Bearing, ref.bearing), 1e-6)
+    ASSERT_LT(AngleApart(r.bearing, ref.bearing), 1e-6)
         << "target " << tLat << " " << tLon << " station " << sLat << " " << sLon << ": "
-        << r.Bearing << " vs " << ref.bearing;
-    ASSERT_GE(r.Bearing, 0);
-    ASSERT_LE(r.Bearing, 360);
+        << r.bearing << " vs " << ref.bearing;
+    ASSERT_GE(r.bearing, 0);
+    ASSERT_LE(r.bearing, 360);
   }
 }
 
@@ -130,10 +130,10 @@ TEST(SolveDistanceBearing, AgreesWithHaversineForClosePairs) {
     if (i % 5 == 2) sLat = tLat + 1e-7;
     const DistanceBearing r = SolveDistanceBearing(tLat, tLon, sLat, sLon, 60);
     const test::ReferenceSolution ref = test::HaversineReference(tLat, tLon, sLat, sLon, 60);
-    ASSERT_NEAR(r.Distance, ref.distance, 1e-6)
+    ASSERT_NEAR(r.distance, ref.distance, 1e-6)
         << tLat << " " << tLon << " " << sLat << " " << sLon;
-    ASSERT_LT(AngleApart(r.Bearing, ref.bearing), 1e-6)
-        << tLat << " " << tLon << " " << sLat << " " << sLon << ": " << r.Bearing << " vs "
+    ASSERT_LT(AngleApart(r.bearing, ref.bearing), 1e-6)
+        << tLat << " " << tLon << " " << sLat << " " << sLon << ": " << r.bearing << " vs "
         << ref.bearing;
   }
 }

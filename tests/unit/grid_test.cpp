@@ -51,8 +51,8 @@ TEST(FindGrid, Cases) {
       continue;
     }
     ASSERT_TRUE(g.has_value()) << c.what;
-    EXPECT_EQ(g->GridLabel, c.label) << c.what;
-    EXPECT_EQ(std::string(SectionalCharts[static_cast<std::size_t>(g->chart - 1)].Ident),
+    EXPECT_EQ(g->gridLabel, c.label) << c.what;
+    EXPECT_EQ(std::string(kSectionalCharts[static_cast<std::size_t>(g->chart - 1)].ident),
               std::string(c.label, 3))
         << c.what;
     EXPECT_EQ(g->gridNumber, std::stoi(c.label + 4)) << c.what;
@@ -131,17 +131,17 @@ int FirstChartByTable(Real lat, Real lon) {
 
 TEST(SectionalCharts, StoredAsPrinted) {
   for (int i = 0; i < kChartCount; ++i) {
-    const SectionalChart& c = SectionalCharts[static_cast<std::size_t>(i)];
+    const SectionalChart& c = kSectionalCharts[static_cast<std::size_t>(i)];
     const ChartRow& r = kTable[i];
-    EXPECT_STREQ(c.Ident, r.ident) << i + 1;
-    EXPECT_STREQ(c.Name, r.name) << i + 1;
-    EXPECT_LE(std::strlen(c.Name), 16u) << i + 1;
-    EXPECT_EQ(c.NorthLat, r.north) << i + 1;
-    EXPECT_EQ(c.WestLon, r.west) << i + 1;
-    EXPECT_EQ(c.Columns, r.columns) << i + 1;
-    EXPECT_EQ(c.Rows, r.rows) << i + 1;
+    EXPECT_STREQ(c.ident, r.ident) << i + 1;
+    EXPECT_STREQ(c.name, r.name) << i + 1;
+    EXPECT_LE(std::strlen(c.name), 16u) << i + 1;
+    EXPECT_EQ(c.northLat, r.north) << i + 1;
+    EXPECT_EQ(c.westLon, r.west) << i + 1;
+    EXPECT_EQ(c.columns, r.columns) << i + 1;
+    EXPECT_EQ(c.rows, r.rows) << i + 1;
   }
-  EXPECT_STREQ(SectionalCharts[16].Name, "DALLAS - FT WORT");
+  EXPECT_STREQ(kSectionalCharts[16].name, "DALLAS - FT WORT");
 }
 
 // Every chart's corners, centre and surroundings against the derived edges:
@@ -237,29 +237,29 @@ TEST(GridDrawing, MarkedReplacesOneCharacter) {
 TEST(DataBox, ResetGrowWiden) {
   DataBox box{1, 2, 3, 4};
   ResetDataBox(box);
-  EXPECT_EQ(box.BoxNorth, 0);
-  EXPECT_EQ(box.BoxSouth, 999);
-  EXPECT_EQ(box.BoxWest, 0);
-  EXPECT_EQ(box.BoxEast, -999);
+  EXPECT_EQ(box.boxNorth, 0);
+  EXPECT_EQ(box.boxSouth, 999);
+  EXPECT_EQ(box.boxWest, 0);
+  EXPECT_EQ(box.boxEast, -999);
 
   GrowDataBox(box, 41.5, -87.75);
-  EXPECT_EQ(box.BoxNorth, 41.5);
-  EXPECT_EQ(box.BoxSouth, 41.5);
-  EXPECT_EQ(box.BoxWest, -87.75);
-  EXPECT_EQ(box.BoxEast, -87.75);
+  EXPECT_EQ(box.boxNorth, 41.5);
+  EXPECT_EQ(box.boxSouth, 41.5);
+  EXPECT_EQ(box.boxWest, -87.75);
+  EXPECT_EQ(box.boxEast, -87.75);
   GrowDataBox(box, 42.25, -88.5);
   GrowDataBox(box, 40.75, -86.25);
   GrowDataBox(box, 41, -87);  // inside: no change
-  EXPECT_EQ(box.BoxNorth, 42.25);
-  EXPECT_EQ(box.BoxSouth, 40.75);
-  EXPECT_EQ(box.BoxWest, -88.5);
-  EXPECT_EQ(box.BoxEast, -86.25);
+  EXPECT_EQ(box.boxNorth, 42.25);
+  EXPECT_EQ(box.boxSouth, 40.75);
+  EXPECT_EQ(box.boxWest, -88.5);
+  EXPECT_EQ(box.boxEast, -86.25);
 
   WidenDataBox(box);
-  EXPECT_EQ(box.BoxNorth, 42.5);
-  EXPECT_EQ(box.BoxSouth, 40.5);
-  EXPECT_EQ(box.BoxWest, -88.75);
-  EXPECT_EQ(box.BoxEast, -86);
+  EXPECT_EQ(box.boxNorth, 42.5);
+  EXPECT_EQ(box.boxSouth, 40.5);
+  EXPECT_EQ(box.boxWest, -88.75);
+  EXPECT_EQ(box.boxEast, -86);
 }
 
 TEST(DataBox, InsideWithEdgesIncluded) {
@@ -277,10 +277,10 @@ TEST(DataBox, NothingLoadedHoldsNoTarget) {
   DataBox box;
   ResetDataBox(box);
   WidenDataBox(box);
-  EXPECT_EQ(box.BoxNorth, 0.25);
-  EXPECT_EQ(box.BoxSouth, 998.75);
-  EXPECT_EQ(box.BoxWest, -0.25);
-  EXPECT_EQ(box.BoxEast, -998.75);
+  EXPECT_EQ(box.boxNorth, 0.25);
+  EXPECT_EQ(box.boxSouth, 998.75);
+  EXPECT_EQ(box.boxWest, -0.25);
+  EXPECT_EQ(box.boxEast, -998.75);
   EXPECT_FALSE(InsideDataBox(box, 41.6667, -87.8333));
   EXPECT_FALSE(InsideDataBox(box, 0.1, -0.1));
 }

@@ -109,10 +109,10 @@ TEST(ParseVorLine, Fields) {
   };
   for (const Case& c : cases) {
     const VorStation s = ParseVorLine(c.line);
-    EXPECT_EQ(s.Ident, c.ident) << c.line;
-    EXPECT_EQ(s.Name, c.name) << c.line;
-    EXPECT_NEAR(s.Lat, c.lat, 1e-12) << c.line;
-    EXPECT_NEAR(s.Lon, -c.lon, 1e-12) << c.line;  // the file counts west positive
+    EXPECT_EQ(s.ident, c.ident) << c.line;
+    EXPECT_EQ(s.name, c.name) << c.line;
+    EXPECT_NEAR(s.lat, c.lat, 1e-12) << c.line;
+    EXPECT_NEAR(s.lon, -c.lon, 1e-12) << c.line;  // the file counts west positive
   }
 }
 
@@ -122,16 +122,16 @@ TEST(ParseVorLine, Fields) {
 TEST(ParseLines, NumberBeyondTheRealTypeReadsAsZero) {
   const std::string huge = std::string(246, '9') + "e63";
   const VorStation station = ParseVorLine("ABC ," + huge + ",30,87,45");
-  EXPECT_EQ(station.Lat, 0.5);
-  EXPECT_EQ(station.Lon, -87.75);
+  EXPECT_EQ(station.lat, 0.5);
+  EXPECT_EQ(station.lon, -87.75);
   const std::string vorLine = "ABC X,41,30,87," + huge;
   const VorStation lastField = ParseVorLine(vorLine);
-  EXPECT_EQ(lastField.Lat, 41.5);
-  EXPECT_EQ(lastField.Lon, -87);
+  EXPECT_EQ(lastField.lat, 41.5);
+  EXPECT_EQ(lastField.lon, -87);
   const std::string airportLine = "A,B," + huge + ",30,0,87,45,0,";
   const AirportLine airport = ParseAirportLine(airportLine);
-  EXPECT_EQ(airport.Lat, 0.5);
-  EXPECT_EQ(airport.Lon, -87.75);
+  EXPECT_EQ(airport.lat, 0.5);
+  EXPECT_EQ(airport.lon, -87.75);
 }
 
 TEST(ParseAirportLine, Fields) {
@@ -167,10 +167,10 @@ TEST(ParseAirportLine, Fields) {
   };
   for (const Case& c : cases) {
     const AirportLine a = ParseAirportLine(c.line);
-    EXPECT_EQ(a.Text1, c.text1) << c.line;
-    EXPECT_EQ(a.Text2, c.text2) << c.line;
-    EXPECT_NEAR(a.Lat, c.lat, 1e-12) << c.line;
-    EXPECT_NEAR(a.Lon, -c.lon, 1e-12) << c.line;  // the file counts west positive
+    EXPECT_EQ(a.text1, c.text1) << c.line;
+    EXPECT_EQ(a.text2, c.text2) << c.line;
+    EXPECT_NEAR(a.lat, c.lat, 1e-12) << c.line;
+    EXPECT_NEAR(a.lon, -c.lon, 1e-12) << c.line;  // the file counts west positive
   }
 }
 
@@ -200,8 +200,8 @@ TEST(ParseAirportTexts, TextsAloneAsTheLoaderTakesThem) {
     EXPECT_EQ(text1, c.text1) << c.line;
     EXPECT_EQ(text2, c.text2) << c.line;
     const AirportLine loaded = ParseAirportLine(c.line);
-    EXPECT_EQ(loaded.Text1, c.text1) << c.line;
-    EXPECT_EQ(loaded.Text2, c.text2) << c.line;
+    EXPECT_EQ(loaded.text1, c.text1) << c.line;
+    EXPECT_EQ(loaded.text2, c.text2) << c.line;
   }
 }
 
@@ -222,17 +222,17 @@ TEST(NavDataFiles, OverLongLineIsCutAndTheNextLineIsIntact) {
   EXPECT_EQ(lines[1], std::string(255, 'Z'));
   // The cut drops the "45" at characters 256 and 257: the minutes read as
   // a run of zeros.
-  EXPECT_EQ(ParseVorLine(lines[0]).Lon, -87);
+  EXPECT_EQ(ParseVorLine(lines[0]).lon, -87);
   const VorStation next = ParseVorLine(lines[2]);
-  EXPECT_EQ(next.Name, "BRAVO");
-  EXPECT_EQ(next.Lat, 41.5);
-  EXPECT_EQ(next.Lon, -87.75);
+  EXPECT_EQ(next.name, "BRAVO");
+  EXPECT_EQ(next.lat, 41.5);
+  EXPECT_EQ(next.lon, -87.75);
 }
 
 TEST(NavDataFiles, EndOfFileCharacterStopsReading) {
   const std::vector<std::string> lines = Lines(test::ReadFixture("vor_eof_mid.dat"));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(ParseVorLine(lines[0]).Name, "ALPHA");
+  EXPECT_EQ(ParseVorLine(lines[0]).name, "ALPHA");
 }
 
 TEST(NavDataFiles, BinaryGarbageGivesBoundedLines) {
@@ -246,11 +246,11 @@ TEST(NavDataFiles, BinaryGarbageGivesBoundedLines) {
     EXPECT_EQ(line.find_first_of("\r\n\x1A"), std::string::npos);
     kept += line.size();
     const VorStation s = ParseVorLine(line);
-    EXPECT_LE(s.Ident.size(), 3u);
-    EXPECT_LE(s.Name.size(), 16u);
+    EXPECT_LE(s.ident.size(), 3u);
+    EXPECT_LE(s.name.size(), 16u);
     const AirportLine a = ParseAirportLine(line);
-    EXPECT_LE(a.Text1.size(), 39u);
-    EXPECT_LE(a.Text2.size(), 16u);
+    EXPECT_LE(a.text1.size(), 39u);
+    EXPECT_LE(a.text2.size(), 16u);
   }
   // No line in this fixture is over-long, so every byte that does not end a
   // line is kept.

@@ -24,13 +24,13 @@ std::vector<VorStation> Stations(const std::vector<StationAt>& list) {
 
 std::vector<std::size_t> Slots(const std::vector<StationChoice>& choices) {
   std::vector<std::size_t> slots;
-  for (const StationChoice& c : choices) slots.push_back(c.Slot);
+  for (const StationChoice& c : choices) slots.push_back(c.slot);
   return slots;
 }
 
 std::vector<std::uint16_t> Distances(const std::vector<StationChoice>& choices) {
   std::vector<std::uint16_t> distances;
-  for (const StationChoice& c : choices) distances.push_back(c.Distance);
+  for (const StationChoice& c : choices) distances.push_back(c.distance);
   return distances;
 }
 
@@ -52,9 +52,9 @@ TEST(NearestStations, NearestThreeInOrderOfDistance) {
   const std::vector<StationChoice> all = NearestStations(stations, kTargetLat, kTargetLon, 60, 5);
   EXPECT_EQ(Slots(all), (std::vector<std::size_t>{3, 5, 4, 2, 1}));
   EXPECT_EQ(Distances(all), (std::vector<std::uint16_t>{30, 60, 90, 120, 180}));
-  EXPECT_EQ(all[4].Bearing, 180);
-  EXPECT_EQ(all[0].Bearing, 0);
-  EXPECT_EQ(all[4].ExactDistance, 180);
+  EXPECT_EQ(all[4].bearing, 180);
+  EXPECT_EQ(all[0].bearing, 0);
+  EXPECT_EQ(all[4].exactDistance, 180);
 }
 
 TEST(NearestStations, EqualRoundedDistancesKeepFileOrder) {
@@ -64,8 +64,8 @@ TEST(NearestStations, EqualRoundedDistancesKeepFileOrder) {
       Stations({{"FAR", 42, -90}, {"A", 40 + 60.3 / 60, -90}, {"B", 40 - 59.8 / 60, -90}});
   const std::vector<StationChoice> choices = NearestStations(stations, kTargetLat, kTargetLon, 60);
   EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{2, 3, 1}));
-  EXPECT_EQ(choices[0].Distance, 60);
-  EXPECT_EQ(choices[1].Distance, 60);
+  EXPECT_EQ(choices[0].distance, 60);
+  EXPECT_EQ(choices[1].distance, 60);
 }
 
 TEST(NearestStations, EveryStationRecomputedForEachTarget) {
@@ -76,8 +76,8 @@ TEST(NearestStations, EveryStationRecomputedForEachTarget) {
             (std::vector<std::size_t>{1, 2, 4}));
   const std::vector<StationChoice> choices = NearestStations(stations, 41.5, -90, 60, 4);
   EXPECT_EQ(Slots(choices), (std::vector<std::size_t>{1, 2, 3, 4}));
-  EXPECT_EQ(choices[0].Distance, 30);
-  EXPECT_EQ(choices[3].Distance, 390);
+  EXPECT_EQ(choices[0].distance, 30);
+  EXPECT_EQ(choices[3].distance, 390);
 }
 
 TEST(NearestStations, FewerThanThreeStationsEachShownOnce) {
@@ -124,28 +124,28 @@ TEST(NearestStations, IndexChoosesAsSolvingEveryStation) {
       VorStation s{"", "S", uniform(24, 50), -uniform(66, 125)};
       switch (i % 16) {
         case 1:
-          s.Lat = lat;
+          s.lat = lat;
           break;  // same parallel
         case 2:
-          s.Lat = lat + 1e-12;
+          s.lat = lat + 1e-12;
           break;  // the solution is poor here
         case 3:
-          s.Lat = lat + uniform(-1e-3, 1e-3);
+          s.lat = lat + uniform(-1e-3, 1e-3);
           break;
         case 4:
-          s.Lon = lon;
+          s.lon = lon;
           break;  // same meridian
         case 5:
-          s.Lat = uniform(-30, 120);
-          s.Lon = -uniform(-200, 400);
+          s.lat = uniform(-30, 120);
+          s.lon = -uniform(-200, 400);
           break;
         case 6:
-          s.Lat = lat + 0.4 * std::cos(i);
-          s.Lon = lon + 0.4 * std::sin(i);
+          s.lat = lat + 0.4 * std::cos(i);
+          s.lon = lon + 0.4 * std::sin(i);
           break;
         case 7:
-          s.Lat = lat;
-          s.Lon = lon;
+          s.lat = lat;
+          s.lon = lon;
           break;  // the target itself
         default:
           break;
@@ -159,9 +159,9 @@ TEST(NearestStations, IndexChoosesAsSolvingEveryStation) {
         const std::vector<StationChoice> indexed = NearestStations(index, lat, lon, k, count);
         ASSERT_EQ(indexed.size(), all.size());
         for (std::size_t i = 0; i < all.size(); ++i) {
-          ASSERT_EQ(indexed[i].Slot, all[i].Slot) << t << " " << k << " " << count << " " << i;
-          ASSERT_EQ(indexed[i].Distance, all[i].Distance);
-          ASSERT_EQ(indexed[i].Bearing, all[i].Bearing);
+          ASSERT_EQ(indexed[i].slot, all[i].slot) << t << " " << k << " " << count << " " << i;
+          ASSERT_EQ(indexed[i].distance, all[i].distance);
+          ASSERT_EQ(indexed[i].bearing, all[i].bearing);
         }
       }
     }
@@ -201,7 +201,7 @@ TEST(NearestStations, IndexKeepsTheOddCasesOfTheSolution) {
     const std::vector<StationChoice> all =
         NearestStations(stations, c.lat, c.lon, c.unitsPerDegree);
     ASSERT_EQ(all.size(), 3u) << c.what;
-    EXPECT_EQ(all[0].Slot, c.firstSlot) << c.what;
+    EXPECT_EQ(all[0].slot, c.firstSlot) << c.what;
     const std::vector<StationChoice> indexed =
         NearestStations(StationIndex(stations), c.lat, c.lon, c.unitsPerDegree);
     EXPECT_EQ(Slots(indexed), Slots(all)) << c.what;
@@ -253,8 +253,8 @@ TEST(VorReportLine, RoundedFromTheSolution) {
     const std::vector<StationChoice> choices =
         NearestStations(stations, kTargetLat, kTargetLon, c.unitsPerDegree);
     ASSERT_EQ(choices.size(), 1u) << c.what;
-    ASSERT_EQ(choices[0].Slot, 1u) << c.what;
-    EXPECT_EQ(VorReportLine(choices[0].Distance, choices[0].Bearing, stations[0].Name, c.unit),
+    ASSERT_EQ(choices[0].slot, 1u) << c.what;
+    EXPECT_EQ(VorReportLine(choices[0].distance, choices[0].bearing, stations[0].name, c.unit),
               c.want)
         << c.what;
   }
@@ -282,8 +282,8 @@ TEST(NearestStationChoice, AnyOrderChoosesAsFileOrder) {
       std::shuffle(order.begin(), order.end(), shuffle);
       NearestStationChoice choice(count);
       for (std::size_t k : order) {
-        choice.Offer(k + 1, SolveDistanceBearing(kTargetLat, kTargetLon, stations[k].Lat,
-                                                 stations[k].Lon, 60));
+        choice.Offer(k + 1, SolveDistanceBearing(kTargetLat, kTargetLon, stations[k].lat,
+                                                 stations[k].lon, 60));
       }
       const std::vector<StationChoice> shuffled = choice.Take();
       ASSERT_EQ(Slots(shuffled), Slots(inOrder)) << t << " " << count;
@@ -306,7 +306,7 @@ TEST(AirportsWithinRadius, BoundSparesMeasuringOnly) {
   };
   const auto entries = [](const std::vector<AirportHit>& hits) {
     std::vector<std::size_t> out;
-    for (const AirportHit& h : hits) out.push_back(h.Entry);
+    for (const AirportHit& h : hits) out.push_back(h.entry);
     return out;
   };
   // 60 NM a degree of latitude: entries 3, 4 and 5 lie beyond 12.5 NM unmeasured.
@@ -333,7 +333,7 @@ TEST(NearestFirst, DistanceThenEntryNotANumberLast) {
     std::vector<AirportHit> ordered = hits;
     NearestFirst(ordered, c.most);
     std::vector<std::size_t> entries;
-    for (const AirportHit& h : ordered) entries.push_back(h.Entry);
+    for (const AirportHit& h : ordered) entries.push_back(h.entry);
     EXPECT_EQ(entries, c.want) << (c.most ? *c.most : 999);
   }
 }
@@ -402,7 +402,7 @@ TEST(AirportWithinRadius, LatitudeFilterAgreesWithTheSolution) {
           if (lat < 0 || lat >= 90) continue;
           for (int j = -40; j <= 40; ++j) {
             const Real lon = -(100 + span * 2 * j / 40);
-            const Real solved = SolveDistanceBearing(target, -100, lat, lon, k).Distance;
+            const Real solved = SolveDistanceBearing(target, -100, lat, lon, k).distance;
             const std::optional<Real> d = AirportWithinRadius(target, -100, lat, lon, k, radius);
             const bool within = solved <= radius;
             ASSERT_EQ(d.has_value(), within)
@@ -462,11 +462,11 @@ TEST(AirportsWithinRadius, IndexGivesTheSameAsLookingAtEveryAirport) {
             AirportsWithinRadius(lat, lon, index, targetLat, targetLon, k, radius);
         ASSERT_EQ(banded.size(), all.size()) << targetLat << " " << k << " " << radius;
         for (std::size_t i = 0; i < all.size(); ++i) {
-          ASSERT_EQ(banded[i].Entry, all[i].Entry);
-          ASSERT_TRUE(banded[i].Distance == all[i].Distance ||
-                      (std::isnan(banded[i].Distance) && std::isnan(all[i].Distance)));
-          ASSERT_TRUE(banded[i].Bearing == all[i].Bearing ||
-                      (std::isnan(banded[i].Bearing) && std::isnan(all[i].Bearing)));
+          ASSERT_EQ(banded[i].entry, all[i].entry);
+          ASSERT_TRUE(banded[i].distance == all[i].distance ||
+                      (std::isnan(banded[i].distance) && std::isnan(all[i].distance)));
+          ASSERT_TRUE(banded[i].bearing == all[i].bearing ||
+                      (std::isnan(banded[i].bearing) && std::isnan(all[i].bearing)));
         }
         listed += all.size();
       }

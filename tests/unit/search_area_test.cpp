@@ -151,7 +151,7 @@ void ExpectLabels(const CellsCovered& got) {
   for (const CoveredCell& c : got.cells) {
     const std::optional<GridLocation> where = FindGrid(c.centre.lat, c.centre.lon);
     ASSERT_TRUE(where);
-    EXPECT_EQ(c.label, where->GridLabel);
+    EXPECT_EQ(c.label, where->gridLabel);
     EXPECT_EQ(c.chart, where->chart - 1);
   }
 }

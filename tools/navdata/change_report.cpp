@@ -21,9 +21,9 @@ std::map<std::string, Place> StationsOf(const std::string& bytes) {
   DosTextReader reader(bytes);
   while (!reader.AtEnd()) {
     const VorStation s = ParseVorLine(reader.ReadLine());
-    std::string ident = s.Ident;
+    std::string ident = s.ident;
     while (!ident.empty() && ident.back() == ' ') ident.pop_back();
-    stations.emplace(ident, Place{s.Lat, s.Lon});
+    stations.emplace(ident, Place{s.lat, s.lon});
   }
   return stations;
 }
@@ -37,7 +37,7 @@ std::size_t LineCount(const std::string& bytes) {
 
 // Nautical miles between two places, by the program's own solver.
 double MilesBetween(const Place& a, const Place& b) {
-  return SolveDistanceBearing(a.lat, a.lon, b.lat, b.lon, kNauticalMiles.UnitsPerDegree).Distance;
+  return SolveDistanceBearing(a.lat, a.lon, b.lat, b.lon, kNauticalMiles.unitsPerDegree).distance;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -48,21 +48,21 @@ std::string Joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-ChangeReport CompareWithOld(const std::optional<std::string>& old_vor, const std::string& new_vor,
-                            const std::optional<std::string>& old_airports,
-                            const std::string& new_airports) {
+ChangeReport CompareWithOld(const std::optional<std::string>& oldVor, const std::string& newVor,
+                            const std::optional<std::string>& oldAirports,
+                            const std::string& newAirports) {
   ChangeReport report;
-  const auto now = StationsOf(new_vor);
-  report.new_stations = LineCount(new_vor);
-  report.new_airports = LineCount(new_airports);
-  if (old_airports) {
-    report.had_airports = true;
-    report.old_airports = LineCount(*old_airports);
+  const auto now = StationsOf(newVor);
+  report.newStations = LineCount(newVor);
+  report.newAirports = LineCount(newAirports);
+  if (oldAirports) {
+    report.hadAirports = true;
+    report.oldAirports = LineCount(*oldAirports);
   }
-  if (!old_vor) return report;
-  report.had_vor = true;
-  report.old_stations = LineCount(*old_vor);
-  const auto before = StationsOf(*old_vor);
+  if (!oldVor) return report;
+  report.hadVor = true;
+  report.oldStations = LineCount(*oldVor);
+  const auto before = StationsOf(*oldVor);
   std::set<std::string> added;
   for (const auto& [ident, place] : now) {
     if (before.count(ident) == 0) added.insert(ident);
@@ -89,11 +89,11 @@ ChangeReport CompareWithOld(const std::optional<std::string>& old_vor, const std
 
 std::string ChangeReportText(const ChangeReport& report) {
   std::string text;
-  if (!report.had_vor) {
-    text += "VOR.DAT: new, " + std::to_string(report.new_stations) + " stations\n";
+  if (!report.hadVor) {
+    text += "VOR.DAT: new, " + std::to_string(report.newStations) + " stations\n";
   } else {
-    text += "VOR.DAT: " + std::to_string(report.old_stations) + " -> " +
-            std::to_string(report.new_stations) + " stations, " +
+    text += "VOR.DAT: " + std::to_string(report.oldStations) + " -> " +
+            std::to_string(report.newStations) + " stations, " +
             std::to_string(report.added.size()) + " added, " +
             std::to_string(report.removed.size()) + " removed, " +
             std::to_string(report.renamed.size()) + " renamed\n";
@@ -105,13 +105,13 @@ std::string ChangeReportText(const ChangeReport& report) {
       text += "VOR.DAT: renamed: " + Joined(pairs) + "\n";
     }
   }
-  if (!report.had_airports) {
-    text += "AIRPORT.DAT: new, " + std::to_string(report.new_airports) + " airports\n";
+  if (!report.hadAirports) {
+    text += "AIRPORT.DAT: new, " + std::to_string(report.newAirports) + " airports\n";
   } else {
     const long long change =
-        static_cast<long long>(report.new_airports) - static_cast<long long>(report.old_airports);
-    text += "AIRPORT.DAT: " + std::to_string(report.old_airports) + " -> " +
-            std::to_string(report.new_airports) + " airports (" + (change >= 0 ? "+" : "") +
+        static_cast<long long>(report.newAirports) - static_cast<long long>(report.oldAirports);
+    text += "AIRPORT.DAT: " + std::to_string(report.oldAirports) + " -> " +
+            std::to_string(report.newAirports) + " airports (" + (change >= 0 ? "+" : "") +
             std::to_string(change) + ")\n";
   }
   return text;

@@ -11,12 +11,12 @@
 namespace kalderun::tool {
 
 struct ChangeReport {
-  bool had_vor = false;  // a VOR.DAT was there to compare with
-  std::size_t old_stations = 0, new_stations = 0;
+  bool hadVor = false;  // a VOR.DAT was there to compare with
+  std::size_t oldStations = 0, newStations = 0;
   std::vector<std::string> added, removed;                   // identifiers, sorted
   std::vector<std::pair<std::string, std::string>> renamed;  // old, new
-  bool had_airports = false;
-  std::size_t old_airports = 0, new_airports = 0;
+  bool hadAirports = false;
+  std::size_t oldAirports = 0, newAirports = 0;
 };
 
 // A removed and an added station this close (nautical miles) are one
@@ -25,9 +25,9 @@ inline constexpr double kRenameRadiusNm = 2.0;
 
 // Compares the DAT files there (nullopt when absent) with the new ones, as
 // the program reads them: stations by identifier, airports by count.
-ChangeReport CompareWithOld(const std::optional<std::string>& old_vor, const std::string& new_vor,
-                            const std::optional<std::string>& old_airports,
-                            const std::string& new_airports);
+ChangeReport CompareWithOld(const std::optional<std::string>& oldVor, const std::string& newVor,
+                            const std::optional<std::string>& oldAirports,
+                            const std::string& newAirports);
 
 // The report, a few lines, each beginning with the file's name.
 std::string ChangeReportText(const ChangeReport& report);

@@ -46,48 +46,48 @@ std::vector<PlacedAirport> ConvertAirports(const CsvSource& source, const Select
                                            Conversion& conversion) {
   CsvReader reader(source.bytes);
   const Header h = ReadHeader(reader, source.name);
-  const std::size_t c_ident = h.Required("ident");
-  const std::size_t c_type = h.Required("type");
-  const std::size_t c_name = h.Required("name");
-  const std::size_t c_lat = h.Required("latitude_deg");
-  const std::size_t c_lon = h.Required("longitude_deg");
-  const std::size_t c_country = h.Required("iso_country");
-  const std::size_t c_region = h.Required("iso_region");
-  const std::size_t c_place = h.Required("municipality");
-  const std::optional<std::size_t> c_local = h.Optional("local_code");
-  const std::optional<std::size_t> c_icao = h.Optional("icao_code");
-  const std::optional<std::size_t> c_elevation = h.Optional("elevation_ft");
+  const std::size_t cIdent = h.Required("ident");
+  const std::size_t cType = h.Required("type");
+  const std::size_t cName = h.Required("name");
+  const std::size_t cLat = h.Required("latitude_deg");
+  const std::size_t cLon = h.Required("longitude_deg");
+  const std::size_t cCountry = h.Required("iso_country");
+  const std::size_t cRegion = h.Required("iso_region");
+  const std::size_t cPlace = h.Required("municipality");
+  const std::optional<std::size_t> cLocal = h.Optional("local_code");
+  const std::optional<std::size_t> cIcao = h.Optional("icao_code");
+  const std::optional<std::size_t> cElevation = h.Optional("elevation_ft");
 
   std::vector<PlacedAirport> placed;
   FileResult& result = conversion.airports;
   ForEachRecord(reader, source.name, [&](const std::vector<std::string>& row) {
     if (row.size() != h.count) return result.Count(Skip::kMalformed);
-    if (row[c_country] != selection.country) return;
+    if (row[cCountry] != selection.country) return;
     Position p;
-    const std::optional<Skip> bad = CheckPosition(row[c_lat], row[c_lon], p);
-    if (!bad) placed.push_back({row[c_ident], row[c_region], p});
-    if (selection.airport_types.count(row[c_type]) == 0) return;
+    const std::optional<Skip> bad = CheckPosition(row[cLat], row[cLon], p);
+    if (!bad) placed.push_back({row[cIdent], row[cRegion], p});
+    if (selection.airportTypes.count(row[cType]) == 0) return;
     if (bad) return result.Count(*bad);
-    if (!InRegions(selection, row[c_region]) || !InBoxes(selection, p)) {
+    if (!InRegions(selection, row[cRegion]) || !InBoxes(selection, p)) {
       return result.Count(Skip::kOutsideRegion);
     }
     // The FAA local code is the identifier people know (ORD, 3MT7), where
     // OurAirports has one and uses another (KORD, US-1234, an old code).
-    const std::string& local = FieldOr(row, c_local);
-    std::string ident = AsUtf8(row[c_ident]);
+    const std::string& local = FieldOr(row, cLocal);
+    std::string ident = AsUtf8(row[cIdent]);
     if (!local.empty() && local != ident) {
       ident = local;
-      ++conversion.local_code_idents;
+      ++conversion.localCodeIdents;
     }
     // A file saved in Latin-1 rather than UTF-8 is read as Latin-1.
-    const std::string name = AsUtf8(row[c_name]);
-    const std::string place = AsUtf8(row[c_place]);
-    AppendLine(result, AirportLine(AirportText1(ident, name), AirportText2(place, row[c_region]),
+    const std::string name = AsUtf8(row[cName]);
+    const std::string place = AsUtf8(row[cPlace]);
+    AppendLine(result, AirportLine(AirportText1(ident, name), AirportText2(place, row[cRegion]),
                                    p.lat, p.lon));
-    conversion.airport_records.push_back({ident, NonEmpty(local), NonEmpty(FieldOr(row, c_icao)),
-                                          name, NonEmpty(place),
-                                          NonEmpty(StateOfRegion(row[c_region])), row[c_type],
-                                          ParseDecimal(FieldOr(row, c_elevation))});
+    conversion.airportRecords.push_back({ident, NonEmpty(local), NonEmpty(FieldOr(row, cIcao)),
+                                         name, NonEmpty(place),
+                                         NonEmpty(StateOfRegion(row[cRegion])), row[cType],
+                                         ParseDecimal(FieldOr(row, cElevation))});
   });
   return placed;
 }
@@ -97,59 +97,59 @@ std::vector<Station> NavaidStations(const CsvSource& source, const Selection& se
                                     const std::vector<PlacedAirport>& placed, FileResult& counts) {
   CsvReader reader(source.bytes);
   const Header h = ReadHeader(reader, source.name);
-  const std::size_t c_ident = h.Required("ident");
-  const std::size_t c_name = h.Required("name");
-  const std::size_t c_type = h.Required("type");
-  const std::size_t c_lat = h.Required("latitude_deg");
-  const std::size_t c_lon = h.Required("longitude_deg");
-  const std::size_t c_country = h.Required("iso_country");
-  const std::optional<std::size_t> c_airport = h.Optional("associated_airport");
-  const std::optional<std::size_t> c_freq = h.Optional("frequency_khz");
-  const std::optional<std::size_t> c_channel = h.Optional("dme_channel");
-  const std::optional<std::size_t> c_elevation = h.Optional("elevation_ft");
-  const std::optional<std::size_t> c_slaved = h.Optional("slaved_variation_deg");
-  const std::optional<std::size_t> c_variation = h.Optional("magnetic_variation_deg");
+  const std::size_t cIdent = h.Required("ident");
+  const std::size_t cName = h.Required("name");
+  const std::size_t cType = h.Required("type");
+  const std::size_t cLat = h.Required("latitude_deg");
+  const std::size_t cLon = h.Required("longitude_deg");
+  const std::size_t cCountry = h.Required("iso_country");
+  const std::optional<std::size_t> cAirport = h.Optional("associated_airport");
+  const std::optional<std::size_t> cFreq = h.Optional("frequency_khz");
+  const std::optional<std::size_t> cChannel = h.Optional("dme_channel");
+  const std::optional<std::size_t> cElevation = h.Optional("elevation_ft");
+  const std::optional<std::size_t> cSlaved = h.Optional("slaved_variation_deg");
+  const std::optional<std::size_t> cVariation = h.Optional("magnetic_variation_deg");
 
-  std::map<std::string_view, const PlacedAirport*> by_ident;
-  for (const PlacedAirport& airport : placed) by_ident.emplace(airport.ident, &airport);
+  std::map<std::string_view, const PlacedAirport*> byIdent;
+  for (const PlacedAirport& airport : placed) byIdent.emplace(airport.ident, &airport);
 
   std::vector<Station> stations;
   ForEachRecord(reader, source.name, [&](const std::vector<std::string>& row) {
     if (row.size() != h.count) return counts.Count(Skip::kMalformed);
-    if (row[c_country] != selection.country) return;
-    const std::string& type = row[c_type];
+    if (row[cCountry] != selection.country) return;
+    const std::string& type = row[cType];
     if (type != "VOR" && type != "VOR-DME" && type != "VORTAC") return;
     Station station;
     const Position& p = station.position;
-    if (const std::optional<Skip> bad = CheckPosition(row[c_lat], row[c_lon], station.position)) {
+    if (const std::optional<Skip> bad = CheckPosition(row[cLat], row[cLon], station.position)) {
       return counts.Count(*bad);
     }
     std::string region;
-    if (c_airport) {
-      const auto it = by_ident.find(row[*c_airport]);
-      if (it != by_ident.end()) region = it->second->region;
+    if (cAirport) {
+      const auto it = byIdent.find(row[*cAirport]);
+      if (it != byIdent.end()) region = it->second->region;
     }
     if (region.empty()) region = NearbyRegion(placed, p);
     if (!InRegions(selection, region) || !InBoxes(selection, p)) {
       return counts.Count(Skip::kOutsideRegion);
     }
     StationRecord& r = station.record;
-    r.ident = AsUtf8(row[c_ident]);
-    r.name = AsUtf8(row[c_name]);
+    r.ident = AsUtf8(row[cIdent]);
+    r.name = AsUtf8(row[cName]);
     r.type = type == "VOR-DME" ? "VOR/DME" : type;
-    if (const auto khz = ParseDecimal(FieldOr(row, c_freq))) r.freq = *khz / 1000;
+    if (const auto khz = ParseDecimal(FieldOr(row, cFreq))) r.freq = *khz / 1000;
     // A VOR's frequency lies in the band 108 to 117.95 MHz.
     if (r.freq && !(*r.freq >= 108 && *r.freq <= 117.95)) return counts.Count(Skip::kNoFrequency);
     // "074X" -> "74X", as NASR writes a channel.
-    std::string channel = FieldOr(row, c_channel);
+    std::string channel = FieldOr(row, cChannel);
     while (channel.size() > 1 && channel[0] == '0') channel.erase(0, 1);
     r.channel = NonEmpty(channel);
-    r.elevation = ParseDecimal(FieldOr(row, c_elevation));
-    r.mag_var = ParseDecimal(FieldOr(row, c_slaved));
-    if (!r.mag_var) r.mag_var = ParseDecimal(FieldOr(row, c_variation));
-    if (r.mag_var && !(std::fabs(*r.mag_var) <= 180)) return counts.Count(Skip::kBadVariation);
+    r.elevation = ParseDecimal(FieldOr(row, cElevation));
+    r.magVar = ParseDecimal(FieldOr(row, cSlaved));
+    if (!r.magVar) r.magVar = ParseDecimal(FieldOr(row, cVariation));
+    if (r.magVar && !(std::fabs(*r.magVar) <= 180)) return counts.Count(Skip::kBadVariation);
     r.state = NonEmpty(StateOfRegion(region));
-    r.country = row[c_country];
+    r.country = row[cCountry];
     r.source = "OurAirports";
     stations.push_back(std::move(station));
   });
@@ -165,7 +165,7 @@ Conversion Convert(const Sources& sources, const Selection& selection) {
       ConvertAirports(sources.airports, selection, conversion);
   FileResult& vor = conversion.vor;
   std::vector<Station> stations =
-      sources.nasr ? NasrStations(*sources.nasr, selection, vor, conversion.stations_cycle)
+      sources.nasr ? NasrStations(*sources.nasr, selection, vor, conversion.stationsCycle)
                    : NavaidStations(sources.navaids, selection, placed, vor);
   for (Station& station : stations) {
     StationRecord& r = station.record;
@@ -173,7 +173,7 @@ Conversion Convert(const Sources& sources, const Selection& selection) {
     // station, or none.
     if (DatText(r.ident).size() > kVorIdentBound) {
       vor.Count(Skip::kLongIdent);
-      conversion.long_idents.push_back(r.ident);
+      conversion.longIdents.push_back(r.ident);
       continue;
     }
     AppendLine(vor, VorLine(r.ident, r.name, station.position.lat, station.position.lon));
@@ -182,12 +182,12 @@ Conversion Convert(const Sources& sources, const Selection& selection) {
   return conversion;
 }
 
-Conversion Convert(std::string_view navaids_csv, std::string_view airports_csv,
-                   const Selection& selection, std::string_view navaids_name,
-                   std::string_view airports_name) {
+Conversion Convert(std::string_view navaidsCsv, std::string_view airportsCsv,
+                   const Selection& selection, std::string_view navaidsName,
+                   std::string_view airportsName) {
   Sources sources;
-  sources.airports = {airports_csv, std::string(airports_name)};
-  sources.navaids = {navaids_csv, std::string(navaids_name)};
+  sources.airports = {airportsCsv, std::string(airportsName)};
+  sources.navaids = {navaidsCsv, std::string(navaidsName)};
   return Convert(sources, selection);
 }
 
@@ -205,7 +205,7 @@ std::string Summary(const Conversion& conversion) {
     return text;
   };
   return part("VOR.DAT", conversion.vor) + "; " + part("AIRPORT.DAT", conversion.airports) + ", " +
-         std::to_string(conversion.local_code_idents) + " idents from local codes";
+         std::to_string(conversion.localCodeIdents) + " idents from local codes";
 }
 
 }  // namespace kalderun::tool

@@ -31,20 +31,20 @@ struct StationRecord {
   std::optional<double> freq;  // MHz
   std::optional<std::string> channel;
   std::optional<double> elevation;  // feet
-  std::optional<double> mag_var;    // degrees, east positive
-  std::optional<int> mag_var_year;
+  std::optional<double> magVar;     // degrees, east positive
+  std::optional<int> magVarYear;
   std::optional<std::string> state;
   std::string country;
   std::optional<std::string> status;
-  std::optional<int> public_use;  // 1 or 0
-  std::string source;             // "FAA NASR" or "OurAirports"
+  std::optional<int> publicUse;  // 1 or 0
+  std::string source;            // "FAA NASR" or "OurAirports"
 };
 
 // What the database keeps of an airport besides its AIRPORT.DAT line.
 struct AirportRecord {
   std::string ident;  // as written to AIRPORT.DAT
-  std::optional<std::string> local_code;
-  std::optional<std::string> icao_code;
+  std::optional<std::string> localCode;
+  std::optional<std::string> icaoCode;
   std::string name;
   std::optional<std::string> municipality;
   std::optional<std::string> state;
@@ -61,11 +61,11 @@ struct Station {
 struct Conversion {
   FileResult vor;
   FileResult airports;
-  std::vector<StationRecord> stations;         // one for each VOR.DAT line, in order
-  std::vector<AirportRecord> airport_records;  // one for each AIRPORT.DAT line
-  std::size_t local_code_idents = 0;           // airports written under their local code
-  std::vector<std::string> long_idents;        // stations refused for their identifier
-  std::string stations_cycle;                  // NASR's effective date, 2026-01-22; "" otherwise
+  std::vector<StationRecord> stations;        // one for each VOR.DAT line, in order
+  std::vector<AirportRecord> airportRecords;  // one for each AIRPORT.DAT line
+  std::size_t localCodeIdents = 0;            // airports written under their local code
+  std::vector<std::string> longIdents;        // stations refused for their identifier
+  std::string stationsCycle;                  // NASR's effective date, 2026-01-22; "" otherwise
 };
 
 // A CSV source: its bytes and the name the messages give it.
@@ -101,9 +101,9 @@ struct Sources {
 Conversion Convert(const Sources& sources, const Selection& selection);
 
 // The OurAirports pair alone.
-Conversion Convert(std::string_view navaids_csv, std::string_view airports_csv,
-                   const Selection& selection, std::string_view navaids_name = "navaids.csv",
-                   std::string_view airports_name = "airports.csv");
+Conversion Convert(std::string_view navaidsCsv, std::string_view airportsCsv,
+                   const Selection& selection, std::string_view navaidsName = "navaids.csv",
+                   std::string_view airportsName = "airports.csv");
 
 // "VOR.DAT: 998 kept, 52 skipped (52 outside region); AIRPORT.DAT: 15957
 // kept, 892 skipped (...), 5050 idents from local codes"

@@ -24,7 +24,7 @@ std::optional<std::vector<std::string>> CsvReader::Next() {
     ++line_;
   }
   if (pos_ >= size) return std::nullopt;
-  record_line_ = line_;
+  recordLine_ = line_;
 
   std::vector<std::string> fields;
   std::string field;
@@ -33,7 +33,7 @@ std::optional<std::vector<std::string>> CsvReader::Next() {
       ++pos_;
       while (true) {
         if (pos_ >= size) {
-          throw ToolError(kExitInput, "line " + std::to_string(record_line_) + ", column " +
+          throw ToolError(kExitInput, "line " + std::to_string(recordLine_) + ", column " +
                                           std::to_string(fields.size() + 1) +
                                           ": unterminated quote");
         }

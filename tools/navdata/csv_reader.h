@@ -24,13 +24,13 @@ class CsvReader {
   // line where its record began and the field it opened.
   std::optional<std::vector<std::string>> Next();
   // The line on which the record last returned began (1-based).
-  std::size_t RecordLine() const { return record_line_; }
+  std::size_t RecordLine() const { return recordLine_; }
 
  private:
   std::string_view bytes_;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
-  std::size_t record_line_ = 0;
+  std::size_t recordLine_ = 0;
 };
 
 // A decimal number as the data write it ("42.3574", "-87.9", "+1e2"):

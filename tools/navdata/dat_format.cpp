@@ -255,9 +255,9 @@ std::string AirportText1(std::string_view ident, std::string_view name) {
   return FitText(joined(), kAirportText1Bound);
 }
 
-std::string AirportText2(std::string_view municipality, std::string_view iso_region) {
+std::string AirportText2(std::string_view municipality, std::string_view isoRegion) {
   const std::string place = DatText(municipality);
-  const std::string state = DatText(StateOfRegion(iso_region));
+  const std::string state = DatText(StateOfRegion(isoRegion));
   if (state.empty()) return FitText(place, kAirportText2Bound);
   if (state.size() + 1 >= kAirportText2Bound) return FitText(state, kAirportText2Bound);
   std::string cut = FitText(place, kAirportText2Bound - state.size() - 1);

@@ -43,7 +43,7 @@ std::string AirportText1(std::string_view ident, std::string_view name);
 // the country, "US-IL" -> "IL"), fitted to 16 characters by shortening the
 // place so that the state stays. A region code with no plain state
 // ("US-U-A") gives the place alone.
-std::string AirportText2(std::string_view municipality, std::string_view iso_region);
+std::string AirportText2(std::string_view municipality, std::string_view isoRegion);
 // One AIRPORT.DAT line, without the line end: the two texts, latitude
 // degrees, minutes and seconds, longitude degrees, minutes and seconds (the
 // seconds with two decimals) and the final comma. lat and lon as VorLine's.

@@ -57,15 +57,15 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
     station.Bind(st::kType, r.type);
     station.Bind(st::kFreq, r.freq);
     station.Bind(st::kChannel, r.channel);
-    station.Bind(st::kLat, read.Lat);
-    station.Bind(st::kLon, read.Lon + 0.0);  // east positive; no negative zero
+    station.Bind(st::kLat, read.lat);
+    station.Bind(st::kLon, read.lon + 0.0);  // east positive; no negative zero
     station.Bind(st::kElevation, r.elevation);
-    station.Bind(st::kMagVar, r.mag_var);
-    station.Bind(st::kMagVarYear, r.mag_var_year);
+    station.Bind(st::kMagVar, r.magVar);
+    station.Bind(st::kMagVarYear, r.magVarYear);
     station.Bind(st::kState, r.state);
     station.Bind(st::kCountry, r.country);
     station.Bind(st::kStatus, r.status);
-    station.Bind(st::kPublicUse, r.public_use);
+    station.Bind(st::kPublicUse, r.publicUse);
     station.Bind(st::kSource, r.source);
     Made(station.Run());
   });
@@ -74,35 +74,35 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
   line = 0;
   ForEachDatLine(conversion.airports.bytes, [&](const std::string& text) {
     const kalderun::AirportLine read = ParseAirportLine(text);
-    const AirportRecord& r = conversion.airport_records.at(line);
+    const AirportRecord& r = conversion.airportRecords.at(line);
     ++line;
     airport.Bind(ap::kId, line);
     airport.Bind(ap::kIdent, r.ident);
-    airport.Bind(ap::kLocalCode, r.local_code);
-    airport.Bind(ap::kIcaoCode, r.icao_code);
+    airport.Bind(ap::kLocalCode, r.localCode);
+    airport.Bind(ap::kIcaoCode, r.icaoCode);
     airport.Bind(ap::kName, r.name);
     airport.Bind(ap::kMunicipality, r.municipality);
     airport.Bind(ap::kState, r.state);
     airport.Bind(ap::kType, r.type);
-    airport.Bind(ap::kLat, read.Lat);
-    airport.Bind(ap::kLon, read.Lon + 0.0);
+    airport.Bind(ap::kLat, read.lat);
+    airport.Bind(ap::kLon, read.lon + 0.0);
     airport.Bind(ap::kElevation, r.elevation);
     Made(airport.Run());
   });
 
   const std::pair<std::string_view, std::string> values[] = {
-      {md::kToolVersion, info.tool_version},
+      {md::kToolVersion, info.toolVersion},
       {md::kCreated, info.created},
-      {md::kStationsSource, info.stations_source},
-      {md::kStationsCycle, info.stations_cycle},
-      {md::kStationsSha256, info.stations_sha256},
-      {md::kAirportsSource, info.airports_source},
-      {md::kAirportsSnapshot, info.airports_snapshot},
-      {md::kAirportsSha256, info.airports_sha256},
-      {md::kVorDatSha256, info.vor_dat_sha256},
-      {md::kAirportDatSha256, info.airport_dat_sha256},
+      {md::kStationsSource, info.stationsSource},
+      {md::kStationsCycle, info.stationsCycle},
+      {md::kStationsSha256, info.stationsSha256},
+      {md::kAirportsSource, info.airportsSource},
+      {md::kAirportsSnapshot, info.airportsSnapshot},
+      {md::kAirportsSha256, info.airportsSha256},
+      {md::kVorDatSha256, info.vorDatSha256},
+      {md::kAirportDatSha256, info.airportDatSha256},
       {md::kStationCount, std::to_string(conversion.stations.size())},
-      {md::kAirportCount, std::to_string(conversion.airport_records.size())},
+      {md::kAirportCount, std::to_string(conversion.airportRecords.size())},
   };
   Made(navdb::WriteMetadata(db, values));
   Made(db.SetSchemaVersion(navdb::kSchemaVersion));

@@ -11,18 +11,18 @@ namespace kalderun::tool {
 
 // The metadata table's values beside the counts.
 struct DatabaseInfo {
-  std::string tool_version;
+  std::string toolVersion;
   std::string created;  // ISO 8601 UTC
-  std::string stations_source;
-  std::string stations_cycle;
-  std::string stations_sha256;
-  std::string airports_source;
-  std::string airports_snapshot;
-  std::string airports_sha256;
+  std::string stationsSource;
+  std::string stationsCycle;
+  std::string stationsSha256;
+  std::string airportsSource;
+  std::string airportsSnapshot;
+  std::string airportsSha256;
   // The DAT files written with the database, so that a reader can tell a
   // folder that holds a mixed set.
-  std::string vor_dat_sha256;
-  std::string airport_dat_sha256;
+  std::string vorDatSha256;
+  std::string airportDatSha256;
 };
 
 // The bytes of the database file: the stations and airports in VOR.DAT and

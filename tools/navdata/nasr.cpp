@@ -64,74 +64,74 @@ std::vector<Station> NasrStations(const CsvSource& source, const Selection& sele
                                     (first == h.index.end() ? std::string() : first->first) +
                                     "\" where the NASR navaid table has \"EFF_DATE\"");
   }
-  const std::size_t c_date = 0;
-  const std::size_t c_ident = h.Required("NAV_ID");
-  const std::size_t c_type = h.Required("NAV_TYPE");
-  const std::size_t c_state = h.Required("STATE_CODE");
-  const std::size_t c_country = h.Required("COUNTRY_CODE");
-  const std::size_t c_status = h.Required("NAV_STATUS");
-  const std::size_t c_name = h.Required("NAME");
-  const std::size_t c_public = h.Required("PUBLIC_USE_FLAG");
-  const std::size_t c_lat = h.Required("LAT_DECIMAL");
-  const std::size_t c_lon = h.Required("LONG_DECIMAL");
-  const std::size_t c_elevation = h.Required("ELEV");
-  const std::size_t c_variation = h.Required("MAG_VARN");
-  const std::size_t c_hemisphere = h.Required("MAG_VARN_HEMIS");
-  const std::size_t c_year = h.Required("MAG_VARN_YEAR");
-  const std::size_t c_channel = h.Required("CHAN");
-  const std::size_t c_freq = h.Required("FREQ");
+  const std::size_t cDate = 0;
+  const std::size_t cIdent = h.Required("NAV_ID");
+  const std::size_t cType = h.Required("NAV_TYPE");
+  const std::size_t cState = h.Required("STATE_CODE");
+  const std::size_t cCountry = h.Required("COUNTRY_CODE");
+  const std::size_t cStatus = h.Required("NAV_STATUS");
+  const std::size_t cName = h.Required("NAME");
+  const std::size_t cPublic = h.Required("PUBLIC_USE_FLAG");
+  const std::size_t cLat = h.Required("LAT_DECIMAL");
+  const std::size_t cLon = h.Required("LONG_DECIMAL");
+  const std::size_t cElevation = h.Required("ELEV");
+  const std::size_t cVariation = h.Required("MAG_VARN");
+  const std::size_t cHemisphere = h.Required("MAG_VARN_HEMIS");
+  const std::size_t cYear = h.Required("MAG_VARN_YEAR");
+  const std::size_t cChannel = h.Required("CHAN");
+  const std::size_t cFreq = h.Required("FREQ");
 
   std::vector<Station> stations;
-  std::size_t cycle_line = 0;
+  std::size_t cycleLine = 0;
   cycle.clear();
   ForEachRecord(reader, source.name, [&](const std::vector<std::string>& row) {
     if (row.size() != h.count) return counts.Count(Skip::kMalformed);
     // One table is one cycle.
-    const std::string date = IsoDate(row[c_date]);
+    const std::string date = IsoDate(row[cDate]);
     // ForEachRecord puts the file's name first.
     const std::string where =
         "line " + std::to_string(reader.RecordLine()) + ", column 1 (EFF_DATE): ";
     if (date.empty()) {
-      throw ToolError(kExitInput, where + "\"" + row[c_date] + "\" is not a date YYYY/MM/DD");
+      throw ToolError(kExitInput, where + "\"" + row[cDate] + "\" is not a date YYYY/MM/DD");
     }
     if (cycle.empty()) {
       cycle = date;
-      cycle_line = reader.RecordLine();
+      cycleLine = reader.RecordLine();
     } else if (date != cycle) {
-      throw ToolError(kExitInput, where + row[c_date] + " differs from the date on line " +
-                                      std::to_string(cycle_line));
+      throw ToolError(kExitInput, where + row[cDate] + " differs from the date on line " +
+                                      std::to_string(cycleLine));
     }
 
-    if (!IsVorType(row[c_type]) || row[c_status] == "SHUTDOWN") return;
-    const std::string& country = row[c_country];
+    if (!IsVorType(row[cType]) || row[cStatus] == "SHUTDOWN") return;
+    const std::string& country = row[cCountry];
     const bool own = country == selection.country;
     if (!own && (selection.neighbours.count(country) == 0 || selection.boxes.empty())) return;
     Station station;
-    if (const std::optional<Skip> bad = CheckPosition(row[c_lat], row[c_lon], station.position)) {
+    if (const std::optional<Skip> bad = CheckPosition(row[cLat], row[cLon], station.position)) {
       return counts.Count(*bad);
     }
-    if ((own && !InRegions(selection, country + "-" + row[c_state])) ||
+    if ((own && !InRegions(selection, country + "-" + row[cState])) ||
         !InBoxes(selection, station.position)) {
       return counts.Count(Skip::kOutsideRegion);
     }
-    const std::optional<double> freq = ParseDecimal(row[c_freq]);
+    const std::optional<double> freq = ParseDecimal(row[cFreq]);
     if (!freq || *freq < kVorLowMhz || *freq > kVorHighMhz) {
       return counts.Count(Skip::kNoFrequency);
     }
     StationRecord& r = station.record;
-    r.ident = AsUtf8(row[c_ident]);
-    r.name = AsUtf8(row[c_name]);
-    r.type = row[c_type];
+    r.ident = AsUtf8(row[cIdent]);
+    r.name = AsUtf8(row[cName]);
+    r.type = row[cType];
     r.freq = freq;
-    r.channel = NonEmpty(AsUtf8(row[c_channel]));
-    r.elevation = ParseDecimal(row[c_elevation]);
-    r.mag_var = Variation(row[c_variation], row[c_hemisphere]);
-    if (r.mag_var && !(std::fabs(*r.mag_var) <= 180)) return counts.Count(Skip::kBadVariation);
-    if (std::int32_t year = 0; ParseInteger(row[c_year], year)) r.mag_var_year = year;
-    r.state = NonEmpty(AsUtf8(row[c_state]));
+    r.channel = NonEmpty(AsUtf8(row[cChannel]));
+    r.elevation = ParseDecimal(row[cElevation]);
+    r.magVar = Variation(row[cVariation], row[cHemisphere]);
+    if (r.magVar && !(std::fabs(*r.magVar) <= 180)) return counts.Count(Skip::kBadVariation);
+    if (std::int32_t year = 0; ParseInteger(row[cYear], year)) r.magVarYear = year;
+    r.state = NonEmpty(AsUtf8(row[cState]));
     r.country = country;
-    r.status = NonEmpty(AsUtf8(row[c_status]));
-    if (row[c_public] == "Y" || row[c_public] == "N") r.public_use = row[c_public] == "Y";
+    r.status = NonEmpty(AsUtf8(row[cStatus]));
+    if (row[cPublic] == "Y" || row[cPublic] == "N") r.publicUse = row[cPublic] == "Y";
     r.source = "FAA NASR";
     stations.push_back(std::move(station));
   });

@@ -61,7 +61,7 @@ std::string EscapeLines(const std::string& text) {
 }  // namespace
 
 int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const std::function<void()>& before_rename) {
+                   const std::function<void()>& beforeRename) {
   try {
     const Options options = ParseOptions(args);
     if (options.help || options.version) {
@@ -77,45 +77,44 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
     // One run at a time writes into a folder, and it first puts right what
     // an interrupted one left there.
     std::optional<FolderLock> lock;
-    if (!options.dry_run) {
+    if (!options.dryRun) {
       // A folder of one's own (~/.local/share/kalderun) may not be there yet.
       // "" is the current folder (PathIn), there already.
       std::error_code made;
-      if (!options.output_dir.empty()) {
-        std::filesystem::create_directories(options.output_dir, made);
+      if (!options.outputDir.empty()) {
+        std::filesystem::create_directories(options.outputDir, made);
       }
       if (made) {
-        throw ToolError(kExitWrite, "cannot create the folder " + options.output_dir + ": " +
+        throw ToolError(kExitWrite, "cannot create the folder " + options.outputDir + ": " +
                                         made.message() + "; nothing written");
       }
-      lock.emplace(options.output_dir);
+      lock.emplace(options.outputDir);
       const std::string recovered = RecoverFolder(
-          options.output_dir, {"VOR.DAT", "AIRPORT.DAT", std::string(navdb::kFileName)});
+          options.outputDir, {"VOR.DAT", "AIRPORT.DAT", std::string(navdb::kFileName)});
       if (!recovered.empty()) err << kProgram << ": " << EscapeControls(recovered) << '\n';
     } else if (struct stat held{};
-               ::lstat(PathIn(options.output_dir, kSwitchFileName).c_str(), &held) == 0) {
-      err << kProgram << ": "
-          << EscapeControls(options.output_dir.empty() ? "." : options.output_dir)
+               ::lstat(PathIn(options.outputDir, kSwitchFileName).c_str(), &held) == 0) {
+      err << kProgram << ": " << EscapeControls(options.outputDir.empty() ? "." : options.outputDir)
           << " holds an interrupted switch of its files; the next run that writes completes it\n";
     }
     // Stations from NASR when its table is given, or lies in the input
     // folder and no navaids file is named.
     struct stat st {};
-    const bool nasr = options.nasr_given ||
-                      (!options.navaids_given && ::stat(options.nasr_path.c_str(), &st) == 0);
-    const std::string stations_path = nasr ? options.nasr_path : options.navaids_path;
-    const std::string stations = ReadFile(stations_path);
-    const std::string airports = ReadFile(options.airports_path);
+    const bool nasr =
+        options.nasrGiven || (!options.navaidsGiven && ::stat(options.nasrPath.c_str(), &st) == 0);
+    const std::string stationsPath = nasr ? options.nasrPath : options.navaidsPath;
+    const std::string stations = ReadFile(stationsPath);
+    const std::string airports = ReadFile(options.airportsPath);
     Sources sources;
-    sources.airports = {airports, options.airports_path};
+    sources.airports = {airports, options.airportsPath};
     if (nasr) {
-      sources.nasr = CsvSource{stations, stations_path};
+      sources.nasr = CsvSource{stations, stationsPath};
     } else {
-      sources.navaids = {stations, stations_path};
+      sources.navaids = {stations, stationsPath};
     }
     const Conversion conversion = Convert(sources, options.selection);
     const std::string summary = Summary(conversion);
-    for (const std::string& ident : conversion.long_idents) {
+    for (const std::string& ident : conversion.longIdents) {
       err << kProgram << ": station " << EscapeControls(ident)
           << " refused: VOR.DAT holds identifiers of at most three characters\n";
     }
@@ -129,45 +128,45 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
       refuse(kExitNoResult, "more than " + std::to_string(kMaxRecords) + " lines for one file");
     }
 
-    const std::string vor_path = PathIn(options.output_dir, "VOR.DAT");
-    const std::string airports_out = PathIn(options.output_dir, "AIRPORT.DAT");
-    const std::string database_path = PathIn(options.output_dir, std::string(navdb::kFileName));
+    const std::string vorPath = PathIn(options.outputDir, "VOR.DAT");
+    const std::string airportsOut = PathIn(options.outputDir, "AIRPORT.DAT");
+    const std::string databasePath = PathIn(options.outputDir, std::string(navdb::kFileName));
     std::optional<int> version;
     try {
-      version = DatabaseVersion(database_path);
+      version = DatabaseVersion(databasePath);
     } catch (const ToolError& error) {
       refuse(error.code, error.what());
     }
     if (version && *version > navdb::kSchemaVersion) {
-      refuse(kExitRefused, database_path + " has schema version " + std::to_string(*version) +
+      refuse(kExitRefused, databasePath + " has schema version " + std::to_string(*version) +
                                ", newer than the version " + std::to_string(navdb::kSchemaVersion) +
                                " this tool writes");
     }
     const ChangeReport changes =
-        CompareWithOld(ReadIfThere(vor_path), conversion.vor.bytes, ReadIfThere(airports_out),
+        CompareWithOld(ReadIfThere(vorPath), conversion.vor.bytes, ReadIfThere(airportsOut),
                        conversion.airports.bytes);
-    if (!options.dry_run) {
+    if (!options.dryRun) {
       // The database is made only to be written: a dry run compares the
       // DAT files alone.
       DatabaseInfo info;
-      info.tool_version = KALDERUN_VERSION;
+      info.toolVersion = KALDERUN_VERSION;
       info.created = UtcNow();
-      info.stations_source =
-          std::string(nasr ? "FAA NASR " : "OurAirports ") + BaseName(stations_path);
-      info.stations_cycle = nasr ? conversion.stations_cycle : options.airports_date;
-      info.stations_sha256 = Sha256Hex(stations);
-      info.airports_source = "OurAirports " + BaseName(options.airports_path);
-      info.airports_snapshot = options.airports_date;
-      info.airports_sha256 = Sha256Hex(airports);
-      info.vor_dat_sha256 = Sha256Hex(conversion.vor.bytes);
-      info.airport_dat_sha256 = Sha256Hex(conversion.airports.bytes);
+      info.stationsSource =
+          std::string(nasr ? "FAA NASR " : "OurAirports ") + BaseName(stationsPath);
+      info.stationsCycle = nasr ? conversion.stationsCycle : options.airportsDate;
+      info.stationsSha256 = Sha256Hex(stations);
+      info.airportsSource = "OurAirports " + BaseName(options.airportsPath);
+      info.airportsSnapshot = options.airportsDate;
+      info.airportsSha256 = Sha256Hex(airports);
+      info.vorDatSha256 = Sha256Hex(conversion.vor.bytes);
+      info.airportDatSha256 = Sha256Hex(conversion.airports.bytes);
       const std::string database = BuildDatabase(conversion, info);
 
-      WriteFilesAtomically({{vor_path, conversion.vor.bytes},
-                            {airports_out, conversion.airports.bytes},
-                            {database_path, database}},
-                           before_rename);
-      RemoveOldLogs(database_path);
+      WriteFilesAtomically({{vorPath, conversion.vor.bytes},
+                            {airportsOut, conversion.airports.bytes},
+                            {databasePath, database}},
+                           beforeRename);
+      RemoveOldLogs(databasePath);
     }
     out << EscapeLines(ChangeReportText(changes));
     out.flush();
@@ -175,9 +174,9 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
     // The change report is what a dry run is for; a lost one is a failure.
     if (!out) {
       throw ToolError(kExitWrite, std::string("cannot write the change report to standard output") +
-                                      (options.dry_run ? "" : "; the three files were written"));
+                                      (options.dryRun ? "" : "; the three files were written"));
     }
-    if (options.dry_run) err << kProgram << ": dry run, nothing written\n";
+    if (options.dryRun) err << kProgram << ": dry run, nothing written\n";
     return kExitOk;
   } catch (const ToolError& error) {
     err << kProgram << ": " << EscapeControls(error.what()) << '\n';

@@ -26,6 +26,6 @@ namespace kalderun::tool {
 // to `err`; help, version and the change report to `out`. Returns the exit code. before_rename is
 // passed to WriteFilesAtomically.
 int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const std::function<void()>& before_rename = {});
+                   const std::function<void()>& beforeRename = {});
 
 }  // namespace kalderun::tool

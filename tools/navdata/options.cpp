@@ -92,27 +92,27 @@ bool IsIsoDate(const std::string& text) {
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
-  std::string input_dir = ".";
+  std::string inputDir = ".";
   std::optional<std::string> navaids, airports, nasr, states, box, types;
   std::string country = "US";
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
-    std::optional<std::string> inline_value;
+    std::optional<std::string> inlineValue;
     if (arg.starts_with("--")) {
       const std::size_t equals = arg.find('=');
       if (equals != std::string::npos) {
-        inline_value = arg.substr(equals + 1);
+        inlineValue = arg.substr(equals + 1);
         arg.resize(equals);
       }
     }
     const auto value = [&]() -> std::string {
-      if (inline_value) return *inline_value;
+      if (inlineValue) return *inlineValue;
       if (i + 1 >= args.size()) throw ToolError(kExitUsage, "option " + arg + " needs a value");
       return args[++i];
     };
     const auto flag = [&] {
-      if (inline_value) throw ToolError(kExitUsage, "option " + arg + " takes no value");
+      if (inlineValue) throw ToolError(kExitUsage, "option " + arg + " takes no value");
     };
     if (arg == "-h" || arg == "--help") {
       flag();
@@ -121,7 +121,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
       flag();
       options.version = true;
     } else if (arg == "-i" || arg == "--input") {
-      input_dir = value();
+      inputDir = value();
     } else if (arg == "--navaids") {
       navaids = value();
     } else if (arg == "--airports") {
@@ -129,15 +129,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--nasr") {
       nasr = value();
     } else if (arg == "--airports-date") {
-      options.airports_date = value();
-      if (!IsIsoDate(options.airports_date)) {
+      options.airportsDate = value();
+      if (!IsIsoDate(options.airportsDate)) {
         throw ToolError(kExitUsage, "--airports-date wants a date such as 2026-08-07");
       }
     } else if (arg == "-n" || arg == "--dry-run") {
       flag();
-      options.dry_run = true;
+      options.dryRun = true;
     } else if (arg == "-o" || arg == "--output") {
-      options.output_dir = value();
+      options.outputDir = value();
     } else if (arg == "-c" || arg == "--country") {
       country = UpperStr(value());
       if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
@@ -157,11 +157,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
   }
 
-  options.navaids_path = navaids ? *navaids : PathIn(input_dir, "navaids.csv");
-  options.airports_path = airports ? *airports : PathIn(input_dir, "airports.csv");
-  options.nasr_given = nasr.has_value();
-  options.navaids_given = navaids.has_value();
-  options.nasr_path = nasr ? *nasr : PathIn(input_dir, "NAV_BASE.csv");
+  options.navaidsPath = navaids ? *navaids : PathIn(inputDir, "navaids.csv");
+  options.airportsPath = airports ? *airports : PathIn(inputDir, "airports.csv");
+  options.nasrGiven = nasr.has_value();
+  options.navaidsGiven = navaids.has_value();
+  options.nasrPath = nasr ? *nasr : PathIn(inputDir, "NAV_BASE.csv");
 
   Selection& selection = options.selection;
   const bool contiguous =
@@ -187,7 +187,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (box) selection.boxes.push_back(ParseBox(*box));
-  selection.airport_types = types ? ParseTypes(*types) : DefaultAirportTypes();
+  selection.airportTypes = types ? ParseTypes(*types) : DefaultAirportTypes();
   return options;
 }
 

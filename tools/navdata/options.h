@@ -9,16 +9,16 @@
 namespace kalderun::tool {
 
 struct Options {
-  std::string navaids_path;
-  std::string airports_path;
+  std::string navaidsPath;
+  std::string airportsPath;
   // The NASR navaid table: given, or NAV_BASE.csv in the input folder,
   // which is used when it is there and --navaids is not given.
-  std::string nasr_path;
-  bool nasr_given = false;
-  bool navaids_given = false;
-  std::string airports_date = "unknown";  // the OurAirports snapshot, 2026-08-07
-  bool dry_run = false;
-  std::string output_dir = ".";
+  std::string nasrPath;
+  bool nasrGiven = false;
+  bool navaidsGiven = false;
+  std::string airportsDate = "unknown";  // the OurAirports snapshot, 2026-08-07
+  bool dryRun = false;
+  std::string outputDir = ".";
   Selection selection;
   bool help = false;
   bool version = false;

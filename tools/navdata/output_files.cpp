@@ -343,15 +343,15 @@ FolderLock::~FolderLock() {
 std::string RecoverFolder(const std::string& dir, const std::vector<std::string>& names) {
   const std::string folder = dir.empty() ? "." : dir;
   std::string done;
-  const std::string switch_path = PathIn(folder, kSwitchFileName);
+  const std::string switchPath = PathIn(folder, kSwitchFileName);
   struct stat st {};
-  if (::lstat(switch_path.c_str(), &st) == 0) {
+  if (::lstat(switchPath.c_str(), &st) == 0) {
     // A switch file names a few paths; anything much larger is not one.
     constexpr off_t kMaxSwitchFileBytes = 4096;
     if (!S_ISREG(st.st_mode) || st.st_size > kMaxSwitchFileBytes) {
-      throw ToolError(kExitWrite, switch_path + " is not a switch file this tool wrote");
+      throw ToolError(kExitWrite, switchPath + " is not a switch file this tool wrote");
     }
-    const std::string text = ReadFile(switch_path);
+    const std::string text = ReadFile(switchPath);
     std::vector<std::pair<std::string, std::string>> moves;
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -376,9 +376,9 @@ std::string RecoverFolder(const std::string& dir, const std::vector<std::string>
     }
     std::size_t completed = 0;
     for (const auto& [from, to] : moves) {
-      const std::string from_path = PathIn(folder, from);
-      if (::lstat(from_path.c_str(), &st) != 0) continue;
-      if (::rename(from_path.c_str(), PathIn(folder, to).c_str()) != 0) {
+      const std::string fromPath = PathIn(folder, from);
+      if (::lstat(fromPath.c_str(), &st) != 0) continue;
+      if (::rename(fromPath.c_str(), PathIn(folder, to).c_str()) != 0) {
         throw ToolError(kExitWrite, "cannot complete the interrupted switch of " +
                                         PathIn(folder, to) + ": " + ErrnoText(errno));
       }
@@ -416,14 +416,14 @@ std::string RecoverFolder(const std::string& dir, const std::vector<std::string>
 }
 
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
-                          const std::function<void()>& before_rename) {
+                          const std::function<void()>& beforeRename) {
   for (const auto& file : files) CheckTarget(file.first);
   Temporaries temporaries;
   std::vector<std::string> names;
   for (const auto& [path, bytes] : files) {
     names.push_back(WriteTemporary(temporaries, path, bytes));
   }
-  if (before_rename) before_rename();
+  if (beforeRename) beforeRename();
   const SignalBlock block;  // the renames and any putting back run to their end
   // Every file is in one folder: the switch file there lets the next run
   // complete a switch that a kill or a crash cut short.

@@ -53,6 +53,6 @@ std::string RecoverFolder(const std::string& dir, const std::vector<std::string>
 // signal included (the signal then ends the process as it would have).
 // before_rename, when given, runs after the temporary files are written.
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
-                          const std::function<void()>& before_rename = {});
+                          const std::function<void()>& beforeRename = {});
 
 }  // namespace kalderun::tool

@@ -25,7 +25,7 @@ Selection ContiguousUs() {
   selection.regions = std::move(regions);
   // Key West to the Northwest Angle, West Quoddy Head to Cape Alava.
   selection.boxes.push_back(Box{24.0, 50.0, -125.0, -66.0});
-  selection.airport_types = DefaultAirportTypes();
+  selection.airportTypes = DefaultAirportTypes();
   selection.neighbours = {"CA", "MX"};
   return selection;
 }
@@ -56,10 +56,10 @@ const char* SkipName(Skip kind) {
   return "?";
 }
 
-std::optional<Skip> CheckPosition(std::string_view lat_text, std::string_view lon_text,
+std::optional<Skip> CheckPosition(std::string_view latText, std::string_view lonText,
                                   Position& position) {
-  const auto lat = ParseDecimal(lat_text);
-  const auto lon = ParseDecimal(lon_text);
+  const auto lat = ParseDecimal(latText);
+  const auto lon = ParseDecimal(lonText);
   if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) return Skip::kNoPosition;
   if (*lat < 0) return Skip::kSouth;
   if (*lon > 0) return Skip::kEast;
@@ -77,10 +77,10 @@ bool InRegions(const Selection& selection, const std::string& region) {
   return !selection.regions || selection.regions->count(region) > 0;
 }
 
-std::string StateOfRegion(std::string_view iso_region) {
-  const std::size_t dash = iso_region.find('-');
+std::string StateOfRegion(std::string_view isoRegion) {
+  const std::size_t dash = isoRegion.find('-');
   if (dash == std::string_view::npos) return "";
-  const std::string_view code = iso_region.substr(dash + 1);
+  const std::string_view code = isoRegion.substr(dash + 1);
   if (code.empty() || code.find('-') != std::string_view::npos) return "";
   return std::string(code);
 }

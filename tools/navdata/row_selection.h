@@ -22,7 +22,7 @@ struct Selection {
   std::string country = "US";                    // iso_country
   std::optional<std::set<std::string>> regions;  // iso_region codes; nullopt: all
   std::vector<Box> boxes;                        // a row must lie in every box
-  std::set<std::string> airport_types;           // airports.csv type values
+  std::set<std::string> airportTypes;            // airports.csv type values
   // Countries whose NASR stations are kept when inside every box: across a
   // border the nearest station may be theirs.
   std::set<std::string> neighbours;
@@ -57,7 +57,7 @@ struct Position {
 
 // The position of a row from its decimal degrees (north and east
 // positive), or why it has none the program can use.
-std::optional<Skip> CheckPosition(std::string_view lat_text, std::string_view lon_text,
+std::optional<Skip> CheckPosition(std::string_view latText, std::string_view lonText,
                                   Position& position);
 
 bool InBoxes(const Selection& selection, const Position& p);
@@ -65,6 +65,6 @@ bool InRegions(const Selection& selection, const std::string& region);
 
 // The state or province of a region code ("US-IL" -> "IL"); "" for a code
 // with no plain one ("US-U-A", "").
-std::string StateOfRegion(std::string_view iso_region);
+std::string StateOfRegion(std::string_view isoRegion);
 
 }  // namespace kalderun::tool

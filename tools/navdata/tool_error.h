@@ -9,8 +9,8 @@ namespace kalderun::tool {
 // A failure that ends the tool: the message (without the program name) and
 // the exit code.
 struct ToolError : std::runtime_error {
-  ToolError(int exit_code, const std::string& message)
-      : std::runtime_error(message), code(exit_code) {}
+  ToolError(int exitCode, const std::string& message)
+      : std::runtime_error(message), code(exitCode) {}
   int code;
 };
 

@@ -17,7 +17,8 @@ static int IsOutputFile(const char* path) {
          strcmp(base, "navdata.sqlite") == 0;
 }
 
-int rename(const char* from, const char* to) {
+/* The C library's own name, which this stands in for. */
+int rename(const char* from, const char* to) {  // NOLINT(readability-identifier-naming)
   static int (*real)(const char*, const char*) = NULL;
   if (real == NULL) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
   if (IsOutputFile(to)) {

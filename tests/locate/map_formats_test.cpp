@@ -338,7 +338,7 @@ TEST_F(MapFormats, GpxValidReadByGpsbabelAndOgrinfo) {
   REQUIRE_PROGRAM("ogrinfo");
   const std::string file = Write("gpx");
   const RunOutput valid =
-      Run("xmllint --noout --nonet --schema '" KALDERUN_FIXTURES "/gpx-1.1.xsd' '" + file + "'");
+      Run("xmllint --noout --nonet --schema '" KALDERUN_GPX_SCHEMA "' '" + file + "'");
   EXPECT_EQ(valid.code, 0) << valid.err;
 
   const RunOutput w = Run("gpsbabel -i gpx -f '" + file + "' -o unicsv -F -");
@@ -588,7 +588,7 @@ TEST_F(SearchMapFormats, CellsAsWaypointsRoutedAroundEachCell) {
     cells.pop_back();
     const std::string gpx = Write(args, "gpx");
     const RunOutput valid =
-        Run("xmllint --noout --nonet --schema '" KALDERUN_FIXTURES "/gpx-1.1.xsd' '" + gpx + "'");
+        Run("xmllint --noout --nonet --schema '" KALDERUN_GPX_SCHEMA "' '" + gpx + "'");
     EXPECT_EQ(valid.code, 0) << valid.err;
     std::vector<std::string> order;
     Waypoints gpxPoints;

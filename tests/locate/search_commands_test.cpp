@@ -316,8 +316,7 @@ TEST_F(SearchCommandsTest, PatternAsAGpxRouteReadBackByGpsbabel) {
     const std::string file = dir_ / "pattern.gpx";
     std::string ignored;
     EXPECT_TRUE(Shell(
-        "xmllint --noout --nonet --schema '" KALDERUN_FIXTURES "/gpx-1.1.xsd' '" + file + "' 2>&1",
-        ignored))
+        "xmllint --noout --nonet --schema '" KALDERUN_GPX_SCHEMA "' '" + file + "' 2>&1", ignored))
         << ignored;
     // The route's points, in order (-r: routes only).
     std::string csv;

@@ -90,12 +90,6 @@ std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& ar
   return options;
 }
 
-std::string Joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
-  return text;
-}
-
 std::string Trimmed(std::string_view s) {
   const std::size_t first = s.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -404,7 +398,7 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
   AreaShape shape;
   output::MapArea mapArea;
   if (options->radius) {
-    input = Joined(options->words);
+    input = JoinedWords(options->words);
     const std::optional<Position> centre = ReadWaypoint(input, *locator, why);
     if (!centre) return failed(why, kExitTargetFailed);
     cells = CellsOfCircle({{centre->lat, centre->lon}, *options->radius}, options->quarters,

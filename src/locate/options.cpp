@@ -209,16 +209,20 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
   return options;
 }
 
+std::string JoinedWords(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += words[i];
+  }
+  return text;
+}
+
 std::optional<std::string> TargetText(const LocateOptions& options) {
   if (options.words.empty() || (options.words.size() == 1 && options.words[0] == "-")) {
     return std::nullopt;
   }
-  std::string text;
-  for (std::size_t i = 0; i < options.words.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += options.words[i];
-  }
-  return text;
+  return JoinedWords(options.words);
 }
 
 std::string LocateHelp() {

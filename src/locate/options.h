@@ -87,6 +87,8 @@ struct LocateOptions {
 std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
                                                 std::string& why);
 
+// Words of a command line joined by single blanks, as one target.
+std::string JoinedWords(const std::vector<std::string>& words);
 // The target's words joined by blanks; none when targets are to be read.
 std::optional<std::string> TargetText(const LocateOptions& options);
 

@@ -457,7 +457,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
 
   Plan plan;
   plan.kind = options->kind;
-  for (const std::string& w : options->words) plan.input += (plan.input.empty() ? "" : " ") + w;
+  plan.input = JoinedWords(options->words);
   const auto targetFailed = [&](const std::string& reason) {
     WriteAll(err, prefix + EscapeControls(reason + " (target \"" + plan.input + "\")") + "\n");
     return WriteAnswer(out, err, kCommand, ErrorRecord(format, plan.input, reason),

@@ -1,6 +1,7 @@
 #include "locate/target.h"
 
 #include <GeographicLib/DMS.hpp>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -378,8 +379,14 @@ std::optional<std::array<std::string, 2>> Halves(std::string_view text, std::str
   if (count < 2 || (count > 2 && letters != 2)) {
     why = "not a position, station fix or grid label";
     if (count == 0) return std::nullopt;
-    why += ": found " + std::to_string(count) + (count == 1 ? " number: " : " numbers: ") +
-           Listed(numbers) + "; a position is a latitude and a longitude";
+    // Words that hold no digit ("not a target") are parts, not numbers.
+    const bool digits = std::all_of(numbers.begin(), numbers.end(), [](const Number& n) {
+      return n.text.find_first_of("0123456789") != std::string::npos;
+    });
+    const char* noun =
+        digits ? (count == 1 ? " number: " : " numbers: ") : (count == 1 ? " part: " : " parts: ");
+    why += ": found " + std::to_string(count) + noun + Listed(numbers) +
+           "; a position is a latitude and a longitude";
     if (count > 2) {
       why +=
           ", and written apart, degrees and minutes need the hemisphere letter of each "

@@ -81,6 +81,7 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
       {"41.5", "found 1 number: 41.5"},
       {"41,5 -87,3", "found 4 numbers: 41, 5, -87, 3"},    // decimal commas are not points
       {"41 30 87 18", "found 4 numbers: 41, 30, 87, 18"},  // 41.5 -87.3 or 41 30' 87 18'?
+      {"not a target", "found 3 parts: not, a, target"},   // words are no numbers
       {"41° 30", "not a position"},  // one coordinate, not a latitude of 41 and a longitude 30'
       {"95 10", "Latitude 95d not in [-90d, 90d]"},
       {"41.5 200", "longitude beyond 180"},

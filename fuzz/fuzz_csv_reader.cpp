@@ -24,17 +24,18 @@ std::optional<Records> ReadAll(std::string_view bytes) {
   CsvReader reader(bytes);
   Records records;
   std::size_t line = 0;
-  try {
-    while (auto record = reader.Next()) {
-      FUZZ_CHECK(!record->empty());
-      FUZZ_CHECK(reader.RecordLine() > line);  // records begin on later lines
-      line = reader.RecordLine();
-      records.push_back(std::move(*record));
+  while (true) {
+    ToolResult<std::optional<CsvRecord>> record = reader.Next();
+    if (!record) {
+      FUZZ_CHECK(record.failure().code == kExitInput);
+      FUZZ_CHECK(bytes.find('"') != std::string_view::npos);  // only a quote can be left open
+      return std::nullopt;
     }
-  } catch (const ToolError& error) {
-    FUZZ_CHECK(error.code == kExitInput);
-    FUZZ_CHECK(bytes.find('"') != std::string_view::npos);  // only a quote can be left open
-    return std::nullopt;
+    if (!*record) break;
+    FUZZ_CHECK(!(*record)->empty());
+    FUZZ_CHECK(reader.RecordLine() > line);  // records begin on later lines
+    line = reader.RecordLine();
+    records.push_back(std::move(**record));
   }
   return records;
 }
@@ -133,17 +134,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const bool all : {false, true}) {
     const Selection selection =
-        all ? ParseOptions({"--states", "all", "--types", "all"}).selection : ContiguousUs();
-    try {
-      const Conversion c = Convert(sources, selection);
-      CheckFile(c.vor, true);
-      CheckFile(c.airports, false);
-      FUZZ_CHECK(c.stations.size() == c.vor.kept);
-      FUZZ_CHECK(c.airportRecords.size() == c.airports.kept);
-      // The database takes one row from every line.
-      if (all) FUZZ_CHECK(!BuildDatabase(c, DatabaseInfo{}).empty());
-    } catch (const ToolError& error) {
-      FUZZ_CHECK(error.code == kExitInput);
+        all ? ParseOptions({"--states", "all", "--types", "all"})->selection : ContiguousUs();
+    const ToolResult<Conversion> converted = Convert(sources, selection);
+    if (!converted) {
+      FUZZ_CHECK(converted.failure().code == kExitInput);
+      continue;
+    }
+    const Conversion& c = *converted;
+    CheckFile(c.vor, true);
+    CheckFile(c.airports, false);
+    FUZZ_CHECK(c.stations.size() == c.vor.kept);
+    FUZZ_CHECK(c.airportRecords.size() == c.airports.kept);
+    // The database takes one row from every line.
+    if (all) {
+      const ToolResult<std::string> database = BuildDatabase(c, DatabaseInfo{});
+      FUZZ_CHECK(database && !database->empty());
     }
   }
   return 0;

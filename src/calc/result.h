@@ -18,11 +18,13 @@ struct Failure {
 // Success with nothing to hand back.
 struct Done {};
 
-template <typename T>
+// E is the failure: Failure, or a type of a program's own that carries more
+// (the data tool's exit code) beside a `reason` member.
+template <typename T, typename E = Failure>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+  Result(E failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -35,11 +37,13 @@ class [[nodiscard]] Result {
   T& operator*() { return value(); }
   const T& operator*() const { return value(); }
 
-  // The reason; only when !ok().
-  const std::string& reason() const { return std::get<1>(state_).reason; }
+  // The failure and its reason; only when !ok(). A caller hands a failure
+  // on with `return result.failure();`.
+  const E& failure() const { return std::get<1>(state_); }
+  const std::string& reason() const { return failure().reason; }
 
  private:
-  std::variant<T, Failure> state_;
+  std::variant<T, E> state_;
 };
 
 }  // namespace kalderun

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tool_error.h"
+#include "tool_result.h"
 #include "tool_test_util.h"
 
 namespace kalderun::tool {

@@ -14,7 +14,7 @@
 
 #include "database.h"
 #include "output_files.h"
-#include "tool_error.h"
+#include "tool_result.h"
 #include "tool_test_util.h"
 
 namespace kalderun::tool {

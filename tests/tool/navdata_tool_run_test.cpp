@@ -23,6 +23,7 @@ namespace {
 using test::DbRows;
 using test::ReadFile;
 using test::RunTool;
+using test::Sha256Hex;
 using test::Started;
 using test::StartTool;
 using test::TempDir;
@@ -56,7 +57,8 @@ TEST(ToolRun, WritesTheThreeFilesAndOneSummaryLine) {
   const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Conversion expected = Convert(ReadFile(ToolFixture("navaids.csv")),
-                                      ReadFile(ToolFixture("airports.csv")), ContiguousUs());
+                                      ReadFile(ToolFixture("airports.csv")), ContiguousUs())
+                                  .value();
   EXPECT_EQ(run.err, "kalderun-navdata: " + Summary(expected) + "\n");
   EXPECT_EQ(run.out, "VOR.DAT: new, 6 stations\nAIRPORT.DAT: new, 16 airports\n");
   EXPECT_EQ(out.Names(), kThree);  // no temporary file left
@@ -162,7 +164,8 @@ TEST(ToolRun, FailedWriteKeepsTheOldFiles) {
   WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
   WriteBytes(out / "AIRPORT.DAT", "OLD,OLD,1,0,0,1,0,0,\r\n");
   const Conversion expected = Convert(ReadFile(ToolFixture("navaids.csv")),
-                                      ReadFile(ToolFixture("airports.csv")), ContiguousUs());
+                                      ReadFile(ToolFixture("airports.csv")), ContiguousUs())
+                                  .value();
   // Room for VOR.DAT but not for AIRPORT.DAT, so the first is already
   // written aside when the second fails.
   const rlim_t limit = expected.vor.bytes.size() + 10;
@@ -208,13 +211,13 @@ TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
         if (name.starts_with(".C.tmp-")) std::filesystem::remove(out / name);
       }
     };
-    try {
-      WriteFilesAtomically({{out / "A", "new a"}, {out / "B", "new b"}, {out / "C", "new c"}},
-                           loseC);
+    const ToolResult<Done> written = WriteFilesAtomically(
+        {{out / "A", "new a"}, {out / "B", "new b"}, {out / "C", "new c"}}, loseC);
+    if (written) {
       ADD_FAILURE() << "no error";
-    } catch (const ToolError& error) {
-      EXPECT_EQ(error.code, kExitWrite);
-      EXPECT_TRUE(Contains(error.what(), "cannot write " + out / "C")) << error.what();
+    } else {
+      EXPECT_EQ(written.failure().code, kExitWrite);
+      EXPECT_TRUE(Contains(written.reason(), "cannot write " + out / "C")) << written.reason();
     }
     if (hadOld) {
       EXPECT_EQ(out.Names(), (std::vector<std::string>{"A", "B"}));

@@ -14,6 +14,7 @@
 namespace kalderun::tool {
 namespace {
 
+using test::Ok;
 using test::ReadFile;
 using test::ToolFixture;
 using Records = std::vector<std::vector<std::string>>;
@@ -21,7 +22,7 @@ using Records = std::vector<std::vector<std::string>>;
 Records ReadAll(std::string_view bytes) {
   CsvReader reader(bytes);
   Records records;
-  while (auto record = reader.Next()) records.push_back(*record);
+  while (auto record = Ok(reader.Next())) records.push_back(*record);
   return records;
 }
 
@@ -49,23 +50,20 @@ TEST(Csv, Records) {
 
 TEST(Csv, RecordLineCountsLinesInsideQuotes) {
   CsvReader reader("h\n\"a\nb\"\n\nc\n");
-  reader.Next();
-  reader.Next();
+  ASSERT_TRUE(reader.Next());
+  ASSERT_TRUE(reader.Next());
   EXPECT_EQ(reader.RecordLine(), 2u);
-  reader.Next();
+  ASSERT_TRUE(reader.Next());
   EXPECT_EQ(reader.RecordLine(), 5u);
 }
 
 TEST(Csv, UnterminatedQuoteIsAnInputError) {
   CsvReader reader("id,name\n1,\"open\n2,x\n");
-  reader.Next();
-  try {
-    reader.Next();
-    FAIL() << "no error";
-  } catch (const ToolError& error) {
-    EXPECT_EQ(error.code, kExitInput);
-    EXPECT_EQ(std::string(error.what()), "line 2, column 2: unterminated quote");
-  }
+  ASSERT_TRUE(reader.Next());
+  const ToolResult<std::optional<CsvRecord>> record = reader.Next();
+  ASSERT_FALSE(record) << "no error";
+  EXPECT_EQ(record.failure().code, kExitInput);
+  EXPECT_EQ(record.reason(), "line 2, column 2: unterminated quote");
 }
 
 TEST(Numbers, ParseDecimal) {
@@ -227,12 +225,12 @@ std::vector<std::string> Idents(const FileResult& result) {
 }
 
 Conversion ConvertFixtures(const Selection& selection) {
-  return Convert(ReadFile(ToolFixture("navaids.csv")), ReadFile(ToolFixture("airports.csv")),
-                 selection);
+  return Ok(Convert(ReadFile(ToolFixture("navaids.csv")), ReadFile(ToolFixture("airports.csv")),
+                    selection));
 }
 
 Selection Select(const std::vector<std::string>& args) {
-  return ParseOptions(args).selection;
+  return Ok(ParseOptions(args)).selection;
 }
 
 using Counts = std::array<std::size_t, kSkipKinds>;  // malformed, no position, south, east, region
@@ -289,7 +287,7 @@ TEST(Selection, Latin1TextsAreMadeUtf8) {
       "navaids.csv",
       "1,\"CGT_VORTAC\",\"CGT\",\"Chicago H\xE9ights\",\"VORTAC\",114200,41.51,-87.5715,600,"
       "\"US\",114200,\"091X\",,,,-2.0,-3.0,\"BOTH\",\"HIGH\",");
-  const Conversion c = Convert(navaids, airports, Select({}));
+  const Conversion c = Ok(Convert(navaids, airports, Select({})));
   ASSERT_EQ(c.airportRecords.size(), 1u);
   EXPECT_EQ(c.airportRecords[0].name, "Caf\u00E9 Field");
   EXPECT_EQ(c.airportRecords[0].municipality, "Montr\u00E9al");
@@ -361,19 +359,21 @@ TEST(Selection, MissingColumnIsRefused) {
       {"navaids.csv", "airports_no_region.csv", "airports.csv: line 1: no column \"iso_region\""},
   };
   for (const Case& c : cases) {
-    try {
-      Convert(ReadFile(ToolFixture(c.navaids)), ReadFile(ToolFixture(c.airports)), Select({}));
+    const ToolResult<Conversion> converted =
+        Convert(ReadFile(ToolFixture(c.navaids)), ReadFile(ToolFixture(c.airports)), Select({}));
+    if (converted) {
       ADD_FAILURE() << "no error for " << c.navaids << " " << c.airports;
-    } catch (const ToolError& error) {
-      EXPECT_EQ(error.code, kExitInput);
-      EXPECT_EQ(std::string(error.what()), c.message);
+    } else {
+      EXPECT_EQ(converted.failure().code, kExitInput);
+      EXPECT_EQ(converted.reason(), c.message);
     }
   }
-  try {
-    Convert(ReadFile(ToolFixture("navaids.csv")), "", Select({}), "n.csv", "a.csv");
+  const ToolResult<Conversion> empty =
+      Convert(ReadFile(ToolFixture("navaids.csv")), "", Select({}), "n.csv", "a.csv");
+  if (empty) {
     ADD_FAILURE() << "no error for an empty file";
-  } catch (const ToolError& error) {
-    EXPECT_EQ(std::string(error.what()), "a.csv: no header line");
+  } else {
+    EXPECT_EQ(empty.reason(), "a.csv: no header line");
   }
   const std::string navaids = ReadFile(ToolFixture("navaids.csv"));
   const std::string header = navaids.substr(0, navaids.find('\n') + 1);
@@ -382,12 +382,13 @@ TEST(Selection, MissingColumnIsRefused) {
       {"\"open", "n.csv: line 1, column 1: unterminated quote"},
   };
   for (const auto& [bytes, message] : broken) {
-    try {
-      Convert(bytes, ReadFile(ToolFixture("airports.csv")), Select({}), "n.csv");
+    const ToolResult<Conversion> converted =
+        Convert(bytes, ReadFile(ToolFixture("airports.csv")), Select({}), "n.csv");
+    if (converted) {
       ADD_FAILURE() << "no error for " << bytes;
-    } catch (const ToolError& error) {
-      EXPECT_EQ(error.code, kExitInput);
-      EXPECT_EQ(std::string(error.what()), message);
+    } else {
+      EXPECT_EQ(converted.failure().code, kExitInput);
+      EXPECT_EQ(converted.reason(), message);
     }
   }
 }
@@ -465,7 +466,7 @@ Sources NasrSources(const std::string& nasr, const std::string& airports) {
 TEST(Nasr, Selection) {
   const std::string nasr = ReadFile(ToolFixture("nasr.csv"));
   const std::string airports = ReadFile(ToolFixture("airports.csv"));
-  const Conversion c = Convert(NasrSources(nasr, airports), Select({}));
+  const Conversion c = Ok(Convert(NasrSources(nasr, airports), Select({})));
   // Toronto and Tijuana lie inside the box; Whitehorse (YXY) north of it,
   // Fairbanks in Alaska; the Bahamas are no neighbour, AAT is a DME, SHD is
   // shut down.
@@ -504,7 +505,7 @@ TEST(Nasr, Selection) {
   EXPECT_EQ(latin.publicUse, 0);
 
   // Named states keep no neighbours.
-  EXPECT_EQ(Idents(Convert(NasrSources(nasr, airports), Select({"--states", "IL,IN"})).vor),
+  EXPECT_EQ(Idents(Ok(Convert(NasrSources(nasr, airports), Select({"--states", "IL,IN"}))).vor),
             (std::vector<std::string>{"JOT", "LAT"}));
 }
 
@@ -539,12 +540,12 @@ TEST(Nasr, BadInputNamesFileLineAndColumn) {
        "NAV_BASE.csv: line 2, column 1 (EFF_DATE): \"22 Jan 2026\" is not a date YYYY/MM/DD"},
   };
   for (const Case& c : cases) {
-    try {
-      Convert(NasrSources(c.bytes, airports), Select({}));
+    const ToolResult<Conversion> converted = Convert(NasrSources(c.bytes, airports), Select({}));
+    if (converted) {
       ADD_FAILURE() << "no error for " << c.message;
-    } catch (const ToolError& error) {
-      EXPECT_EQ(error.code, kExitInput);
-      EXPECT_EQ(std::string(error.what()), c.message);
+    } else {
+      EXPECT_EQ(converted.failure().code, kExitInput);
+      EXPECT_EQ(converted.reason(), c.message);
     }
   }
 }
@@ -575,7 +576,7 @@ TEST(Changes, StationsByIdentifier) {
 }
 
 TEST(CommandLine, Options) {
-  Options o = ParseOptions({});
+  Options o = Ok(ParseOptions({}));
   EXPECT_EQ(o.navaidsPath, "./navaids.csv");
   EXPECT_EQ(o.airportsPath, "./airports.csv");
   EXPECT_EQ(o.outputDir, ".");
@@ -587,8 +588,8 @@ TEST(CommandLine, Options) {
   EXPECT_EQ(o.selection.boxes.size(), 1u);
   EXPECT_EQ(o.selection.airportTypes, DefaultAirportTypes());
 
-  o = ParseOptions(
-      {"-i", "in/", "--airports=x.csv", "-o", "out", "--country", "ca", "-s", "on,CA-QC"});
+  o = Ok(ParseOptions(
+      {"-i", "in/", "--airports=x.csv", "-o", "out", "--country", "ca", "-s", "on,CA-QC"}));
   EXPECT_EQ(o.navaidsPath, "in/navaids.csv");
   EXPECT_EQ(o.airportsPath, "x.csv");
   EXPECT_EQ(o.outputDir, "out");
@@ -596,26 +597,26 @@ TEST(CommandLine, Options) {
   EXPECT_EQ(o.selection.regions, (std::set<std::string>{"CA-ON", "CA-QC"}));
   EXPECT_TRUE(o.selection.boxes.empty());
 
-  o = ParseOptions({"--box", "43,41,87,89"});
+  o = Ok(ParseOptions({"--box", "43,41,87,89"}));
   EXPECT_FALSE(o.selection.regions.has_value());  // a box alone takes the whole US
   ASSERT_EQ(o.selection.boxes.size(), 1u);
   const Box& b = o.selection.boxes[0];
   EXPECT_EQ((std::array<double, 4>{b.south, b.north, b.west, b.east}),
             (std::array<double, 4>{41, 43, -89, -87}));
 
-  o = ParseOptions({"--states", "contiguous", "--box", "30,40,80,90"});
+  o = Ok(ParseOptions({"--states", "contiguous", "--box", "30,40,80,90"}));
   EXPECT_EQ(o.selection.boxes.size(), 2u);
-  o = ParseOptions({"-i", "in", "--airports-date", "2026-08-07", "-n"});
+  o = Ok(ParseOptions({"-i", "in", "--airports-date", "2026-08-07", "-n"}));
   EXPECT_EQ(o.nasrPath, "in/NAV_BASE.csv");
   EXPECT_FALSE(o.nasrGiven);
   EXPECT_EQ(o.airportsDate, "2026-08-07");
   EXPECT_TRUE(o.dryRun);
-  o = ParseOptions({"--nasr", "x.csv", "--dry-run"});
+  o = Ok(ParseOptions({"--nasr", "x.csv", "--dry-run"}));
   EXPECT_EQ(o.nasrPath, "x.csv");
   EXPECT_TRUE(o.nasrGiven);
   EXPECT_EQ(o.airportsDate, "unknown");
-  EXPECT_TRUE(ParseOptions({"--help"}).help);
-  EXPECT_TRUE(ParseOptions({"-V"}).version);
+  EXPECT_TRUE(Ok(ParseOptions({"--help"})).help);
+  EXPECT_TRUE(Ok(ParseOptions({"-V"})).version);
 }
 
 TEST(CommandLine, Errors) {
@@ -637,11 +638,11 @@ TEST(CommandLine, Errors) {
       {"--nasr"},
   };
   for (const auto& args : cases) {
-    try {
-      ParseOptions(args);
+    const ToolResult<Options> parsed = ParseOptions(args);
+    if (parsed) {
       ADD_FAILURE() << "accepted " << ::testing::PrintToString(args);
-    } catch (const ToolError& error) {
-      EXPECT_EQ(error.code, kExitUsage) << ::testing::PrintToString(args);
+    } else {
+      EXPECT_EQ(parsed.failure().code, kExitUsage) << ::testing::PrintToString(args);
     }
   }
 }

@@ -17,6 +17,7 @@
 namespace kalderun::tool {
 namespace {
 
+using test::Ok;
 using test::ReadFile;
 using test::ToolFixture;
 
@@ -54,10 +55,10 @@ const Columns kNasr{[](const Row& row) { return row.at("NAV_ID"); }, "LAT_DECIMA
 std::multimap<std::string, Source> SourcesByIdent(const std::string& csv, const Columns& columns,
                                                   const std::function<bool(const Row&)>& keep) {
   CsvReader reader(csv);
-  const auto header = reader.Next();
+  const auto header = Ok(reader.Next());
   std::multimap<std::string, Source> sources;
   if (!header) return sources;
-  while (auto record = reader.Next()) {
+  while (auto record = Ok(reader.Next())) {
     if (record->size() != header->size()) continue;
     Row row;
     for (std::size_t i = 0; i < header->size(); ++i) row[(*header)[i]] = (*record)[i];
@@ -146,8 +147,8 @@ TEST(RoundTrip, FixtureOutputReadsBack) {
   const std::string airports = ReadFile(ToolFixture("airports.csv"));
   for (const char* states : {"contiguous", "all"}) {
     SCOPED_TRACE(states);
-    Options options = ParseOptions({"--states", states, "--types", "all"});
-    const Conversion c = Convert(navaids, airports, options.selection);
+    Options options = Ok(ParseOptions({"--states", states, "--types", "all"}));
+    const Conversion c = Ok(Convert(navaids, airports, options.selection));
     ASSERT_GT(c.vor.kept, 0u);
     ASSERT_GT(c.airports.kept, 0u);
     CheckVorFile(c.vor.bytes, navaids, kOurAirports, c.vor.kept);
@@ -177,7 +178,7 @@ TEST(RoundTrip, NasrOutputReadsBack) {
   const std::string airports = ReadFile(ToolFixture("airports.csv"));
   sources.airports = {airports, "airports.csv"};
   sources.nasr = CsvSource{nasr, "nasr.csv"};
-  const Conversion c = Convert(sources, ContiguousUs());
+  const Conversion c = Ok(Convert(sources, ContiguousUs()));
   ASSERT_GT(c.vor.kept, 0u);
   CheckVorFile(c.vor.bytes, nasr, kNasr, c.vor.kept);
 }

@@ -42,25 +42,28 @@ const std::string& FieldOr(const std::vector<std::string>& row, std::optional<st
 
 // AIRPORT.DAT and its records; returns every airport of the country with a
 // position, from which stations without a region take theirs.
-std::vector<PlacedAirport> ConvertAirports(const CsvSource& source, const Selection& selection,
-                                           Conversion& conversion) {
+ToolResult<std::vector<PlacedAirport>> ConvertAirports(const CsvSource& source,
+                                                       const Selection& selection,
+                                                       Conversion& conversion) {
   CsvReader reader(source.bytes);
-  const Header h = ReadHeader(reader, source.name);
-  const std::size_t cIdent = h.Required("ident");
-  const std::size_t cType = h.Required("type");
-  const std::size_t cName = h.Required("name");
-  const std::size_t cLat = h.Required("latitude_deg");
-  const std::size_t cLon = h.Required("longitude_deg");
-  const std::size_t cCountry = h.Required("iso_country");
-  const std::size_t cRegion = h.Required("iso_region");
-  const std::size_t cPlace = h.Required("municipality");
+  const ToolResult<Header> header = ReadHeader(reader, source.name);
+  if (!header) return header.failure();
+  const Header& h = *header;
+  std::size_t cIdent = 0, cType = 0, cName = 0, cLat = 0, cLon = 0, cCountry = 0, cRegion = 0,
+              cPlace = 0;
+  const std::pair<std::string_view, std::size_t*> columns[] = {
+      {"ident", &cIdent},       {"type", &cType},          {"name", &cName},
+      {"latitude_deg", &cLat},  {"longitude_deg", &cLon},  {"iso_country", &cCountry},
+      {"iso_region", &cRegion}, {"municipality", &cPlace},
+  };
+  if (const ToolResult<Done> found = h.Required(columns); !found) return found.failure();
   const std::optional<std::size_t> cLocal = h.Optional("local_code");
   const std::optional<std::size_t> cIcao = h.Optional("icao_code");
   const std::optional<std::size_t> cElevation = h.Optional("elevation_ft");
 
   std::vector<PlacedAirport> placed;
   FileResult& result = conversion.airports;
-  ForEachRecord(reader, source.name, [&](const std::vector<std::string>& row) {
+  const ToolResult<Done> read = ForEachRecord(reader, source.name, [&](const CsvRecord& row) {
     if (row.size() != h.count) return result.Count(Skip::kMalformed);
     if (row[cCountry] != selection.country) return;
     Position p;
@@ -89,20 +92,24 @@ std::vector<PlacedAirport> ConvertAirports(const CsvSource& source, const Select
                                          NonEmpty(StateOfRegion(row[cRegion])), row[cType],
                                          ParseDecimal(FieldOr(row, cElevation))});
   });
+  if (!read) return read.failure();
   return placed;
 }
 
 // The stations of OurAirports' navaids.csv.
-std::vector<Station> NavaidStations(const CsvSource& source, const Selection& selection,
-                                    const std::vector<PlacedAirport>& placed, FileResult& counts) {
+ToolResult<std::vector<Station>> NavaidStations(const CsvSource& source, const Selection& selection,
+                                                const std::vector<PlacedAirport>& placed,
+                                                FileResult& counts) {
   CsvReader reader(source.bytes);
-  const Header h = ReadHeader(reader, source.name);
-  const std::size_t cIdent = h.Required("ident");
-  const std::size_t cName = h.Required("name");
-  const std::size_t cType = h.Required("type");
-  const std::size_t cLat = h.Required("latitude_deg");
-  const std::size_t cLon = h.Required("longitude_deg");
-  const std::size_t cCountry = h.Required("iso_country");
+  const ToolResult<Header> header = ReadHeader(reader, source.name);
+  if (!header) return header.failure();
+  const Header& h = *header;
+  std::size_t cIdent = 0, cName = 0, cType = 0, cLat = 0, cLon = 0, cCountry = 0;
+  const std::pair<std::string_view, std::size_t*> columns[] = {
+      {"ident", &cIdent},      {"name", &cName},         {"type", &cType},
+      {"latitude_deg", &cLat}, {"longitude_deg", &cLon}, {"iso_country", &cCountry},
+  };
+  if (const ToolResult<Done> found = h.Required(columns); !found) return found.failure();
   const std::optional<std::size_t> cAirport = h.Optional("associated_airport");
   const std::optional<std::size_t> cFreq = h.Optional("frequency_khz");
   const std::optional<std::size_t> cChannel = h.Optional("dme_channel");
@@ -114,7 +121,7 @@ std::vector<Station> NavaidStations(const CsvSource& source, const Selection& se
   for (const PlacedAirport& airport : placed) byIdent.emplace(airport.ident, &airport);
 
   std::vector<Station> stations;
-  ForEachRecord(reader, source.name, [&](const std::vector<std::string>& row) {
+  const ToolResult<Done> read = ForEachRecord(reader, source.name, [&](const CsvRecord& row) {
     if (row.size() != h.count) return counts.Count(Skip::kMalformed);
     if (row[cCountry] != selection.country) return;
     const std::string& type = row[cType];
@@ -153,21 +160,24 @@ std::vector<Station> NavaidStations(const CsvSource& source, const Selection& se
     r.source = "OurAirports";
     stations.push_back(std::move(station));
   });
+  if (!read) return read.failure();
   return stations;
 }
 
 }  // namespace
 
-Conversion Convert(const Sources& sources, const Selection& selection) {
+ToolResult<Conversion> Convert(const Sources& sources, const Selection& selection) {
   Conversion conversion;
   // Airports first: OurAirports' stations take their regions from them.
-  const std::vector<PlacedAirport> placed =
+  const ToolResult<std::vector<PlacedAirport>> placed =
       ConvertAirports(sources.airports, selection, conversion);
+  if (!placed) return placed.failure();
   FileResult& vor = conversion.vor;
-  std::vector<Station> stations =
+  ToolResult<std::vector<Station>> stations =
       sources.nasr ? NasrStations(*sources.nasr, selection, vor, conversion.stationsCycle)
-                   : NavaidStations(sources.navaids, selection, placed, vor);
-  for (Station& station : stations) {
+                   : NavaidStations(sources.navaids, selection, *placed, vor);
+  if (!stations) return stations.failure();
+  for (Station& station : *stations) {
     StationRecord& r = station.record;
     // A longer identifier cut to three characters would name another
     // station, or none.
@@ -182,9 +192,9 @@ Conversion Convert(const Sources& sources, const Selection& selection) {
   return conversion;
 }
 
-Conversion Convert(std::string_view navaidsCsv, std::string_view airportsCsv,
-                   const Selection& selection, std::string_view navaidsName,
-                   std::string_view airportsName) {
+ToolResult<Conversion> Convert(std::string_view navaidsCsv, std::string_view airportsCsv,
+                               const Selection& selection, std::string_view navaidsName,
+                               std::string_view airportsName) {
   Sources sources;
   sources.airports = {airportsCsv, std::string(airportsName)};
   sources.navaids = {navaidsCsv, std::string(navaidsName)};

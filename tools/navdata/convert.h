@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "row_selection.h"
+#include "tool_result.h"
 
 namespace kalderun::tool {
 
@@ -96,14 +97,15 @@ struct Sources {
 // skipped. A station whose identifier has more than the three characters
 // VOR.DAT holds is refused and named in long_idents.
 //
-// Throws ToolError (kExitInput) for a missing header or column, a NASR table
-// with a wrong header or date, or a broken CSV, naming file, line and column.
-Conversion Convert(const Sources& sources, const Selection& selection);
+// Fails (kExitInput) for a missing header or column, a NASR table with a
+// wrong header or date, or a broken CSV, naming file, line and column.
+ToolResult<Conversion> Convert(const Sources& sources, const Selection& selection);
 
 // The OurAirports pair alone.
-Conversion Convert(std::string_view navaidsCsv, std::string_view airportsCsv,
-                   const Selection& selection, std::string_view navaidsName = "navaids.csv",
-                   std::string_view airportsName = "airports.csv");
+ToolResult<Conversion> Convert(std::string_view navaidsCsv, std::string_view airportsCsv,
+                               const Selection& selection,
+                               std::string_view navaidsName = "navaids.csv",
+                               std::string_view airportsName = "airports.csv");
 
 // "VOR.DAT: 998 kept, 52 skipped (52 outside region); AIRPORT.DAT: 15957
 // kept, 892 skipped (...), 5050 idents from local codes"

@@ -10,7 +10,7 @@ CsvReader::CsvReader(std::string_view bytes) : bytes_(bytes) {
   if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
 }
 
-std::optional<std::vector<std::string>> CsvReader::Next() {
+ToolResult<std::optional<CsvRecord>> CsvReader::Next() {
   const std::size_t size = bytes_.size();
   // Empty lines are not records.
   while (pos_ < size) {
@@ -23,19 +23,19 @@ std::optional<std::vector<std::string>> CsvReader::Next() {
     }
     ++line_;
   }
-  if (pos_ >= size) return std::nullopt;
+  if (pos_ >= size) return std::optional<CsvRecord>();
   recordLine_ = line_;
 
-  std::vector<std::string> fields;
+  CsvRecord fields;
   std::string field;
   while (true) {
     if (pos_ < size && bytes_[pos_] == '"') {
       ++pos_;
       while (true) {
         if (pos_ >= size) {
-          throw ToolError(kExitInput, "line " + std::to_string(recordLine_) + ", column " +
-                                          std::to_string(fields.size() + 1) +
-                                          ": unterminated quote");
+          return ToolFailure{kExitInput, "line " + std::to_string(recordLine_) + ", column " +
+                                             std::to_string(fields.size() + 1) +
+                                             ": unterminated quote"};
         }
         const char c = bytes_[pos_++];
         if (c == '"') {
@@ -69,7 +69,7 @@ std::optional<std::vector<std::string>> CsvReader::Next() {
       pos_ += bytes_[pos_] == '\r' ? 2 : 1;
       ++line_;
     }
-    return fields;
+    return std::optional<CsvRecord>(std::move(fields));
   }
 }
 
@@ -85,13 +85,17 @@ std::optional<double> ParseDecimal(std::string_view text) {
   return value;
 }
 
-std::size_t Header::Required(std::string_view name) const {
-  const auto it = index.find(name);
-  if (it == index.end()) {
-    throw ToolError(kExitInput, file + ": line " + std::to_string(line) + ": no column \"" +
-                                    std::string(name) + "\"");
+ToolResult<Done> Header::Required(
+    std::span<const std::pair<std::string_view, std::size_t*>> columns) const {
+  for (const auto& [name, position] : columns) {
+    const auto it = index.find(name);
+    if (it == index.end()) {
+      return ToolFailure{kExitInput, file + ": line " + std::to_string(line) + ": no column \"" +
+                                         std::string(name) + "\""};
+    }
+    *position = it->second;
   }
-  return it->second;
+  return Done{};
 }
 
 std::optional<std::size_t> Header::Optional(std::string_view name) const {
@@ -100,16 +104,13 @@ std::optional<std::size_t> Header::Optional(std::string_view name) const {
   return it->second;
 }
 
-Header ReadHeader(CsvReader& reader, std::string_view file) {
+ToolResult<Header> ReadHeader(CsvReader& reader, std::string_view file) {
   Header header;
   header.file = std::string(file);
-  std::optional<std::vector<std::string>> names;
-  try {
-    names = reader.Next();
-  } catch (const ToolError& error) {
-    throw ToolError(error.code, header.file + ": " + error.what());
-  }
-  if (!names) throw ToolError(kExitInput, header.file + ": no header line");
+  ToolResult<std::optional<CsvRecord>> record = reader.Next();
+  if (!record) return InFile(file, record.failure());
+  const std::optional<CsvRecord>& names = *record;
+  if (!names) return ToolFailure{kExitInput, header.file + ": no header line"};
   header.count = names->size();
   header.line = reader.RecordLine();
   for (std::size_t i = 0; i < names->size(); ++i) header.index.emplace((*names)[i], i);

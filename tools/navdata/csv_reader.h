@@ -4,13 +4,18 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
-#include "tool_error.h"
+#include "tool_result.h"
 
 namespace kalderun::tool {
+
+using CsvRecord = std::vector<std::string>;
 
 // RFC 4180 records: fields separated by commas, optionally double-quoted
 // ("" is a quote inside quotes; quoted fields may hold commas and line
@@ -19,10 +24,10 @@ namespace kalderun::tool {
 class CsvReader {
  public:
   explicit CsvReader(std::string_view bytes);
-  // The next record, or nullopt at the end. An unterminated quote throws
-  // ToolError (kExitInput): "line 7, column 3: unterminated quote", the
-  // line where its record began and the field it opened.
-  std::optional<std::vector<std::string>> Next();
+  // The next record, or nullopt at the end. An unterminated quote fails
+  // (kExitInput): "line 7, column 3: unterminated quote", the line where its
+  // record began and the field it opened.
+  ToolResult<std::optional<CsvRecord>> Next();
   // The line on which the record last returned began (1-based).
   std::size_t RecordLine() const { return recordLine_; }
 
@@ -46,23 +51,37 @@ struct Header {
   std::size_t count = 0;
   std::size_t line = 1;  // the line it is on (blank lines may come first)
 
-  // The position of a column; a missing one throws ToolError (kExitInput)
-  // naming the file and the header's line.
-  std::size_t Required(std::string_view name) const;
+  // The positions of the columns a file must have, each into its place;
+  // the first missing one fails (kExitInput) naming the file and the
+  // header's line.
+  ToolResult<Done> Required(
+      std::span<const std::pair<std::string_view, std::size_t*>> columns) const;
   std::optional<std::size_t> Optional(std::string_view name) const;
 };
 
-// Reads the header record; no header throws ToolError (kExitInput) naming
-// the file.
-Header ReadHeader(CsvReader& reader, std::string_view file);
+// A failure in a file, its name first: "airports.csv: line 7, ...".
+inline ToolFailure InFile(std::string_view file, const ToolFailure& failure) {
+  return ToolFailure{failure.code, std::string(file) + ": " + failure.reason};
+}
 
-// Calls fn for every remaining record; a broken CSV names the file.
+// Reads the header record; no header fails (kExitInput) naming the file.
+ToolResult<Header> ReadHeader(CsvReader& reader, std::string_view file);
+
+// Calls fn for every remaining record. fn returns nothing, or a
+// ToolResult<Done> whose failure ends the reading; a broken CSV or a
+// failure of fn is given with the file's name first.
 template <typename Fn>
-void ForEachRecord(CsvReader& reader, std::string_view file, Fn&& fn) {
-  try {
-    while (auto record = reader.Next()) fn(*record);
-  } catch (const ToolError& error) {
-    throw ToolError(error.code, std::string(file) + ": " + error.what());
+ToolResult<Done> ForEachRecord(CsvReader& reader, std::string_view file, Fn&& fn) {
+  while (true) {
+    ToolResult<std::optional<CsvRecord>> record = reader.Next();
+    if (!record) return InFile(file, record.failure());
+    if (!*record) return Done{};
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn&, const CsvRecord&>>) {
+      fn(std::as_const(**record));
+    } else {
+      const ToolResult<Done> done = fn(std::as_const(**record));
+      if (!done) return InFile(file, done.failure());
+    }
   }
 }
 

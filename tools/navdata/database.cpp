@@ -15,80 +15,69 @@
 #include "navdb/database.h"
 #include "navdb/schema.h"
 #include "navdb/sha256.h"
-#include "tool_error.h"
+#include "tool_result.h"
 
 namespace kalderun::tool {
 
 namespace {
 
-// A step of making the database, or its failure as ToolError (kExitWrite).
-template <typename T>
-T Made(Result<T> result) {
-  if (!result) throw ToolError(kExitWrite, "cannot make the database: " + result.reason());
-  return std::move(*result);
-}
-
-// The lines of a DAT file as the program reads them.
-template <typename Fn>
-void ForEachDatLine(const std::string& bytes, Fn&& fn) {
-  DosTextReader reader(bytes);
-  while (!reader.AtEnd()) fn(reader.ReadLine());
-}
-
-}  // namespace
-
-std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info) {
+// The database's bytes, or SQLite's reason.
+Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInfo& info) {
   namespace st = navdb::stations;
   namespace ap = navdb::airports;
   namespace md = navdb::metadata;
-  const navdb::Connection db = Made(navdb::Connection::OpenInMemory());
-  Made(db.Execute("BEGIN"));
-  Made(db.Execute(navdb::SchemaSql()));
+  const Result<navdb::Connection> opened = navdb::Connection::OpenInMemory();
+  if (!opened) return opened.failure();
+  const navdb::Connection& db = *opened;
+  for (const std::string& sql : {std::string("BEGIN"), navdb::SchemaSql()}) {
+    if (const Result<Done> done = db.Execute(sql); !done) return done.failure();
+  }
 
-  navdb::Statement station = Made(db.Prepare(navdb::InsertSql(navdb::StationsTable())));
-  std::size_t line = 0;
-  ForEachDatLine(conversion.vor.bytes, [&](const std::string& text) {
-    const VorStation read = ParseVorLine(text);
-    const StationRecord& r = conversion.stations.at(line);
-    ++line;
-    station.Bind(st::kId, line);
-    station.Bind(st::kIdent, r.ident);
-    station.Bind(st::kName, r.name);
-    station.Bind(st::kType, r.type);
-    station.Bind(st::kFreq, r.freq);
-    station.Bind(st::kChannel, r.channel);
-    station.Bind(st::kLat, read.lat);
-    station.Bind(st::kLon, read.lon + 0.0);  // east positive; no negative zero
-    station.Bind(st::kElevation, r.elevation);
-    station.Bind(st::kMagVar, r.magVar);
-    station.Bind(st::kMagVarYear, r.magVarYear);
-    station.Bind(st::kState, r.state);
-    station.Bind(st::kCountry, r.country);
-    station.Bind(st::kStatus, r.status);
-    station.Bind(st::kPublicUse, r.publicUse);
-    station.Bind(st::kSource, r.source);
-    Made(station.Run());
-  });
+  Result<navdb::Statement> station = db.Prepare(navdb::InsertSql(navdb::StationsTable()));
+  if (!station) return station.failure();
+  DosTextReader vorLines(conversion.vor.bytes);
+  for (std::size_t line = 1; !vorLines.AtEnd(); ++line) {
+    // Positions exactly as the program reads the line back.
+    const VorStation read = ParseVorLine(vorLines.ReadLine());
+    const StationRecord& r = conversion.stations.at(line - 1);
+    station->Bind(st::kId, line);
+    station->Bind(st::kIdent, r.ident);
+    station->Bind(st::kName, r.name);
+    station->Bind(st::kType, r.type);
+    station->Bind(st::kFreq, r.freq);
+    station->Bind(st::kChannel, r.channel);
+    station->Bind(st::kLat, read.lat);
+    station->Bind(st::kLon, read.lon + 0.0);  // east positive; no negative zero
+    station->Bind(st::kElevation, r.elevation);
+    station->Bind(st::kMagVar, r.magVar);
+    station->Bind(st::kMagVarYear, r.magVarYear);
+    station->Bind(st::kState, r.state);
+    station->Bind(st::kCountry, r.country);
+    station->Bind(st::kStatus, r.status);
+    station->Bind(st::kPublicUse, r.publicUse);
+    station->Bind(st::kSource, r.source);
+    if (const Result<Done> done = station->Run(); !done) return done.failure();
+  }
 
-  navdb::Statement airport = Made(db.Prepare(navdb::InsertSql(navdb::AirportsTable())));
-  line = 0;
-  ForEachDatLine(conversion.airports.bytes, [&](const std::string& text) {
-    const kalderun::AirportLine read = ParseAirportLine(text);
-    const AirportRecord& r = conversion.airportRecords.at(line);
-    ++line;
-    airport.Bind(ap::kId, line);
-    airport.Bind(ap::kIdent, r.ident);
-    airport.Bind(ap::kLocalCode, r.localCode);
-    airport.Bind(ap::kIcaoCode, r.icaoCode);
-    airport.Bind(ap::kName, r.name);
-    airport.Bind(ap::kMunicipality, r.municipality);
-    airport.Bind(ap::kState, r.state);
-    airport.Bind(ap::kType, r.type);
-    airport.Bind(ap::kLat, read.lat);
-    airport.Bind(ap::kLon, read.lon + 0.0);
-    airport.Bind(ap::kElevation, r.elevation);
-    Made(airport.Run());
-  });
+  Result<navdb::Statement> airport = db.Prepare(navdb::InsertSql(navdb::AirportsTable()));
+  if (!airport) return airport.failure();
+  DosTextReader airportLines(conversion.airports.bytes);
+  for (std::size_t line = 1; !airportLines.AtEnd(); ++line) {
+    const kalderun::AirportLine read = ParseAirportLine(airportLines.ReadLine());
+    const AirportRecord& r = conversion.airportRecords.at(line - 1);
+    airport->Bind(ap::kId, line);
+    airport->Bind(ap::kIdent, r.ident);
+    airport->Bind(ap::kLocalCode, r.localCode);
+    airport->Bind(ap::kIcaoCode, r.icaoCode);
+    airport->Bind(ap::kName, r.name);
+    airport->Bind(ap::kMunicipality, r.municipality);
+    airport->Bind(ap::kState, r.state);
+    airport->Bind(ap::kType, r.type);
+    airport->Bind(ap::kLat, read.lat);
+    airport->Bind(ap::kLon, read.lon + 0.0);
+    airport->Bind(ap::kElevation, r.elevation);
+    if (const Result<Done> done = airport->Run(); !done) return done.failure();
+  }
 
   const std::pair<std::string_view, std::string> values[] = {
       {md::kToolVersion, info.toolVersion},
@@ -104,16 +93,26 @@ std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info
       {md::kStationCount, std::to_string(conversion.stations.size())},
       {md::kAirportCount, std::to_string(conversion.airportRecords.size())},
   };
-  Made(navdb::WriteMetadata(db, values));
-  Made(db.SetSchemaVersion(navdb::kSchemaVersion));
-  Made(db.Execute("COMMIT"));
-  return Made(db.Image());
+  if (const Result<Done> done = navdb::WriteMetadata(db, values); !done) return done.failure();
+  if (const Result<Done> done = db.SetSchemaVersion(navdb::kSchemaVersion); !done) {
+    return done.failure();
+  }
+  if (const Result<Done> done = db.Execute("COMMIT"); !done) return done.failure();
+  return db.Image();
 }
 
-std::optional<int> DatabaseVersion(const std::string& path) {
+}  // namespace
+
+ToolResult<std::string> BuildDatabase(const Conversion& conversion, const DatabaseInfo& info) {
+  Result<std::string> image = MakeDatabase(conversion, info);
+  if (!image) return ToolFailure{kExitWrite, "cannot make the database: " + image.reason()};
+  return std::move(*image);
+}
+
+ToolResult<std::optional<int>> DatabaseVersion(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
-    return std::nullopt;
+    return std::optional<int>();
   }
   const std::string what = path + " is there and cannot be read as a navigation database";
   // SQLite takes a file shorter than its header (a lone line end) for an
@@ -125,7 +124,7 @@ std::optional<int> DatabaseVersion(const std::string& path) {
     const std::size_t got = file ? std::fread(head, 1, sizeof head, file) : 0;
     if (file) std::fclose(file);
     if (file && (got != sizeof head || std::memcmp(head, kMagic, sizeof head) != 0)) {
-      throw ToolError(kExitRefused, what + ": file is not a database");
+      return ToolFailure{kExitRefused, what + ": file is not a database"};
     }
   }
   // Reading a database in WAL mode makes its log and the log's index when
@@ -166,28 +165,23 @@ std::optional<int> DatabaseVersion(const std::string& path) {
     made.paths.clear();
     version = read(true, why);
   }
-  if (!version) throw ToolError(kExitRefused, what + ": " + why);
+  if (!version) return ToolFailure{kExitRefused, what + ": " + why};
   return version;
 }
 
-void RemoveOldLogs(const std::string& path) {
+ToolResult<Done> RemoveOldLogs(const std::string& path) {
   for (const std::string_view suffix :
        {navdb::kJournalSuffix, navdb::kWalSuffix, navdb::kShmSuffix}) {
     const std::string log = path + std::string(suffix);
     if (::unlink(log.c_str()) != 0 && errno != ENOENT) {
       const int number = errno;
-      throw ToolError(kExitWrite, "cannot remove " + log +
-                                      " (the old database's log, which SQLite would apply to "
-                                      "the new one): " +
-                                      std::strerror(number));
+      return ToolFailure{kExitWrite, "cannot remove " + log +
+                                         " (the old database's log, which SQLite would apply to "
+                                         "the new one): " +
+                                         std::strerror(number)};
     }
   }
-}
-
-std::string Sha256Hex(std::string_view bytes) {
-  Result<std::string> sum = navdb::Sha256Hex(bytes);
-  if (!sum) throw ToolError(kExitInput, sum.reason());
-  return std::move(*sum);
+  return Done{};
 }
 
 }  // namespace kalderun::tool

@@ -3,9 +3,9 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "convert.h"
+#include "tool_result.h"
 
 namespace kalderun::tool {
 
@@ -28,22 +28,19 @@ struct DatabaseInfo {
 // The bytes of the database file: the stations and airports in VOR.DAT and
 // AIRPORT.DAT line order (id = line number), their positions exactly as
 // the program's own parsers read those lines back (longitude east
-// positive), and the metadata. Built in one transaction in memory. Throws
-// ToolError (kExitWrite) when SQLite fails.
-std::string BuildDatabase(const Conversion& conversion, const DatabaseInfo& info);
+// positive), and the metadata. Built in one transaction in memory. Fails
+// (kExitWrite) when SQLite does.
+ToolResult<std::string> BuildDatabase(const Conversion& conversion, const DatabaseInfo& info);
 
 // The user_version of the database at path; nullopt when there is no file
-// there (or an empty one). Throws ToolError (kExitRefused) for a file that
-// is not a SQLite database.
-std::optional<int> DatabaseVersion(const std::string& path);
+// there (or an empty one). Fails (kExitRefused) for a file that is not a
+// SQLite database.
+ToolResult<std::optional<int>> DatabaseVersion(const std::string& path);
 
 // Removes the files SQLite keeps beside the database at path (its rollback
 // journal, its write-ahead log and the log's index) once a new file has
 // replaced it: they belong to the old database, and SQLite would lay the
-// old pages over the new file. Throws ToolError (kExitWrite).
-void RemoveOldLogs(const std::string& path);
-
-// navdb::Sha256Hex, its failure as ToolError (kExitInput).
-std::string Sha256Hex(std::string_view bytes);
+// old pages over the new file. Fails (kExitWrite).
+ToolResult<Done> RemoveOldLogs(const std::string& path);
 
 }  // namespace kalderun::tool

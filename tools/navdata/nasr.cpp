@@ -50,91 +50,98 @@ std::optional<double> Variation(const std::string& degrees, const std::string& h
 
 }  // namespace
 
-std::vector<Station> NasrStations(const CsvSource& source, const Selection& selection,
-                                  FileResult& counts, std::string& cycle) {
+ToolResult<std::vector<Station>> NasrStations(const CsvSource& source, const Selection& selection,
+                                              FileResult& counts, std::string& cycle) {
   CsvReader reader(source.bytes);
-  const Header h = ReadHeader(reader, source.name);
+  const ToolResult<Header> header = ReadHeader(reader, source.name);
+  if (!header) return header.failure();
+  const Header& h = *header;
   // The table's first column is its effective date: a file without it is
   // some other table.
   const auto first = std::find_if(h.index.begin(), h.index.end(),
                                   [](const auto& entry) { return entry.second == 0; });
   if (first == h.index.end() || first->first != "EFF_DATE") {
-    throw ToolError(kExitInput, source.name + ": line " + std::to_string(h.line) +
-                                    ", column 1: \"" +
-                                    (first == h.index.end() ? std::string() : first->first) +
-                                    "\" where the NASR navaid table has \"EFF_DATE\"");
+    return ToolFailure{kExitInput, source.name + ": line " + std::to_string(h.line) +
+                                       ", column 1: \"" +
+                                       (first == h.index.end() ? std::string() : first->first) +
+                                       "\" where the NASR navaid table has \"EFF_DATE\""};
   }
   const std::size_t cDate = 0;
-  const std::size_t cIdent = h.Required("NAV_ID");
-  const std::size_t cType = h.Required("NAV_TYPE");
-  const std::size_t cState = h.Required("STATE_CODE");
-  const std::size_t cCountry = h.Required("COUNTRY_CODE");
-  const std::size_t cStatus = h.Required("NAV_STATUS");
-  const std::size_t cName = h.Required("NAME");
-  const std::size_t cPublic = h.Required("PUBLIC_USE_FLAG");
-  const std::size_t cLat = h.Required("LAT_DECIMAL");
-  const std::size_t cLon = h.Required("LONG_DECIMAL");
-  const std::size_t cElevation = h.Required("ELEV");
-  const std::size_t cVariation = h.Required("MAG_VARN");
-  const std::size_t cHemisphere = h.Required("MAG_VARN_HEMIS");
-  const std::size_t cYear = h.Required("MAG_VARN_YEAR");
-  const std::size_t cChannel = h.Required("CHAN");
-  const std::size_t cFreq = h.Required("FREQ");
+  std::size_t cIdent = 0, cType = 0, cState = 0, cCountry = 0, cStatus = 0, cName = 0, cPublic = 0,
+              cLat = 0, cLon = 0, cElevation = 0, cVariation = 0, cHemisphere = 0, cYear = 0,
+              cChannel = 0, cFreq = 0;
+  const std::pair<std::string_view, std::size_t*> columns[] = {
+      {"NAV_ID", &cIdent},           {"NAV_TYPE", &cType},      {"STATE_CODE", &cState},
+      {"COUNTRY_CODE", &cCountry},   {"NAV_STATUS", &cStatus},  {"NAME", &cName},
+      {"PUBLIC_USE_FLAG", &cPublic}, {"LAT_DECIMAL", &cLat},    {"LONG_DECIMAL", &cLon},
+      {"ELEV", &cElevation},         {"MAG_VARN", &cVariation}, {"MAG_VARN_HEMIS", &cHemisphere},
+      {"MAG_VARN_YEAR", &cYear},     {"CHAN", &cChannel},       {"FREQ", &cFreq},
+  };
+  if (const ToolResult<Done> found = h.Required(columns); !found) return found.failure();
 
   std::vector<Station> stations;
   std::size_t cycleLine = 0;
   cycle.clear();
-  ForEachRecord(reader, source.name, [&](const std::vector<std::string>& row) {
-    if (row.size() != h.count) return counts.Count(Skip::kMalformed);
-    // One table is one cycle.
-    const std::string date = IsoDate(row[cDate]);
-    // ForEachRecord puts the file's name first.
-    const std::string where =
-        "line " + std::to_string(reader.RecordLine()) + ", column 1 (EFF_DATE): ";
-    if (date.empty()) {
-      throw ToolError(kExitInput, where + "\"" + row[cDate] + "\" is not a date YYYY/MM/DD");
-    }
-    if (cycle.empty()) {
-      cycle = date;
-      cycleLine = reader.RecordLine();
-    } else if (date != cycle) {
-      throw ToolError(kExitInput, where + row[cDate] + " differs from the date on line " +
-                                      std::to_string(cycleLine));
-    }
+  const auto skip = [&](Skip kind) -> ToolResult<Done> {
+    counts.Count(kind);
+    return Done{};
+  };
+  const ToolResult<Done> read =
+      ForEachRecord(reader, source.name, [&](const CsvRecord& row) -> ToolResult<Done> {
+        if (row.size() != h.count) return skip(Skip::kMalformed);
+        // One table is one cycle.
+        const std::string date = IsoDate(row[cDate]);
+        // ForEachRecord puts the file's name first.
+        const std::string where =
+            "line " + std::to_string(reader.RecordLine()) + ", column 1 (EFF_DATE): ";
+        if (date.empty()) {
+          return ToolFailure{kExitInput, where + "\"" + row[cDate] + "\" is not a date YYYY/MM/DD"};
+        }
+        if (cycle.empty()) {
+          cycle = date;
+          cycleLine = reader.RecordLine();
+        } else if (date != cycle) {
+          return ToolFailure{kExitInput, where + row[cDate] + " differs from the date on line " +
+                                             std::to_string(cycleLine)};
+        }
 
-    if (!IsVorType(row[cType]) || row[cStatus] == "SHUTDOWN") return;
-    const std::string& country = row[cCountry];
-    const bool own = country == selection.country;
-    if (!own && (selection.neighbours.count(country) == 0 || selection.boxes.empty())) return;
-    Station station;
-    if (const std::optional<Skip> bad = CheckPosition(row[cLat], row[cLon], station.position)) {
-      return counts.Count(*bad);
-    }
-    if ((own && !InRegions(selection, country + "-" + row[cState])) ||
-        !InBoxes(selection, station.position)) {
-      return counts.Count(Skip::kOutsideRegion);
-    }
-    const std::optional<double> freq = ParseDecimal(row[cFreq]);
-    if (!freq || *freq < kVorLowMhz || *freq > kVorHighMhz) {
-      return counts.Count(Skip::kNoFrequency);
-    }
-    StationRecord& r = station.record;
-    r.ident = AsUtf8(row[cIdent]);
-    r.name = AsUtf8(row[cName]);
-    r.type = row[cType];
-    r.freq = freq;
-    r.channel = NonEmpty(AsUtf8(row[cChannel]));
-    r.elevation = ParseDecimal(row[cElevation]);
-    r.magVar = Variation(row[cVariation], row[cHemisphere]);
-    if (r.magVar && !(std::fabs(*r.magVar) <= 180)) return counts.Count(Skip::kBadVariation);
-    if (std::int32_t year = 0; ParseInteger(row[cYear], year)) r.magVarYear = year;
-    r.state = NonEmpty(AsUtf8(row[cState]));
-    r.country = country;
-    r.status = NonEmpty(AsUtf8(row[cStatus]));
-    if (row[cPublic] == "Y" || row[cPublic] == "N") r.publicUse = row[cPublic] == "Y";
-    r.source = "FAA NASR";
-    stations.push_back(std::move(station));
-  });
+        if (!IsVorType(row[cType]) || row[cStatus] == "SHUTDOWN") return Done{};
+        const std::string& country = row[cCountry];
+        const bool own = country == selection.country;
+        if (!own && (selection.neighbours.count(country) == 0 || selection.boxes.empty())) {
+          return Done{};
+        }
+        Station station;
+        if (const std::optional<Skip> bad = CheckPosition(row[cLat], row[cLon], station.position)) {
+          return skip(*bad);
+        }
+        if ((own && !InRegions(selection, country + "-" + row[cState])) ||
+            !InBoxes(selection, station.position)) {
+          return skip(Skip::kOutsideRegion);
+        }
+        const std::optional<double> freq = ParseDecimal(row[cFreq]);
+        if (!freq || *freq < kVorLowMhz || *freq > kVorHighMhz) {
+          return skip(Skip::kNoFrequency);
+        }
+        StationRecord& r = station.record;
+        r.ident = AsUtf8(row[cIdent]);
+        r.name = AsUtf8(row[cName]);
+        r.type = row[cType];
+        r.freq = freq;
+        r.channel = NonEmpty(AsUtf8(row[cChannel]));
+        r.elevation = ParseDecimal(row[cElevation]);
+        r.magVar = Variation(row[cVariation], row[cHemisphere]);
+        if (r.magVar && !(std::fabs(*r.magVar) <= 180)) return skip(Skip::kBadVariation);
+        if (std::int32_t year = 0; ParseInteger(row[cYear], year)) r.magVarYear = year;
+        r.state = NonEmpty(AsUtf8(row[cState]));
+        r.country = country;
+        r.status = NonEmpty(AsUtf8(row[cStatus]));
+        if (row[cPublic] == "Y" || row[cPublic] == "N") r.publicUse = row[cPublic] == "Y";
+        r.source = "FAA NASR";
+        stations.push_back(std::move(station));
+        return Done{};
+      });
+  if (!read) return read.failure();
   return stations;
 }
 

@@ -14,6 +14,7 @@
 #include "change_report.h"
 #include "database.h"
 #include "navdb/schema.h"
+#include "navdb/sha256.h"
 #include "output_files.h"
 #include "paths.h"
 
@@ -37,11 +38,9 @@ std::string UtcNow() {
 std::optional<std::string> ReadIfThere(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  try {
-    return ReadFile(path);
-  } catch (const ToolError&) {
-    return std::nullopt;
-  }
+  ToolResult<std::string> read = ReadFile(path);
+  if (!read) return std::nullopt;
+  return std::move(*read);
 }
 
 // Each line of a text with its control characters escaped (EscapeControls),
@@ -58,130 +57,153 @@ std::string EscapeLines(const std::string& text) {
   return out;
 }
 
+// The tool's run, its failure handed back for RunNavdataTool to print.
+ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::function<void()>& beforeRename) {
+  const ToolResult<Options> parsed = ParseOptions(args);
+  if (!parsed) return parsed.failure();
+  const Options& options = *parsed;
+  if (options.help || options.version) {
+    if (options.help) {
+      out << HelpText();
+    } else {
+      out << kProgram << ' ' << KALDERUN_VERSION << '\n';
+    }
+    out.flush();
+    if (!out) return ToolFailure{kExitWrite, "cannot write to standard output"};
+    return Done{};
+  }
+  // One run at a time writes into a folder, and it first puts right what
+  // an interrupted one left there.
+  std::optional<FolderLock> lock;
+  if (!options.dryRun) {
+    // A folder of one's own (~/.local/share/kalderun) may not be there yet.
+    // "" is the current folder (PathIn), there already.
+    std::error_code made;
+    if (!options.outputDir.empty()) {
+      std::filesystem::create_directories(options.outputDir, made);
+    }
+    if (made) {
+      return ToolFailure{kExitWrite, "cannot create the folder " + options.outputDir + ": " +
+                                         made.message() + "; nothing written"};
+    }
+    ToolResult<FolderLock> locked = FolderLock::Take(options.outputDir);
+    if (!locked) return locked.failure();
+    lock.emplace(std::move(*locked));
+    const ToolResult<std::string> recovered =
+        RecoverFolder(options.outputDir, {"VOR.DAT", "AIRPORT.DAT", std::string(navdb::kFileName)});
+    if (!recovered) return recovered.failure();
+    if (!recovered->empty()) err << kProgram << ": " << EscapeControls(*recovered) << '\n';
+  } else if (struct stat held{};
+             ::lstat(PathIn(options.outputDir, kSwitchFileName).c_str(), &held) == 0) {
+    err << kProgram << ": " << EscapeControls(options.outputDir.empty() ? "." : options.outputDir)
+        << " holds an interrupted switch of its files; the next run that writes completes it\n";
+  }
+  // Stations from NASR when its table is given, or lies in the input
+  // folder and no navaids file is named.
+  struct stat st {};
+  const bool nasr =
+      options.nasrGiven || (!options.navaidsGiven && ::stat(options.nasrPath.c_str(), &st) == 0);
+  const std::string stationsPath = nasr ? options.nasrPath : options.navaidsPath;
+  const ToolResult<std::string> stationsRead = ReadFile(stationsPath);
+  if (!stationsRead) return stationsRead.failure();
+  const ToolResult<std::string> airportsRead = ReadFile(options.airportsPath);
+  if (!airportsRead) return airportsRead.failure();
+  const std::string& stations = *stationsRead;
+  const std::string& airports = *airportsRead;
+  Sources sources;
+  sources.airports = {airports, options.airportsPath};
+  if (nasr) {
+    sources.nasr = CsvSource{stations, stationsPath};
+  } else {
+    sources.navaids = {stations, stationsPath};
+  }
+  const ToolResult<Conversion> converted = Convert(sources, options.selection);
+  if (!converted) return converted.failure();
+  const Conversion& conversion = *converted;
+  const std::string summary = Summary(conversion);
+  for (const std::string& ident : conversion.longIdents) {
+    err << kProgram << ": station " << EscapeControls(ident)
+        << " refused: VOR.DAT holds identifiers of at most three characters\n";
+  }
+  // Nothing is written: the summary says what the sources gave.
+  const auto refuse = [&](int code, const std::string& why) {
+    err << kProgram << ": " << summary << '\n';
+    return ToolFailure{code, why + "; nothing written"};
+  };
+  if (conversion.vor.kept == 0) return refuse(kExitNoResult, "no station kept");
+  if (conversion.airports.kept == 0) return refuse(kExitNoResult, "no airport kept");
+  if (conversion.vor.kept > kMaxRecords || conversion.airports.kept > kMaxRecords) {
+    return refuse(kExitNoResult,
+                  "more than " + std::to_string(kMaxRecords) + " lines for one file");
+  }
+
+  const std::string vorPath = PathIn(options.outputDir, "VOR.DAT");
+  const std::string airportsOut = PathIn(options.outputDir, "AIRPORT.DAT");
+  const std::string databasePath = PathIn(options.outputDir, std::string(navdb::kFileName));
+  const ToolResult<std::optional<int>> version = DatabaseVersion(databasePath);
+  if (!version) return refuse(version.failure().code, version.reason());
+  if (*version && **version > navdb::kSchemaVersion) {
+    return refuse(kExitRefused, databasePath + " has schema version " + std::to_string(**version) +
+                                    ", newer than the version " +
+                                    std::to_string(navdb::kSchemaVersion) + " this tool writes");
+  }
+  const ChangeReport changes = CompareWithOld(ReadIfThere(vorPath), conversion.vor.bytes,
+                                              ReadIfThere(airportsOut), conversion.airports.bytes);
+  if (!options.dryRun) {
+    // The database is made only to be written: a dry run compares the
+    // DAT files alone.
+    DatabaseInfo info;
+    info.toolVersion = KALDERUN_VERSION;
+    info.created = UtcNow();
+    info.stationsSource = std::string(nasr ? "FAA NASR " : "OurAirports ") + BaseName(stationsPath);
+    info.stationsCycle = nasr ? conversion.stationsCycle : options.airportsDate;
+    info.airportsSource = "OurAirports " + BaseName(options.airportsPath);
+    info.airportsSnapshot = options.airportsDate;
+    const std::pair<std::string_view, std::string*> sums[] = {
+        {stations, &info.stationsSha256},
+        {airports, &info.airportsSha256},
+        {conversion.vor.bytes, &info.vorDatSha256},
+        {conversion.airports.bytes, &info.airportDatSha256}};
+    for (const auto& [bytes, sum] : sums) {
+      Result<std::string> hex = navdb::Sha256Hex(bytes);
+      if (!hex) return ToolFailure{kExitInput, hex.reason()};
+      *sum = std::move(*hex);
+    }
+    const ToolResult<std::string> database = BuildDatabase(conversion, info);
+    if (!database) return database.failure();
+
+    const ToolResult<Done> written = WriteFilesAtomically({{vorPath, conversion.vor.bytes},
+                                                           {airportsOut, conversion.airports.bytes},
+                                                           {databasePath, *database}},
+                                                          beforeRename);
+    if (!written) return written;
+    if (const ToolResult<Done> removed = RemoveOldLogs(databasePath); !removed) return removed;
+  }
+  out << EscapeLines(ChangeReportText(changes));
+  out.flush();
+  err << kProgram << ": " << summary << '\n';
+  // The change report is what a dry run is for; a lost one is a failure.
+  if (!out) {
+    return ToolFailure{kExitWrite,
+                       std::string("cannot write the change report to standard output") +
+                           (options.dryRun ? "" : "; the three files were written")};
+  }
+  if (options.dryRun) err << kProgram << ": dry run, nothing written\n";
+  return Done{};
+}
+
 }  // namespace
 
 int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const std::function<void()>& beforeRename) {
   try {
-    const Options options = ParseOptions(args);
-    if (options.help || options.version) {
-      if (options.help) {
-        out << HelpText();
-      } else {
-        out << kProgram << ' ' << KALDERUN_VERSION << '\n';
-      }
-      out.flush();
-      if (!out) throw ToolError(kExitWrite, "cannot write to standard output");
-      return kExitOk;
-    }
-    // One run at a time writes into a folder, and it first puts right what
-    // an interrupted one left there.
-    std::optional<FolderLock> lock;
-    if (!options.dryRun) {
-      // A folder of one's own (~/.local/share/kalderun) may not be there yet.
-      // "" is the current folder (PathIn), there already.
-      std::error_code made;
-      if (!options.outputDir.empty()) {
-        std::filesystem::create_directories(options.outputDir, made);
-      }
-      if (made) {
-        throw ToolError(kExitWrite, "cannot create the folder " + options.outputDir + ": " +
-                                        made.message() + "; nothing written");
-      }
-      lock.emplace(options.outputDir);
-      const std::string recovered = RecoverFolder(
-          options.outputDir, {"VOR.DAT", "AIRPORT.DAT", std::string(navdb::kFileName)});
-      if (!recovered.empty()) err << kProgram << ": " << EscapeControls(recovered) << '\n';
-    } else if (struct stat held{};
-               ::lstat(PathIn(options.outputDir, kSwitchFileName).c_str(), &held) == 0) {
-      err << kProgram << ": " << EscapeControls(options.outputDir.empty() ? "." : options.outputDir)
-          << " holds an interrupted switch of its files; the next run that writes completes it\n";
-    }
-    // Stations from NASR when its table is given, or lies in the input
-    // folder and no navaids file is named.
-    struct stat st {};
-    const bool nasr =
-        options.nasrGiven || (!options.navaidsGiven && ::stat(options.nasrPath.c_str(), &st) == 0);
-    const std::string stationsPath = nasr ? options.nasrPath : options.navaidsPath;
-    const std::string stations = ReadFile(stationsPath);
-    const std::string airports = ReadFile(options.airportsPath);
-    Sources sources;
-    sources.airports = {airports, options.airportsPath};
-    if (nasr) {
-      sources.nasr = CsvSource{stations, stationsPath};
-    } else {
-      sources.navaids = {stations, stationsPath};
-    }
-    const Conversion conversion = Convert(sources, options.selection);
-    const std::string summary = Summary(conversion);
-    for (const std::string& ident : conversion.longIdents) {
-      err << kProgram << ": station " << EscapeControls(ident)
-          << " refused: VOR.DAT holds identifiers of at most three characters\n";
-    }
-    const auto refuse = [&](int code, const std::string& why) {
-      err << kProgram << ": " << summary << '\n';
-      throw ToolError(code, why + "; nothing written");
-    };
-    if (conversion.vor.kept == 0) refuse(kExitNoResult, "no station kept");
-    if (conversion.airports.kept == 0) refuse(kExitNoResult, "no airport kept");
-    if (conversion.vor.kept > kMaxRecords || conversion.airports.kept > kMaxRecords) {
-      refuse(kExitNoResult, "more than " + std::to_string(kMaxRecords) + " lines for one file");
-    }
-
-    const std::string vorPath = PathIn(options.outputDir, "VOR.DAT");
-    const std::string airportsOut = PathIn(options.outputDir, "AIRPORT.DAT");
-    const std::string databasePath = PathIn(options.outputDir, std::string(navdb::kFileName));
-    std::optional<int> version;
-    try {
-      version = DatabaseVersion(databasePath);
-    } catch (const ToolError& error) {
-      refuse(error.code, error.what());
-    }
-    if (version && *version > navdb::kSchemaVersion) {
-      refuse(kExitRefused, databasePath + " has schema version " + std::to_string(*version) +
-                               ", newer than the version " + std::to_string(navdb::kSchemaVersion) +
-                               " this tool writes");
-    }
-    const ChangeReport changes =
-        CompareWithOld(ReadIfThere(vorPath), conversion.vor.bytes, ReadIfThere(airportsOut),
-                       conversion.airports.bytes);
-    if (!options.dryRun) {
-      // The database is made only to be written: a dry run compares the
-      // DAT files alone.
-      DatabaseInfo info;
-      info.toolVersion = KALDERUN_VERSION;
-      info.created = UtcNow();
-      info.stationsSource =
-          std::string(nasr ? "FAA NASR " : "OurAirports ") + BaseName(stationsPath);
-      info.stationsCycle = nasr ? conversion.stationsCycle : options.airportsDate;
-      info.stationsSha256 = Sha256Hex(stations);
-      info.airportsSource = "OurAirports " + BaseName(options.airportsPath);
-      info.airportsSnapshot = options.airportsDate;
-      info.airportsSha256 = Sha256Hex(airports);
-      info.vorDatSha256 = Sha256Hex(conversion.vor.bytes);
-      info.airportDatSha256 = Sha256Hex(conversion.airports.bytes);
-      const std::string database = BuildDatabase(conversion, info);
-
-      WriteFilesAtomically({{vorPath, conversion.vor.bytes},
-                            {airportsOut, conversion.airports.bytes},
-                            {databasePath, database}},
-                           beforeRename);
-      RemoveOldLogs(databasePath);
-    }
-    out << EscapeLines(ChangeReportText(changes));
-    out.flush();
-    err << kProgram << ": " << summary << '\n';
-    // The change report is what a dry run is for; a lost one is a failure.
-    if (!out) {
-      throw ToolError(kExitWrite, std::string("cannot write the change report to standard output") +
-                                      (options.dryRun ? "" : "; the three files were written"));
-    }
-    if (options.dryRun) err << kProgram << ": dry run, nothing written\n";
-    return kExitOk;
-  } catch (const ToolError& error) {
-    err << kProgram << ": " << EscapeControls(error.what()) << '\n';
-    if (error.code == kExitUsage) err << "Try '" << kProgram << " --help'.\n";
-    return error.code;
+    const ToolResult<Done> done = Run(args, out, err, beforeRename);
+    if (done) return kExitOk;
+    const ToolFailure& failure = done.failure();
+    err << kProgram << ": " << EscapeControls(failure.reason) << '\n';
+    if (failure.code == kExitUsage) err << "Try '" << kProgram << " --help'.\n";
+    return failure.code;
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";
     return kExitNoMemory;

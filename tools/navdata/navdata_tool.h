@@ -18,7 +18,7 @@
 #include "options.h"
 #include "output_files.h"
 #include "row_selection.h"
-#include "tool_error.h"
+#include "tool_result.h"
 
 namespace kalderun::tool {
 

@@ -7,11 +7,15 @@
 #include "calc/base.h"
 #include "csv_reader.h"
 #include "paths.h"
-#include "tool_error.h"
+#include "tool_result.h"
 
 namespace kalderun::tool {
 
 namespace {
+
+ToolFailure Usage(std::string why) {
+  return {kExitUsage, std::move(why)};
+}
 
 std::vector<std::string> SplitList(std::string_view text) {
   std::vector<std::string> items;
@@ -25,7 +29,7 @@ std::vector<std::string> SplitList(std::string_view text) {
   return items;
 }
 
-Box ParseBox(const std::string& value) {
+ToolResult<Box> ParseBox(const std::string& value) {
   const auto parts = SplitList(value);
   double v[4] = {0, 0, 0, 0};
   bool ok = parts.size() == 4;
@@ -35,17 +39,14 @@ Box ParseBox(const std::string& value) {
     if (ok) v[i] = *number;
   }
   if (!ok) {
-    throw ToolError(kExitUsage,
-                    "--box wants four numbers LAT1,LAT2,LON1,LON2, not \"" + value + "\"");
+    return Usage("--box wants four numbers LAT1,LAT2,LON1,LON2, not \"" + value + "\"");
   }
   for (int i = 0; i < 2; ++i) {
     if (v[i] < 0 || v[i] > 90) {
-      throw ToolError(kExitUsage, "--box latitudes are degrees north, 0 to 90");
+      return Usage("--box latitudes are degrees north, 0 to 90");
     }
     if (v[2 + i] < 0 || v[2 + i] > 180) {
-      throw ToolError(kExitUsage,
-                      "--box longitudes are degrees west of Greenwich as positive numbers, 0 "
-                      "to 180");
+      return Usage("--box longitudes are degrees west of Greenwich as positive numbers, 0 to 180");
     }
   }
   // Typed west positive; kept east positive.
@@ -53,7 +54,7 @@ Box ParseBox(const std::string& value) {
              -std::min(v[2], v[3])};
 }
 
-std::set<std::string> ParseTypes(const std::string& value) {
+ToolResult<std::set<std::string>> ParseTypes(const std::string& value) {
   static const std::map<std::string, std::string, std::less<>> kNames = {
       {"small", "small_airport"},    {"small_airport", "small_airport"},
       {"medium", "medium_airport"},  {"medium_airport", "medium_airport"},
@@ -70,9 +71,8 @@ std::set<std::string> ParseTypes(const std::string& value) {
     }
     const auto it = kNames.find(item);
     if (it == kNames.end()) {
-      throw ToolError(kExitUsage, "unknown airport type \"" + item +
-                                      "\" (small, medium, large, seaplane, heliport, "
-                                      "balloonport, closed or all)");
+      return Usage("unknown airport type \"" + item +
+                   "\" (small, medium, large, seaplane, heliport, balloonport, closed or all)");
     }
     types.insert(it->second);
   }
@@ -90,7 +90,7 @@ bool IsIsoDate(const std::string& text) {
 
 }  // namespace
 
-Options ParseOptions(const std::vector<std::string>& args) {
+ToolResult<Options> ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::string inputDir = ".";
   std::optional<std::string> navaids, airports, nasr, states, box, types;
@@ -106,54 +106,61 @@ Options ParseOptions(const std::vector<std::string>& args) {
         arg.resize(equals);
       }
     }
-    const auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw ToolError(kExitUsage, "option " + arg + " needs a value");
-      return args[++i];
-    };
-    const auto flag = [&] {
-      if (inlineValue) throw ToolError(kExitUsage, "option " + arg + " takes no value");
-    };
+    // What the option sets: a flag, or a value.
+    bool* flag = nullptr;
+    std::string* value = nullptr;
     if (arg == "-h" || arg == "--help") {
-      flag();
-      options.help = true;
+      flag = &options.help;
     } else if (arg == "-V" || arg == "--version") {
-      flag();
-      options.version = true;
-    } else if (arg == "-i" || arg == "--input") {
-      inputDir = value();
-    } else if (arg == "--navaids") {
-      navaids = value();
-    } else if (arg == "--airports") {
-      airports = value();
-    } else if (arg == "--nasr") {
-      nasr = value();
-    } else if (arg == "--airports-date") {
-      options.airportsDate = value();
-      if (!IsIsoDate(options.airportsDate)) {
-        throw ToolError(kExitUsage, "--airports-date wants a date such as 2026-08-07");
-      }
+      flag = &options.version;
     } else if (arg == "-n" || arg == "--dry-run") {
-      flag();
-      options.dryRun = true;
+      flag = &options.dryRun;
+    } else if (arg == "-i" || arg == "--input") {
+      value = &inputDir;
+    } else if (arg == "--navaids") {
+      value = &navaids.emplace();
+    } else if (arg == "--airports") {
+      value = &airports.emplace();
+    } else if (arg == "--nasr") {
+      value = &nasr.emplace();
+    } else if (arg == "--airports-date") {
+      value = &options.airportsDate;
     } else if (arg == "-o" || arg == "--output") {
-      options.outputDir = value();
+      value = &options.outputDir;
     } else if (arg == "-c" || arg == "--country") {
-      country = UpperStr(value());
+      value = &country;
+    } else if (arg == "-s" || arg == "--states") {
+      value = &states.emplace();
+    } else if (arg == "-b" || arg == "--box") {
+      value = &box.emplace();
+    } else if (arg == "-t" || arg == "--types") {
+      value = &types.emplace();
+    } else if (arg.starts_with("-")) {
+      return Usage("unknown option " + arg);
+    } else {
+      return Usage("unexpected argument \"" + arg + "\"");
+    }
+    if (flag != nullptr) {
+      if (inlineValue) return Usage("option " + arg + " takes no value");
+      *flag = true;
+      continue;
+    }
+    if (inlineValue) {
+      *value = *inlineValue;
+    } else if (i + 1 < args.size()) {
+      *value = args[++i];
+    } else {
+      return Usage("option " + arg + " needs a value");
+    }
+    if (value == &options.airportsDate && !IsIsoDate(options.airportsDate)) {
+      return Usage("--airports-date wants a date such as 2026-08-07");
+    }
+    if (value == &country) {
+      country = UpperStr(country);
       if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
                                               [](char c) { return c >= 'A' && c <= 'Z'; })) {
-        throw ToolError(kExitUsage, "--country wants a two-letter code such as US");
+        return Usage("--country wants a two-letter code such as US");
       }
-    } else if (arg == "-s" || arg == "--states") {
-      states = value();
-    } else if (arg == "-b" || arg == "--box") {
-      box = value();
-    } else if (arg == "-t" || arg == "--types") {
-      types = value();
-    } else if (arg.starts_with("-")) {
-      throw ToolError(kExitUsage, "unknown option " + arg);
-    } else {
-      throw ToolError(kExitUsage, "unexpected argument \"" + arg + "\"");
     }
   }
 
@@ -167,7 +174,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
   const bool contiguous =
       (!states && !box && country == "US") || (states && *states == "contiguous");
   if (contiguous) {
-    if (country != "US") throw ToolError(kExitUsage, "--states contiguous is for the US only");
+    if (country != "US") return Usage("--states contiguous is for the US only");
     selection = ContiguousUs();
   } else {
     selection.country = country;
@@ -178,16 +185,25 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (code.empty() || !std::all_of(code.begin(), code.end(), [](char c) {
               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
             })) {
-          throw ToolError(kExitUsage,
-                          "--states wants codes such as IL,IN,WI, not \"" + *states + "\"");
+          return Usage("--states wants codes such as IL,IN,WI, not \"" + *states + "\"");
         }
         regions.insert(code.starts_with(country + "-") ? code : country + "-" + code);
       }
       selection.regions = std::move(regions);
     }
   }
-  if (box) selection.boxes.push_back(ParseBox(*box));
-  selection.airportTypes = types ? ParseTypes(*types) : DefaultAirportTypes();
+  if (box) {
+    ToolResult<Box> parsed = ParseBox(*box);
+    if (!parsed) return parsed.failure();
+    selection.boxes.push_back(*parsed);
+  }
+  if (types) {
+    ToolResult<std::set<std::string>> parsed = ParseTypes(*types);
+    if (!parsed) return parsed.failure();
+    selection.airportTypes = std::move(*parsed);
+  } else {
+    selection.airportTypes = DefaultAirportTypes();
+  }
   return options;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "row_selection.h"
+#include "tool_result.h"
 
 namespace kalderun::tool {
 
@@ -24,8 +25,8 @@ struct Options {
   bool version = false;
 };
 
-// Throws ToolError (kExitUsage) for a bad command line.
-Options ParseOptions(const std::vector<std::string>& args);
+// The options, or a failure (kExitUsage) for a bad command line.
+ToolResult<Options> ParseOptions(const std::vector<std::string>& args);
 std::string HelpText();
 
 }  // namespace kalderun::tool

@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "paths.h"
-#include "tool_error.h"
+#include "tool_result.h"
 
 namespace kalderun::tool {
 
@@ -23,18 +23,23 @@ std::string ErrnoText(int number) {
   return std::strerror(number);
 }
 
+// "cannot write PATH: why", the failure of every step of a write.
+ToolFailure CannotWrite(const std::string& path, int number) {
+  return {kExitWrite, "cannot write " + path + ": " + ErrnoText(number)};
+}
+
 }  // namespace
 
-std::string ReadFile(const std::string& path) {
+ToolResult<std::string> ReadFile(const std::string& path) {
   // Without waiting on a FIFO's writer; only a regular file is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw ToolError(kExitInput, "cannot read " + path + ": " + ErrnoText(errno));
+  if (fd < 0) return ToolFailure{kExitInput, "cannot read " + path + ": " + ErrnoText(errno)};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw ToolError(kExitInput,
-                    "cannot read " + path + ": " +
-                        (S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "not a regular file"));
+    return ToolFailure{kExitInput,
+                       "cannot read " + path + ": " +
+                           (S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "not a regular file")};
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string bytes;
@@ -45,13 +50,13 @@ std::string ReadFile(const std::string& path) {
       if (errno == EINTR) continue;
       const int number = errno;
       ::close(fd);
-      throw ToolError(kExitInput, "cannot read " + path + ": " + ErrnoText(number));
+      return ToolFailure{kExitInput, "cannot read " + path + ": " + ErrnoText(number)};
     }
     if (n == 0) break;
     if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes) {
       ::close(fd);
-      throw ToolError(kExitInput, "cannot read " + path + ": larger than " +
-                                      std::to_string(kMaxInputBytes >> 20) + " MiB");
+      return ToolFailure{kExitInput, "cannot read " + path + ": larger than " +
+                                         std::to_string(kMaxInputBytes >> 20) + " MiB"};
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
@@ -134,19 +139,17 @@ class Temporaries {
   Temporaries& operator=(const Temporaries&) = delete;
 
   // A new private file beside path (named .NAME.tmp-XXXXXX) and its
-  // descriptor; throws ToolError (kExitWrite) naming path.
-  int Create(const std::string& path, std::string& name) {
+  // descriptor; fails (kExitWrite) naming path.
+  ToolResult<int> Create(const std::string& path, std::string& name) {
     name = PathIn(ParentDir(path), "." + BaseName(path) + ".tmp-XXXXXX");
-    if (name.size() >= kPathBytes) {
-      throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(ENAMETOOLONG));
-    }
+    if (name.size() >= kPathBytes) return CannotWrite(path, ENAMETOOLONG);
     SignalBlock block;  // created and registered as one step
     std::size_t slot = 0;
     while (slot < kSlots && g_used[slot]) ++slot;
-    if (slot == kSlots) throw ToolError(kExitWrite, "cannot write " + path + ": too many files");
+    if (slot == kSlots) return ToolFailure{kExitWrite, "cannot write " + path + ": too many files"};
     std::memcpy(g_paths[slot], name.c_str(), name.size() + 1);
     const int fd = ::mkstemp(g_paths[slot]);
-    if (fd < 0) throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(errno));
+    if (fd < 0) return CannotWrite(path, errno);
     name = g_paths[slot];
     g_used[slot] = 1;
     return fd;
@@ -170,91 +173,93 @@ class Temporaries {
 };
 
 // Writes bytes to a new temporary file beside path; returns its name.
-std::string WriteTemporary(Temporaries& temporaries, const std::string& path,
-                           const std::string& bytes) {
+ToolResult<std::string> WriteTemporary(Temporaries& temporaries, const std::string& path,
+                                       const std::string& bytes) {
   std::string name;
-  const int fd = temporaries.Create(path, name);
+  const ToolResult<int> created = temporaries.Create(path, name);
+  if (!created) return created.failure();
+  const int fd = *created;
   const auto fail = [&](int number) {
     ::close(fd);
     temporaries.Remove(name);
-    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(number));
+    return CannotWrite(path, number);
   };
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(errno);
+      return fail(errno);
     }
     done += static_cast<std::size_t>(n);
   }
   // mkstemp makes the file private; give it the mode a new file would get.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
-  if (::fsync(fd) != 0) fail(errno);
+  if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
+  if (::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     const int number = errno;
     temporaries.Remove(name);
-    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(number));
+    return CannotWrite(path, number);
   }
   return name;
 }
 
 // A target that rename cannot replace is refused before anything is
 // written: today that is a directory.
-void CheckTarget(const std::string& path) {
+ToolResult<Done> CheckTarget(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(EISDIR));
-  }
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return CannotWrite(path, EISDIR);
+  return Done{};
 }
 
 // A second name for the file at path (.NAME.old-XXXXXX), so that it can be
-// put back; "" when there is no file. Throws ToolError (kExitWrite).
-std::string KeepOld(const std::string& path) {
+// put back; "" when there is no file. Fails (kExitWrite).
+ToolResult<std::string> KeepOld(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return "";
-    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(errno));
+    if (errno == ENOENT) return std::string();
+    return CannotWrite(path, errno);
   }
-  if (S_ISDIR(st.st_mode)) {
-    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(EISDIR));
-  }
+  if (S_ISDIR(st.st_mode)) return CannotWrite(path, EISDIR);
   std::string pattern = PathIn(ParentDir(path), "." + BaseName(path) + ".old-XXXXXX");
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkstemp(buffer.data());
-  if (fd < 0) throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(errno));
+  if (fd < 0) return CannotWrite(path, errno);
   ::close(fd);
   const std::string backup = buffer.data();
   // A hard link keeps the old file under its name until the new one
   // replaces it; where the file system has none, the old file moves aside.
   ::unlink(backup.c_str());
   if (::link(path.c_str(), backup.c_str()) != 0 && ::rename(path.c_str(), backup.c_str()) != 0) {
-    const int number = errno;
-    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(number));
+    return CannotWrite(path, errno);
   }
   return backup;
 }
 
 // Renames every temporary file into place, or, when one rename fails, puts
 // back the files that were there before.
-void Commit(const std::vector<std::pair<std::string, std::string>>& files,
-            const std::vector<std::string>& names, Temporaries& temporaries) {
+ToolResult<Done> Commit(const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::vector<std::string>& names, Temporaries& temporaries) {
   std::vector<std::string> backups;
   std::size_t renamed = 0;
-  try {
-    for (const auto& file : files) backups.push_back(KeepOld(file.first));
+  const auto renameAll = [&]() -> ToolResult<Done> {
+    for (const auto& file : files) {
+      ToolResult<std::string> backup = KeepOld(file.first);
+      if (!backup) return backup.failure();
+      backups.push_back(std::move(*backup));
+    }
     for (; renamed < files.size(); ++renamed) {
       const std::string& path = files[renamed].first;
-      if (::rename(names[renamed].c_str(), path.c_str()) != 0) {
-        throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(errno));
-      }
+      if (::rename(names[renamed].c_str(), path.c_str()) != 0) return CannotWrite(path, errno);
       temporaries.Forget(names[renamed]);
     }
-  } catch (const ToolError& error) {
-    std::string message = error.what();
+    return Done{};
+  };
+  if (const ToolResult<Done> done = renameAll(); !done) {
+    std::string message = done.reason();
     for (std::size_t i = 0; i < backups.size(); ++i) {
       const std::string& path = files[i].first;
       const std::string& backup = backups[i];
@@ -274,11 +279,12 @@ void Commit(const std::vector<std::pair<std::string, std::string>>& files,
         if (!backup.empty()) message += " (the old file is " + backup + ")";
       }
     }
-    throw ToolError(error.code, message);
+    return ToolFailure{done.failure().code, message};
   }
   for (const std::string& backup : backups) {
     if (!backup.empty()) ::unlink(backup.c_str());
   }
+  return Done{};
 }
 
 // Makes a folder's entries (new names, removed ones) durable.
@@ -291,9 +297,9 @@ void SyncFolder(const std::string& dir) {
 
 // Writes the switch file of a folder: each temporary file and the name it
 // takes (both names within the folder), durable before any rename begins.
-void WriteSwitchFile(const std::string& dir,
-                     const std::vector<std::pair<std::string, std::string>>& files,
-                     const std::vector<std::string>& names) {
+ToolResult<Done> WriteSwitchFile(const std::string& dir,
+                                 const std::vector<std::pair<std::string, std::string>>& files,
+                                 const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < files.size(); ++i) {
     text += BaseName(names[i]) + "\t" + BaseName(files[i].first) + "\n";
@@ -309,9 +315,10 @@ void WriteSwitchFile(const std::string& dir,
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     const int failed = written ? errno : number;
     ::unlink(temporary.c_str());
-    throw ToolError(kExitWrite, "cannot write " + path + ": " + ErrnoText(failed));
+    return CannotWrite(path, failed);
   }
   SyncFolder(dir);
+  return Done{};
 }
 
 void RemoveSwitchFile(const std::string& dir) {
@@ -321,26 +328,28 @@ void RemoveSwitchFile(const std::string& dir) {
 
 }  // namespace
 
-FolderLock::FolderLock(const std::string& dir) {
+ToolResult<FolderLock> FolderLock::Take(const std::string& dir) {
   const std::string folder = dir.empty() ? "." : dir;
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) throw ToolError(kExitWrite, "cannot lock " + folder + ": " + ErrnoText(errno));
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ToolFailure{kExitWrite, "cannot lock " + folder + ": " + ErrnoText(errno)};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int number = errno;
-    ::close(fd_);
+    ::close(fd);
     if (number == EWOULDBLOCK) {
-      throw ToolError(kExitWrite, "another kalderun-navdata is writing into " + folder +
-                                      "; nothing written (run again once it has ended)");
+      return ToolFailure{kExitWrite, "another kalderun-navdata is writing into " + folder +
+                                         "; nothing written (run again once it has ended)"};
     }
-    throw ToolError(kExitWrite, "cannot lock " + folder + ": " + ErrnoText(number));
+    return ToolFailure{kExitWrite, "cannot lock " + folder + ": " + ErrnoText(number)};
   }
+  return FolderLock(fd);
 }
 
 FolderLock::~FolderLock() {
-  ::close(fd_);  // the lock goes with the descriptor
+  if (fd_ >= 0) ::close(fd_);  // the lock goes with the descriptor
 }
 
-std::string RecoverFolder(const std::string& dir, const std::vector<std::string>& names) {
+ToolResult<std::string> RecoverFolder(const std::string& dir,
+                                      const std::vector<std::string>& names) {
   const std::string folder = dir.empty() ? "." : dir;
   std::string done;
   const std::string switchPath = PathIn(folder, kSwitchFileName);
@@ -349,9 +358,11 @@ std::string RecoverFolder(const std::string& dir, const std::vector<std::string>
     // A switch file names a few paths; anything much larger is not one.
     constexpr off_t kMaxSwitchFileBytes = 4096;
     if (!S_ISREG(st.st_mode) || st.st_size > kMaxSwitchFileBytes) {
-      throw ToolError(kExitWrite, switchPath + " is not a switch file this tool wrote");
+      return ToolFailure{kExitWrite, switchPath + " is not a switch file this tool wrote"};
     }
-    const std::string text = ReadFile(switchPath);
+    const ToolResult<std::string> read = ReadFile(switchPath);
+    if (!read) return read.failure();
+    const std::string& text = *read;
     std::vector<std::pair<std::string, std::string>> moves;
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -379,8 +390,8 @@ std::string RecoverFolder(const std::string& dir, const std::vector<std::string>
       const std::string fromPath = PathIn(folder, from);
       if (::lstat(fromPath.c_str(), &st) != 0) continue;
       if (::rename(fromPath.c_str(), PathIn(folder, to).c_str()) != 0) {
-        throw ToolError(kExitWrite, "cannot complete the interrupted switch of " +
-                                        PathIn(folder, to) + ": " + ErrnoText(errno));
+        return ToolFailure{kExitWrite, "cannot complete the interrupted switch of " +
+                                           PathIn(folder, to) + ": " + ErrnoText(errno)};
       }
       ++completed;
     }
@@ -415,28 +426,33 @@ std::string RecoverFolder(const std::string& dir, const std::vector<std::string>
   return done;
 }
 
-void WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
-                          const std::function<void()>& beforeRename) {
-  for (const auto& file : files) CheckTarget(file.first);
+ToolResult<Done> WriteFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files,
+                                      const std::function<void()>& beforeRename) {
+  for (const auto& file : files) {
+    if (const ToolResult<Done> ok = CheckTarget(file.first); !ok) return ok;
+  }
   Temporaries temporaries;
   std::vector<std::string> names;
   for (const auto& [path, bytes] : files) {
-    names.push_back(WriteTemporary(temporaries, path, bytes));
+    ToolResult<std::string> name = WriteTemporary(temporaries, path, bytes);
+    if (!name) return name.failure();
+    names.push_back(std::move(*name));
   }
   if (beforeRename) beforeRename();
   const SignalBlock block;  // the renames and any putting back run to their end
   // Every file is in one folder: the switch file there lets the next run
   // complete a switch that a kill or a crash cut short.
   const std::string dir = files.empty() ? "." : ParentDir(files.front().first);
-  WriteSwitchFile(dir, files, names);
-  try {
-    Commit(files, names, temporaries);
-  } catch (const ToolError&) {
+  if (const ToolResult<Done> written = WriteSwitchFile(dir, files, names); !written) {
+    return written;
+  }
+  if (const ToolResult<Done> committed = Commit(files, names, temporaries); !committed) {
     RemoveSwitchFile(dir);  // the old files are back
-    throw;
+    return committed;
   }
   SyncFolder(dir);
   RemoveSwitchFile(dir);
+  return Done{};
 }
 
 }  // namespace kalderun::tool

@@ -1,18 +1,22 @@
 // kalderun-navdata: the one way a step of the tool fails, and its exit codes.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "calc/result.h"
 
 namespace kalderun::tool {
 
 // A failure that ends the tool: the message (without the program name) and
-// the exit code.
-struct ToolError : std::runtime_error {
-  ToolError(int exitCode, const std::string& message)
-      : std::runtime_error(message), code(exitCode) {}
+// the exit code. Each step hands it up as a value; RunNavdataTool prints it.
+struct ToolFailure {
   int code;
+  std::string reason;
 };
+
+// A step's value, or the failure that ends the tool.
+template <typename T>
+using ToolResult = Result<T, ToolFailure>;
 
 // Exit codes.
 inline constexpr int kExitOk = 0;

@@ -17,6 +17,7 @@
 #include "locate/point_index.h"
 #include "locate/target.h"
 #include "support/navigation_data.h"
+#include "support/ok.h"
 
 namespace kalderun::locate {
 namespace {
@@ -32,7 +33,7 @@ DataLocation BundledDatFiles() {
 }
 
 const NavigationData& BundledData() {
-  static const NavigationData kData = LoadNavigationData(BundledDatFiles());
+  static const NavigationData kData = kalderun::test::Ok(LoadNavigationData(BundledDatFiles()));
   return kData;
 }
 
@@ -76,7 +77,8 @@ BENCHMARK(BmLocateOneTargetToJson)->Arg(0)->Arg(1);
 
 void BmLoadDatFilesAndIndex(benchmark::State& state) {
   for (auto _ : state) {
-    const Locator locator(LoadNavigationData(BundledDatFiles()), LocateSettings{});
+    const Locator locator(kalderun::test::Ok(LoadNavigationData(BundledDatFiles())),
+                          LocateSettings{});
     benchmark::DoNotOptimize(&locator);
   }
 }
@@ -88,7 +90,7 @@ BENCHMARK(BmLoadDatFilesAndIndex)->Unit(benchmark::kMillisecond);
 
 void BmLoadDatFiles(benchmark::State& state) {
   for (auto _ : state) {
-    const NavigationData data = LoadNavigationData(BundledDatFiles());
+    const NavigationData data = kalderun::test::Ok(LoadNavigationData(BundledDatFiles()));
     benchmark::DoNotOptimize(data.airportLat.data());
   }
 }
@@ -97,7 +99,7 @@ BENCHMARK(BmLoadDatFiles)->Unit(benchmark::kMillisecond);
 void BmLoadDatabase(benchmark::State& state) {
   const std::string path = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
   for (auto _ : state) {
-    const NavigationData data = LoadDatabase(path);
+    const NavigationData data = kalderun::test::Ok(LoadDatabase(path));
     benchmark::DoNotOptimize(data.airportLat.data());
   }
 }

@@ -3,7 +3,7 @@
 // type, freq, mag_var, lat, lon) after a first line of airport fields
 // (ident, name, municipality, lat, lon); a field is bound as an integer,
 // a real, NULL (empty) or text (anything else, any bytes). The database is
-// read or refused with a DataError, never otherwise; what it answers, in
+// read or refused with a reason, never otherwise; what it answers, in
 // every format, holds no control byte in text and CSV, and the JSON is
 // JSON (no nan or inf).
 #include <sqlite3.h>
@@ -102,12 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   sqlite3_close(db);
 
-  std::optional<NavigationData> loaded;
-  try {
-    loaded = LoadDatabase(kPath);
-  } catch (const DataError&) {
-    return 0;
-  }
+  Result<NavigationData> loaded = LoadDatabase(kPath);
+  if (!loaded) return 0;
   LocateSettings settings;
   settings.radius = 20000;  // every airport
   const Locator locator(std::move(*loaded), settings);

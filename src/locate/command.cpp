@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "calc/base.h"
 #include "locate/locate_data.h"
@@ -37,13 +38,13 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
     WriteAll(err, prefix + "no navigation data found; looked in " + EscapeControls(looked) + "\n");
     return std::nullopt;
   }
-  std::optional<Locator> locator;
-  try {
-    locator.emplace(LoadNavigationData(*where), settings);
-  } catch (const DataError& e) {
-    WriteAll(err, prefix + EscapeControls(e.what()) + "\n");
+  Result<NavigationData> loaded = LoadNavigationData(*where);
+  if (!loaded) {
+    WriteAll(err, prefix + EscapeControls(loaded.reason()) + "\n");
     return std::nullopt;
   }
+  std::optional<Locator> locator;
+  locator.emplace(std::move(*loaded), settings);
   if (where->database) {
     if (const std::optional<std::string> mixed = MixedSetWarning(*where->database)) {
       WriteAll(err, prefix + EscapeControls(*mixed) + "\n");

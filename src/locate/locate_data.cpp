@@ -33,59 +33,69 @@ namespace fs = std::filesystem;
 namespace {
 
 // The first kMaxFileBytes of a data file, and whether they are all of it.
-// Only a regular file is read, as the classic loaders take them. Throws
-// DataError.
-FilePrefix ReadFile(const std::string& path) {
+// Only a regular file is read, as the classic loaders take them.
+Result<FilePrefix> ReadFile(const std::string& path) {
   FileRead read = ReadRegularFile(path, kMaxFileBytes);
   if (const int why = read.openError; why != 0) {
-    if (why == EISDIR || why == EINVAL) throw DataError(path + ": not a regular file");
-    throw DataError(path + ": cannot open: " + std::strerror(why));
+    if (why == EISDIR || why == EINVAL) return Failure{path + ": not a regular file"};
+    return Failure{path + ": cannot open: " + std::strerror(why)};
   }
-  if (read.readError != 0) throw DataError(path + ": cannot read");
+  if (read.readError != 0) return Failure{path + ": cannot read"};
   return std::move(read.contents);
 }
 
+// The value, or the failure thrown as DataError: for the airport texts read
+// on demand, whose failure ends the run where it is driven.
 template <class T>
-T Take(Result<T> read) {
-  if (!read) throw DataError(read.reason());
-  return std::move(*read);
+T Take(Result<T> result) {
+  if (!result) throw DataError(result.reason());
+  return std::move(*result);
 }
 
-// The navigation database at a path, its failures as DataError naming it.
+// The navigation database at a path; its failures name the file.
 class DatabaseReader {
  public:
-  explicit DatabaseReader(const std::string& path)
-      : path_(path), db_(Opened(path, navdb::Connection::OpenForReading(path))) {}
+  static Result<DatabaseReader> Open(const std::string& path) {
+    Result<navdb::Connection> db = navdb::Connection::OpenForReading(path);
+    if (!db) return Failure{path + ": " + db.reason()};
+    return DatabaseReader(path, std::move(*db));
+  }
 
   const navdb::Connection& Db() const { return db_; }
 
-  // A value, or DataError with the database's reason.
+  // A database's reason, and a row that breaks the schema, named by the file.
+  Failure Named(const std::string& reason) const { return Failure{path_ + ": " + reason}; }
+  Failure BadRowFailure(std::string_view table, std::int64_t row, const char* why) const {
+    return Named(std::string(table) + " row " + std::to_string(row) + ": " + why);
+  }
   template <class T>
-  T Take(Result<T> result) const {
-    if (!result) Fail(result.reason());
-    return std::move(*result);
+  Result<T> Named(Result<T> result) const {
+    if (!result) return Named(result.reason());
+    return result;
   }
-  navdb::Statement Select(std::string_view table, std::span<const std::string_view> columns,
-                          std::string_view tail) const {
-    return Take(db_.Prepare(navdb::SelectSql(table, columns, tail)));
+  Result<navdb::Statement> Query(std::string_view table, std::span<const std::string_view> columns,
+                                 std::string_view tail) const {
+    return Named(db_.Prepare(navdb::SelectSql(table, columns, tail)));
   }
-  // After the rows of a statement: DataError when they ended in a failure.
-  void Finished(const navdb::Statement& st) const {
-    if (st.Failed()) Fail(st.Reason());
+  // After the rows of a statement: the failure they ended in, if any.
+  Result<Done> Ended(const navdb::Statement& st) const {
+    if (st.Failed()) return Named(st.Reason());
+    return Done{};
   }
 
-  [[noreturn]] void Fail(const std::string& reason) const {
-    throw DataError(path_ + ": " + reason);
+  // The same, thrown as DataError.
+  navdb::Statement Select(std::string_view table, std::span<const std::string_view> columns,
+                          std::string_view tail) const {
+    return Take(Query(table, columns, tail));
   }
+  void Finished(const navdb::Statement& st) const { Take(Ended(st)); }
   [[noreturn]] void BadRow(std::string_view table, std::int64_t row, const char* why) const {
-    throw DataError(path_ + ": " + std::string(table) + " row " + std::to_string(row) + ": " + why);
+    throw DataError(BadRowFailure(table, row, why).reason);
   }
 
  private:
-  static navdb::Connection Opened(const std::string& path, Result<navdb::Connection> db) {
-    if (!db) throw DataError(path + ": " + db.reason());
-    return std::move(*db);
-  }
+  DatabaseReader(std::string path, navdb::Connection db)
+      : path_(std::move(path)), db_(std::move(db)) {}
 
   std::string path_;
   navdb::Connection db_;
@@ -111,10 +121,14 @@ struct DatabaseAirportTexts : AirportTextReader {
       navdb::airports::kId,           navdb::airports::kIdent, navdb::airports::kName,
       navdb::airports::kMunicipality, navdb::airports::kState, navdb::airports::kType};
 
-  explicit DatabaseAirportTexts(DatabaseReader reader)
-      : db(std::move(reader)),
-        byId(db.Select(navdb::airports::kTable, kColumns,
-                       "WHERE " + std::string(navdb::airports::kId) + " = ?")) {}
+  static Result<std::shared_ptr<DatabaseAirportTexts>> Open(DatabaseReader reader) {
+    Result<navdb::Statement> byId = reader.Query(
+        navdb::airports::kTable, kColumns, "WHERE " + std::string(navdb::airports::kId) + " = ?");
+    if (!byId) return byId.failure();
+    return std::make_shared<DatabaseAirportTexts>(std::move(reader), std::move(*byId));
+  }
+  DatabaseAirportTexts(DatabaseReader reader, navdb::Statement statement)
+      : db(std::move(reader)), byId(std::move(statement)) {}
 
   void Read(std::size_t index, NavigationData& data) override {
     if (++singleReads > kSingleReads) {
@@ -166,11 +180,12 @@ struct DatabaseAirportTexts : AirportTextReader {
 
 // The id of a row read in id order: a whole number, and none twice (a
 // table made by hand may lack its primary key); `last` is the one before.
-std::int64_t CheckId(const DatabaseReader& db, std::string_view table, const navdb::Statement& row,
-                     int column, std::optional<std::int64_t>& last) {
+Result<std::int64_t> CheckId(const DatabaseReader& db, std::string_view table,
+                             const navdb::Statement& row, int column,
+                             std::optional<std::int64_t>& last) {
   const std::int64_t id = row.WholeNumber(column);
-  if (!row.IsWholeNumber(column)) db.BadRow(table, id, "id not a whole number");
-  if (last && *last == id) db.BadRow(table, id, "id given twice");
+  if (!row.IsWholeNumber(column)) return db.BadRowFailure(table, id, "id not a whole number");
+  if (last && *last == id) return db.BadRowFailure(table, id, "id given twice");
   last = id;
   return id;
 }
@@ -206,8 +221,10 @@ struct DatAirportTexts : AirportTextReader {
 };
 
 // AIRPORT.DAT's positions into `data`, the texts on demand.
-void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete = true) {
-  AirportTable table = Take(ReadAirports(bytes, complete, kNoRecordLimit));
+Result<Done> ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete = true) {
+  Result<AirportTable> read = ReadAirports(bytes, complete, kNoRecordLimit);
+  if (!read) return read.failure();
+  AirportTable& table = *read;
   auto texts = std::make_shared<DatAirportTexts>();
   // The table's positions are kept where they are; the airports that are
   // records move up over those that are not.
@@ -237,6 +254,7 @@ void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete 
   texts->texts = std::move(table.texts);
   data.airportRead.assign(kept, false);
   data.airportTexts = std::move(texts);
+  return Done{};
 }
 
 }  // namespace
@@ -302,26 +320,30 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
 }
 
 std::optional<std::string> MixedSetWarning(const std::string& path) {
+  // An older database, or one that LoadDatabase refuses, gives no warning.
+  const Result<navdb::Connection> db = navdb::Connection::OpenForReading(path);
+  if (!db) return std::nullopt;
+  const Result<std::map<std::string, std::string>> metadata = navdb::ReadMetadata(*db);
+  if (!metadata) return std::nullopt;
+  const std::string folder = fs::path(path).parent_path().string();
+  const std::pair<std::string_view, const char*> sums[] = {
+      {navdb::metadata::kVorDatSha256, "VOR.DAT"},
+      {navdb::metadata::kAirportDatSha256, "AIRPORT.DAT"}};
   std::string mixed;
-  try {
-    const DatabaseReader db(path);
-    const std::map<std::string, std::string> metadata = db.Take(navdb::ReadMetadata(db.Db()));
-    const std::string folder = fs::path(path).parent_path().string();
-    const std::pair<std::string_view, const char*> sums[] = {
-        {navdb::metadata::kVorDatSha256, "VOR.DAT"},
-        {navdb::metadata::kAirportDatSha256, "AIRPORT.DAT"}};
-    for (const auto& [key, name] : sums) {
-      const auto sum = metadata.find(std::string(key));
-      if (sum == metadata.end()) continue;
-      const std::optional<std::string> dat = FileInFolder(folder.empty() ? "." : folder, name);
-      if (!dat) continue;
-      const FilePrefix file = ReadFile(*dat);
-      if (!file.complete || db.Take(navdb::Sha256Hex(file.bytes)) != sum->second) {
-        mixed += std::string(mixed.empty() ? "" : " and ") + name;
-      }
+  for (const auto& [key, name] : sums) {
+    const auto sum = metadata->find(std::string(key));
+    if (sum == metadata->end()) continue;
+    const std::optional<std::string> dat = FileInFolder(folder.empty() ? "." : folder, name);
+    if (!dat) continue;
+    const Result<FilePrefix> file = ReadFile(*dat);
+    if (!file) return std::nullopt;
+    bool same = file->complete;
+    if (same) {
+      const Result<std::string> read = navdb::Sha256Hex(file->bytes);
+      if (!read) return std::nullopt;
+      same = *read == sum->second;
     }
-  } catch (const DataError&) {
-    return std::nullopt;  // an older database, or one that LoadDatabase refuses
+    if (!same) mixed += std::string(mixed.empty() ? "" : " and ") + name;
   }
   if (mixed.empty()) return std::nullopt;
   return "warning: " + mixed + " beside " + path +
@@ -329,48 +351,62 @@ std::optional<std::string> MixedSetWarning(const std::string& path) {
          "was cut short, or two ran at once); the next run of kalderun-navdata puts it right";
 }
 
-NavigationData LoadNavigationData(const DataLocation& where) {
+Result<NavigationData> LoadNavigationData(const DataLocation& where) {
   if (where.database) return LoadDatabase(*where.database);
   NavigationData data;
   if (where.vorDat) {
-    const FilePrefix file = ReadFile(*where.vorDat);
-    data.stations = StationsFromVorDat(file.bytes, file.complete);
+    const Result<FilePrefix> file = ReadFile(*where.vorDat);
+    if (!file) return file.failure();
+    Result<std::vector<Station>> stations = StationsFromVorDat(file->bytes, file->complete);
+    if (!stations) return stations.failure();
+    data.stations = std::move(*stations);
     data.source = *where.vorDat;
   }
   if (where.airportDat) {
-    const FilePrefix file = ReadFile(*where.airportDat);
-    ReadAirportDat(file.bytes, data, file.complete);
+    const Result<FilePrefix> file = ReadFile(*where.airportDat);
+    if (!file) return file.failure();
+    if (const Result<Done> read = ReadAirportDat(file->bytes, data, file->complete); !read) {
+      return read.failure();
+    }
     data.source += (data.source.empty() ? "" : ", ") + *where.airportDat;
   }
   return data;
 }
 
-NavigationData LoadDatabase(const std::string& path) {
+Result<NavigationData> LoadDatabase(const std::string& path) {
   namespace st = navdb::stations;
   namespace ap = navdb::airports;
-  DatabaseReader db(path);
+  Result<DatabaseReader> opened = DatabaseReader::Open(path);
+  if (!opened) return opened.failure();
+  const DatabaseReader& db = *opened;
   NavigationData data;
   data.source = path;
   {
-    const std::int64_t version = db.Take(db.Db().SchemaVersion());
-    if (version != navdb::kSchemaVersion) {
-      throw DataError(path + ": not a navigation database of version " +
-                      std::to_string(navdb::kSchemaVersion) + " (user_version " +
-                      std::to_string(version) + ")");
+    const Result<std::int64_t> version = db.Named(db.Db().SchemaVersion());
+    if (!version) return version.failure();
+    if (*version != navdb::kSchemaVersion) {
+      return Failure{path + ": not a navigation database of version " +
+                     std::to_string(navdb::kSchemaVersion) + " (user_version " +
+                     std::to_string(*version) + ")"};
     }
   }
   const auto count = [&](std::string_view table) {
-    return static_cast<std::size_t>(
-        db.Take(db.Db().Number("SELECT count(*) FROM " + std::string(table))));
+    return db.Named(db.Db().Number("SELECT count(*) FROM " + std::string(table)));
   };
-  data.stations.reserve(count(st::kTable));
-  const std::size_t airports = count(ap::kTable);
-  data.airportLat.reserve(airports);
-  data.airportLon.reserve(airports);
+  const Result<std::int64_t> stationCount = count(st::kTable);
+  if (!stationCount) return stationCount.failure();
+  data.stations.reserve(static_cast<std::size_t>(*stationCount));
+  const Result<std::int64_t> airportCount = count(ap::kTable);
+  if (!airportCount) return airportCount.failure();
+  data.airportLat.reserve(static_cast<std::size_t>(*airportCount));
+  data.airportLon.reserve(static_cast<std::size_t>(*airportCount));
   {
     const std::string_view columns[] = {st::kId,   st::kIdent,  st::kName, st::kType,
                                         st::kFreq, st::kMagVar, st::kLat,  st::kLon};
-    navdb::Statement row = db.Select(st::kTable, columns, "ORDER BY " + std::string(st::kId));
+    Result<navdb::Statement> selected =
+        db.Query(st::kTable, columns, "ORDER BY " + std::string(st::kId));
+    if (!selected) return selected.failure();
+    navdb::Statement& row = *selected;
     const int idColumn = row.Column(st::kId);
     const int identColumn = row.Column(st::kIdent);
     const int nameColumn = row.Column(st::kName);
@@ -381,65 +417,78 @@ NavigationData LoadDatabase(const std::string& path) {
     const int lonColumn = row.Column(st::kLon);
     std::optional<std::int64_t> last;
     while (row.Step()) {
-      const std::int64_t id = CheckId(db, st::kTable, row, idColumn, last);
+      const Result<std::int64_t> checked = CheckId(db, st::kTable, row, idColumn, last);
+      if (!checked) return checked.failure();
+      const std::int64_t id = *checked;
       Station s;
       std::optional<std::string> ident = row.Text(identColumn);
       std::optional<std::string> name = row.Text(nameColumn);
-      if (!ident || !name) db.BadRow(st::kTable, id, "no ident or name");
+      if (!ident || !name) return db.BadRowFailure(st::kTable, id, "no ident or name");
       s.ident = std::move(*ident);
       s.name = std::move(*name);
       s.type = row.Text(typeColumn);
       s.freq = row.Real(freqColumn);
       s.magVar = row.Real(magVarColumn);
       if (!ReadPosition(row, latColumn, lonColumn, s.lat, s.lon)) {
-        db.BadRow(st::kTable, id, "no position within range");
+        return db.BadRowFailure(st::kTable, id, "no position within range");
       }
       // A VOR's frequency lies in the band 108 to 118 MHz.
       if (s.freq && !(*s.freq >= 108 && *s.freq <= 118)) {
-        db.BadRow(st::kTable, id, "freq beyond 108 to 118 MHz");
+        return db.BadRowFailure(st::kTable, id, "freq beyond 108 to 118 MHz");
       }
       if (s.magVar && !(std::fabs(*s.magVar) <= 180)) {
-        db.BadRow(st::kTable, id, "mag_var beyond -180 to 180 degrees");
+        return db.BadRowFailure(st::kTable, id, "mag_var beyond -180 to 180 degrees");
       }
       data.stations.push_back(std::move(s));
     }
-    db.Finished(row);
+    if (const Result<Done> ended = db.Ended(row); !ended) return ended.failure();
   }
   // Where the data came from and of what date, for the briefing sheet's
   // footer; a database without the table still answers.
-  data.metadata = db.Take(navdb::ReadMetadata(db.Db()));
-  auto texts = std::make_shared<DatabaseAirportTexts>(std::move(db));
+  Result<std::map<std::string, std::string>> metadata = db.Named(navdb::ReadMetadata(db.Db()));
+  if (!metadata) return metadata.failure();
+  data.metadata = std::move(*metadata);
+  Result<std::shared_ptr<DatabaseAirportTexts>> textsOpened =
+      DatabaseAirportTexts::Open(std::move(*opened));
+  if (!textsOpened) return textsOpened.failure();
+  std::shared_ptr<DatabaseAirportTexts>& texts = *textsOpened;
   {
     const DatabaseReader& reader = texts->db;
     const std::string_view columns[] = {ap::kId, ap::kLat, ap::kLon};
-    navdb::Statement row = reader.Select(ap::kTable, columns, "ORDER BY " + std::string(ap::kId));
+    Result<navdb::Statement> selected =
+        reader.Query(ap::kTable, columns, "ORDER BY " + std::string(ap::kId));
+    if (!selected) return selected.failure();
+    navdb::Statement& row = *selected;
     const int idColumn = row.Column(ap::kId);
     const int latColumn = row.Column(ap::kLat);
     const int lonColumn = row.Column(ap::kLon);
     std::optional<std::int64_t> last;
     while (row.Step()) {
-      const std::int64_t id = CheckId(reader, ap::kTable, row, idColumn, last);
+      const Result<std::int64_t> checked = CheckId(reader, ap::kTable, row, idColumn, last);
+      if (!checked) return checked.failure();
+      const std::int64_t id = *checked;
       double lat = 0;
       double lon = 0;
       if (!ReadPosition(row, latColumn, lonColumn, lat, lon)) {
-        reader.BadRow(ap::kTable, id, "no position within range");
+        return reader.BadRowFailure(ap::kTable, id, "no position within range");
       }
       texts->ids.push_back(id);
       data.airportLat.push_back(lat);
       data.airportLon.push_back(lon);
     }
-    reader.Finished(row);
+    if (const Result<Done> ended = reader.Ended(row); !ended) return ended.failure();
   }
   data.airportRead.assign(data.AirportCount(), false);
   data.airportTexts = std::move(texts);
   return data;
 }
 
-std::vector<Station> StationsFromVorDat(std::string_view bytes, bool complete) {
-  const std::vector<VorStation> vors = Take(ReadVorStations(bytes, complete, kNoRecordLimit));
+Result<std::vector<Station>> StationsFromVorDat(std::string_view bytes, bool complete) {
+  const Result<std::vector<VorStation>> vors = ReadVorStations(bytes, complete, kNoRecordLimit);
+  if (!vors) return vors.failure();
   std::vector<Station> stations;
-  stations.reserve(vors.size());
-  for (const VorStation& vor : vors) {
+  stations.reserve(vors->size());
+  for (const VorStation& vor : *vors) {
     // Only an empty line gives no ident: it carries no station.
     if (vor.ident.empty()) continue;
     Station s;
@@ -452,9 +501,9 @@ std::vector<Station> StationsFromVorDat(std::string_view bytes, bool complete) {
   return stations;
 }
 
-std::vector<Airport> AirportsFromAirportDat(std::string_view bytes) {
+Result<std::vector<Airport>> AirportsFromAirportDat(std::string_view bytes) {
   NavigationData data;
-  ReadAirportDat(bytes, data);
+  if (const Result<Done> read = ReadAirportDat(bytes, data); !read) return read.failure();
   std::vector<Airport> airports;
   airports.reserve(data.AirportCount());
   for (std::size_t i = 0; i < data.AirportCount(); ++i) {

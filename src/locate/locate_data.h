@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/result.h"
+
 namespace kalderun::locate {
 
 struct Station {
@@ -84,7 +86,9 @@ struct NavigationData {
   mutable std::vector<std::uint32_t> recordOf_;
 };
 
-// A data file that exists but cannot be used; the message names it.
+// A data file that fails while its airports' texts are read on demand (see
+// NavigationData), after start-up; the message names it. The run that reads
+// them ends where it is driven. Loading at start-up returns a Result instead.
 struct DataError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -109,14 +113,15 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
 // says so. nullopt when the set is whole or cannot be told.
 std::optional<std::string> MixedSetWarning(const std::string& path);
 
-// Reads what FindNavigationData found. Throws DataError.
-NavigationData LoadNavigationData(const DataLocation& where);
+// Reads what FindNavigationData found; fails naming the file that cannot
+// be used.
+Result<NavigationData> LoadNavigationData(const DataLocation& where);
 
 // The database's stations and airports, in id order (the airports' texts
-// on demand, see NavigationData). Throws DataError when the file does not
-// open as SQLite, is not a navigation database of this version, or a row
-// breaks the schema.
-NavigationData LoadDatabase(const std::string& path);
+// on demand, see NavigationData). Fails when the file does not open as
+// SQLite, is not a navigation database of this version, or a row breaks
+// the schema.
+Result<NavigationData> LoadDatabase(const std::string& path);
 
 // The DAT files' records, read by the classic program's own reader
 // (ReadVorStations, ReadAirports) without its 16-bit record limit; CP437
@@ -126,8 +131,8 @@ NavigationData LoadDatabase(const std::string& path);
 // airport line that gives no text and 0, 0). These read every text at
 // once; LoadNavigationData reads the airports' texts on demand.
 // `complete`: the bytes are the whole file (else its first kMaxFileBytes,
-// which is refused as too long).
-std::vector<Station> StationsFromVorDat(std::string_view bytes, bool complete = true);
-std::vector<Airport> AirportsFromAirportDat(std::string_view bytes);
+// which is refused as too long). Fail as ReadVorStations and ReadAirports do.
+Result<std::vector<Station>> StationsFromVorDat(std::string_view bytes, bool complete = true);
+Result<std::vector<Airport>> AirportsFromAirportDat(std::string_view bytes);
 
 }  // namespace kalderun::locate

@@ -21,6 +21,7 @@
 #include "locate/target.h"
 #include "locate_fixtures.h"
 #include "support/fixtures.h"
+#include "support/ok.h"
 #include "support/scripted_platform.h"
 #include "support/temp_dir.h"
 
@@ -127,7 +128,8 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
   const kalderun::test::TempDir dir;
   test::WriteDatabase(dir / "navdata.sqlite", fromDat);
   const Locator onDat(fromDat, LocateSettings{});
-  const Locator onDatabase(LoadDatabase(dir / "navdata.sqlite"), LocateSettings{});
+  const Locator onDatabase(kalderun::test::Ok(LoadDatabase(dir / "navdata.sqlite")),
+                           LocateSettings{});
 
   DataBox box;
   for (const VorStation& v : vors) GrowDataBox(box, v.lat, v.lon);

@@ -5,20 +5,22 @@
 
 #include "locate/locate_data.h"
 #include "locate_fixtures.h"
+#include "support/ok.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {
 namespace {
 
+using kalderun::test::Ok;
 using kalderun::test::TempDir;
 using test::AddAirport;
 
 TEST(VorDat, StationsByTheClassicRulesInUtf8) {
   // 8E is Ä in code page 437; the empty line carries no station.
-  const std::vector<Station> stations = StationsFromVorDat(
-      "ABC ALPHA,41,30,87,45\r\n\r\nDEF \x8E"
-      "BETA,42,0,88,30.5\r\n");
+  const std::vector<Station> stations =
+      Ok(StationsFromVorDat("ABC ALPHA,41,30,87,45\r\n\r\nDEF \x8E"
+                            "BETA,42,0,88,30.5\r\n"));
   ASSERT_EQ(stations.size(), 2u);
   EXPECT_EQ(stations[0].ident, "ABC");
   EXPECT_EQ(stations[0].name, "ALPHA");
@@ -30,13 +32,13 @@ TEST(VorDat, StationsByTheClassicRulesInUtf8) {
   EXPECT_EQ(stations[1].lon, -(30.5 / 60 + 88));
   EXPECT_FALSE(stations[0].magVar.has_value());
   EXPECT_FALSE(stations[0].type.has_value());
-  EXPECT_TRUE(StationsFromVorDat("").empty());
+  EXPECT_TRUE(Ok(StationsFromVorDat("")).empty());
 }
 
 TEST(AirportDat, IdentNameAndMunicipality) {
-  const std::vector<Airport> airports = AirportsFromAirportDat(
+  const std::vector<Airport> airports = Ok(AirportsFromAirportDat(
       "KORD CHICAGO O'HARE INTERNATIONAL,CHICAGO IL,41,58,46.5,87,54,16.2,\r\n"
-      "X1,,40,0,0,90,0,0,\r\n");
+      "X1,,40,0,0,90,0,0,\r\n"));
   ASSERT_EQ(airports.size(), 2u);
   EXPECT_EQ(airports[0].ident, "KORD");
   EXPECT_EQ(airports[0].name, "CHICAGO O'HARE INTERNATIONAL");
@@ -47,7 +49,7 @@ TEST(AirportDat, IdentNameAndMunicipality) {
   EXPECT_EQ(airports[1].name, "");
   EXPECT_FALSE(airports[1].municipality.has_value());
   // An empty file has no airport (the classic loader would make one at 0, 0).
-  EXPECT_TRUE(AirportsFromAirportDat("").empty());
+  EXPECT_TRUE(Ok(AirportsFromAirportDat("")).empty());
 }
 
 // Read from a folder, AIRPORT.DAT gives the positions at once and an
@@ -66,8 +68,8 @@ TEST(AirportDat, FromAFolderTheTextsWhenWanted) {
   std::string looked;
   const std::optional<DataLocation> where = FindNavigationData(dir.Path().string(), looked);
   ASSERT_TRUE(where.has_value()) << looked;
-  NavigationData data = LoadNavigationData(*where);
-  const std::vector<Airport> atOnce = AirportsFromAirportDat(airportDat);
+  NavigationData data = Ok(LoadNavigationData(*where));
+  const std::vector<Airport> atOnce = Ok(AirportsFromAirportDat(airportDat));
   ASSERT_EQ(data.AirportCount(), 2u);
   ASSERT_EQ(atOnce.size(), 2u);
   EXPECT_EQ(data.AirportAt(1).lat, 40);
@@ -97,7 +99,7 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
                    "UPDATE stations SET id = id + 100 WHERE ident = 'JOT';"
                    "UPDATE stations SET freq = NULL WHERE ident = 'EON';"
                    "UPDATE airports SET municipality = NULL, state = NULL WHERE id = 2;");
-  NavigationData data = LoadDatabase(path);
+  NavigationData data = Ok(LoadDatabase(path));
   ASSERT_EQ(data.stations.size(), 5u);
   EXPECT_EQ(data.stations[0].ident, "CGT");
   EXPECT_EQ(data.stations[4].ident, "JOT");
@@ -129,7 +131,7 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
                {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
   }
   test::WriteDatabase(dir / "navdata.sqlite", many);
-  NavigationData data = LoadDatabase(dir / "navdata.sqlite");
+  NavigationData data = Ok(LoadDatabase(dir / "navdata.sqlite"));
   for (std::size_t i = 0; i < data.AirportCount(); i += 2) data.ReadAirport(i);
   for (std::size_t i = 0; i < data.AirportCount(); ++i) {
     EXPECT_EQ(data.AirportAt(i).ident, many.AirportAt(i).ident) << i;  // odd ones too
@@ -150,11 +152,11 @@ TEST(Database, FilesThatAreNotItAreRefusedWithTheReason) {
       {"missing.sqlite", "missing.sqlite"},
   };
   for (const auto& [name, reason] : cases) {
-    try {
-      LoadDatabase(dir / name);
+    const Result<NavigationData> loaded = LoadDatabase(dir / name);
+    if (loaded) {
       ADD_FAILURE() << name << " was read";
-    } catch (const DataError& e) {
-      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << name << ": " << e.what();
+    } else {
+      EXPECT_NE(loaded.reason().find(reason), std::string::npos) << name << ": " << loaded.reason();
     }
   }
 }
@@ -177,7 +179,7 @@ TEST(FindNavigationData, DatabaseFirstThenTheDatFilesNamesInAnyCase) {
   where = FindNavigationData(dir.Path().string(), looked);
   ASSERT_TRUE(where.has_value());
   EXPECT_EQ(where->database, dir / "NavData.SQLite");
-  EXPECT_EQ(LoadNavigationData(*where).stations.size(), 5u);
+  EXPECT_EQ(Ok(LoadNavigationData(*where)).stations.size(), 5u);
 
   // A file named directly is the database; the current folder by default.
   where = FindNavigationData(dir / "NavData.SQLite", looked);
@@ -223,10 +225,10 @@ TEST(Database, ARelativeNameIsNeverTakenForAUri) {
   const kalderun::test::CurrentDirectory here(dir.Path());
   test::WriteDatabase("real.sqlite", test::JolietData());
   // As a URI this would open real.sqlite; as a file name it names no file.
-  EXPECT_THROW(LoadDatabase("file:real.sqlite"), DataError);
+  EXPECT_FALSE(LoadDatabase("file:real.sqlite").ok());
   dir.Write("file:real.sqlite", "");
-  EXPECT_THROW(LoadDatabase("file:real.sqlite"), DataError);  // that file, empty
-  EXPECT_EQ(LoadDatabase("real.sqlite").stations.size(), 5u);
+  EXPECT_FALSE(LoadDatabase("file:real.sqlite").ok());  // that file, empty
+  EXPECT_EQ(Ok(LoadDatabase("real.sqlite")).stations.size(), 5u);
 }
 
 }  // namespace

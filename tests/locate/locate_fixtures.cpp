@@ -14,6 +14,7 @@
 
 #include "calc/choice.h"
 #include "locate/locate.h"
+#include "support/ok.h"
 
 namespace kalderun::locate::test {
 
@@ -142,8 +143,10 @@ NavigationData JolietData() {
 
 NavigationData FromDat(std::string_view vorDat, std::string_view airportDat) {
   NavigationData data;
-  data.stations = StationsFromVorDat(vorDat);
-  for (Airport& a : AirportsFromAirportDat(airportDat)) AddAirport(data, std::move(a));
+  data.stations = kalderun::test::Ok(StationsFromVorDat(vorDat));
+  for (Airport& a : kalderun::test::Ok(AirportsFromAirportDat(airportDat))) {
+    AddAirport(data, std::move(a));
+  }
   data.source = "DAT";
   return data;
 }

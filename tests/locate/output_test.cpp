@@ -11,6 +11,7 @@
 
 #include "locate/target.h"
 #include "locate_fixtures.h"
+#include "support/ok.h"
 
 namespace kalderun::locate {
 namespace {
@@ -136,7 +137,8 @@ TEST(Output, AnAnswerIsWrittenFromItsOwnRecords) {
   ASSERT_FALSE(want.answer->airports.empty());
   std::optional<Outcome> got;
   {
-    const Locator onDemand(LoadDatabase(dir / "navdata.sqlite"), LocateSettings{});
+    const Locator onDemand(kalderun::test::Ok(LoadDatabase(dir / "navdata.sqlite")),
+                           LocateSettings{});
     got = Answered(onDemand, "41.7, -87.8", 3);
   }
   for (const NamedAirport& a : got->answer->airports) EXPECT_FALSE(a.record.ident.empty());

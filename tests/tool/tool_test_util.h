@@ -16,14 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "navdb/sha256.h"
 #include "support/fixtures.h"
+#include "support/ok.h"
 #include "support/temp_dir.h"
-#include "tool_result.h"
 
 namespace kalderun::tool::test {
 
@@ -36,15 +35,9 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 using kalderun::test::CrLfLines;
+using kalderun::test::Ok;
 using kalderun::test::ReadFile;
 using kalderun::test::TempDir;
-
-// The value of a step that must succeed; its failure ends the test, named.
-template <typename T>
-T Ok(ToolResult<T> result) {
-  if (!result) throw std::runtime_error("unexpected failure: " + result.reason());
-  return std::move(*result);
-}
 
 // The SHA-256 of bytes in hex, as the tool records it.
 inline std::string Sha256Hex(std::string_view bytes) {

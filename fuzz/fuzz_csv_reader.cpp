@@ -27,7 +27,7 @@ std::optional<Records> ReadAll(std::string_view bytes) {
   while (true) {
     ToolResult<std::optional<CsvRecord>> record = reader.Next();
     if (!record) {
-      FUZZ_CHECK(record.failure().code == kExitInput);
+      FUZZ_CHECK(record.error().code == kExitInput);
       FUZZ_CHECK(bytes.find('"') != std::string_view::npos);  // only a quote can be left open
       return std::nullopt;
     }
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         all ? ParseOptions({"--states", "all", "--types", "all"})->selection : ContiguousUs();
     const ToolResult<Conversion> converted = Convert(sources, selection);
     if (!converted) {
-      FUZZ_CHECK(converted.failure().code == kExitInput);
+      FUZZ_CHECK(converted.error().code == kExitInput);
       continue;
     }
     const Conversion& c = *converted;

@@ -38,9 +38,9 @@ class [[nodiscard]] Result {
   const T& operator*() const { return value(); }
 
   // The failure and its reason; only when !ok(). A caller hands a failure
-  // on with `return result.failure();`.
-  const E& failure() const { return std::get<1>(state_); }
-  const std::string& reason() const { return failure().reason; }
+  // on with `return result.error();`.
+  const E& error() const { return std::get<1>(state_); }
+  const std::string& reason() const { return error().reason; }
 
  private:
   std::variant<T, E> state_;

@@ -124,7 +124,7 @@ struct DatabaseAirportTexts : AirportTextReader {
   static Result<std::shared_ptr<DatabaseAirportTexts>> Open(DatabaseReader reader) {
     Result<navdb::Statement> byId = reader.Query(
         navdb::airports::kTable, kColumns, "WHERE " + std::string(navdb::airports::kId) + " = ?");
-    if (!byId) return byId.failure();
+    if (!byId) return byId.error();
     return std::make_shared<DatabaseAirportTexts>(std::move(reader), std::move(*byId));
   }
   DatabaseAirportTexts(DatabaseReader reader, navdb::Statement statement)
@@ -223,7 +223,7 @@ struct DatAirportTexts : AirportTextReader {
 // AIRPORT.DAT's positions into `data`, the texts on demand.
 Result<Done> ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete = true) {
   Result<AirportTable> read = ReadAirports(bytes, complete, kNoRecordLimit);
-  if (!read) return read.failure();
+  if (!read) return read.error();
   AirportTable& table = *read;
   auto texts = std::make_shared<DatAirportTexts>();
   // The table's positions are kept where they are; the airports that are
@@ -356,17 +356,17 @@ Result<NavigationData> LoadNavigationData(const DataLocation& where) {
   NavigationData data;
   if (where.vorDat) {
     const Result<FilePrefix> file = ReadFile(*where.vorDat);
-    if (!file) return file.failure();
+    if (!file) return file.error();
     Result<std::vector<Station>> stations = StationsFromVorDat(file->bytes, file->complete);
-    if (!stations) return stations.failure();
+    if (!stations) return stations.error();
     data.stations = std::move(*stations);
     data.source = *where.vorDat;
   }
   if (where.airportDat) {
     const Result<FilePrefix> file = ReadFile(*where.airportDat);
-    if (!file) return file.failure();
+    if (!file) return file.error();
     if (const Result<Done> read = ReadAirportDat(file->bytes, data, file->complete); !read) {
-      return read.failure();
+      return read.error();
     }
     data.source += (data.source.empty() ? "" : ", ") + *where.airportDat;
   }
@@ -377,13 +377,13 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
   namespace st = navdb::stations;
   namespace ap = navdb::airports;
   Result<DatabaseReader> opened = DatabaseReader::Open(path);
-  if (!opened) return opened.failure();
+  if (!opened) return opened.error();
   const DatabaseReader& db = *opened;
   NavigationData data;
   data.source = path;
   {
     const Result<std::int64_t> version = db.Named(db.Db().SchemaVersion());
-    if (!version) return version.failure();
+    if (!version) return version.error();
     if (*version != navdb::kSchemaVersion) {
       return Failure{path + ": not a navigation database of version " +
                      std::to_string(navdb::kSchemaVersion) + " (user_version " +
@@ -394,10 +394,10 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
     return db.Named(db.Db().Number("SELECT count(*) FROM " + std::string(table)));
   };
   const Result<std::int64_t> stationCount = count(st::kTable);
-  if (!stationCount) return stationCount.failure();
+  if (!stationCount) return stationCount.error();
   data.stations.reserve(static_cast<std::size_t>(*stationCount));
   const Result<std::int64_t> airportCount = count(ap::kTable);
-  if (!airportCount) return airportCount.failure();
+  if (!airportCount) return airportCount.error();
   data.airportLat.reserve(static_cast<std::size_t>(*airportCount));
   data.airportLon.reserve(static_cast<std::size_t>(*airportCount));
   {
@@ -405,7 +405,7 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
                                         st::kFreq, st::kMagVar, st::kLat,  st::kLon};
     Result<navdb::Statement> selected =
         db.Query(st::kTable, columns, "ORDER BY " + std::string(st::kId));
-    if (!selected) return selected.failure();
+    if (!selected) return selected.error();
     navdb::Statement& row = *selected;
     const int idColumn = row.Column(st::kId);
     const int identColumn = row.Column(st::kIdent);
@@ -418,7 +418,7 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
     std::optional<std::int64_t> last;
     while (row.Step()) {
       const Result<std::int64_t> checked = CheckId(db, st::kTable, row, idColumn, last);
-      if (!checked) return checked.failure();
+      if (!checked) return checked.error();
       const std::int64_t id = *checked;
       Station s;
       std::optional<std::string> ident = row.Text(identColumn);
@@ -441,23 +441,23 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
       }
       data.stations.push_back(std::move(s));
     }
-    if (const Result<Done> ended = db.Ended(row); !ended) return ended.failure();
+    if (const Result<Done> ended = db.Ended(row); !ended) return ended.error();
   }
   // Where the data came from and of what date, for the briefing sheet's
   // footer; a database without the table still answers.
   Result<std::map<std::string, std::string>> metadata = db.Named(navdb::ReadMetadata(db.Db()));
-  if (!metadata) return metadata.failure();
+  if (!metadata) return metadata.error();
   data.metadata = std::move(*metadata);
   Result<std::shared_ptr<DatabaseAirportTexts>> textsOpened =
       DatabaseAirportTexts::Open(std::move(*opened));
-  if (!textsOpened) return textsOpened.failure();
+  if (!textsOpened) return textsOpened.error();
   std::shared_ptr<DatabaseAirportTexts>& texts = *textsOpened;
   {
     const DatabaseReader& reader = texts->db;
     const std::string_view columns[] = {ap::kId, ap::kLat, ap::kLon};
     Result<navdb::Statement> selected =
         reader.Query(ap::kTable, columns, "ORDER BY " + std::string(ap::kId));
-    if (!selected) return selected.failure();
+    if (!selected) return selected.error();
     navdb::Statement& row = *selected;
     const int idColumn = row.Column(ap::kId);
     const int latColumn = row.Column(ap::kLat);
@@ -465,7 +465,7 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
     std::optional<std::int64_t> last;
     while (row.Step()) {
       const Result<std::int64_t> checked = CheckId(reader, ap::kTable, row, idColumn, last);
-      if (!checked) return checked.failure();
+      if (!checked) return checked.error();
       const std::int64_t id = *checked;
       double lat = 0;
       double lon = 0;
@@ -476,7 +476,7 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
       data.airportLat.push_back(lat);
       data.airportLon.push_back(lon);
     }
-    if (const Result<Done> ended = reader.Ended(row); !ended) return ended.failure();
+    if (const Result<Done> ended = reader.Ended(row); !ended) return ended.error();
   }
   data.airportRead.assign(data.AirportCount(), false);
   data.airportTexts = std::move(texts);
@@ -485,7 +485,7 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
 
 Result<std::vector<Station>> StationsFromVorDat(std::string_view bytes, bool complete) {
   const Result<std::vector<VorStation>> vors = ReadVorStations(bytes, complete, kNoRecordLimit);
-  if (!vors) return vors.failure();
+  if (!vors) return vors.error();
   std::vector<Station> stations;
   stations.reserve(vors->size());
   for (const VorStation& vor : *vors) {
@@ -503,7 +503,7 @@ Result<std::vector<Station>> StationsFromVorDat(std::string_view bytes, bool com
 
 Result<std::vector<Airport>> AirportsFromAirportDat(std::string_view bytes) {
   NavigationData data;
-  if (const Result<Done> read = ReadAirportDat(bytes, data); !read) return read.failure();
+  if (const Result<Done> read = ReadAirportDat(bytes, data); !read) return read.error();
   std::vector<Airport> airports;
   airports.reserve(data.AirportCount());
   for (std::size_t i = 0; i < data.AirportCount(); ++i) {

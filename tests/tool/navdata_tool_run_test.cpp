@@ -216,7 +216,7 @@ TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
     if (written) {
       ADD_FAILURE() << "no error";
     } else {
-      EXPECT_EQ(written.failure().code, kExitWrite);
+      EXPECT_EQ(written.error().code, kExitWrite);
       EXPECT_TRUE(Contains(written.reason(), "cannot write " + out / "C")) << written.reason();
     }
     if (hadOld) {

@@ -62,7 +62,7 @@ TEST(Csv, UnterminatedQuoteIsAnInputError) {
   ASSERT_TRUE(reader.Next());
   const ToolResult<std::optional<CsvRecord>> record = reader.Next();
   ASSERT_FALSE(record) << "no error";
-  EXPECT_EQ(record.failure().code, kExitInput);
+  EXPECT_EQ(record.error().code, kExitInput);
   EXPECT_EQ(record.reason(), "line 2, column 2: unterminated quote");
 }
 
@@ -364,7 +364,7 @@ TEST(Selection, MissingColumnIsRefused) {
     if (converted) {
       ADD_FAILURE() << "no error for " << c.navaids << " " << c.airports;
     } else {
-      EXPECT_EQ(converted.failure().code, kExitInput);
+      EXPECT_EQ(converted.error().code, kExitInput);
       EXPECT_EQ(converted.reason(), c.message);
     }
   }
@@ -387,7 +387,7 @@ TEST(Selection, MissingColumnIsRefused) {
     if (converted) {
       ADD_FAILURE() << "no error for " << bytes;
     } else {
-      EXPECT_EQ(converted.failure().code, kExitInput);
+      EXPECT_EQ(converted.error().code, kExitInput);
       EXPECT_EQ(converted.reason(), message);
     }
   }
@@ -544,7 +544,7 @@ TEST(Nasr, BadInputNamesFileLineAndColumn) {
     if (converted) {
       ADD_FAILURE() << "no error for " << c.message;
     } else {
-      EXPECT_EQ(converted.failure().code, kExitInput);
+      EXPECT_EQ(converted.error().code, kExitInput);
       EXPECT_EQ(converted.reason(), c.message);
     }
   }
@@ -642,7 +642,7 @@ TEST(CommandLine, Errors) {
     if (parsed) {
       ADD_FAILURE() << "accepted " << ::testing::PrintToString(args);
     } else {
-      EXPECT_EQ(parsed.failure().code, kExitUsage) << ::testing::PrintToString(args);
+      EXPECT_EQ(parsed.error().code, kExitUsage) << ::testing::PrintToString(args);
     }
   }
 }

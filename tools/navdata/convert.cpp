@@ -47,7 +47,7 @@ ToolResult<std::vector<PlacedAirport>> ConvertAirports(const CsvSource& source,
                                                        Conversion& conversion) {
   CsvReader reader(source.bytes);
   const ToolResult<Header> header = ReadHeader(reader, source.name);
-  if (!header) return header.failure();
+  if (!header) return header.error();
   const Header& h = *header;
   std::size_t cIdent = 0, cType = 0, cName = 0, cLat = 0, cLon = 0, cCountry = 0, cRegion = 0,
               cPlace = 0;
@@ -56,7 +56,7 @@ ToolResult<std::vector<PlacedAirport>> ConvertAirports(const CsvSource& source,
       {"latitude_deg", &cLat},  {"longitude_deg", &cLon},  {"iso_country", &cCountry},
       {"iso_region", &cRegion}, {"municipality", &cPlace},
   };
-  if (const ToolResult<Done> found = h.Required(columns); !found) return found.failure();
+  if (const ToolResult<Done> found = h.Required(columns); !found) return found.error();
   const std::optional<std::size_t> cLocal = h.Optional("local_code");
   const std::optional<std::size_t> cIcao = h.Optional("icao_code");
   const std::optional<std::size_t> cElevation = h.Optional("elevation_ft");
@@ -92,7 +92,7 @@ ToolResult<std::vector<PlacedAirport>> ConvertAirports(const CsvSource& source,
                                          NonEmpty(StateOfRegion(row[cRegion])), row[cType],
                                          ParseDecimal(FieldOr(row, cElevation))});
   });
-  if (!read) return read.failure();
+  if (!read) return read.error();
   return placed;
 }
 
@@ -102,14 +102,14 @@ ToolResult<std::vector<Station>> NavaidStations(const CsvSource& source, const S
                                                 FileResult& counts) {
   CsvReader reader(source.bytes);
   const ToolResult<Header> header = ReadHeader(reader, source.name);
-  if (!header) return header.failure();
+  if (!header) return header.error();
   const Header& h = *header;
   std::size_t cIdent = 0, cName = 0, cType = 0, cLat = 0, cLon = 0, cCountry = 0;
   const std::pair<std::string_view, std::size_t*> columns[] = {
       {"ident", &cIdent},      {"name", &cName},         {"type", &cType},
       {"latitude_deg", &cLat}, {"longitude_deg", &cLon}, {"iso_country", &cCountry},
   };
-  if (const ToolResult<Done> found = h.Required(columns); !found) return found.failure();
+  if (const ToolResult<Done> found = h.Required(columns); !found) return found.error();
   const std::optional<std::size_t> cAirport = h.Optional("associated_airport");
   const std::optional<std::size_t> cFreq = h.Optional("frequency_khz");
   const std::optional<std::size_t> cChannel = h.Optional("dme_channel");
@@ -160,7 +160,7 @@ ToolResult<std::vector<Station>> NavaidStations(const CsvSource& source, const S
     r.source = "OurAirports";
     stations.push_back(std::move(station));
   });
-  if (!read) return read.failure();
+  if (!read) return read.error();
   return stations;
 }
 
@@ -171,12 +171,12 @@ ToolResult<Conversion> Convert(const Sources& sources, const Selection& selectio
   // Airports first: OurAirports' stations take their regions from them.
   const ToolResult<std::vector<PlacedAirport>> placed =
       ConvertAirports(sources.airports, selection, conversion);
-  if (!placed) return placed.failure();
+  if (!placed) return placed.error();
   FileResult& vor = conversion.vor;
   ToolResult<std::vector<Station>> stations =
       sources.nasr ? NasrStations(*sources.nasr, selection, vor, conversion.stationsCycle)
                    : NavaidStations(sources.navaids, selection, *placed, vor);
-  if (!stations) return stations.failure();
+  if (!stations) return stations.error();
   for (Station& station : *stations) {
     StationRecord& r = station.record;
     // A longer identifier cut to three characters would name another

@@ -108,7 +108,7 @@ ToolResult<Header> ReadHeader(CsvReader& reader, std::string_view file) {
   Header header;
   header.file = std::string(file);
   ToolResult<std::optional<CsvRecord>> record = reader.Next();
-  if (!record) return InFile(file, record.failure());
+  if (!record) return InFile(file, record.error());
   const std::optional<CsvRecord>& names = *record;
   if (!names) return ToolFailure{kExitInput, header.file + ": no header line"};
   header.count = names->size();

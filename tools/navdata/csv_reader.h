@@ -74,13 +74,13 @@ template <typename Fn>
 ToolResult<Done> ForEachRecord(CsvReader& reader, std::string_view file, Fn&& fn) {
   while (true) {
     ToolResult<std::optional<CsvRecord>> record = reader.Next();
-    if (!record) return InFile(file, record.failure());
+    if (!record) return InFile(file, record.error());
     if (!*record) return Done{};
     if constexpr (std::is_void_v<std::invoke_result_t<Fn&, const CsvRecord&>>) {
       fn(std::as_const(**record));
     } else {
       const ToolResult<Done> done = fn(std::as_const(**record));
-      if (!done) return InFile(file, done.failure());
+      if (!done) return InFile(file, done.error());
     }
   }
 }

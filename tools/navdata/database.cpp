@@ -27,14 +27,14 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
   namespace ap = navdb::airports;
   namespace md = navdb::metadata;
   const Result<navdb::Connection> opened = navdb::Connection::OpenInMemory();
-  if (!opened) return opened.failure();
+  if (!opened) return opened.error();
   const navdb::Connection& db = *opened;
   for (const std::string& sql : {std::string("BEGIN"), navdb::SchemaSql()}) {
-    if (const Result<Done> done = db.Execute(sql); !done) return done.failure();
+    if (const Result<Done> done = db.Execute(sql); !done) return done.error();
   }
 
   Result<navdb::Statement> station = db.Prepare(navdb::InsertSql(navdb::StationsTable()));
-  if (!station) return station.failure();
+  if (!station) return station.error();
   DosTextReader vorLines(conversion.vor.bytes);
   for (std::size_t line = 1; !vorLines.AtEnd(); ++line) {
     // Positions exactly as the program reads the line back.
@@ -56,11 +56,11 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
     station->Bind(st::kStatus, r.status);
     station->Bind(st::kPublicUse, r.publicUse);
     station->Bind(st::kSource, r.source);
-    if (const Result<Done> done = station->Run(); !done) return done.failure();
+    if (const Result<Done> done = station->Run(); !done) return done.error();
   }
 
   Result<navdb::Statement> airport = db.Prepare(navdb::InsertSql(navdb::AirportsTable()));
-  if (!airport) return airport.failure();
+  if (!airport) return airport.error();
   DosTextReader airportLines(conversion.airports.bytes);
   for (std::size_t line = 1; !airportLines.AtEnd(); ++line) {
     const kalderun::AirportLine read = ParseAirportLine(airportLines.ReadLine());
@@ -76,7 +76,7 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
     airport->Bind(ap::kLat, read.lat);
     airport->Bind(ap::kLon, read.lon + 0.0);
     airport->Bind(ap::kElevation, r.elevation);
-    if (const Result<Done> done = airport->Run(); !done) return done.failure();
+    if (const Result<Done> done = airport->Run(); !done) return done.error();
   }
 
   const std::pair<std::string_view, std::string> values[] = {
@@ -93,11 +93,11 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
       {md::kStationCount, std::to_string(conversion.stations.size())},
       {md::kAirportCount, std::to_string(conversion.airportRecords.size())},
   };
-  if (const Result<Done> done = navdb::WriteMetadata(db, values); !done) return done.failure();
+  if (const Result<Done> done = navdb::WriteMetadata(db, values); !done) return done.error();
   if (const Result<Done> done = db.SetSchemaVersion(navdb::kSchemaVersion); !done) {
-    return done.failure();
+    return done.error();
   }
-  if (const Result<Done> done = db.Execute("COMMIT"); !done) return done.failure();
+  if (const Result<Done> done = db.Execute("COMMIT"); !done) return done.error();
   return db.Image();
 }
 

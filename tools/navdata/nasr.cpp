@@ -54,7 +54,7 @@ ToolResult<std::vector<Station>> NasrStations(const CsvSource& source, const Sel
                                               FileResult& counts, std::string& cycle) {
   CsvReader reader(source.bytes);
   const ToolResult<Header> header = ReadHeader(reader, source.name);
-  if (!header) return header.failure();
+  if (!header) return header.error();
   const Header& h = *header;
   // The table's first column is its effective date: a file without it is
   // some other table.
@@ -77,7 +77,7 @@ ToolResult<std::vector<Station>> NasrStations(const CsvSource& source, const Sel
       {"ELEV", &cElevation},         {"MAG_VARN", &cVariation}, {"MAG_VARN_HEMIS", &cHemisphere},
       {"MAG_VARN_YEAR", &cYear},     {"CHAN", &cChannel},       {"FREQ", &cFreq},
   };
-  if (const ToolResult<Done> found = h.Required(columns); !found) return found.failure();
+  if (const ToolResult<Done> found = h.Required(columns); !found) return found.error();
 
   std::vector<Station> stations;
   std::size_t cycleLine = 0;
@@ -141,7 +141,7 @@ ToolResult<std::vector<Station>> NasrStations(const CsvSource& source, const Sel
         stations.push_back(std::move(station));
         return Done{};
       });
-  if (!read) return read.failure();
+  if (!read) return read.error();
   return stations;
 }
 

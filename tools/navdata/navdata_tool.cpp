@@ -61,7 +61,7 @@ std::string EscapeLines(const std::string& text) {
 ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      const std::function<void()>& beforeRename) {
   const ToolResult<Options> parsed = ParseOptions(args);
-  if (!parsed) return parsed.failure();
+  if (!parsed) return parsed.error();
   const Options& options = *parsed;
   if (options.help || options.version) {
     if (options.help) {
@@ -88,11 +88,11 @@ ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, st
                                          made.message() + "; nothing written"};
     }
     ToolResult<FolderLock> locked = FolderLock::Take(options.outputDir);
-    if (!locked) return locked.failure();
+    if (!locked) return locked.error();
     lock.emplace(std::move(*locked));
     const ToolResult<std::string> recovered =
         RecoverFolder(options.outputDir, {"VOR.DAT", "AIRPORT.DAT", std::string(navdb::kFileName)});
-    if (!recovered) return recovered.failure();
+    if (!recovered) return recovered.error();
     if (!recovered->empty()) err << kProgram << ": " << EscapeControls(*recovered) << '\n';
   } else if (struct stat held{};
              ::lstat(PathIn(options.outputDir, kSwitchFileName).c_str(), &held) == 0) {
@@ -106,9 +106,9 @@ ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, st
       options.nasrGiven || (!options.navaidsGiven && ::stat(options.nasrPath.c_str(), &st) == 0);
   const std::string stationsPath = nasr ? options.nasrPath : options.navaidsPath;
   const ToolResult<std::string> stationsRead = ReadFile(stationsPath);
-  if (!stationsRead) return stationsRead.failure();
+  if (!stationsRead) return stationsRead.error();
   const ToolResult<std::string> airportsRead = ReadFile(options.airportsPath);
-  if (!airportsRead) return airportsRead.failure();
+  if (!airportsRead) return airportsRead.error();
   const std::string& stations = *stationsRead;
   const std::string& airports = *airportsRead;
   Sources sources;
@@ -119,7 +119,7 @@ ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, st
     sources.navaids = {stations, stationsPath};
   }
   const ToolResult<Conversion> converted = Convert(sources, options.selection);
-  if (!converted) return converted.failure();
+  if (!converted) return converted.error();
   const Conversion& conversion = *converted;
   const std::string summary = Summary(conversion);
   for (const std::string& ident : conversion.longIdents) {
@@ -142,7 +142,7 @@ ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, st
   const std::string airportsOut = PathIn(options.outputDir, "AIRPORT.DAT");
   const std::string databasePath = PathIn(options.outputDir, std::string(navdb::kFileName));
   const ToolResult<std::optional<int>> version = DatabaseVersion(databasePath);
-  if (!version) return refuse(version.failure().code, version.reason());
+  if (!version) return refuse(version.error().code, version.reason());
   if (*version && **version > navdb::kSchemaVersion) {
     return refuse(kExitRefused, databasePath + " has schema version " + std::to_string(**version) +
                                     ", newer than the version " +
@@ -171,7 +171,7 @@ ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, st
       *sum = std::move(*hex);
     }
     const ToolResult<std::string> database = BuildDatabase(conversion, info);
-    if (!database) return database.failure();
+    if (!database) return database.error();
 
     const ToolResult<Done> written = WriteFilesAtomically({{vorPath, conversion.vor.bytes},
                                                            {airportsOut, conversion.airports.bytes},
@@ -200,7 +200,7 @@ int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std:
   try {
     const ToolResult<Done> done = Run(args, out, err, beforeRename);
     if (done) return kExitOk;
-    const ToolFailure& failure = done.failure();
+    const ToolFailure& failure = done.error();
     err << kProgram << ": " << EscapeControls(failure.reason) << '\n';
     if (failure.code == kExitUsage) err << "Try '" << kProgram << " --help'.\n";
     return failure.code;

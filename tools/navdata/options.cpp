@@ -194,12 +194,12 @@ ToolResult<Options> ParseOptions(const std::vector<std::string>& args) {
   }
   if (box) {
     ToolResult<Box> parsed = ParseBox(*box);
-    if (!parsed) return parsed.failure();
+    if (!parsed) return parsed.error();
     selection.boxes.push_back(*parsed);
   }
   if (types) {
     ToolResult<std::set<std::string>> parsed = ParseTypes(*types);
-    if (!parsed) return parsed.failure();
+    if (!parsed) return parsed.error();
     selection.airportTypes = std::move(*parsed);
   } else {
     selection.airportTypes = DefaultAirportTypes();

@@ -177,7 +177,7 @@ ToolResult<std::string> WriteTemporary(Temporaries& temporaries, const std::stri
                                        const std::string& bytes) {
   std::string name;
   const ToolResult<int> created = temporaries.Create(path, name);
-  if (!created) return created.failure();
+  if (!created) return created.error();
   const int fd = *created;
   const auto fail = [&](int number) {
     ::close(fd);
@@ -248,7 +248,7 @@ ToolResult<Done> Commit(const std::vector<std::pair<std::string, std::string>>& 
   const auto renameAll = [&]() -> ToolResult<Done> {
     for (const auto& file : files) {
       ToolResult<std::string> backup = KeepOld(file.first);
-      if (!backup) return backup.failure();
+      if (!backup) return backup.error();
       backups.push_back(std::move(*backup));
     }
     for (; renamed < files.size(); ++renamed) {
@@ -279,7 +279,7 @@ ToolResult<Done> Commit(const std::vector<std::pair<std::string, std::string>>& 
         if (!backup.empty()) message += " (the old file is " + backup + ")";
       }
     }
-    return ToolFailure{done.failure().code, message};
+    return ToolFailure{done.error().code, message};
   }
   for (const std::string& backup : backups) {
     if (!backup.empty()) ::unlink(backup.c_str());
@@ -361,7 +361,7 @@ ToolResult<std::string> RecoverFolder(const std::string& dir,
       return ToolFailure{kExitWrite, switchPath + " is not a switch file this tool wrote"};
     }
     const ToolResult<std::string> read = ReadFile(switchPath);
-    if (!read) return read.failure();
+    if (!read) return read.error();
     const std::string& text = *read;
     std::vector<std::pair<std::string, std::string>> moves;
     for (std::size_t start = 0; start < text.size();) {
@@ -435,7 +435,7 @@ ToolResult<Done> WriteFilesAtomically(const std::vector<std::pair<std::string, s
   std::vector<std::string> names;
   for (const auto& [path, bytes] : files) {
     ToolResult<std::string> name = WriteTemporary(temporaries, path, bytes);
-    if (!name) return name.failure();
+    if (!name) return name.error();
     names.push_back(std::move(*name));
   }
   if (beforeRename) beforeRename();

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -227,6 +228,26 @@ TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
       EXPECT_TRUE(out.Names().empty());
     }
   }
+}
+
+// A folder's lock holds while its owner lives, moved or not, and is gone
+// with it.
+TEST(FolderLock, HeldUntilItsOwnerEnds) {
+  TempDir out;
+  const std::string refusal = "another kalderun-navdata is writing into " + out.Path().string() +
+                              "; nothing written (run again once it has ended)";
+  std::optional<FolderLock> held;
+  {
+    ToolResult<FolderLock> taken = FolderLock::Take(out.Path().string());
+    ASSERT_TRUE(taken) << taken.reason();
+    held.emplace(std::move(*taken));
+  }  // the moved-from lock is gone
+  const ToolResult<FolderLock> second = FolderLock::Take(out.Path().string());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().code, kExitWrite);
+  EXPECT_EQ(second.reason(), refusal);
+  held.reset();
+  EXPECT_TRUE(FolderLock::Take(out.Path().string()));
 }
 
 // Starts the built tool with KALDERUN_NAVDATA_HOLD set.

@@ -176,6 +176,8 @@ Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locato
 // Targets answered together, and in pieces of so many, one thread a piece.
 constexpr std::size_t kBatchTargets = 2048;
 constexpr std::size_t kPieceTargets = 32;
+// About what a piece's JSON records take at the default radius.
+constexpr std::size_t kPieceBytes = 1 << 16;
 
 class Run {
  public:
@@ -248,6 +250,7 @@ class Run {
     Workers* workers = WorkersFor(pieces.size());
     const auto piece = [&](std::size_t p) {
       Written& written = pieces[p];
+      written.out.reserve(kPieceBytes);
       try {
         const std::size_t end = std::min(batch_.size(), (p + 1) * kPieceTargets);
         for (std::size_t i = p * kPieceTargets; i < end; ++i) {
@@ -268,7 +271,11 @@ class Run {
     for (Written& written : pieces) {
       failed_ = failed_ || written.failed;
       if (!written.err.empty()) WriteAll(err_, written.err);
-      out_.Buffer() += written.out;
+      if (out_.Buffer().empty()) {
+        out_.Buffer().swap(written.out);  // no copy of what is written whole
+      } else {
+        out_.Buffer() += written.out;
+      }
       if (written.error) {
         out_.Flush();
         std::rethrow_exception(written.error);

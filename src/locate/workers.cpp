@@ -2,11 +2,19 @@
 
 #include <sched.h>
 
+#include <system_error>
+
 namespace kalderun::locate {
 
 Workers::Workers(std::size_t threads) {
   threads_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  for (std::size_t i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those there are do the work
+    }
+  }
 }
 
 Workers::~Workers() {

@@ -15,7 +15,8 @@ namespace kalderun::locate {
 
 class Workers {
  public:
-  // `threads` besides the caller's (0: the caller does every piece).
+  // `threads` besides the caller's (0: the caller does every piece), or as
+  // many as the system gives.
   explicit Workers(std::size_t threads);
   ~Workers();
   Workers(const Workers&) = delete;

@@ -76,16 +76,16 @@ std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, do
   const long right = std::lround(std::ceil(box.east / kCellDegrees - 1e-9));
   for (long row = top; row > bottom; --row) {
     for (long column = left; column < right; ++column) {
+      // Rows count the cells' north edges, the lattice's their south edges.
+      const CellEdges edges = LatticeCell(row - 1, column, kCellDegrees);
       briefing::MapCell c;
-      c.box.north = static_cast<double>(row) * kCellDegrees;
-      c.box.south = c.box.north - kCellDegrees;
-      c.box.west = static_cast<double>(column) * kCellDegrees;
-      c.box.east = c.box.west + kCellDegrees;
+      c.box = {edges.north, edges.south, edges.west, edges.east};
       c.current = std::fabs(c.box.north - north) < 1e-9 && std::fabs(c.box.west - west) < 1e-9;
-      const double lat = (c.box.north + c.box.south) / 2;
-      const double lon = (c.box.west + c.box.east) / 2;
-      if (lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180) {
-        if (const std::optional<GridCell> cell = FindCell(lat, lon)) c.label = Label(*cell);
+      const kalderun::GeoPoint centre = CellCentre(edges);
+      if (centre.lat >= -90 && centre.lat <= 90 && centre.lon >= -180 && centre.lon <= 180) {
+        if (const std::optional<GridCell> cell = FindCell(centre.lat, centre.lon)) {
+          c.label = Label(*cell);
+        }
       }
       cells.push_back(std::move(c));
     }

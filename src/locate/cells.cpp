@@ -325,7 +325,8 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
                 map.extent.east + pad};
   area.map = std::move(map);
   area.tables.push_back(std::move(table));
-  area.footer = SheetFooter(locator.Data());
+  const std::vector<std::string> footer = SheetFooter(locator.Data());
+  area.footer = footer;
   pages.push_back(std::move(area));
   names.push_back("000-area");
 
@@ -334,7 +335,7 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
     Outcome outcome;
     outcome.input = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
     outcome.answer = locator.Locate(c.centre.lat, c.centre.lon);
-    briefing::Page page = SheetPage(outcome, locator);
+    briefing::Page page = SheetPage(outcome, locator.Settings(), footer);
     page.title = "Cell " + std::to_string(i + 1) + " of " + std::to_string(cells.cells.size()) +
                  ": " + outcome.input + " \xE2\x80\x94 " +
                  kSectionalCharts[static_cast<std::size_t>(c.chart)].name + " sectional";

@@ -349,13 +349,12 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
 briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const Locator& locator) {
   const SearchPattern& p = plan.pattern;
   const std::string unit = options.shared.model.units.label;
-  const Position centre = plan.datum ? *plan.datum
-                                     : Position{(plan.cell->north + plan.cell->south) / 2,
-                                                (plan.cell->west + plan.cell->east) / 2};
+  const GeoPoint centre =
+      plan.datum ? GeoPoint{plan.datum->lat, plan.datum->lon} : CellCentre(*plan.cell);
   Outcome outcome;
   outcome.input = plan.input;
   outcome.answer = locator.Locate(centre.lat, centre.lon);
-  briefing::Page page = SheetPage(outcome, locator);
+  briefing::Page page = SheetPage(outcome, locator.Settings(), SheetFooter(locator.Data()));
 
   std::string kind = KindName(plan.kind);
   kind[0] = static_cast<char>(kind[0] - 'a' + 'A');

@@ -57,12 +57,12 @@ std::string StationsTitle(const std::string& point) {
   return "Nearest VOR stations: " + point + " lies on the radial at the distance";
 }
 
-briefing::Page ErrorPage(const Outcome& outcome, const Locator& locator) {
+briefing::Page ErrorPage(const Outcome& outcome, const std::vector<std::string>& footer) {
   briefing::Page page;
   page.title = "Target not read: " + outcome.input;
   page.subtitle = outcome.error;
   if (outcome.line) page.subtitle += " (line " + std::to_string(*outcome.line) + ")";
-  page.footer = SheetFooter(locator.Data());
+  page.footer = footer;
   return page;
 }
 
@@ -118,10 +118,10 @@ std::vector<std::string> SheetFooter(const NavigationData& data) {
   return lines;
 }
 
-briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
-  if (!outcome.answer) return ErrorPage(outcome, locator);
+briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
+                         const std::vector<std::string>& footer) {
+  if (!outcome.answer) return ErrorPage(outcome, footer);
   const Answer& a = *outcome.answer;
-  const LocateSettings& settings = locator.Settings();
   const std::string unit = settings.model.units.label;
   const GeoPoint target{a.lat, a.lon};
   briefing::Page page;
@@ -227,7 +227,7 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   airports.empty = "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
   page.tables.push_back(std::move(airports));
 
-  page.footer = SheetFooter(locator.Data());
+  page.footer = footer;
   return page;
 }
 

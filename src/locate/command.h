@@ -2,10 +2,13 @@
 // descriptor, finding and loading the navigation data, and the exit codes.
 #pragma once
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "calc/base.h"
 #include "locate/locator.h"
 #include "locate/options.h"
 
@@ -38,5 +41,44 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
 // The same for a command's shared options; when there are none, says why
 // on `err` ("COMMAND: REASON").
 std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command, int err);
+
+// A command that answers from the navigation data: its options (with
+// `shared` among them) and the locator over the data.
+template <class Options>
+struct DataCommand {
+  Options options;
+  Locator locator;
+};
+
+// How such a command (cells, pattern) begins: a closed output made an EPIPE
+// on the write instead of a signal, the command line read by `parse`, the
+// data loaded. nullopt when the command ends there, with its exit code in
+// `code`: a bad command line ("COMMAND: REASON" and `usage` on `err`,
+// kExitUsage), --help (`help()` written to `out` as WriteAnswer writes it),
+// no data (kExitNoData, said as LoadLocator says it).
+template <class Options>
+std::optional<DataCommand<Options>> StartDataCommand(
+    const std::vector<std::string>& args, std::string_view command, std::string_view usage,
+    std::optional<Options> (*parse)(const std::vector<std::string>&, std::string&),
+    std::string (*help)(), int out, int err, int& code) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string why;
+  std::optional<Options> options = parse(args, why);
+  if (!options) {
+    WriteAll(err, std::string(command) + ": " + EscapeControls(why) + "\n" + std::string(usage));
+    code = kExitUsage;
+    return std::nullopt;
+  }
+  if (options->shared.help) {
+    code = WriteAnswer(out, err, command, help(), kExitOk);
+    return std::nullopt;
+  }
+  std::optional<Locator> locator = LoadLocator(options->shared, command, err);
+  if (!locator) {
+    code = kExitNoData;
+    return std::nullopt;
+  }
+  return DataCommand<Options>{std::move(*options), std::move(*locator)};
+}
 
 }  // namespace kalderun::locate

@@ -1,7 +1,5 @@
 #include "locate/pattern.h"
 
-#include <signal.h>
-
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -439,24 +437,20 @@ briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const L
 }  // namespace
 
 int RunPattern(const std::vector<std::string>& args, int out, int err) {
-  ::signal(SIGPIPE, SIG_IGN);
+  int exitCode = kExitOk;
+  const std::optional<DataCommand<PatternOptions>> started = StartDataCommand(
+      args, kCommand, kPatternUsage, ParsePatternOptions, PatternHelp, out, err, exitCode);
+  if (!started) return exitCode;
+  const PatternOptions& options = started->options;
+  const Locator& locator = started->locator;
   const std::string prefix = std::string(kCommand) + ": ";
   std::string why;
-  const std::optional<PatternOptions> options = ParsePatternOptions(args, why);
-  if (!options) {
-    WriteAll(err, prefix + EscapeControls(why) + "\n" + kPatternUsage);
-    return kExitUsage;
-  }
-  if (options->shared.help) return WriteAnswer(out, err, kCommand, PatternHelp(), kExitOk);
-  const Format format = options->shared.format;
-
-  const std::optional<Locator> locator = LoadLocator(options->shared, kCommand, err);
-  if (!locator) return kExitNoData;
-  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options->shared.model);
+  const Format format = options.shared.format;
+  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options.shared.model);
 
   Plan plan;
-  plan.kind = options->kind;
-  plan.input = JoinedWords(options->words);
+  plan.kind = options.kind;
+  plan.input = JoinedWords(options.words);
   const auto targetFailed = [&](const std::string& reason) {
     WriteAll(err, prefix + EscapeControls(reason + " (target \"" + plan.input + "\")") + "\n");
     return WriteAnswer(out, err, kCommand, ErrorRecord(format, plan.input, reason),
@@ -469,7 +463,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     if (!plan.cell && !why.empty()) return targetFailed(why);
     if (!plan.cell) {
       // Any other target: the cell that holds it.
-      const std::optional<Position> at = ReadTarget(plan.input, *locator, why);
+      const std::optional<Position> at = ReadTarget(plan.input, locator, why);
       if (!at) return targetFailed(why);
       const std::optional<GridCell> cell = FindCell(at->lat, at->lon);
       if (!cell) return targetFailed("the target lies on no sectional chart");
@@ -482,32 +476,32 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
                                cell->west,
                                cell->east};
     }
-    const std::string start = options->start.value_or("nw");
+    const std::string start = options.start.value_or("nw");
     const Corner corner = start == "nw"   ? Corner::kNorthWest
                           : start == "ne" ? Corner::kNorthEast
                           : start == "sw" ? Corner::kSouthWest
                                           : Corner::kSouthEast;
     const PatternBox box{plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east};
-    pattern = ParallelTrack(box, *options->spacing, options->legs.value_or("ew") == "ew", corner,
-                            *measure);
+    pattern =
+        ParallelTrack(box, *options.spacing, options.legs.value_or("ew") == "ew", corner, *measure);
   } else {
-    plan.datum = ReadWaypoint(plan.input, *locator, why);
+    plan.datum = ReadWaypoint(plan.input, locator, why);
     if (!plan.datum) return targetFailed(why);
     const GeoPoint datum{plan.datum->lat, plan.datum->lon};
-    const double first = options->first.value_or(360);
+    const double first = options.first.value_or(360);
     if (plan.kind == Kind::kSquare) {
       std::size_t legs = 0;
-      if (!WholeNumber(*options->legs, legs) || legs < 1 ||
+      if (!WholeNumber(*options.legs, legs) || legs < 1 ||
           legs > static_cast<std::size_t>(kMostPatternLegs)) {
-        WriteAll(err, prefix + "bad value for --legs: '" + EscapeControls(*options->legs) +
+        WriteAll(err, prefix + "bad value for --legs: '" + EscapeControls(*options.legs) +
                           "' (a whole number, 1 to " + std::to_string(kMostPatternLegs) + ")\n" +
                           kPatternUsage);
         return kExitUsage;
       }
-      pattern = ExpandingSquare(datum, *options->spacing, static_cast<int>(legs), first,
-                                options->left, *measure);
+      pattern = ExpandingSquare(datum, *options.spacing, static_cast<int>(legs), first,
+                                options.left, *measure);
     } else {
-      pattern = SectorSearch(datum, *options->radius, first, *measure);
+      pattern = SectorSearch(datum, *options.radius, first, *measure);
     }
   }
   if (!pattern) {
@@ -524,15 +518,15 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     }
     plan.names.push_back(std::move(*name));
   }
-  if (options->speed) {
+  if (options.speed) {
     plan.minutes =
-        plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options->speed * 60;
+        plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options.speed * 60;
   }
   if (IsPicture(format)) {
-    return WritePages(options->shared, {PlanPage(*options, plan, *locator)}, {"001-pattern"}, out,
-                      err, kCommand, kExitOk);
+    return WritePages(options.shared, {PlanPage(options, plan, locator)}, {"001-pattern"}, out, err,
+                      kCommand, kExitOk);
   }
-  if (options->shared.map) {
+  if (options.shared.map) {
     // The waypoints and the route through them, as the avionics load them.
     output::MapRoute route;
     route.name = std::string(KindName(plan.kind)) + " " + plan.input;
@@ -541,7 +535,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
       const GeoPoint& w = plan.pattern.waypoints[i];
       route.points.push_back({plan.names[i].name, plan.names[i].description, w.lat, w.lon});
     }
-    const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(*options->shared.map);
+    const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(*options.shared.map);
     std::string text;
     writer->Begin(text);
     if (!writer->Route(route, text, why)) {
@@ -551,7 +545,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     writer->End(text, [] {});
     return WriteAnswer(out, err, kCommand, text, kExitOk);
   }
-  return WriteAnswer(out, err, kCommand, PlanAnswer(format, *options, plan), kExitOk);
+  return WriteAnswer(out, err, kCommand, PlanAnswer(format, options, plan), kExitOk);
 }
 
 std::string PatternHelp() {

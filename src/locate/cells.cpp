@@ -362,15 +362,8 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
   return pages;
 }
 
-}  // namespace
-
-int RunCells(const std::vector<std::string>& args, int out, int err) {
-  int exitCode = kExitOk;
-  const std::optional<DataCommand<CellsOptions>> started = StartDataCommand(
-      args, kCommand, kCellsUsage, ParseCellsOptions, CellsHelp, out, err, exitCode);
-  if (!started) return exitCode;
-  const CellsOptions& options = started->options;
-  const Locator& locator = started->locator;
+// The area's cells, once the command line is read and the data loaded.
+int AnswerCells(const CellsOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
   std::string why;
   const Format format = options.shared.format;
@@ -474,6 +467,13 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
     return WritePages(options.shared, pages, names, out, err, kCommand, kExitOk);
   }
   return WriteAnswer(out, err, kCommand, CellsAnswer(format, frame, *cells), kExitOk);
+}
+
+}  // namespace
+
+int RunCells(const std::vector<std::string>& args, int out, int err) {
+  return RunDataCommand(args, kCommand, kCellsUsage, ParseCellsOptions, CellsHelp, AnswerCells, out,
+                        err);
 }
 
 std::string CellsHelp() {

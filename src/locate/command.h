@@ -42,43 +42,31 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
 // on `err` ("COMMAND: REASON").
 std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command, int err);
 
-// A command that answers from the navigation data: its options (with
-// `shared` among them) and the locator over the data.
+// Runs a command that answers from the navigation data (cells, pattern): a
+// closed output made an EPIPE on the write instead of a signal, the command
+// line read by `parse` (options with `shared` among them), the data loaded,
+// and `answer` given both; its exit code is the command's. Before it the
+// command may end with a bad command line ("COMMAND: REASON" and `usage` on
+// `err`, kExitUsage), --help (`help()` written to `out` as WriteAnswer
+// writes it) or no data (kExitNoData, said as LoadLocator says it).
 template <class Options>
-struct DataCommand {
-  Options options;
-  Locator locator;
-};
-
-// How such a command (cells, pattern) begins: a closed output made an EPIPE
-// on the write instead of a signal, the command line read by `parse`, the
-// data loaded. nullopt when the command ends there, with its exit code in
-// `code`: a bad command line ("COMMAND: REASON" and `usage` on `err`,
-// kExitUsage), --help (`help()` written to `out` as WriteAnswer writes it),
-// no data (kExitNoData, said as LoadLocator says it).
-template <class Options>
-std::optional<DataCommand<Options>> StartDataCommand(
-    const std::vector<std::string>& args, std::string_view command, std::string_view usage,
-    std::optional<Options> (*parse)(const std::vector<std::string>&, std::string&),
-    std::string (*help)(), int out, int err, int& code) {
+int RunDataCommand(const std::vector<std::string>& args, std::string_view command,
+                   std::string_view usage,
+                   std::optional<Options> (*parse)(const std::vector<std::string>&, std::string&),
+                   std::string (*help)(),
+                   int (*answer)(const Options&, const Locator&, int out, int err), int out,
+                   int err) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string why;
-  std::optional<Options> options = parse(args, why);
+  const std::optional<Options> options = parse(args, why);
   if (!options) {
     WriteAll(err, std::string(command) + ": " + EscapeControls(why) + "\n" + std::string(usage));
-    code = kExitUsage;
-    return std::nullopt;
+    return kExitUsage;
   }
-  if (options->shared.help) {
-    code = WriteAnswer(out, err, command, help(), kExitOk);
-    return std::nullopt;
-  }
-  std::optional<Locator> locator = LoadLocator(options->shared, command, err);
-  if (!locator) {
-    code = kExitNoData;
-    return std::nullopt;
-  }
-  return DataCommand<Options>{std::move(*options), std::move(*locator)};
+  if (options->shared.help) return WriteAnswer(out, err, command, help(), kExitOk);
+  const std::optional<Locator> locator = LoadLocator(options->shared, command, err);
+  if (!locator) return kExitNoData;
+  return answer(*options, *locator, out, err);
 }
 
 }  // namespace kalderun::locate

@@ -434,15 +434,8 @@ briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const L
   return page;
 }
 
-}  // namespace
-
-int RunPattern(const std::vector<std::string>& args, int out, int err) {
-  int exitCode = kExitOk;
-  const std::optional<DataCommand<PatternOptions>> started = StartDataCommand(
-      args, kCommand, kPatternUsage, ParsePatternOptions, PatternHelp, out, err, exitCode);
-  if (!started) return exitCode;
-  const PatternOptions& options = started->options;
-  const Locator& locator = started->locator;
+// The pattern, once the command line is read and the data loaded.
+int AnswerPattern(const PatternOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
   std::string why;
   const Format format = options.shared.format;
@@ -546,6 +539,13 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     return WriteAnswer(out, err, kCommand, text, kExitOk);
   }
   return WriteAnswer(out, err, kCommand, PlanAnswer(format, options, plan), kExitOk);
+}
+
+}  // namespace
+
+int RunPattern(const std::vector<std::string>& args, int out, int err) {
+  return RunDataCommand(args, kCommand, kPatternUsage, ParsePatternOptions, PatternHelp,
+                        AnswerPattern, out, err);
 }
 
 std::string PatternHelp() {

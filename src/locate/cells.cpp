@@ -109,12 +109,7 @@ void AppendCellJson(const CoveredCell& c, std::string& out) {
   const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
   JsonObject o(out);
   o.Key("label").String(c.label);
-  o.Key("quarter");
-  if (c.quarter != 0) {
-    o.String(std::string(1, c.quarter));
-  } else {
-    o.Null();
-  }
+  JsonQuarter(o, c.quarter);
   o.Key("chart").String(chart.name);
   o.Key("chart_ident").String(chart.ident);
   o.Key("grid").Int(c.gridNumber);

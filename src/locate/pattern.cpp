@@ -220,12 +220,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       if (plan.cell) {
         const LabelledCell& c = *plan.cell;
         o.Key("label").String(c.label);
-        o.Key("quarter");
-        if (c.quarter != 0) {
-          o.String(std::string(1, c.quarter));
-        } else {
-          o.Null();
-        }
+        JsonQuarter(o, c.quarter);
         o.Key("chart").String(c.chart->name);
         JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
         o.Key("legs_along").String(options.legs.value_or("ew"));

@@ -348,7 +348,8 @@ class Run {
         if (outcome.answer) ++leftOut_;
         return true;
       }
-      const Result<Done> added = document_->Add(SheetPage(outcome, locator_));
+      const Result<Done> added =
+          document_->Add(SheetPage(outcome, locator_.Settings(), SheetFooter(locator_.Data())));
       if (!added && out_.ok()) {
         WriteAll(err_, "kalderun locate: cannot draw the sheet: " + added.reason() + "\n");
         failed_ = true;
@@ -360,7 +361,8 @@ class Run {
     const std::string path =
         *options_.outputDir + "/" +
         SheetFileName(static_cast<std::size_t>(targets_), outcome, options_.format);
-    const Result<Done> done = WriteSheetFile(path, Shared(), SheetPage(outcome, locator_));
+    const Result<Done> done = WriteSheetFile(
+        path, Shared(), SheetPage(outcome, locator_.Settings(), SheetFooter(locator_.Data())));
     if (!done) {
       WriteAll(err_, "kalderun locate: " +
                          EscapeControls("cannot write " + path + ": " + done.reason()) + "\n");

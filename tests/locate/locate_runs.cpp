@@ -2,6 +2,7 @@
 // fixtures, which the fuzz targets compile too without the binary.
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -15,7 +16,12 @@ RunOutput RunShell(const std::string& folder, const std::string& command,
   const std::string line = "cd '" + folder + "' && KALDERUN='" + KALDERUN_BINARY + "' bash -c '" +
                            command + "' 2>'" + errFile + "'";
   RunOutput r;
+  // The shell starts with SIGPIPE as a shell would: an in-process run of
+  // the command before may have left it ignored, and then `seq | head`
+  // complains of a broken pipe.
+  void (*const before)(int) = ::signal(SIGPIPE, SIG_DFL);
   FILE* p = ::popen(line.c_str(), "r");
+  ::signal(SIGPIPE, before);
   if (p == nullptr) throw std::runtime_error("popen failed");
   char buffer[4096];
   std::size_t n = 0;

@@ -109,6 +109,35 @@ TEST(ToolRun, ExitCodes) {
   }
 }
 
+// The tool takes options only: a word that looks like a number or "-" is
+// an option to it, a value is the next word whatever it is, and the first
+// fault on the line is the one told.
+TEST(ToolRun, BadCommandLinesSayWhy) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--input"}, "option --input needs a value"},
+      {{"-i", "in", "-o"}, "option -o needs a value"},
+      {{"--dry-run=yes"}, "option --dry-run takes no value"},
+      {{"stray"}, "unexpected argument \"stray\""},
+      {{""}, "unexpected argument \"\""},
+      {{"-"}, "unknown option -"},
+      {{"--", "x"}, "unknown option --"},
+      {{"-87.6"}, "unknown option -87.6"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+      {{"-i=in"}, "unknown option -i=in"},
+      {{"--airports-date", "-n"}, "--airports-date wants a date such as 2026-08-07"},
+      {{"--country", "usa"}, "--country wants a two-letter code such as US"},
+      {{"stray", "--bogus"}, "unexpected argument \"stray\""},
+      {{"--bogus", "stray"}, "unknown option --bogus"},
+  };
+  for (const auto& [args, message] : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunNavdataTool(args, out, err), kExitUsage) << ::testing::PrintToString(args);
+    EXPECT_EQ(err.str(), "kalderun-navdata: " + message + "\nTry 'kalderun-navdata --help'.\n");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 TEST(ToolRun, NoResultStillShowsWhatWasSkipped) {
   TempDir out;
   const auto run =

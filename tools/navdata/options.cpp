@@ -7,6 +7,7 @@
 #include "calc/base.h"
 #include "csv_reader.h"
 #include "paths.h"
+#include "pc/command_line.h"
 #include "tool_error.h"
 
 namespace kalderun::tool {
@@ -96,66 +97,54 @@ Options ParseOptions(const std::vector<std::string>& args) {
   std::optional<std::string> navaids, airports, nasr, states, box, types;
   std::string country = "US";
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inlineValue;
-    if (arg.starts_with("--")) {
-      const std::size_t equals = arg.find('=');
-      if (equals != std::string::npos) {
-        inlineValue = arg.substr(equals + 1);
-        arg.resize(equals);
-      }
-    }
-    const auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw ToolError(kExitUsage, "option " + arg + " needs a value");
-      return args[++i];
-    };
-    const auto flag = [&] {
-      if (inlineValue) throw ToolError(kExitUsage, "option " + arg + " takes no value");
-    };
-    if (arg == "-h" || arg == "--help") {
-      flag();
-      options.help = true;
-    } else if (arg == "-V" || arg == "--version") {
-      flag();
-      options.version = true;
-    } else if (arg == "-i" || arg == "--input") {
-      inputDir = value();
-    } else if (arg == "--navaids") {
-      navaids = value();
-    } else if (arg == "--airports") {
-      airports = value();
-    } else if (arg == "--nasr") {
-      nasr = value();
-    } else if (arg == "--airports-date") {
-      options.airportsDate = value();
-      if (!IsIsoDate(options.airportsDate)) {
-        throw ToolError(kExitUsage, "--airports-date wants a date such as 2026-08-07");
-      }
-    } else if (arg == "-n" || arg == "--dry-run") {
-      flag();
-      options.dryRun = true;
-    } else if (arg == "-o" || arg == "--output") {
-      options.outputDir = value();
-    } else if (arg == "-c" || arg == "--country") {
-      country = UpperStr(value());
-      if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
-                                              [](char c) { return c >= 'A' && c <= 'Z'; })) {
-        throw ToolError(kExitUsage, "--country wants a two-letter code such as US");
-      }
-    } else if (arg == "-s" || arg == "--states") {
-      states = value();
-    } else if (arg == "-b" || arg == "--box") {
-      box = value();
-    } else if (arg == "-t" || arg == "--types") {
-      types = value();
-    } else if (arg.starts_with("-")) {
-      throw ToolError(kExitUsage, "unknown option " + arg);
-    } else {
-      throw ToolError(kExitUsage, "unexpected argument \"" + arg + "\"");
-    }
-  }
+  std::string why;
+  std::vector<std::string> words;  // none: the rules refuse them
+  const bool scanned = ScanOptions(
+      args, words, why,
+      [&](OptionArg& arg) {
+        const std::string& name = arg.Name();
+        const auto flag = [&](bool& into) {
+          if (!arg.Flag()) return OptionResult::kFailed;
+          into = true;
+          return OptionResult::kTaken;
+        };
+        const auto value = [&](auto& into) {
+          const std::string* given = arg.Value();
+          if (!given) return OptionResult::kFailed;
+          into = *given;
+          return OptionResult::kTaken;
+        };
+        if (name == "-h" || name == "--help") return flag(options.help);
+        if (name == "-V" || name == "--version") return flag(options.version);
+        if (name == "-i" || name == "--input") return value(inputDir);
+        if (name == "--navaids") return value(navaids);
+        if (name == "--airports") return value(airports);
+        if (name == "--nasr") return value(nasr);
+        if (name == "--airports-date") {
+          if (value(options.airportsDate) != OptionResult::kTaken) return OptionResult::kFailed;
+          if (!IsIsoDate(options.airportsDate)) {
+            return arg.Refuse("--airports-date wants a date such as 2026-08-07");
+          }
+          return OptionResult::kTaken;
+        }
+        if (name == "-n" || name == "--dry-run") return flag(options.dryRun);
+        if (name == "-o" || name == "--output") return value(options.outputDir);
+        if (name == "-c" || name == "--country") {
+          if (value(country) != OptionResult::kTaken) return OptionResult::kFailed;
+          country = UpperStr(country);
+          if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
+                                                  [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            return arg.Refuse("--country wants a two-letter code such as US");
+          }
+          return OptionResult::kTaken;
+        }
+        if (name == "-s" || name == "--states") return value(states);
+        if (name == "-b" || name == "--box") return value(box);
+        if (name == "-t" || name == "--types") return value(types);
+        return OptionResult::kUnknown;
+      },
+      {.words = Words::kNone, .namePrefix = "option "});
+  if (!scanned) throw ToolError(kExitUsage, why);
 
   options.navaidsPath = navaids ? *navaids : PathIn(inputDir, "navaids.csv");
   options.airportsPath = airports ? *airports : PathIn(inputDir, "airports.csv");

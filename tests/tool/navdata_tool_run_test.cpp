@@ -15,6 +15,7 @@
 
 #include "calc/dat_tables.h"
 #include "navdata_tool.h"
+#include "output_files.h"
 #include "tool_test_util.h"
 
 namespace kalderun::tool {
@@ -135,6 +136,29 @@ TEST(ToolRun, BadCommandLinesSayWhy) {
     EXPECT_EQ(RunNavdataTool(args, out, err), kExitUsage) << ::testing::PrintToString(args);
     EXPECT_EQ(err.str(), "kalderun-navdata: " + message + "\nTry 'kalderun-navdata --help'.\n");
     EXPECT_EQ(out.str(), "");
+  }
+}
+
+// An input that is no regular file, or larger than the tool reads, is
+// refused by name before anything is written.
+TEST(ToolRun, InputNoRegularFileOrTooLargeIsRefused) {
+  TempDir in;
+  const std::string fifo = in / "airports.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = in / "big.csv";  // sparse: no room taken on disk
+  WriteBytes(big, "");
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxInputBytes + 1)), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "cannot read " + fifo + ": not a regular file"},
+      {big, "cannot read " + big + ": larger than 256 MiB"},
+  };
+  for (const auto& [airports, message] : cases) {
+    TempDir out;
+    const auto run = RunTool({"--navaids", ToolFixture("navaids.csv"), "--airports", airports,
+                              "--output", out.Path().string()});
+    EXPECT_EQ(run.exitCode, kExitInput);
+    EXPECT_EQ(run.err, "kalderun-navdata: " + message + "\n");
+    EXPECT_TRUE(out.Names().empty());
   }
 }
 

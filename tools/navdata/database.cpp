@@ -120,9 +120,9 @@ std::optional<int> DatabaseVersion(const std::string& path) {
   // SQLite takes a file shorter than its header (a lone line end) for an
   // empty database; every database begins with this header string.
   {
-    static constexpr std::string_view kMagic{"SQLite format 3", 16};  // and its NUL
-    const FileRead head = ReadRegularFile(path, kMagic.size());
-    if (head.openError == 0 && head.contents.bytes != kMagic) {
+    static constexpr char kMagic[] = "SQLite format 3";  // and its NUL
+    const FileRead head = ReadRegularFile(path, sizeof kMagic);
+    if (head.openError == 0 && head.contents.bytes != std::string_view(kMagic, sizeof kMagic)) {
       throw ToolError(kExitRefused, what + ": file is not a database");
     }
   }

@@ -3,7 +3,8 @@
 # the same data and targets, in one run: the peers' own per-target timings,
 # and locate's whole process timed with hyperfine (per target = the run over
 # N targets less the one-target run, over N), and the ratio to the numpy
-# peer over the same 10 000 targets.
+# peer over the same 10 000 targets, on every processor (locate's default)
+# and on one thread (--jobs 1).
 #
 #   bench/locate_side_by_side.sh [DATA_DIR] [KALDERUN] [PEER_TARGETS]
 #
@@ -54,12 +55,13 @@ numpy "$data" "$peer/targets_1000.txt"
 numpy "$data" "$work/peer_10000.txt" | tee "$work/numpy_10000.txt"
 numpy "$data" "$work/peer_100000.txt"
 
-echo "== kalderun locate --format json, whole process"
+echo "== kalderun locate --format json, whole process ($(nproc) processors; --jobs 1: one thread)"
 hyperfine -N --warmup 5 --runs 30 --export-json "$work/one.json" \
   "$kalderun locate --data $data --format json 41.6667N 87.8333W"
 hyperfine -N --warmup 3 --runs 20 --export-json "$work/many.json" \
   "$kalderun locate --data $data --format json --input $work/locate_1000.txt" \
-  "$kalderun locate --data $data --format json --input $work/locate_10000.txt"
+  "$kalderun locate --data $data --format json --input $work/locate_10000.txt" \
+  "$kalderun locate --jobs 1 --data $data --format json --input $work/locate_10000.txt"
 hyperfine -N --warmup 1 --runs 10 \
   "$kalderun locate --data $data --format json --input $work/locate_100000.txt"
 echo "== answers: $("$kalderun" locate --data "$data" --format json \
@@ -72,10 +74,10 @@ work = sys.argv[1]
 one = json.load(open(f"{work}/one.json"))["results"][0]
 many = json.load(open(f"{work}/many.json"))["results"]
 numpy = float(re.search(r"median ([0-9.]+) us", open(f"{work}/numpy_10000.txt").read()).group(1))
-for result, n in zip(many, (1000, 10000)):
+for result, n, jobs in zip(many, (1000, 10000, 10000), ("", "", ", --jobs 1")):
     per = (result["mean"] - one["mean"]) / n * 1e6
     per_median = (result["median"] - one["median"]) / n * 1e6
-    line = f"locate, {n} targets: {per:.1f} us a target (means), {per_median:.1f} us (medians)"
+    line = f"locate, {n} targets{jobs}: {per:.1f} us a target (means), {per_median:.1f} us (medians)"
     if n == 10000:
         line += f"; numpy peer median {numpy:.1f} us: {numpy / per:.1f} times (means)"
     print(line)

@@ -22,13 +22,13 @@ _kalderun_locate() {
       _filedir
       return
       ;;
-    --radius | --stations | --airports)
+    --radius | --stations | --airports | --jobs)
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --paper
-      --output --data --input --wgs84 --help -h" -- "$cur"))
+      --output --data --input --jobs --wgs84 --help -h" -- "$cur"))
   fi
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/grid.h"
+
 namespace kalderun::briefing {
 
 namespace {
@@ -299,7 +301,8 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
   // They are the grid cell's, which may lie inside a larger box.
   const GeoBox& g = cell.grid ? *cell.grid : b;
   const Rect grid = view.Of(g);
-  const double midX = view.X((g.west + g.east) / 2), midY = view.Y((g.north + g.south) / 2);
+  const kalderun::GeoPoint mid = CellCentre(g);
+  const double midX = view.X(mid.lon), midY = view.Y(mid.lat);
   if (cell.quarter) {
     const int q = *cell.quarter - 'A';
     if (q >= 0 && q < 4) {

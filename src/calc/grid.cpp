@@ -50,6 +50,7 @@ namespace {
 constexpr int kCellsPerDegree = 4;
 constexpr int kQuartersPerDegree = 8;
 static_assert(kCellDegrees * kCellsPerDegree == 1);
+static_assert(kQuarterDegrees * kQuartersPerDegree == 1);
 // Mark position: minutes of latitude are drawing lines; longitude takes
 // 780 characters to 7 degrees (the product by 780 first, then the division).
 constexpr int kLinesPerDegree = 60;
@@ -146,19 +147,27 @@ std::optional<CellEdges> GridNumberEdges(const SectionalChart& chart, int gridNu
 CellEdges QuarterEdges(const CellEdges& cell, char quarter) {
   if (quarter < 'A' || quarter > 'D') return cell;
   const int q = quarter - 'A';
-  const Real half = kCellDegrees / 2;
   CellEdges edges = cell;
   if (q / 2 == 0) {
-    edges.south = cell.north - half;
+    edges.south = cell.north - kQuarterDegrees;
   } else {
-    edges.north = cell.north - half;
+    edges.north = cell.north - kQuarterDegrees;
   }
   if (q % 2 == 0) {
-    edges.east = cell.west + half;
+    edges.east = cell.west + kQuarterDegrees;
   } else {
-    edges.west = cell.west + half;
+    edges.west = cell.west + kQuarterDegrees;
   }
   return edges;
+}
+
+CellEdges LatticeCell(std::int64_t row, std::int64_t column, Real size) {
+  CellEdges cell;
+  cell.south = static_cast<Real>(row) * size;
+  cell.north = cell.south + size;
+  cell.west = static_cast<Real>(column) * size;
+  cell.east = cell.west + size;
+  return cell;
 }
 
 char QuarterOf(const SectionalChart& chart, Real lat, Real lon) {

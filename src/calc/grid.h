@@ -5,11 +5,13 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "calc/base.h"
+#include "calc/earth_measure.h"
 
 namespace kalderun {
 
@@ -19,6 +21,7 @@ namespace kalderun {
 // A cell is a quarter degree of latitude by a quarter degree of longitude;
 // its quarters an eighth each way.
 inline constexpr Real kCellDegrees = 0.25;
+inline constexpr Real kQuarterDegrees = kCellDegrees / 2;
 
 struct SectionalChart {
   const char* ident;     // at most 3 characters
@@ -101,6 +104,29 @@ std::optional<CellEdges> GridNumberEdges(const SectionalChart& chart, int gridNu
 // Quarter A (north-west), B (north-east), C (south-west) or D (south-east)
 // of a cell; any other letter gives the cell itself.
 CellEdges QuarterEdges(const CellEdges& cell, char quarter);
+// The cell of side `size` degrees (kCellDegrees or kQuarterDegrees) of the
+// lattice through latitude 0 and longitude 0 whose south-west corner is
+// `row` sizes north of the equator and `column` sizes east of Greenwich
+// (negative: south, west). Exact: edges on the lattice are sums of eighths.
+CellEdges LatticeCell(std::int64_t row, std::int64_t column, Real size);
+
+// Anything that carries a cell's or quarter's four edges by name: CellEdges,
+// or a record holding them beside other fields.
+template <class Box>
+concept HasCellEdges = requires(const Box& box) {
+  { box.north } -> std::convertible_to<Real>;
+  { box.south } -> std::convertible_to<Real>;
+  { box.west } -> std::convertible_to<Real>;
+  { box.east } -> std::convertible_to<Real>;
+};
+// The centre of a cell or quarter: halfway between its north and south
+// edges and between its west and east edges, degrees north and east
+// positive. Exact for edges on the lattice; any values are taken.
+template <HasCellEdges Box>
+GeoPoint CellCentre(const Box& cell) {
+  return {(cell.north + cell.south) / 2, (cell.west + cell.east) / 2};
+}
+
 // The quarter of a chart's cell that holds a point of the chart, counted
 // from the chart's edges as the cell index is (a quarter holds its north
 // and west edges; the chart's south and east edges are in its last row and

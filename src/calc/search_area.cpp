@@ -104,12 +104,7 @@ Intervals Solved(double a, double b, double c, double lo, double hi) {
   return Merged(std::move(out));
 }
 
-// The box of a cell, east positive.
-struct Box {
-  double north = 0, south = 0, west = 0, east = 0;
-};
-
-bool Holds(const Box& box, GeoPoint p) {
+bool Holds(const CellEdges& box, GeoPoint p) {
   return box.south <= p.lat && p.lat <= box.north && box.west <= p.lon && p.lon <= box.east;
 }
 
@@ -125,9 +120,9 @@ class Shape {
   // Lattice rows and columns (of `step` degrees) of the cells that may touch.
   virtual void Candidates(double step, std::vector<std::int64_t>& keys) const = 0;
   // True when the area certainly holds the whole box (false when unsure).
-  virtual bool HoldsAll(const Box&) const { return false; }
+  virtual bool HoldsAll(const CellEdges&) const { return false; }
 
-  bool Touches(const Box& box) const {
+  bool Touches(const CellEdges& box) const {
     for (const GeoPoint& p : PiecePoints()) {
       if (Holds(box, p)) return true;
     }
@@ -137,7 +132,7 @@ class Shape {
            !OnMeridian(box.east, box.south, box.north).empty();
   }
 
-  double Coverage(const Box& box) const {
+  double Coverage(const CellEdges& box) const {
     if (HoldsAll(box)) return 1;
     const double h = (box.north - box.south) / kCoverageStrips;
     double inside = 0, whole = 0;
@@ -248,7 +243,7 @@ class SphereShape final : public Shape {
 
   // A piece is one connected region without holes, so when it holds the
   // whole boundary of the box it holds the box.
-  bool HoldsAll(const Box& box) const override {
+  bool HoldsAll(const CellEdges& box) const override {
     const double cn = std::cos(box.north * kRad), sn = std::sin(box.north * kRad);
     const double cs = std::cos(box.south * kRad), ss = std::sin(box.south * kRad);
     const double cw = std::cos(box.west * kRad), sw = std::sin(box.west * kRad);
@@ -376,12 +371,12 @@ class PlaneShape final : public Shape {
 
 struct Found {
   CoveredCell cell;
-  Box box;
+  CellEdges box;
 };
 
 Result<std::vector<Found>> TouchedCells(const Shape& shape, bool quarters,
                                         const EarthMeasure& measure, int& offChart) {
-  const double step = quarters ? kCellDegrees / 2 : kCellDegrees;
+  const double step = quarters ? kQuarterDegrees : kCellDegrees;
   std::vector<std::int64_t> keys;
   shape.Candidates(step, keys);
   std::sort(keys.begin(), keys.end());
@@ -395,12 +390,8 @@ Result<std::vector<Found>> TouchedCells(const Shape& shape, bool quarters,
   for (const std::int64_t key : keys) {
     const std::int64_t row = key / kKeySpan - kKeyOffset;
     const std::int64_t column = key % kKeySpan - kKeyOffset;
-    Box box;
-    box.south = static_cast<double>(row) * step;
-    box.north = box.south + step;
-    box.west = static_cast<double>(column) * step;
-    box.east = box.west + step;
-    const GeoPoint centre{(box.north + box.south) / 2, (box.west + box.east) / 2};
+    const CellEdges box = LatticeCell(row, column, step);
+    const GeoPoint centre = CellCentre(box);
     // Charts lie on the quarter-degree lattice: the first holding the centre
     // is the first holding the cell.
     const std::optional<GridLocation> where = FindGrid(centre.lat, centre.lon);

@@ -1,7 +1,5 @@
 #include "locate/cells.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -143,12 +141,7 @@ void AppendCellJson(const CoveredCell& c, std::string& out) {
   const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
   JsonObject o(out);
   o.Key("label").String(c.label);
-  o.Key("quarter");
-  if (c.quarter != 0) {
-    o.String(std::string(1, c.quarter));
-  } else {
-    o.Null();
-  }
+  JsonQuarter(o, c.quarter);
   o.Key("chart").String(chart.name);
   o.Key("chart_ident").String(chart.ident);
   o.Key("grid").Int(c.gridNumber);
@@ -357,7 +350,8 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
                 map.extent.east + pad};
   area.map = std::move(map);
   area.tables.push_back(std::move(table));
-  area.footer = SheetFooter(locator.Data());
+  const std::vector<std::string> footer = SheetFooter(locator.Data());
+  area.footer = footer;
   pages.push_back(std::move(area));
   names.push_back("000-area");
 
@@ -366,7 +360,7 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
     Outcome outcome;
     outcome.input = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
     outcome.answer = locator.Locate(c.centre.lat, c.centre.lon);
-    briefing::Page page = SheetPage(outcome, locator);
+    briefing::Page page = SheetPage(outcome, locator.Settings(), footer);
     page.title = "Cell " + std::to_string(i + 1) + " of " + std::to_string(cells.cells.size()) +
                  ": " + outcome.input + " \xE2\x80\x94 " +
                  kSectionalCharts[static_cast<std::size_t>(c.chart)].name + " sectional";
@@ -395,23 +389,12 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
   return pages;
 }
 
-}  // namespace
-
-int RunCells(const std::vector<std::string>& args, int out, int err) {
-  ::signal(SIGPIPE, SIG_IGN);
+// The area's cells, once the command line is read and the data loaded.
+int AnswerCells(const CellsOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
   std::string why;
-  const std::optional<CellsOptions> options = ParseCellsOptions(args, why);
-  if (!options) {
-    WriteAll(err, prefix + EscapeControls(why) + "\n" + kCellsUsage);
-    return kExitUsage;
-  }
-  const Format format = options->shared.format;
-  if (options->shared.help) return WriteAnswer(out, err, kCommand, CellsHelp(), kExitOk);
-
-  const std::optional<Locator> locator = LoadLocator(options->shared, kCommand, err);
-  if (!locator) return kExitNoData;
-  const EarthModel& model = options->shared.model;
+  const Format format = options.shared.format;
+  const EarthModel& model = options.shared.model;
   const std::unique_ptr<EarthMeasure> measure = MeasureOf(model);
   const double unitsPerDegree = model.units.unitsPerDegree;
 
@@ -429,14 +412,14 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
   Result<CellsCovered> cells = Failure{};
   AreaShape shape;
   output::MapArea mapArea;
-  if (options->radius) {
-    input = JoinedWords(options->words);
-    const std::optional<Position> centre = ReadWaypoint(input, *locator, why);
+  if (options.radius) {
+    input = JoinedWords(options.words);
+    const std::optional<Position> centre = ReadWaypoint(input, locator, why);
     if (!centre) return failed(why, kExitTargetFailed);
-    cells = CellsOfCircle({{centre->lat, centre->lon}, *options->radius}, options->quarters,
+    cells = CellsOfCircle({{centre->lat, centre->lon}, *options.radius}, options.quarters,
                           unitsPerDegree, *measure);
     // The circle as the cells were found on: the sphere of the unit.
-    const double nauticalMiles = *options->radius * 60 / unitsPerDegree;
+    const double nauticalMiles = *options.radius * 60 / unitsPerDegree;
     std::vector<briefing::GeoPoint> ring;
     for (int k = 0; k < 120; ++k) {
       double lat = 0, lon = 0;
@@ -448,11 +431,11 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
     for (const briefing::GeoPoint& p : ring) mapRing.push_back({p.lat, p.lon});
     shape.outlines.push_back(std::move(ring));
     if (!cells) return failed(cells.reason(), kExitUsage);
-  } else if (options->route) {
+  } else if (options.route) {
     kind = Kind::kCorridor;
-    input = *options->route;
+    input = *options.route;
     SearchCorridor corridor;
-    corridor.halfWidth = *options->width;
+    corridor.halfWidth = *options.width;
     std::size_t start = 0;
     int number = 0;
     while (start <= input.size()) {
@@ -461,7 +444,7 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
       start = end + 1;
       ++number;
       if (waypoint.empty() && start > input.size() && number > 1) break;  // a last ";"
-      const std::optional<Position> at = ReadWaypoint(waypoint, *locator, why);
+      const std::optional<Position> at = ReadWaypoint(waypoint, locator, why);
       if (!at) {
         return failed("waypoint " + std::to_string(number) + " \"" + waypoint + "\": " + why,
                       kExitTargetFailed);
@@ -470,15 +453,15 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
       shape.route.push_back({waypoint, {at->lat, at->lon}});
       mapArea.line.push_back({at->lat, at->lon});
     }
-    cells = CellsOfCorridor(corridor, options->quarters, unitsPerDegree, *measure);
+    cells = CellsOfCorridor(corridor, options.quarters, unitsPerDegree, *measure);
     if (!cells) return failed(cells.reason(), kExitUsage);
   } else {
     kind = Kind::kPolygons;
-    input = *options->area;
+    input = *options.area;
     int code = kExitOk;
     const std::optional<SearchPolygons> polygons = ReadAreaFile(input, why, code);
     if (!polygons) return failed(why, code);
-    cells = CellsOfPolygons(*polygons, options->quarters, *measure);
+    cells = CellsOfPolygons(*polygons, options.quarters, *measure);
     for (const std::vector<GeoRing>& polygon : polygons->polygons) {
       std::vector<std::vector<output::MapPosition>>& mapPolygon = mapArea.polygons.emplace_back();
       for (const GeoRing& ring : polygon) {
@@ -496,18 +479,25 @@ int RunCells(const std::vector<std::string>& args, int out, int err) {
     WriteAll(err, prefix + "warning: " + std::to_string(cells->offChart) +
                       " cells of the area lie on no sectional chart and are not listed\n");
   }
-  const Frame frame{kind, input, model, options->quarters};
-  if (options->shared.map) {
-    if (options->radius) mapArea.fields.push_back({"radius", *options->radius});
-    if (options->width) mapArea.fields.push_back({"half_width", *options->width});
-    return WriteCellsMap(*options->shared.map, frame, *cells, std::move(mapArea), out, err);
+  const Frame frame{kind, input, model, options.quarters};
+  if (options.shared.map) {
+    if (options.radius) mapArea.fields.push_back({"radius", *options.radius});
+    if (options.width) mapArea.fields.push_back({"half_width", *options.width});
+    return WriteCellsMap(*options.shared.map, frame, *cells, std::move(mapArea), out, err);
   }
   if (IsPicture(format)) {
     std::vector<std::string> names;
-    const std::vector<briefing::Page> pages = CellsPages(frame, *cells, shape, *locator, names);
-    return WritePages(options->shared, pages, names, out, err, kCommand, kExitOk);
+    const std::vector<briefing::Page> pages = CellsPages(frame, *cells, shape, locator, names);
+    return WritePages(options.shared, pages, names, out, err, kCommand, kExitOk);
   }
   return WriteAnswer(out, err, kCommand, CellsAnswer(format, frame, *cells), kExitOk);
+}
+
+}  // namespace
+
+int RunCells(const std::vector<std::string>& args, int out, int err) {
+  return RunDataCommand(args, kCommand, kCellsUsage, ParseCellsOptions, CellsHelp, AnswerCells, out,
+                        err);
 }
 
 std::string CellsHelp() {

@@ -2,10 +2,13 @@
 // descriptor, finding and loading the navigation data, and the exit codes.
 #pragma once
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "calc/base.h"
 #include "locate/locator.h"
 #include "locate/options.h"
 
@@ -38,5 +41,32 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
 // The same for a command's shared options; when there are none, says why
 // on `err` ("COMMAND: REASON").
 std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command, int err);
+
+// Runs a command that answers from the navigation data (cells, pattern): a
+// closed output made an EPIPE on the write instead of a signal, the command
+// line read by `parse` (options with `shared` among them), the data loaded,
+// and `answer` given both; its exit code is the command's. Before it the
+// command may end with a bad command line ("COMMAND: REASON" and `usage` on
+// `err`, kExitUsage), --help (`help()` written to `out` as WriteAnswer
+// writes it) or no data (kExitNoData, said as LoadLocator says it).
+template <class Options>
+int RunDataCommand(const std::vector<std::string>& args, std::string_view command,
+                   std::string_view usage,
+                   std::optional<Options> (*parse)(const std::vector<std::string>&, std::string&),
+                   std::string (*help)(),
+                   int (*answer)(const Options&, const Locator&, int out, int err), int out,
+                   int err) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string why;
+  const std::optional<Options> options = parse(args, why);
+  if (!options) {
+    WriteAll(err, std::string(command) + ": " + EscapeControls(why) + "\n" + std::string(usage));
+    return kExitUsage;
+  }
+  if (options->shared.help) return WriteAnswer(out, err, command, help(), kExitOk);
+  const std::optional<Locator> locator = LoadLocator(options->shared, command, err);
+  if (!locator) return kExitNoData;
+  return answer(*options, *locator, out, err);
+}
 
 }  // namespace kalderun::locate

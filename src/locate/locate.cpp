@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "locate/options.h"
 #include "locate/sheet.h"
 #include "locate/target.h"
+#include "locate/workers.h"
 
 namespace kalderun::locate {
 
@@ -137,10 +140,53 @@ std::string LinePrefix(std::optional<long long> line) {
   return line ? "line " + std::to_string(*line) + ": " : std::string();
 }
 
+// What answering some targets wrote: their records, their messages,
+// whether one could not be read, and what stopped it.
+struct Written {
+  std::string out;
+  std::string err;
+  bool failed = false;
+  std::exception_ptr error;
+};
+
+// One target read and answered; its warnings, or why it could not be read,
+// go to `messages`.
+Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locator& locator,
+                  Written& messages) {
+  Outcome outcome;
+  outcome.input = std::move(input);
+  outcome.line = line;
+  std::string why;
+  if (const std::optional<Position> where = ReadTarget(outcome.input, locator, why)) {
+    outcome.answer = locator.Locate(where->lat, where->lon);
+    for (const std::string& warning : outcome.answer->warnings) {
+      messages.err +=
+          "kalderun locate: " + LinePrefix(line) +
+          EscapeControls("warning: " + warning + " (target \"" + outcome.input + "\")") + "\n";
+    }
+  } else {
+    messages.failed = true;
+    outcome.error = why;
+    messages.err += "kalderun locate: " + LinePrefix(line) +
+                    EscapeControls(why + " (target \"" + outcome.input + "\")") + "\n";
+  }
+  return outcome;
+}
+
+// Targets answered together, and in pieces of so many, one thread a piece.
+constexpr std::size_t kBatchTargets = 2048;
+constexpr std::size_t kPieceTargets = 32;
+// About what a piece's JSON records take at the default radius.
+constexpr std::size_t kPieceBytes = 1 << 16;
+
 class Run {
  public:
-  Run(const LocateOptions& options, const Locator& locator, int out, int err)
-      : options_(options), locator_(locator), out_(out), err_(err) {
+  Run(const LocateOptions& options, Locator& locator, int out, int err)
+      : options_(options),
+        locator_(locator),
+        jobs_(options.jobs.value_or(AvailableProcessors())),
+        out_(out),
+        err_(err) {
     if (options.map) {
       map_ = output::NewMapWriter(*options.map);
       map_->Begin(out_.Buffer());
@@ -175,36 +221,68 @@ class Run {
     return true;
   }
 
-  // One target. False once the output can take no more.
+  // One target. False once the output can take no more. Answers in a
+  // line format wait in a batch, answered at once (on several threads) when
+  // it is full or the input would wait; Drain writes them.
   bool Answer(std::string input, std::optional<long long> line) {
-    Outcome outcome;
-    outcome.input = std::move(input);
-    outcome.line = line;
-    std::string why;
-    if (const std::optional<Position> where = ReadTarget(outcome.input, locator_, why)) {
-      outcome.answer = locator_.Locate(where->lat, where->lon);
-      for (const std::string& warning : outcome.answer->warnings) {
-        WriteAll(err_,
-                 "kalderun locate: " + LinePrefix(line) +
-                     EscapeControls("warning: " + warning + " (target \"" + outcome.input + "\")") +
-                     "\n");
-      }
-    } else {
-      failed_ = true;
-      outcome.error = why;
-      std::string message = "kalderun locate: " + LinePrefix(line);
-      message += EscapeControls(why + " (target \"" + outcome.input + "\")") + "\n";
-      WriteAll(err_, message);
-    }
     ++targets_;
+    if (!map_ && !IsPicture(options_.format)) {
+      batch_.push_back({std::move(input), line});
+      return batch_.size() < kBatchTargets || Drain();
+    }
+    Written messages;
+    const Outcome outcome = OutcomeOf(std::move(input), line, locator_, messages);
+    failed_ = failed_ || messages.failed;
+    WriteAll(err_, messages.err);
     if (map_) {
       if (!AppendMap(outcome)) return false;
-    } else if (IsPicture(options_.format)) {
-      return Picture(outcome);
     } else {
-      AppendOutcome(options_.format, outcome, locator_.Settings(), out_.Buffer());
+      return Picture(outcome);
     }
     return out_.FlushIfFull();
+  }
+
+  // Answers the batch and writes it, its messages first. False once the
+  // output can take no more. Throws DataError.
+  bool Drain() {
+    if (batch_.empty()) return out_.ok();
+    std::vector<Written> pieces((batch_.size() + kPieceTargets - 1) / kPieceTargets);
+    Workers* workers = WorkersFor(pieces.size());
+    const auto piece = [&](std::size_t p) {
+      Written& written = pieces[p];
+      written.out.reserve(kPieceBytes);
+      try {
+        const std::size_t end = std::min(batch_.size(), (p + 1) * kPieceTargets);
+        for (std::size_t i = p * kPieceTargets; i < end; ++i) {
+          const Outcome outcome =
+              OutcomeOf(std::move(batch_[i].input), batch_[i].line, locator_, written);
+          AppendOutcome(options_.format, outcome, locator_.Settings(), written.out);
+        }
+      } catch (...) {
+        written.error = std::current_exception();
+      }
+    };
+    if (workers) {
+      workers->Run(pieces.size(), piece);
+    } else {
+      for (std::size_t p = 0; p < pieces.size(); ++p) piece(p);
+    }
+    batch_.clear();
+    for (Written& written : pieces) {
+      failed_ = failed_ || written.failed;
+      if (!written.err.empty()) WriteAll(err_, written.err);
+      if (out_.Buffer().empty()) {
+        out_.Buffer().swap(written.out);  // no copy of what is written whole
+      } else {
+        out_.Buffer() += written.out;
+      }
+      if (written.error) {
+        out_.Flush();
+        std::rethrow_exception(written.error);
+      }
+      if (!out_.FlushIfFull()) return false;
+    }
+    return out_.ok();
   }
 
   int Finish() {
@@ -270,7 +348,8 @@ class Run {
         if (outcome.answer) ++leftOut_;
         return true;
       }
-      const Result<Done> added = document_->Add(SheetPage(outcome, locator_));
+      const Result<Done> added =
+          document_->Add(SheetPage(outcome, locator_.Settings(), SheetFooter(locator_.Data())));
       if (!added && out_.ok()) {
         WriteAll(err_, "kalderun locate: cannot draw the sheet: " + added.reason() + "\n");
         failed_ = true;
@@ -282,7 +361,8 @@ class Run {
     const std::string path =
         *options_.outputDir + "/" +
         SheetFileName(static_cast<std::size_t>(targets_), outcome, options_.format);
-    const Result<Done> done = WriteSheetFile(path, Shared(), SheetPage(outcome, locator_));
+    const Result<Done> done = WriteSheetFile(
+        path, Shared(), SheetPage(outcome, locator_.Settings(), SheetFooter(locator_.Data())));
     if (!done) {
       WriteAll(err_, "kalderun locate: " +
                          EscapeControls("cannot write " + path + ": " + done.reason()) + "\n");
@@ -293,8 +373,27 @@ class Run {
     return out_.FlushIfFull();
   }
 
+  // The threads for a batch of `pieces`; none when one thread does it.
+  // The locator is made ready for several threads the first time.
+  Workers* WorkersFor(std::size_t pieces) {
+    if (pieces < 2 || jobs_ < 2) return nullptr;
+    if (!workers_) {
+      locator_.PrepareForMany();
+      workers_ = std::make_unique<Workers>(jobs_ - 1);
+    }
+    return workers_.get();
+  }
+
+  struct Pending {
+    std::string input;
+    std::optional<long long> line;
+  };
+
   const LocateOptions& options_;
-  const Locator& locator_;
+  Locator& locator_;
+  std::size_t jobs_;
+  std::vector<Pending> batch_;
+  std::unique_ptr<Workers> workers_;
   Writer out_;
   int err_;
   bool failed_ = false;
@@ -372,15 +471,17 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   LineReader reader(inputFd);
   try {
     if (target) {
-      run.Answer(*target, std::nullopt);
+      if (run.Answer(*target, std::nullopt)) run.Drain();
       return run.Finish();
     }
     std::string line;
-    while (reader.Next(line, [&] { run.out().Flush(); })) {
+    bool more = true;
+    while (more && reader.Next(line, [&] { more = run.Drain() && run.out().Flush(); })) {
       if (!run.out().ok()) break;
       if (Skipped(line)) continue;
-      if (!run.Answer(line, reader.number())) break;
+      more = run.Answer(line, reader.number());
     }
+    if (more) run.Drain();
   } catch (const DataError& e) {
     // The database failed after start-up (it is read on demand).
     run.Finish();

@@ -131,7 +131,7 @@ struct DatabaseAirportTexts : AirportTextReader {
     data.airportRead[index] = true;
   }
 
-  void ReadAll(NavigationData& data) {
+  void ReadAll(NavigationData& data) override {
     navdb::Statement st = db.Select(navdb::airports::kTable, kColumns,
                                     "ORDER BY " + std::string(navdb::airports::kId));
     const int id = st.Column(navdb::airports::kId);
@@ -199,6 +199,11 @@ struct DatAirportTexts : AirportTextReader {
     FillFromDat(texts[entries.empty() ? index : entries.at(index)], data.Record(index));
     data.airportRead[index] = true;
   }
+  void ReadAll(NavigationData& data) override {
+    for (std::size_t i = 0; i < data.AirportCount(); ++i) {
+      if (!data.airportRead[i]) Read(i, data);
+    }
+  }
 
   AirportTextTable texts;
   // The table entry of each airport; none when they are the same.
@@ -244,6 +249,12 @@ void ReadAirportDat(std::string_view bytes, NavigationData& data, bool complete 
 void NavigationData::ReadAirport(std::size_t index) {
   if (!airportTexts || airportRead.at(index)) return;
   airportTexts->Read(index, *this);
+}
+
+void NavigationData::ReadAllAirports() {
+  if (!airportTexts) return;
+  airportTexts->ReadAll(*this);
+  airportTexts.reset();
 }
 
 Airport& NavigationData::Record(std::size_t index) const {

@@ -45,6 +45,8 @@ class AirportTextReader {
  public:
   virtual ~AirportTextReader() = default;
   virtual void Read(std::size_t index, NavigationData& data) = 0;
+  // Every airport's texts. Throws DataError.
+  virtual void ReadAll(NavigationData& data) = 0;
 };
 
 // In file order: the order decides between stations at the same rounded
@@ -71,6 +73,9 @@ struct NavigationData {
   std::size_t AirportCount() const { return airportLat.size(); }
   // Makes sure the texts of airport `index` are there. Throws DataError.
   void ReadAirport(std::size_t index);
+  // Makes sure every airport's texts are there: then no call changes the
+  // data, and several threads may read them at once. Throws DataError.
+  void ReadAllAirports();
   // Airport `index`: its position, and its texts once read (empty before).
   // The reference stays valid while the data live.
   const Airport& AirportAt(std::size_t index) const { return Record(index); }

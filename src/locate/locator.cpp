@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <thread>
 
 #include "calc/base.h"
 #include "calc/choice.h"
@@ -142,6 +143,21 @@ Answer Locator::Locate(double lat, double lon) const {
   return answer;
 }
 
+void Locator::PrepareForMany() {
+  // The index is built while the texts are read.
+  std::thread build;
+  if (!airportIndex_ && data_.AirportCount() > 0) {
+    build = std::thread([this] { airportIndex_.emplace(data_.airportLat, data_.airportLon); });
+  }
+  try {
+    data_.ReadAllAirports();
+  } catch (...) {
+    if (build.joinable()) build.join();
+    throw;
+  }
+  if (build.joinable()) build.join();
+}
+
 std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
   const std::size_t n = settings_.stations;
   if (n == 0 || data_.stations.empty()) return {};
@@ -180,10 +196,10 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& 
   const EarthModel& model = settings_.model;
   const double arc = ArcBound(model, settings_.radius);
   std::vector<std::size_t> indices;
-  if (!airportIndex_ && airportsSearched_) {
-    airportIndex_.emplace(data_.airportLat, data_.airportLon);
+  if (!airportIndex_) {
+    if (airportsSearched_) airportIndex_.emplace(data_.airportLat, data_.airportLon);
+    airportsSearched_ = true;
   }
-  airportsSearched_ = true;
   if (airportIndex_) {
     airportIndex_->Within(lat, lon, arc, indices);
   } else {

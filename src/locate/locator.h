@@ -91,8 +91,13 @@ class Locator {
   const NavigationData& Data() const { return data_; }
   const LocateSettings& Settings() const { return settings_; }
 
-  // lat in [-90, 90], lon in [-180, 180].
+  // lat in [-90, 90], lon in [-180, 180]. Throws DataError when the
+  // data's texts read on demand fail.
   Answer Locate(double lat, double lon) const;
+  // Builds what many answers need at once (the airport index, every
+  // airport's texts), so that Locate changes nothing afterwards and
+  // several threads may call it at once. Throws DataError.
+  void PrepareForMany();
   // The stations whose ident equals `ident` without regard to case, in
   // data order.
   std::vector<std::size_t> StationsNamed(std::string_view ident) const;
@@ -102,7 +107,7 @@ class Locator {
   std::vector<Reach> AirportsAround(double lat, double lon, std::size_t& within) const;
 
   // Mutable: an answer reads the texts of the airports it names when the
-  // data give them on demand.
+  // data give them on demand (until PrepareForMany has read them all).
   mutable NavigationData data_;
   LocateSettings settings_;
   PointIndex stationIndex_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "calc/grid.h"
 #include "locate/fields.h"
 #include "locate/output.h"
 
@@ -45,13 +46,8 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
     m.grid = c.location.gridNumber;
     m.cell = {c.north, c.south, c.west, c.east};
     m.quarter = c.quarter;
-    // The quarters: A north-west, B north-east, C south-west, D south-east.
-    const double midLat = (c.north + c.south) / 2;
-    const double midLon = (c.west + c.east) / 2;
-    const bool north = c.quarter == 'A' || c.quarter == 'B';
-    const bool west = c.quarter == 'A' || c.quarter == 'C';
-    m.quarterBox = {north ? c.north : midLat, north ? midLat : c.south, west ? c.west : midLon,
-                    west ? midLon : c.east};
+    const CellEdges quarter = QuarterEdges({c.north, c.south, c.west, c.east}, c.quarter);
+    m.quarterBox = {quarter.north, quarter.south, quarter.west, quarter.east};
   }
 
   for (const NamedStation& r : a.stations) {
@@ -90,15 +86,10 @@ output::MapAreaCell MapAreaCellOf(const CoveredCell& c, long long number) {
   if (c.quarter == 0) {
     m.cell.cell = box;
   } else {
-    // The whole cell from its quarter: A north-west, B north-east, C
-    // south-west, D south-east.
-    const double height = c.north - c.south;
-    const double width = c.east - c.west;
-    const bool north = c.quarter == 'A' || c.quarter == 'B';
-    const bool west = c.quarter == 'A' || c.quarter == 'C';
+    // The whole cell of the quarter.
+    const std::optional<CellEdges> cell = GridNumberEdges(chart, c.gridNumber);
     m.cell.quarterBox = box;
-    m.cell.cell = {north ? c.north : c.north + height, north ? c.south - height : c.south,
-                   west ? c.west : c.west - width, west ? c.east + width : c.east};
+    m.cell.cell = cell ? output::Box{cell->north, cell->south, cell->west, cell->east} : box;
   }
   if (c.distance) m.distance = AsTenths(*c.distance);
   m.coverage = std::round(c.coverage * 100) / 100;

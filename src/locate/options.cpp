@@ -113,7 +113,8 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
     const OptionResult common = SharedOption(arg, shared);
     if (common != OptionResult::kUnknown) return common;
     const std::string& name = arg.Name();
-    if (name != "--radius" && name != "--stations" && name != "--airports" && name != "--input") {
+    if (name != "--radius" && name != "--stations" && name != "--airports" && name != "--input" &&
+        name != "--jobs") {
       return OptionResult::kUnknown;
     }
     const std::string* value = arg.Value();
@@ -130,6 +131,12 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
       std::size_t most = 0;
       if (!WholeNumber(*value, most)) return arg.Bad("a whole number");
       options.settings.airports = most;
+    } else if (name == "--jobs") {
+      std::size_t jobs = 0;
+      if (!WholeNumber(*value, jobs) || jobs < 1 || jobs > kMostJobs) {
+        return arg.Bad("a whole number from 1 to " + std::to_string(kMostJobs));
+      }
+      options.jobs = jobs;
     } else {
       options.input = *value;
     }
@@ -228,6 +235,9 @@ Options
                       AIRPORT.DAT (default: searched as kalderun searches for
                       its data files; kalderun --data-path lists the folders)
   --input FILE        read the targets from FILE
+  --jobs N            answer the targets read on N threads at once (default:
+                      the processors this run may use); the answers come in
+                      the targets' order whatever N is
   --wgs84             distances and bearings on the WGS84 ellipsoid; the
                       default is the classic sphere (60 NM to the degree), as
                       the interactive program gives them

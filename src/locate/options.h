@@ -15,6 +15,8 @@ namespace kalderun::locate {
 // The most stations an answer may ask for: the CSV has a column group for
 // each one asked for, whatever the data holds.
 inline constexpr std::size_t kMostStations = 1000;
+// The most threads --jobs may ask for.
+inline constexpr std::size_t kMostJobs = 256;
 
 // The options of every command: --help, --wgs84, --units, --format, --data,
 // and the sheet's --paper and --output.
@@ -41,6 +43,7 @@ struct LocateOptions {
   std::optional<output::MapFormat> map;  // a map or avionics format instead of `format`
   std::optional<std::string> data;       // --data PATH
   std::optional<std::string> input;      // --input FILE
+  std::optional<std::size_t> jobs;       // --jobs N: threads for targets read (default: processors)
   bool a4 = false;                       // --paper a4 (else Letter)
   std::optional<std::string> outputDir;  // --output DIR: a picture file per target
   std::vector<std::string> words;        // the target's words; none (or "-"): read targets

@@ -273,6 +273,15 @@ void JsonBox(JsonObject& o, std::string& out, const char* key, double north, dou
   edges.Close();
 }
 
+void JsonQuarter(JsonObject& o, char quarter) {
+  o.Key("quarter");
+  if (quarter != 0) {
+    o.String(std::string(1, quarter));
+  } else {
+    o.Null();
+  }
+}
+
 std::string ErrorRecord(Format format, std::string_view input, std::string_view why) {
   std::string out;
   if (format == Format::kJson) {

@@ -110,6 +110,9 @@ class JsonObject {
 void JsonBox(JsonObject& o, std::string& out, const char* key, double north, double south,
              double west, double east);
 
+// Writes "quarter" and the quarter's letter, or null for a whole cell (0).
+void JsonQuarter(JsonObject& o, char quarter);
+
 // The record of an answer that could not be given: JSON {"input", "error"}
 // and a text block; nothing for CSV.
 std::string ErrorRecord(Format format, std::string_view input, std::string_view why);

@@ -1,7 +1,5 @@
 #include "locate/pattern.h"
 
-#include <signal.h>
-
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -222,12 +220,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       if (plan.cell) {
         const LabelledCell& c = *plan.cell;
         o.Key("label").String(c.label);
-        o.Key("quarter");
-        if (c.quarter != 0) {
-          o.String(std::string(1, c.quarter));
-        } else {
-          o.Null();
-        }
+        JsonQuarter(o, c.quarter);
         o.Key("chart").String(c.chart->name);
         JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
         o.Key("legs_along").String(options.legs.value_or("ew"));
@@ -349,13 +342,12 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
 briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const Locator& locator) {
   const SearchPattern& p = plan.pattern;
   const std::string unit = options.shared.model.units.label;
-  const Position centre = plan.datum ? *plan.datum
-                                     : Position{(plan.cell->north + plan.cell->south) / 2,
-                                                (plan.cell->west + plan.cell->east) / 2};
+  const GeoPoint centre =
+      plan.datum ? GeoPoint{plan.datum->lat, plan.datum->lon} : CellCentre(*plan.cell);
   Outcome outcome;
   outcome.input = plan.input;
   outcome.answer = locator.Locate(centre.lat, centre.lon);
-  briefing::Page page = SheetPage(outcome, locator);
+  briefing::Page page = SheetPage(outcome, locator.Settings(), SheetFooter(locator.Data()));
 
   std::string kind = KindName(plan.kind);
   kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
@@ -437,27 +429,16 @@ briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const L
   return page;
 }
 
-}  // namespace
-
-int RunPattern(const std::vector<std::string>& args, int out, int err) {
-  ::signal(SIGPIPE, SIG_IGN);
+// The pattern, once the command line is read and the data loaded.
+int AnswerPattern(const PatternOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
   std::string why;
-  const std::optional<PatternOptions> options = ParsePatternOptions(args, why);
-  if (!options) {
-    WriteAll(err, prefix + EscapeControls(why) + "\n" + kPatternUsage);
-    return kExitUsage;
-  }
-  if (options->shared.help) return WriteAnswer(out, err, kCommand, PatternHelp(), kExitOk);
-  const Format format = options->shared.format;
-
-  const std::optional<Locator> locator = LoadLocator(options->shared, kCommand, err);
-  if (!locator) return kExitNoData;
-  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options->shared.model);
+  const Format format = options.shared.format;
+  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options.shared.model);
 
   Plan plan;
-  plan.kind = options->kind;
-  plan.input = JoinedWords(options->words);
+  plan.kind = options.kind;
+  plan.input = JoinedWords(options.words);
   const auto targetFailed = [&](const std::string& reason) {
     WriteAll(err, prefix + EscapeControls(reason + " (target \"" + plan.input + "\")") + "\n");
     return WriteAnswer(out, err, kCommand, ErrorRecord(format, plan.input, reason),
@@ -470,7 +451,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     if (!plan.cell && !why.empty()) return targetFailed(why);
     if (!plan.cell) {
       // Any other target: the cell that holds it.
-      const std::optional<Position> at = ReadTarget(plan.input, *locator, why);
+      const std::optional<Position> at = ReadTarget(plan.input, locator, why);
       if (!at) return targetFailed(why);
       const std::optional<GridCell> cell = FindCell(at->lat, at->lon);
       if (!cell) return targetFailed("the target lies on no sectional chart");
@@ -483,32 +464,32 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
                                cell->west,
                                cell->east};
     }
-    const std::string start = options->start.value_or("nw");
+    const std::string start = options.start.value_or("nw");
     const Corner corner = start == "nw"   ? Corner::kNorthWest
                           : start == "ne" ? Corner::kNorthEast
                           : start == "sw" ? Corner::kSouthWest
                                           : Corner::kSouthEast;
     const PatternBox box{plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east};
-    pattern = ParallelTrack(box, *options->spacing, options->legs.value_or("ew") == "ew", corner,
-                            *measure);
+    pattern =
+        ParallelTrack(box, *options.spacing, options.legs.value_or("ew") == "ew", corner, *measure);
   } else {
-    plan.datum = ReadWaypoint(plan.input, *locator, why);
+    plan.datum = ReadWaypoint(plan.input, locator, why);
     if (!plan.datum) return targetFailed(why);
     const GeoPoint datum{plan.datum->lat, plan.datum->lon};
-    const double first = options->first.value_or(360);
+    const double first = options.first.value_or(360);
     if (plan.kind == Kind::kSquare) {
       std::size_t legs = 0;
-      if (!WholeNumber(*options->legs, legs) || legs < 1 ||
+      if (!WholeNumber(*options.legs, legs) || legs < 1 ||
           legs > static_cast<std::size_t>(kMostPatternLegs)) {
-        WriteAll(err, prefix + "bad value for --legs: '" + EscapeControls(*options->legs) +
+        WriteAll(err, prefix + "bad value for --legs: '" + EscapeControls(*options.legs) +
                           "' (a whole number, 1 to " + std::to_string(kMostPatternLegs) + ")\n" +
                           kPatternUsage);
         return kExitUsage;
       }
-      pattern = ExpandingSquare(datum, *options->spacing, static_cast<int>(legs), first,
-                                options->left, *measure);
+      pattern = ExpandingSquare(datum, *options.spacing, static_cast<int>(legs), first,
+                                options.left, *measure);
     } else {
-      pattern = SectorSearch(datum, *options->radius, first, *measure);
+      pattern = SectorSearch(datum, *options.radius, first, *measure);
     }
   }
   if (!pattern) {
@@ -525,15 +506,15 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     }
     plan.names.push_back(std::move(*name));
   }
-  if (options->speed) {
+  if (options.speed) {
     plan.minutes =
-        plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options->speed * 60;
+        plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options.speed * 60;
   }
   if (IsPicture(format)) {
-    return WritePages(options->shared, {PlanPage(*options, plan, *locator)}, {"001-pattern"}, out,
-                      err, kCommand, kExitOk);
+    return WritePages(options.shared, {PlanPage(options, plan, locator)}, {"001-pattern"}, out, err,
+                      kCommand, kExitOk);
   }
-  if (options->shared.map) {
+  if (options.shared.map) {
     // The waypoints and the route through them, as the avionics load them.
     output::MapRoute route;
     route.name = std::string(KindName(plan.kind)) + " " + plan.input;
@@ -542,7 +523,7 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
       const GeoPoint& w = plan.pattern.waypoints[i];
       route.points.push_back({plan.names[i].name, plan.names[i].description, w.lat, w.lon});
     }
-    const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(*options->shared.map);
+    const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(*options.shared.map);
     std::string text;
     writer->Begin(text);
     if (!writer->Route(route, text, why)) {
@@ -552,7 +533,14 @@ int RunPattern(const std::vector<std::string>& args, int out, int err) {
     writer->End(text, [] {});
     return WriteAnswer(out, err, kCommand, text, kExitOk);
   }
-  return WriteAnswer(out, err, kCommand, PlanAnswer(format, *options, plan), kExitOk);
+  return WriteAnswer(out, err, kCommand, PlanAnswer(format, options, plan), kExitOk);
+}
+
+}  // namespace
+
+int RunPattern(const std::vector<std::string>& args, int out, int err) {
+  return RunDataCommand(args, kCommand, kPatternUsage, ParsePatternOptions, PatternHelp,
+                        AnswerPattern, out, err);
 }
 
 std::string PatternHelp() {

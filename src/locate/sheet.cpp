@@ -57,12 +57,12 @@ std::string StationsTitle(const std::string& point) {
   return "Nearest VOR stations: " + point + " lies on the radial at the distance";
 }
 
-briefing::Page ErrorPage(const Outcome& outcome, const Locator& locator) {
+briefing::Page ErrorPage(const Outcome& outcome, const std::vector<std::string>& footer) {
   briefing::Page page;
   page.title = "Target not read: " + outcome.input;
   page.subtitle = outcome.error;
   if (outcome.line) page.subtitle += " (line " + std::to_string(*outcome.line) + ")";
-  page.footer = SheetFooter(locator.Data());
+  page.footer = footer;
   return page;
 }
 
@@ -76,16 +76,16 @@ std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, do
   const long right = std::lround(std::ceil(box.east / kCellDegrees - 1e-9));
   for (long row = top; row > bottom; --row) {
     for (long column = left; column < right; ++column) {
+      // Rows count the cells' north edges, the lattice's their south edges.
+      const CellEdges edges = LatticeCell(row - 1, column, kCellDegrees);
       briefing::MapCell c;
-      c.box.north = static_cast<double>(row) * kCellDegrees;
-      c.box.south = c.box.north - kCellDegrees;
-      c.box.west = static_cast<double>(column) * kCellDegrees;
-      c.box.east = c.box.west + kCellDegrees;
+      c.box = {edges.north, edges.south, edges.west, edges.east};
       c.current = std::fabs(c.box.north - north) < 1e-9 && std::fabs(c.box.west - west) < 1e-9;
-      const double lat = (c.box.north + c.box.south) / 2;
-      const double lon = (c.box.west + c.box.east) / 2;
-      if (lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180) {
-        if (const std::optional<GridCell> cell = FindCell(lat, lon)) c.label = Label(*cell);
+      const kalderun::GeoPoint centre = CellCentre(edges);
+      if (centre.lat >= -90 && centre.lat <= 90 && centre.lon >= -180 && centre.lon <= 180) {
+        if (const std::optional<GridCell> cell = FindCell(centre.lat, centre.lon)) {
+          c.label = Label(*cell);
+        }
       }
       cells.push_back(std::move(c));
     }
@@ -118,10 +118,10 @@ std::vector<std::string> SheetFooter(const NavigationData& data) {
   return lines;
 }
 
-briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
-  if (!outcome.answer) return ErrorPage(outcome, locator);
+briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
+                         const std::vector<std::string>& footer) {
+  if (!outcome.answer) return ErrorPage(outcome, footer);
   const Answer& a = *outcome.answer;
-  const LocateSettings& settings = locator.Settings();
   const std::string unit = settings.model.units.label;
   const GeoPoint target{a.lat, a.lon};
   briefing::Page page;
@@ -227,7 +227,7 @@ briefing::Page SheetPage(const Outcome& outcome, const Locator& locator) {
   airports.empty = "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
   page.tables.push_back(std::move(airports));
 
-  page.footer = SheetFooter(locator.Data());
+  page.footer = footer;
   return page;
 }
 

@@ -15,10 +15,13 @@
 namespace kalderun::locate {
 
 // The page of a target: the cell to scale, the map around it, the corners,
-// stations and airports, the data's sources and dates. A target that could
-// not be read gets a page saying why, so that a printed stack has a page
-// for every target.
-briefing::Page SheetPage(const Outcome& outcome, const Locator& locator);
+// stations and airports as the answer gives them, worded by the settings it
+// was answered with (unit, earth model, stations and radius asked for), and
+// `footer` (SheetFooter's lines) at the foot. A target that could not be
+// read gets a page saying why, so that a printed stack has a page for every
+// target.
+briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
+                         const std::vector<std::string>& footer);
 
 // Makes a page of SheetPage speak of another point than a target: the
 // points table's last row is named `row` ("Centre", "Datum"), and the

@@ -63,8 +63,8 @@ Form ReadGridLabelForm(std::string_view upper, Position& where, std::string& why
   std::optional<LabelledCell> cell = ReadGridLabel(upper, why);
   if (!cell) return why.empty() ? Form::kNotThisForm : Form::kFailed;
   // The centre of the cell, or of the quarter.
-  where.lat = (cell->north + cell->south) / 2;
-  where.lon = (cell->west + cell->east) / 2;
+  const GeoPoint centre = CellCentre(*cell);
+  where = {centre.lat, centre.lon};
   return Form::kRead;
 }
 

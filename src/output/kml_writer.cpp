@@ -5,6 +5,9 @@
 // readers take a field "name" for the Placemark's own). Only what ForeFlight reads too: Point,
 // LineString, Polygon, and Style with IconStyle, LineStyle and PolyStyle.
 
+#include <optional>
+#include <string>
+
 #include "output/map_writer.h"
 #include "output/numbers.h"
 #include "output/xml_stream.h"
@@ -61,9 +64,9 @@ class KmlWriter : public MapWriter {
     IconStyle("target", "ff0000ff", "1.2");
     IconStyle("station", "ffff5500", "0.9");
     IconStyle("airport", "ff00aa00", "0.8");
-    AreaStyle("cell", "ff0000ff", "3", "400000ff");
-    AreaStyle("quarter", "ff00a5ff", "2", "2000a5ff");
-    AreaStyle("area", "ffff00ff", "3", "00000000");
+    LineStyle("cell", "ff0000ff", "3", "400000ff");
+    LineStyle("quarter", "ff00a5ff", "2", "2000a5ff");
+    LineStyle("area", "ffff00ff", "3", "00000000");
     IconStyle("waypoint", "ff00ffff", "0.8");
     LineStyle("radial", "ffff5500", "2");
     LineStyle("track", "ff00ffff", "3");
@@ -73,18 +76,10 @@ class KmlWriter : public MapWriter {
   bool Target(const MapTarget& t, std::string& out, std::string&) override {
     xml_.Start("Folder");
     xml_.Element("name", t.input);
-    {
-      xml_.Start("Placemark");
-      xml_.Element("name", "target " + std::to_string(t.number));
-      xml_.Element("styleUrl", "#target");
-      xml_.Start("ExtendedData");
-      Data("kind", "target");
-      Data("target", std::to_string(t.number));
-      for (const Field& f : t.fields) Data(f.name.c_str(), Text(f.value));
-      xml_.End();
-      Point(t.lat, t.lon);
-      xml_.End();
-    }
+    StartPlacemark("target " + std::to_string(t.number), "target");
+    Data("target", std::to_string(t.number));
+    for (const Field& f : t.fields) Data(f.name.c_str(), Text(f.value));
+    EndPointPlacemark(t.lat, t.lon);
     if (t.cell) {
       const MapCell& c = *t.cell;
       const auto target = [&] { Data("target", std::to_string(t.number)); };
@@ -92,8 +87,7 @@ class KmlWriter : public MapWriter {
       if (c.quarter != 0) Area(c.label + c.quarter, "quarter", c, c.quarterBox, target);
     }
     for (const MapStation& s : t.stations) {
-      StartPlacemark(s.ident, s.name, "station");
-      Data("kind", "station");
+      StartPlacemark(s.ident, "station", s.name);
       Data("target", std::to_string(t.number));
       Data("ident", s.ident);
       Data("type", Text(s.type));
@@ -101,18 +95,12 @@ class KmlWriter : public MapWriter {
       Data("distance", Decimal(s.distance));
       Data("bearing_true", std::to_string(s.bearingTrue));
       Data("radial_magnetic", Text(s.radialMagnetic));
-      xml_.End();
-      Point(s.lat, s.lon);
-      xml_.End();
+      EndPointPlacemark(s.lat, s.lon);
 
-      xml_.Start("Placemark");
-      xml_.Element(
-          "name",
+      StartPlacemark(
           s.ident + (s.radialMagnetic ? " R" + std::to_string(*s.radialMagnetic) : std::string()) +
-              " " + Decimal(s.distance));
-      xml_.Element("styleUrl", "#radial");
-      xml_.Start("ExtendedData");
-      Data("kind", "radial");
+              " " + Decimal(s.distance),
+          "radial");
       Data("target", std::to_string(t.number));
       Data("ident", s.ident);
       Data("distance", Decimal(s.distance));
@@ -123,15 +111,12 @@ class KmlWriter : public MapWriter {
       xml_.End();
     }
     for (const MapAirport& a : t.airports) {
-      StartPlacemark(a.ident, a.name, "airport");
-      Data("kind", "airport");
+      StartPlacemark(a.ident, "airport", a.name);
       Data("target", std::to_string(t.number));
       Data("ident", a.ident);
       Data("distance", Decimal(a.distance));
       Data("bearing_true", std::to_string(a.bearingTrue));
-      xml_.End();
-      Point(a.lat, a.lon);
-      xml_.End();
+      EndPointPlacemark(a.lat, a.lon);
     }
     xml_.End();  // Folder
     xml_.Drain(out);
@@ -143,19 +128,12 @@ class KmlWriter : public MapWriter {
     std::vector<MapPosition> track;
     for (std::size_t i = 0; i < route.points.size(); ++i) {
       const MapRoutePoint& p = route.points[i];
-      StartPlacemark(p.name, p.description, "waypoint");
-      Data("kind", "waypoint");
+      StartPlacemark(p.name, "waypoint", p.description);
       Data("seq", std::to_string(i + 1));
-      xml_.End();
-      Point(p.lat, p.lon);
-      xml_.End();
+      EndPointPlacemark(p.lat, p.lon);
       track.push_back({p.lat, p.lon});
     }
-    xml_.Start("Placemark");
-    xml_.Element("name", route.name);
-    xml_.Element("styleUrl", "#track");
-    xml_.Start("ExtendedData");
-    Data("kind", "track");
+    StartPlacemark(route.name, "track");
     xml_.End();
     LineString(Line(track));
     xml_.End();
@@ -169,8 +147,7 @@ class KmlWriter : public MapWriter {
     StartFolder(area.name, area.description);
     cellsFolder_ = true;
     const auto placemark = [&] {
-      StartPlacemark(area.name, area.description, "area");
-      Data("kind", "area");
+      StartPlacemark(area.name, "area", area.description);
       for (const Field& f : area.fields) Data(f.name.c_str(), Text(f.value));
       xml_.End();
     };
@@ -178,11 +155,8 @@ class KmlWriter : public MapWriter {
       placemark();
       xml_.Start("Polygon");
       for (std::size_t i = 0; i < polygon.size(); ++i) {
-        xml_.Start(i == 0 ? "outerBoundaryIs" : "innerBoundaryIs");
-        xml_.Start("LinearRing");
-        xml_.Element("coordinates", Line(ClosedRing(polygon[i], i == 0)));
-        xml_.End();
-        xml_.End();
+        Boundary(i == 0 ? "outerBoundaryIs" : "innerBoundaryIs",
+                 Line(ClosedRing(polygon[i], i == 0)));
       }
       xml_.End();
       xml_.End();
@@ -229,26 +203,20 @@ class KmlWriter : public MapWriter {
     xml_.End();
   }
 
-  void AreaStyle(const char* id, const char* line, const char* width, const char* fill) {
-    xml_.Start("Style");
-    xml_.Attribute("id", id);
-    xml_.Start("LineStyle");
-    xml_.Element("color", line);
-    xml_.Element("width", width);
-    xml_.End();
-    xml_.Start("PolyStyle");
-    xml_.Element("color", fill);
-    xml_.End();
-    xml_.End();
-  }
-
-  void LineStyle(const char* id, const char* colour, const char* width) {
+  // A line's style, and an area's when it has a `fill`.
+  void LineStyle(const char* id, const char* colour, const char* width,
+                 const char* fill = nullptr) {
     xml_.Start("Style");
     xml_.Attribute("id", id);
     xml_.Start("LineStyle");
     xml_.Element("color", colour);
     xml_.Element("width", width);
     xml_.End();
+    if (fill != nullptr) {
+      xml_.Start("PolyStyle");
+      xml_.Element("color", fill);
+      xml_.End();
+    }
     xml_.End();
   }
 
@@ -265,14 +233,32 @@ class KmlWriter : public MapWriter {
     xml_.Element("description", description);
   }
 
-  // <Placemark> with its name, description and style, and <ExtendedData>
-  // open for its fields.
-  void StartPlacemark(const std::string& name, const std::string& description, const char* style) {
+  // <Placemark> with its name, its description when it has one and the
+  // style of its kind, and <ExtendedData> open for its fields after the
+  // kind's.
+  void StartPlacemark(const std::string& name, const char* kind,
+                      const std::optional<std::string>& description = std::nullopt) {
     xml_.Start("Placemark");
     xml_.Element("name", name);
-    xml_.Element("description", description);
-    xml_.Element("styleUrl", std::string("#") + style);
+    if (description) xml_.Element("description", *description);
+    xml_.Element("styleUrl", std::string("#") + kind);
     xml_.Start("ExtendedData");
+    Data("kind", kind);
+  }
+
+  // Closes the ExtendedData of StartPlacemark and the Placemark at a point.
+  void EndPointPlacemark(double lat, double lon) {
+    xml_.End();
+    Point(lat, lon);
+    xml_.End();
+  }
+
+  void Boundary(const char* which, const std::string& coordinates) {
+    xml_.Start(which);
+    xml_.Start("LinearRing");
+    xml_.Element("coordinates", coordinates);
+    xml_.End();
+    xml_.End();
   }
 
   void LineString(const std::string& coordinates) {
@@ -291,11 +277,7 @@ class KmlWriter : public MapWriter {
   // A cell's or quarter's Placemark; `more` adds to its ExtendedData.
   void Area(const std::string& label, const char* kind, const MapCell& c, const Box& box,
             const std::function<void()>& more) {
-    xml_.Start("Placemark");
-    xml_.Element("name", label);
-    xml_.Element("styleUrl", std::string("#") + kind);
-    xml_.Start("ExtendedData");
-    Data("kind", kind);
+    StartPlacemark(label, kind);
     more();
     Data("label", label);
     Data("chart", c.chart);
@@ -303,11 +285,7 @@ class KmlWriter : public MapWriter {
     Data("grid", std::to_string(c.grid));
     xml_.End();
     xml_.Start("Polygon");
-    xml_.Start("outerBoundaryIs");
-    xml_.Start("LinearRing");
-    xml_.Element("coordinates", Ring(box));
-    xml_.End();
-    xml_.End();
+    Boundary("outerBoundaryIs", Ring(box));
     xml_.End();
     xml_.End();
   }

@@ -1,5 +1,7 @@
 #include "output/waypoint_set.h"
 
+#include "calc/grid.h"
+
 namespace kalderun::output {
 
 namespace {
@@ -46,15 +48,14 @@ std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapAreaCell& c, std
 
 bool WaypointSet::AddCorners(const WaypointCell& cell, const std::string& label, const Box& b,
                              std::vector<NamedPoint>& points) {
+  const GeoPoint centre = CellCentre(b);
   const struct {
     CellPoint point;
     double lat, lon;
   } corners[] = {
-      {CellPoint::kNorthWest, b.north, b.west},
-      {CellPoint::kNorthEast, b.north, b.east},
-      {CellPoint::kSouthEast, b.south, b.east},
-      {CellPoint::kSouthWest, b.south, b.west},
-      {CellPoint::kCentre, (b.north + b.south) / 2, (b.west + b.east) / 2},
+      {CellPoint::kNorthWest, b.north, b.west},     {CellPoint::kNorthEast, b.north, b.east},
+      {CellPoint::kSouthEast, b.south, b.east},     {CellPoint::kSouthWest, b.south, b.west},
+      {CellPoint::kCentre, centre.lat, centre.lon},
   };
   CellRoute route;
   route.label = label;

@@ -79,7 +79,7 @@ check "kalderun -- -" ""
 check "kalderun -- " "K N P+ P- S"
 check "kalderun N -5" ""
 # kalderun locate: options and their values.
-check "kalderun locate --" "--airports --data --format --help --input --output --paper --radius --stations --units --wgs84"
+check "kalderun locate --" "--airports --data --format --help --input --jobs --output --paper --radius --stations --units --wgs84"
 check "kalderun locate --units " "km nm sm"
 check "kalderun cells --" "--area --data --format --help --output --paper --quarters --radius --route --units --wgs84 --width"
 check "kalderun pattern sector JOT --format " "csv foreflight fpl geojson gpx json kml pdf png svg text"
@@ -99,7 +99,7 @@ check "kalderun locate --radius " ""
 check "kalderun locate --input t" "targets.txt"
 check "kalderun locate --data so" "sources"
 check "kalderun locate 41.5 -87.3 --wg" "--wgs84"
-check "kalderun locate -" "--airports --data --format --help --input --output --paper --radius --stations --units --wgs84 -h"
+check "kalderun locate -" "--airports --data --format --help --input --jobs --output --paper --radius --stations --units --wgs84 -h"
 
 # kalderun-navdata: options, folders, files and the list values.
 check "kalderun-navdata --" "--airports --airports-date --box --country --dry-run --help --input --nasr --navaids --output --states --types --version"

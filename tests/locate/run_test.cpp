@@ -3,13 +3,16 @@
 // of the answers goes away.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "locate/locate.h"
 #include "locate_fixtures.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {
@@ -42,6 +45,9 @@ TEST_F(RunLocateTest, BadCommandLinesExitTwoWithAOneLineHint) {
       {"--radius"},
       {"--stations", "two"},
       {"--airports", "1.5"},
+      {"--jobs", "0"},
+      {"--jobs", "257"},
+      {"--jobs", "two"},
       {"--format", "xml"},
       {"--wgs84=yes"},
       {"--input", "targets.txt", "41 -87"},
@@ -271,6 +277,79 @@ TEST_F(RunLocateTest, ATerminalOnStandardInputIsToldWhatToType) {
 
   // Not from a file or a pipe.
   EXPECT_EQ(Run({"--data", Database()}, "41.5 -87.3\n").err, "");
+}
+
+// Many targets answered on several threads come out as one thread gives
+// them, byte for byte: the answers and the messages in the targets' order,
+// the failures and the exit code with them, over both kinds of data.
+TEST_F(RunLocateTest, ManyThreadsGiveTheBytesOfOne) {
+  // The fixture's positions (degrees north and west) with lines that fail,
+  // warn, are skipped or name a station among them; three times over, so
+  // that the run takes more than one batch.
+  std::istringstream fixture(kalderun::test::ReadSourceFile("tests/fixtures/targets_1000.txt"));
+  std::string lat, lon, targets;
+  for (int n = 0; fixture >> lat >> lon; ++n) {
+    targets += lat + "N " + lon + "W\n";
+    if (n % 7 == 0) targets += "not a target\n";
+    if (n % 11 == 0) targets += "# a note\n\n";
+    if (n % 13 == 0) targets += "-" + lat + " " + lon + "\n";  // south, east: warned
+    if (n % 17 == 0) targets += "JOT 270/15\n";                // no fix from the DAT files
+  }
+  dir_.Write("targets.txt", targets + targets + targets);
+  TempDir dat;
+  dat.Write("VOR.DAT", kalderun::test::ReadSourceFile("data/VOR.DAT"));
+  dat.Write("AIRPORT.DAT", kalderun::test::ReadSourceFile("data/AIRPORT.DAT"));
+  const std::string bundled = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
+  for (const std::string& data : {bundled, dat.Path().string()}) {
+    for (const char* format : {"json", "csv", "text"}) {
+      const std::vector<std::string> args = {"--data", data,      "--format",
+                                             format,   "--input", dir_ / "targets.txt"};
+      std::vector<std::string> one = args, many = args;
+      one.insert(one.end(), {"--jobs", "1"});
+      many.insert(many.end(), {"--jobs", "7"});
+      const RunOutput a = Run(one);
+      const RunOutput b = Run(many);
+      EXPECT_EQ(a.code, kExitTargetFailed) << data << " " << format;
+      EXPECT_EQ(b.code, a.code) << data << " " << format;
+      EXPECT_GT(std::count(a.out.begin(), a.out.end(), '\n'), 3000) << data << " " << format;
+      EXPECT_TRUE(a.out == b.out) << data << " " << format;
+      EXPECT_TRUE(a.err == b.err) << data << " " << format;
+      EXPECT_TRUE(a.err.starts_with("kalderun locate: line 2: not a position"))
+          << a.err.substr(0, 300);
+    }
+  }
+}
+
+// Targets read from a pipe are answered as they come: an answer does not
+// wait for the targets after it, however many threads there are.
+TEST_F(RunLocateTest, AnAnswerDoesNotWaitForTheNextTarget) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int code = -1;
+  std::thread run([&] {
+    code = RunLocate({"--data", Database(), "--format", "json", "--jobs", "4"}, in[0], out[1], err);
+    ::close(out[1]);
+  });
+  const std::string target = "41.5 -87.3\n";
+  ASSERT_EQ(::write(in[1], target.data(), target.size()), static_cast<ssize_t>(target.size()));
+  pollfd answer{out[0], POLLIN, 0};
+  const int ready = ::poll(&answer, 1, 20000);
+  std::string line;
+  if (ready == 1) {
+    char buffer[4096];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n > 0) line.assign(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(in[1]);  // the end of the targets
+  run.join();
+  ::close(in[0]);
+  ::close(out[0]);
+  ::close(err);
+  ASSERT_EQ(ready, 1) << "no answer while the input stayed open";
+  EXPECT_EQ(json::parse(line)["label"], "ORD 343");
+  EXPECT_EQ(code, kExitOk);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -204,6 +205,60 @@ TEST(SectionalCharts, CornersAndCentresMatchTheDerivedEdges) {
   }
   // Most corners belong to their own chart; the rest went to an earlier one.
   EXPECT_GT(ownCorners, 3 * kChartCount);
+}
+
+// Every cell of every chart, found three ways (by row and column, by grid
+// number, on the lattice through 0, 0), and each quarter: its centre is
+// inside the cell and in the quarter QuarterOf names, and it is the cell
+// of the eighth-degree lattice at its corner.
+TEST(CellArithmetic, ChartCellsQuartersAndCentresAgree) {
+  const auto same = [](const CellEdges& a, const CellEdges& b) {
+    return a.north == b.north && a.south == b.south && a.west == b.west && a.east == b.east;
+  };
+  for (const SectionalChart& chart : kSectionalCharts) {
+    for (int row = 0; row < chart.rows; ++row) {
+      for (int column = 0; column < chart.columns; ++column) {
+        const CellEdges cell = ChartCellEdges(chart, row, column);
+        const std::string where =
+            std::string(chart.ident) + " " + std::to_string(chart.columns * row + column + 1);
+        ASSERT_TRUE(same(*GridNumberEdges(chart, chart.columns * row + column + 1), cell)) << where;
+        ASSERT_TRUE(same(LatticeCell(std::lround(cell.south / kCellDegrees),
+                                     std::lround(cell.west / kCellDegrees), kCellDegrees),
+                         cell))
+            << where;
+        const GeoPoint centre = CellCentre(cell);
+        ASSERT_EQ(centre.lat, cell.south + kQuarterDegrees) << where;
+        ASSERT_EQ(centre.lon, cell.west + kQuarterDegrees) << where;
+        for (const char quarter : {'A', 'B', 'C', 'D'}) {
+          const CellEdges q = QuarterEdges(cell, quarter);
+          ASSERT_TRUE(same(LatticeCell(std::lround(q.south / kQuarterDegrees),
+                                       std::lround(q.west / kQuarterDegrees), kQuarterDegrees),
+                           q))
+              << where << quarter;
+          const GeoPoint mid = CellCentre(q);
+          ASSERT_TRUE(cell.south < mid.lat && mid.lat < cell.north && cell.west < mid.lon &&
+                      mid.lon < cell.east)
+              << where << quarter;
+          ASSERT_EQ(QuarterOf(chart, mid.lat, mid.lon), quarter) << where << quarter;
+        }
+      }
+    }
+  }
+}
+
+TEST(CellArithmetic, LatticeCellsSouthAndWestOfTheOrigin) {
+  const CellEdges cell = LatticeCell(-1, -352, kCellDegrees);
+  EXPECT_EQ(cell.north, 0);
+  EXPECT_EQ(cell.south, -0.25);
+  EXPECT_EQ(cell.west, -88);
+  EXPECT_EQ(cell.east, -87.75);
+  const CellEdges quarter = LatticeCell(333, -703, kQuarterDegrees);
+  EXPECT_EQ(quarter.south, 41.625);
+  EXPECT_EQ(quarter.north, 41.75);
+  EXPECT_EQ(quarter.west, -87.875);
+  EXPECT_EQ(quarter.east, -87.75);
+  EXPECT_EQ(CellCentre(quarter).lat, 41.6875);
+  EXPECT_EQ(CellCentre(quarter).lon, -87.8125);
 }
 
 TEST(GridDrawing, LinesInCodePage437) {

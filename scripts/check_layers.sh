@@ -19,7 +19,7 @@ declare -A allowed=(
   [src/output]="calc navdb"
   [src/briefing]="calc navdb output"
   [src/app]="calc pc terminal classic navdb locate output briefing"
-  [tools/navdata]="calc navdb"
+  [tools/navdata]="calc pc navdb"
 )
 # Outside headers a folder may include beyond the standard library and
 # POSIX; src/calc may include only the standard library.

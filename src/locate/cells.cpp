@@ -1,7 +1,9 @@
 #include "locate/cells.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -14,6 +16,7 @@
 #include "locate/sheet.h"
 #include "locate/target.h"
 #include "output/area_file.h"
+#include "pc/posix_files.h"
 
 namespace kalderun::locate {
 
@@ -93,6 +96,35 @@ std::string Trimmed(std::string_view s) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = s.find_last_not_of(" \t");
   return std::string(s.substr(first, last - first + 1));
+}
+
+// Larger area files than this are refused rather than read.
+constexpr std::size_t kMostAreaBytes = std::size_t{64} << 20;
+
+// The polygons of the area file at `path`; nullopt with the reason and the
+// exit code: a file that cannot be read is a bad command line, one that is
+// read and holds no area a target that failed. Only a regular file is read.
+std::optional<SearchPolygons> ReadAreaFile(const std::string& path, std::string& why, int& code) {
+  code = kExitUsage;
+  const FileRead read = ReadRegularFile(path, kMostAreaBytes);
+  if (const int number = read.openError; number != 0) {
+    why = number == EISDIR || number == EINVAL
+              ? "cannot read " + path + ": not a regular file"
+              : "cannot open " + path + ": " + std::strerror(number);
+    return std::nullopt;
+  }
+  if (read.readError != 0) {
+    why = "cannot read " + path + ": " + std::strerror(read.readError);
+    return std::nullopt;
+  }
+  if (!read.contents.complete) {
+    why = "cannot read " + path + ": larger than " + std::to_string(kMostAreaBytes >> 20) + " MB";
+    return std::nullopt;
+  }
+  code = kExitTargetFailed;
+  std::optional<SearchPolygons> area = output::ReadAreaText(read.contents.bytes, why);
+  if (!area) why = path + ": " + why;
+  return area;
 }
 
 enum class Kind { kCircle, kCorridor, kPolygons };
@@ -426,12 +458,9 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
   } else {
     kind = Kind::kPolygons;
     input = *options.area;
-    output::AreaFileError error = output::AreaFileError::kNone;
-    const std::optional<SearchPolygons> polygons = output::ReadAreaFile(input, why, error);
-    if (!polygons) {
-      return failed(why,
-                    error == output::AreaFileError::kCannotOpen ? kExitUsage : kExitTargetFailed);
-    }
+    int code = kExitOk;
+    const std::optional<SearchPolygons> polygons = ReadAreaFile(input, why, code);
+    if (!polygons) return failed(why, code);
     cells = CellsOfPolygons(*polygons, options.quarters, *measure);
     for (const std::vector<GeoRing>& polygon : polygons->polygons) {
       std::vector<std::vector<output::MapPosition>>& mapPolygon = mapArea.polygons.emplace_back();

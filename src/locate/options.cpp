@@ -9,15 +9,6 @@
 
 namespace kalderun::locate {
 
-namespace {
-
-bool StartsAsNumber(const std::string& word) {
-  return word.size() > 1 && word[0] == '-' &&
-         ((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
-}
-
-}  // namespace
-
 bool WholeNumber(const std::string& text, std::size_t& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -28,54 +19,6 @@ bool NonNegative(const std::string& text, double& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
   return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0;
-}
-
-bool OptionArg::Flag() {
-  if (value_) why_ = name_ + " takes no value";
-  return !value_;
-}
-
-const std::string* OptionArg::Value() {
-  if (value_) return &*value_;
-  if (next_ >= args_.size()) {
-    why_ = name_ + " needs a value";
-    return nullptr;
-  }
-  value_ = args_[next_++];
-  return &*value_;
-}
-
-OptionResult OptionArg::Bad(const std::string& what) {
-  why_ = "bad value for " + name_ + ": '" + value_.value_or("") + "' (" + what + ")";
-  return OptionResult::kFailed;
-}
-
-bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>& words,
-                 std::string& why, const std::function<OptionResult(OptionArg&)>& each) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-' || StartsAsNumber(arg)) {
-      words.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    OptionArg option(std::move(name), std::move(value), args, i + 1, why);
-    const OptionResult result = each(option);
-    if (result == OptionResult::kUnknown) why = "unknown option " + option.Name();
-    if (result != OptionResult::kTaken) return false;
-    i = option.Next() - 1;
-  }
-  return true;
 }
 
 bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {

@@ -1,7 +1,6 @@
 // The command line of `kalderun locate`.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "locate/locator.h"
 #include "locate/output.h"
 #include "output/map_writer.h"
+#include "pc/command_line.h"
 
 namespace kalderun::locate {
 
@@ -17,39 +17,6 @@ namespace kalderun::locate {
 inline constexpr std::size_t kMostStations = 1000;
 // The most threads --jobs may ask for.
 inline constexpr std::size_t kMostJobs = 256;
-
-enum class OptionResult { kTaken, kUnknown, kFailed };
-
-// One option as the scanner found it: its name and its value, given after
-// "=" or taken from the next word when asked for.
-class OptionArg {
- public:
-  OptionArg(std::string name, std::optional<std::string> value,
-            const std::vector<std::string>& args, std::size_t next, std::string& why)
-      : name_(std::move(name)), value_(std::move(value)), args_(args), next_(next), why_(why) {}
-  const std::string& Name() const { return name_; }
-  // True for an option without a value; else false, with the reason.
-  bool Flag();
-  // The option's value; nullptr, with the reason, when there is none.
-  const std::string* Value();
-  // Sets the reason "bad value for NAME: 'VALUE' (what)".
-  OptionResult Bad(const std::string& what);
-  std::size_t Next() const { return next_; }
-
- private:
-  std::string name_;
-  std::optional<std::string> value_;
-  const std::vector<std::string>& args_;
-  std::size_t next_;
-  std::string& why_;
-};
-
-// Scans a command line: options may stand before, between or after the
-// other words; "--" ends them. A word that starts with "-" and a digit or a
-// point is a number ("-87.8333"), not an option. Each option goes to
-// `each`; false on the first it does not take, with the reason in `why`.
-bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>& words,
-                 std::string& why, const std::function<OptionResult(OptionArg&)>& each);
 
 // The options of every command: --help, --wgs84, --units, --format, --data,
 // and the sheet's --paper and --output.

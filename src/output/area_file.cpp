@@ -1,12 +1,7 @@
 #include "output/area_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -15,9 +10,6 @@
 namespace kalderun::output {
 
 namespace {
-
-// Larger area files than this are refused rather than read.
-constexpr off_t kMostAreaBytes = 64 << 20;
 
 using nlohmann::json;
 
@@ -230,49 +222,6 @@ std::optional<SearchPolygons> ReadAreaText(std::string_view bytes, std::string& 
     why = "the area file holds no Polygon or MultiPolygon";
     return std::nullopt;
   }
-  return area;
-}
-
-std::optional<SearchPolygons> ReadAreaFile(const std::string& path, std::string& why,
-                                           AreaFileError& error) {
-  error = AreaFileError::kCannotOpen;
-  // Opened without waiting, so that a FIFO does not hang the run.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = "cannot open " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat status {};
-  std::string bytes;
-  bool read = false;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    why = "cannot read " + path + ": not a regular file";
-  } else if (status.st_size > kMostAreaBytes) {
-    why = "cannot read " + path + ": larger than " + std::to_string(kMostAreaBytes >> 20) + " MB";
-  } else {
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t done = 0;
-    read = true;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        why = "cannot read " + path + ": " + (n < 0 ? std::strerror(errno) : "cut short");
-        read = false;
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
-  if (!read) return std::nullopt;
-  error = AreaFileError::kNotAnArea;
-  std::optional<SearchPolygons> area = ReadAreaText(bytes, why);
-  if (!area) {
-    why = path + ": " + why;
-    return std::nullopt;
-  }
-  error = AreaFileError::kNone;
   return area;
 }
 

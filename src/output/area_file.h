@@ -12,19 +12,9 @@
 
 namespace kalderun::output {
 
-enum class AreaFileError {
-  kNone,
-  kCannotOpen,  // missing, not a regular file, unreadable or too large
-  kNotAnArea,   // read, but no polygon in it or a malformed one
-};
-
-// The polygons of the file at `path`; nullopt with the reason in `why`.
-// A file is KML when its first character that is not blank is "<", GeoJSON
-// otherwise.
-std::optional<SearchPolygons> ReadAreaFile(const std::string& path, std::string& why,
-                                           AreaFileError& error);
-
-// The same from the file's bytes.
+// The polygons of an area file's bytes; nullopt with the reason in `why`.
+// The bytes are KML when their first character that is not blank is "<",
+// GeoJSON otherwise.
 std::optional<SearchPolygons> ReadAreaText(std::string_view bytes, std::string& why);
 
 }  // namespace kalderun::output

@@ -248,6 +248,28 @@ TEST_F(SearchCommandsTest, AreaFilesGeoJsonAndKmlGiveTheSameCells) {
   }
 }
 
+// An area file that cannot be read is a bad command line, told by name:
+// one that is not there, a folder, one larger than an area file may be.
+TEST_F(SearchCommandsTest, UnreadableAreaFilesSayWhy) {
+  const std::string big = dir_ / "big.geojson";  // sparse: no room taken on disk
+  dir_.Write("big.geojson", "");
+  ASSERT_EQ(::truncate(big.c_str(), (off_t{64} << 20) + 1), 0);
+  const std::string missing = dir_ / "missing.kml";
+  const std::string folder = dir_.Path().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {missing, "cannot open " + missing + ": No such file or directory"},
+      {folder, "cannot read " + folder + ": not a regular file"},
+      {big, "cannot read " + big + ": larger than 64 MB"},
+  };
+  for (const auto& [path, reason] : cases) {
+    const RunOutput r = Cells({"--area", path});
+    EXPECT_EQ(r.code, kExitUsage) << path;
+    EXPECT_EQ(r.err.rfind("kalderun cells: " + reason + " (area \"" + path + "\")\n", 0), 0u)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(SearchCommandsTest, PatternsNameTheirWaypointsAndTimeTheTrack) {
   const RunOutput r =
       Pattern({"parallel", "ORD 309", "--spacing", "2", "--speed", "90", "--format", "json"});

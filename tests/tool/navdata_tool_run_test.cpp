@@ -16,6 +16,7 @@
 
 #include "calc/dat_tables.h"
 #include "navdata_tool.h"
+#include "output_files.h"
 #include "tool_test_util.h"
 
 namespace kalderun::tool {
@@ -108,6 +109,58 @@ TEST(ToolRun, ExitCodes) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(run.exitCode, c.code);
     EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+    EXPECT_TRUE(out.Names().empty());
+  }
+}
+
+// The tool takes options only: a word that looks like a number or "-" is
+// an option to it, a value is the next word whatever it is, and the first
+// fault on the line is the one told.
+TEST(ToolRun, BadCommandLinesSayWhy) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--input"}, "option --input needs a value"},
+      {{"-i", "in", "-o"}, "option -o needs a value"},
+      {{"--dry-run=yes"}, "option --dry-run takes no value"},
+      {{"stray"}, "unexpected argument \"stray\""},
+      {{""}, "unexpected argument \"\""},
+      {{"-"}, "unknown option -"},
+      {{"--", "x"}, "unknown option --"},
+      {{"-87.6"}, "unknown option -87.6"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+      {{"-i=in"}, "unknown option -i=in"},
+      {{"--airports-date", "-n"}, "--airports-date wants a date such as 2026-08-07"},
+      {{"--country", "usa"}, "--country wants a two-letter code such as US"},
+      {{"stray", "--bogus"}, "unexpected argument \"stray\""},
+      {{"--bogus", "stray"}, "unknown option --bogus"},
+  };
+  for (const auto& [args, message] : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunNavdataTool(args, out, err), kExitUsage) << ::testing::PrintToString(args);
+    EXPECT_EQ(err.str(), "kalderun-navdata: " + message + "\nTry 'kalderun-navdata --help'.\n");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+// An input that is no regular file, or larger than the tool reads, is
+// refused by name before anything is written.
+TEST(ToolRun, InputNoRegularFileOrTooLargeIsRefused) {
+  TempDir in;
+  const std::string fifo = in / "airports.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = in / "big.csv";  // sparse: no room taken on disk
+  WriteBytes(big, "");
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxInputBytes + 1)), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "cannot read " + fifo + ": not a regular file"},
+      {big, "cannot read " + big + ": larger than 256 MiB"},
+  };
+  for (const auto& [airports, message] : cases) {
+    TempDir out;
+    const auto run = RunTool({"--navaids", ToolFixture("navaids.csv"), "--airports", airports,
+                              "--output", out.Path().string()});
+    EXPECT_EQ(run.exitCode, kExitInput);
+    EXPECT_EQ(run.err, "kalderun-navdata: " + message + "\n");
     EXPECT_TRUE(out.Names().empty());
   }
 }

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "navdb/database.h"
 #include "navdb/schema.h"
 #include "navdb/sha256.h"
+#include "pc/posix_files.h"
 #include "tool_result.h"
 
 namespace kalderun::tool {
@@ -119,11 +120,8 @@ ToolResult<std::optional<int>> DatabaseVersion(const std::string& path) {
   // empty database; every database begins with this header string.
   {
     static constexpr char kMagic[] = "SQLite format 3";  // and its NUL
-    char head[sizeof kMagic] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    const std::size_t got = file ? std::fread(head, 1, sizeof head, file) : 0;
-    if (file) std::fclose(file);
-    if (file && (got != sizeof head || std::memcmp(head, kMagic, sizeof head) != 0)) {
+    const FileRead head = ReadRegularFile(path, sizeof kMagic);
+    if (head.openError == 0 && head.contents.bytes != std::string_view(kMagic, sizeof kMagic)) {
       return ToolFailure{kExitRefused, what + ": file is not a database"};
     }
   }

@@ -7,6 +7,7 @@
 #include "calc/base.h"
 #include "csv_reader.h"
 #include "paths.h"
+#include "pc/command_line.h"
 #include "tool_result.h"
 
 namespace kalderun::tool {
@@ -96,73 +97,54 @@ ToolResult<Options> ParseOptions(const std::vector<std::string>& args) {
   std::optional<std::string> navaids, airports, nasr, states, box, types;
   std::string country = "US";
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> inlineValue;
-    if (arg.starts_with("--")) {
-      const std::size_t equals = arg.find('=');
-      if (equals != std::string::npos) {
-        inlineValue = arg.substr(equals + 1);
-        arg.resize(equals);
-      }
-    }
-    // What the option sets: a flag, or a value.
-    bool* flag = nullptr;
-    std::string* value = nullptr;
-    if (arg == "-h" || arg == "--help") {
-      flag = &options.help;
-    } else if (arg == "-V" || arg == "--version") {
-      flag = &options.version;
-    } else if (arg == "-n" || arg == "--dry-run") {
-      flag = &options.dryRun;
-    } else if (arg == "-i" || arg == "--input") {
-      value = &inputDir;
-    } else if (arg == "--navaids") {
-      value = &navaids.emplace();
-    } else if (arg == "--airports") {
-      value = &airports.emplace();
-    } else if (arg == "--nasr") {
-      value = &nasr.emplace();
-    } else if (arg == "--airports-date") {
-      value = &options.airportsDate;
-    } else if (arg == "-o" || arg == "--output") {
-      value = &options.outputDir;
-    } else if (arg == "-c" || arg == "--country") {
-      value = &country;
-    } else if (arg == "-s" || arg == "--states") {
-      value = &states.emplace();
-    } else if (arg == "-b" || arg == "--box") {
-      value = &box.emplace();
-    } else if (arg == "-t" || arg == "--types") {
-      value = &types.emplace();
-    } else if (arg.starts_with("-")) {
-      return Usage("unknown option " + arg);
-    } else {
-      return Usage("unexpected argument \"" + arg + "\"");
-    }
-    if (flag != nullptr) {
-      if (inlineValue) return Usage("option " + arg + " takes no value");
-      *flag = true;
-      continue;
-    }
-    if (inlineValue) {
-      *value = *inlineValue;
-    } else if (i + 1 < args.size()) {
-      *value = args[++i];
-    } else {
-      return Usage("option " + arg + " needs a value");
-    }
-    if (value == &options.airportsDate && !IsIsoDate(options.airportsDate)) {
-      return Usage("--airports-date wants a date such as 2026-08-07");
-    }
-    if (value == &country) {
-      country = UpperStr(country);
-      if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
-                                              [](char c) { return c >= 'A' && c <= 'Z'; })) {
-        return Usage("--country wants a two-letter code such as US");
-      }
-    }
-  }
+  std::string why;
+  std::vector<std::string> words;  // none: the rules refuse them
+  const bool scanned = ScanOptions(
+      args, words, why,
+      [&](OptionArg& arg) {
+        const std::string& name = arg.Name();
+        const auto flag = [&](bool& into) {
+          if (!arg.Flag()) return OptionResult::kFailed;
+          into = true;
+          return OptionResult::kTaken;
+        };
+        const auto value = [&](auto& into) {
+          const std::string* given = arg.Value();
+          if (!given) return OptionResult::kFailed;
+          into = *given;
+          return OptionResult::kTaken;
+        };
+        if (name == "-h" || name == "--help") return flag(options.help);
+        if (name == "-V" || name == "--version") return flag(options.version);
+        if (name == "-i" || name == "--input") return value(inputDir);
+        if (name == "--navaids") return value(navaids);
+        if (name == "--airports") return value(airports);
+        if (name == "--nasr") return value(nasr);
+        if (name == "--airports-date") {
+          if (value(options.airportsDate) != OptionResult::kTaken) return OptionResult::kFailed;
+          if (!IsIsoDate(options.airportsDate)) {
+            return arg.Refuse("--airports-date wants a date such as 2026-08-07");
+          }
+          return OptionResult::kTaken;
+        }
+        if (name == "-n" || name == "--dry-run") return flag(options.dryRun);
+        if (name == "-o" || name == "--output") return value(options.outputDir);
+        if (name == "-c" || name == "--country") {
+          if (value(country) != OptionResult::kTaken) return OptionResult::kFailed;
+          country = UpperStr(country);
+          if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
+                                                  [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            return arg.Refuse("--country wants a two-letter code such as US");
+          }
+          return OptionResult::kTaken;
+        }
+        if (name == "-s" || name == "--states") return value(states);
+        if (name == "-b" || name == "--box") return value(box);
+        if (name == "-t" || name == "--types") return value(types);
+        return OptionResult::kUnknown;
+      },
+      {.words = Words::kNone, .namePrefix = "option "});
+  if (!scanned) return Usage(why);
 
   options.navaidsPath = navaids ? *navaids : PathIn(inputDir, "navaids.csv");
   options.airportsPath = airports ? *airports : PathIn(inputDir, "airports.csv");

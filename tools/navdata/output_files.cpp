@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "paths.h"
+#include "pc/posix_files.h"
 #include "tool_result.h"
 
 namespace kalderun::tool {
@@ -31,37 +33,17 @@ ToolFailure CannotWrite(const std::string& path, int number) {
 }  // namespace
 
 ToolResult<std::string> ReadFile(const std::string& path) {
-  // Without waiting on a FIFO's writer; only a regular file is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return ToolFailure{kExitInput, "cannot read " + path + ": " + ErrnoText(errno)};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ToolFailure{kExitInput,
-                       "cannot read " + path + ": " +
-                           (S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "not a regular file")};
+  FileRead read = ReadRegularFile(path, kMaxInputBytes);
+  std::string why;
+  if (const int number = read.openError; number != 0) {
+    why = number == EINVAL ? "not a regular file" : ErrnoText(number);
+  } else if (read.readError != 0) {
+    why = ErrnoText(read.readError);
+  } else if (!read.contents.complete) {
+    why = "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int number = errno;
-      ::close(fd);
-      return ToolFailure{kExitInput, "cannot read " + path + ": " + ErrnoText(number)};
-    }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes) {
-      ::close(fd);
-      return ToolFailure{kExitInput, "cannot read " + path + ": larger than " +
-                                         std::to_string(kMaxInputBytes >> 20) + " MiB"};
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  if (!why.empty()) return ToolFailure{kExitInput, "cannot read " + path + ": " + why};
+  return std::move(read.contents.bytes);
 }
 
 namespace {

@@ -57,7 +57,7 @@ void BmLocateOneTargetToJson(benchmark::State& state) {
   const Locator locator(BundledData(), settings);
   // The first target is answered without the airport index, the second
   // builds it: both before the timing.
-  for (int warm = 0; warm < 2; ++warm) locator.Locate(41.6667, -87.8333);
+  for (int warm = 0; warm < 2; ++warm) (void)locator.Locate(41.6667, -87.8333);
   const std::vector<std::string> targets = Targets(1000);
   std::size_t i = 0;
   std::string out;
@@ -66,7 +66,7 @@ void BmLocateOneTargetToJson(benchmark::State& state) {
     o.input = targets[i++ % targets.size()];
     std::string why;
     const std::optional<Position> p = ReadTarget(o.input, locator, why);
-    o.answer = locator.Locate(p->lat, p->lon);
+    o.answer = kalderun::test::Ok(locator.Locate(p->lat, p->lon));
     out.clear();
     AppendOutcome(Format::kJson, o, locator.Settings(), out);
     benchmark::DoNotOptimize(out.data());
@@ -126,7 +126,7 @@ void BmFirstTarget(benchmark::State& state) {
     const Locator locator(std::move(data), LocateSettings{});
     Outcome o;
     o.input = "41.6667N 87.8333W";
-    o.answer = locator.Locate(41.6667, -87.8333);
+    o.answer = kalderun::test::Ok(locator.Locate(41.6667, -87.8333));
     std::string out;
     AppendOutcome(Format::kJson, o, locator.Settings(), out);
     benchmark::DoNotOptimize(out.data());
@@ -248,11 +248,11 @@ void BmLocateScaling(benchmark::State& state) {
   LocateSettings settings;
   settings.radius = c.arc * 60;
   const Locator locator(std::move(data), settings);
-  for (int warm = 0; warm < 2; ++warm) locator.Locate(c.lats[0], c.lons[0]);  // as above
+  for (int warm = 0; warm < 2; ++warm) (void)locator.Locate(c.lats[0], c.lons[0]);  // as above
   std::size_t i = 0, airports = 0;
   for (auto _ : state) {
     const std::size_t q = i++ % n;
-    const Answer a = locator.Locate(c.lats[q] + 0.01, c.lons[q]);
+    const Answer a = kalderun::test::Ok(locator.Locate(c.lats[q] + 0.01, c.lons[q]));
     airports += a.airports.size();
   }
   state.counters["airports"] = static_cast<double>(airports) / static_cast<double>(i);

@@ -109,18 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Locator locator(std::move(*loaded), settings);
   Outcome outcome;
   outcome.input = "41.5 -88.2";
-  try {
-    outcome.answer = locator.Locate(41.5, -88.2);
-  } catch (const DataError&) {
-    return 0;  // an airport's texts that break the schema, read on demand
-  }
+  Result<Answer> answer = locator.Locate(41.5, -88.2);
+  if (!answer) return 0;  // an airport's texts that break the schema, read on demand
+  outcome.answer = std::move(*answer);
   for (const Format format : {Format::kText, Format::kCsv, Format::kJson}) {
     std::string out;
-    try {
-      AppendOutcome(format, outcome, locator.Settings(), out);
-    } catch (const DataError&) {
-      return 0;
-    }
+    AppendOutcome(format, outcome, locator.Settings(), out);
     if (format == Format::kJson) {
       // Not JSON when a number is written as nan or inf.
       FUZZ_CHECK(nlohmann::json::accept(out));

@@ -299,10 +299,11 @@ struct AreaShape {
 
 // The area page (every cell labelled and shaded by its coverage, the area
 // drawn over them, the table of cells), then a page per cell: its sheet at
-// its centre. `names` gets each page's file name.
-std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& cells,
-                                       const AreaShape& shape, const Locator& locator,
-                                       std::vector<std::string>& names) {
+// its centre. `names` gets each page's file name. Fails when the data's
+// texts, read on demand, fail.
+Result<std::vector<briefing::Page>> CellsPages(const Frame& frame, const CellsCovered& cells,
+                                               const AreaShape& shape, const Locator& locator,
+                                               std::vector<std::string>& names) {
   const std::string unit = frame.model.units.label;
   std::vector<briefing::Page> pages;
   briefing::Page area;
@@ -359,7 +360,9 @@ std::vector<briefing::Page> CellsPages(const Frame& frame, const CellsCovered& c
     const CoveredCell& c = cells.cells[i];
     Outcome outcome;
     outcome.input = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
-    outcome.answer = locator.Locate(c.centre.lat, c.centre.lon);
+    Result<Answer> answer = locator.Locate(c.centre.lat, c.centre.lon);
+    if (!answer) return answer.error();
+    outcome.answer = std::move(*answer);
     briefing::Page page = SheetPage(outcome, locator.Settings(), footer);
     page.title = "Cell " + std::to_string(i + 1) + " of " + std::to_string(cells.cells.size()) +
                  ": " + outcome.input + " \xE2\x80\x94 " +
@@ -487,8 +490,10 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
   }
   if (IsPicture(format)) {
     std::vector<std::string> names;
-    const std::vector<briefing::Page> pages = CellsPages(frame, *cells, shape, locator, names);
-    return WritePages(options.shared, pages, names, out, err, kCommand, kExitOk);
+    const Result<std::vector<briefing::Page>> pages =
+        CellsPages(frame, *cells, shape, locator, names);
+    if (!pages) return DataFailed(kCommand, pages.reason(), err);
+    return WritePages(options.shared, *pages, names, out, err, kCommand, kExitOk);
   }
   return WriteAnswer(out, err, kCommand, CellsAnswer(format, frame, *cells), kExitOk);
 }

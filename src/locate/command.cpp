@@ -28,6 +28,11 @@ int WriteAnswer(int out, int err, std::string_view command, std::string_view ans
   return kExitTargetFailed;
 }
 
+int DataFailed(std::string_view command, std::string_view reason, int err) {
+  WriteAll(err, std::string(command) + ": " + EscapeControls(reason) + "\n");
+  return kExitNoData;
+}
+
 std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
                                    const LocateSettings& settings, std::string_view command,
                                    int err) {

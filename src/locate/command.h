@@ -30,6 +30,10 @@ bool WriteAll(int fd, std::string_view text);
 // the answer: REASON". The exit code: `code`, or kExitTargetFailed.
 int WriteAnswer(int out, int err, std::string_view command, std::string_view answer, int code);
 
+// The data failing after start-up (their texts are read on demand), said on
+// `err` as "COMMAND: REASON": no answer can be given. kExitNoData.
+int DataFailed(std::string_view command, std::string_view reason, int err);
+
 // The navigation data (--data PATH, or searched as kalderun searches) and
 // the locator over them; nullopt, the reason said on `err` as "COMMAND:
 // REASON" (exit code kExitNoData). A database written with other DAT files

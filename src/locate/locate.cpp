@@ -141,16 +141,19 @@ std::string LinePrefix(std::optional<long long> line) {
 }
 
 // What answering some targets wrote: their records, their messages,
-// whether one could not be read, and what stopped it.
+// whether one could not be read, and what stopped them: the data failing
+// (no answer can be given after it), or memory running out (thrown on).
 struct Written {
   std::string out;
   std::string err;
   bool failed = false;
+  std::optional<std::string> dataFailure;
   std::exception_ptr error;
 };
 
 // One target read and answered; its warnings, or why it could not be read,
-// go to `messages`.
+// go to `messages`. Without an answer or an error when the data failed
+// (messages.dataFailure).
 Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locator& locator,
                   Written& messages) {
   Outcome outcome;
@@ -158,7 +161,12 @@ Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locato
   outcome.line = line;
   std::string why;
   if (const std::optional<Position> where = ReadTarget(outcome.input, locator, why)) {
-    outcome.answer = locator.Locate(where->lat, where->lon);
+    Result<Answer> answer = locator.Locate(where->lat, where->lon);
+    if (!answer) {
+      messages.dataFailure = answer.reason();
+      return outcome;
+    }
+    outcome.answer = std::move(*answer);
     for (const std::string& warning : outcome.answer->warnings) {
       messages.err +=
           "kalderun locate: " + LinePrefix(line) +
@@ -234,6 +242,10 @@ class Run {
     const Outcome outcome = OutcomeOf(std::move(input), line, locator_, messages);
     failed_ = failed_ || messages.failed;
     WriteAll(err_, messages.err);
+    if (messages.dataFailure) {
+      dataFailure_ = messages.dataFailure;
+      return false;
+    }
     if (map_) {
       if (!AppendMap(outcome)) return false;
     } else {
@@ -243,11 +255,12 @@ class Run {
   }
 
   // Answers the batch and writes it, its messages first. False once the
-  // output can take no more. Throws DataError.
+  // output can take no more or the data failed (DataFailure()).
   bool Drain() {
     if (batch_.empty()) return out_.ok();
     std::vector<Written> pieces((batch_.size() + kPieceTargets - 1) / kPieceTargets);
     Workers* workers = WorkersFor(pieces.size());
+    if (dataFailure_) return false;
     const auto piece = [&](std::size_t p) {
       Written& written = pieces[p];
       written.out.reserve(kPieceBytes);
@@ -256,6 +269,7 @@ class Run {
         for (std::size_t i = p * kPieceTargets; i < end; ++i) {
           const Outcome outcome =
               OutcomeOf(std::move(batch_[i].input), batch_[i].line, locator_, written);
+          if (written.dataFailure) break;
           AppendOutcome(options_.format, outcome, locator_.Settings(), written.out);
         }
       } catch (...) {
@@ -279,6 +293,10 @@ class Run {
       if (written.error) {
         out_.Flush();
         std::rethrow_exception(written.error);
+      }
+      if (written.dataFailure) {
+        dataFailure_ = written.dataFailure;
+        return false;
       }
       if (!out_.FlushIfFull()) return false;
     }
@@ -314,6 +332,8 @@ class Run {
   }
 
   Writer& out() { return out_; }
+  // Why the data failed after start-up (they are read on demand), if they did.
+  const std::optional<std::string>& DataFailure() const { return dataFailure_; }
 
  private:
   // False when the file has no waypoint name left: the run stops there.
@@ -374,11 +394,15 @@ class Run {
   }
 
   // The threads for a batch of `pieces`; none when one thread does it.
-  // The locator is made ready for several threads the first time.
+  // The locator is made ready for several threads the first time; none
+  // when that fails (DataFailure()).
   Workers* WorkersFor(std::size_t pieces) {
     if (pieces < 2 || jobs_ < 2) return nullptr;
     if (!workers_) {
-      locator_.PrepareForMany();
+      if (const Result<Done> ready = locator_.PrepareForMany(); !ready) {
+        dataFailure_ = ready.reason();
+        return nullptr;
+      }
       workers_ = std::make_unique<Workers>(jobs_ - 1);
     }
     return workers_.get();
@@ -394,6 +418,7 @@ class Run {
   std::size_t jobs_;
   std::vector<Pending> batch_;
   std::unique_ptr<Workers> workers_;
+  std::optional<std::string> dataFailure_;
   Writer out_;
   int err_;
   bool failed_ = false;
@@ -469,11 +494,9 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
              "kalderun locate: reading targets from standard input, one a line; Ctrl-D to end\n");
   }
   LineReader reader(inputFd);
-  try {
-    if (target) {
-      if (run.Answer(*target, std::nullopt)) run.Drain();
-      return run.Finish();
-    }
+  if (target) {
+    if (run.Answer(*target, std::nullopt)) run.Drain();
+  } else {
     std::string line;
     bool more = true;
     while (more && reader.Next(line, [&] { more = run.Drain() && run.out().Flush(); })) {
@@ -482,12 +505,12 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
       more = run.Answer(line, reader.number());
     }
     if (more) run.Drain();
-  } catch (const DataError& e) {
-    // The database failed after start-up (it is read on demand).
-    run.Finish();
-    WriteAll(err, "kalderun locate: " + EscapeControls(e.what()) + "\n");
-    return kExitNoData;
   }
+  if (const std::optional<std::string>& failure = run.DataFailure()) {
+    run.Finish();
+    return DataFailed("kalderun locate", *failure, err);
+  }
+  if (target) return run.Finish();
   if (reader.TooLong()) {
     run.Finish();
     WriteAll(err, "kalderun locate: line " + std::to_string(reader.number()) +

@@ -44,14 +44,6 @@ Result<FilePrefix> ReadFile(const std::string& path) {
   return std::move(read.contents);
 }
 
-// The value, or the failure thrown as DataError: for the airport texts read
-// on demand, whose failure ends the run where it is driven.
-template <class T>
-T Take(Result<T> result) {
-  if (!result) throw DataError(result.reason());
-  return std::move(*result);
-}
-
 // The navigation database at a path; its failures name the file.
 class DatabaseReader {
  public:
@@ -81,16 +73,6 @@ class DatabaseReader {
   Result<Done> Ended(const navdb::Statement& st) const {
     if (st.Failed()) return Named(st.Reason());
     return Done{};
-  }
-
-  // The same, thrown as DataError.
-  navdb::Statement Select(std::string_view table, std::span<const std::string_view> columns,
-                          std::string_view tail) const {
-    return Take(Query(table, columns, tail));
-  }
-  void Finished(const navdb::Statement& st) const { Take(Ended(st)); }
-  [[noreturn]] void BadRow(std::string_view table, std::int64_t row, const char* why) const {
-    throw DataError(BadRowFailure(table, row, why).reason);
   }
 
  private:
@@ -130,46 +112,56 @@ struct DatabaseAirportTexts : AirportTextReader {
   DatabaseAirportTexts(DatabaseReader reader, navdb::Statement statement)
       : db(std::move(reader)), byId(std::move(statement)) {}
 
-  void Read(std::size_t index, NavigationData& data) override {
-    if (++singleReads > kSingleReads) {
-      ReadAll(data);
-      return;
-    }
+  Result<Done> Read(std::size_t index, NavigationData& data) override {
+    if (++singleReads > kSingleReads) return ReadAll(data);
     byId.Reset();
     byId.BindFirst(ids.at(index));
     if (!byId.Step()) {
-      db.Finished(byId);
-      db.BadRow(navdb::airports::kTable, ids[index], "gone");
+      if (Result<Done> ended = db.Ended(byId); !ended) return ended;
+      return db.BadRowFailure(navdb::airports::kTable, ids[index], "gone");
     }
-    Fill(byId, ids[index], data.Record(index));
+    const Result<Done> filled = Fill(byId, ids[index], data.Record(index));
+    // Reset at once, so that the read does not hold the database's lock
+    // while the run goes on.
+    byId.Reset();
+    if (!filled) return filled;
     data.airportRead[index] = true;
+    return Done{};
   }
 
-  void ReadAll(NavigationData& data) override {
-    navdb::Statement st = db.Select(navdb::airports::kTable, kColumns,
-                                    "ORDER BY " + std::string(navdb::airports::kId));
+  Result<Done> ReadAll(NavigationData& data) override {
+    Result<navdb::Statement> query = db.Query(navdb::airports::kTable, kColumns,
+                                              "ORDER BY " + std::string(navdb::airports::kId));
+    if (!query) return query.error();
+    navdb::Statement& st = *query;
     const int id = st.Column(navdb::airports::kId);
     const std::size_t count = data.AirportCount();
     std::size_t k = 0;
     while (k < count && st.Step()) {
-      if (st.WholeNumber(id) != ids[k]) db.BadRow(navdb::airports::kTable, ids[k], "gone");
-      if (!data.airportRead[k]) Fill(st, ids[k], data.Record(k));
+      if (st.WholeNumber(id) != ids[k]) {
+        return db.BadRowFailure(navdb::airports::kTable, ids[k], "gone");
+      }
+      if (!data.airportRead[k]) {
+        if (Result<Done> filled = Fill(st, ids[k], data.Record(k)); !filled) return filled;
+      }
       data.airportRead[k++] = true;
     }
-    db.Finished(st);
-    if (k != count) db.BadRow(navdb::airports::kTable, ids[k], "gone");
+    if (Result<Done> ended = db.Ended(st); !ended) return ended;
+    if (k != count) return db.BadRowFailure(navdb::airports::kTable, ids[k], "gone");
+    return Done{};
   }
 
   // The texts of a row of kColumns.
-  void Fill(const navdb::Statement& st, std::int64_t id, Airport& airport) const {
+  Result<Done> Fill(const navdb::Statement& st, std::int64_t id, Airport& airport) const {
     std::optional<std::string> ident = st.Text(st.Column(navdb::airports::kIdent));
     std::optional<std::string> name = st.Text(st.Column(navdb::airports::kName));
-    if (!ident || !name) db.BadRow(navdb::airports::kTable, id, "no ident or name");
+    if (!ident || !name) return db.BadRowFailure(navdb::airports::kTable, id, "no ident or name");
     airport.ident = std::move(*ident);
     airport.name = std::move(*name);
     airport.municipality = st.Text(st.Column(navdb::airports::kMunicipality));
     airport.state = st.Text(st.Column(navdb::airports::kState));
     airport.type = st.Text(st.Column(navdb::airports::kType));
+    return Done{};
   }
 
   DatabaseReader db;
@@ -210,14 +202,17 @@ void FillFromDat(const AirportTexts& texts, Airport& airport) {
 // The airports' texts as AIRPORT.DAT gave them, made UTF-8 when an answer
 // names the airport.
 struct DatAirportTexts : AirportTextReader {
-  void Read(std::size_t index, NavigationData& data) override {
+  Result<Done> Read(std::size_t index, NavigationData& data) override {
     FillFromDat(texts[entries.empty() ? index : entries.at(index)], data.Record(index));
     data.airportRead[index] = true;
+    return Done{};
   }
-  void ReadAll(NavigationData& data) override {
+  Result<Done> ReadAll(NavigationData& data) override {
     for (std::size_t i = 0; i < data.AirportCount(); ++i) {
-      if (!data.airportRead[i]) Read(i, data);
+      if (data.airportRead[i]) continue;
+      if (Result<Done> read = Read(i, data); !read) return read;
     }
+    return Done{};
   }
 
   AirportTextTable texts;
@@ -264,30 +259,28 @@ Result<Done> ReadAirportDat(std::string_view bytes, NavigationData& data, bool c
 
 }  // namespace
 
-void NavigationData::ReadAirport(std::size_t index) {
-  if (!airportTexts || airportRead.at(index)) return;
-  airportTexts->Read(index, *this);
+Result<Done> NavigationData::ReadAirport(std::size_t index) {
+  if (!airportTexts || airportRead.at(index)) return Done{};
+  return airportTexts->Read(index, *this);
 }
 
-void NavigationData::ReadAllAirports() {
-  if (!airportTexts) return;
-  airportTexts->ReadAll(*this);
+Result<Done> NavigationData::ReadAllAirports() {
+  if (!airportTexts) return Done{};
+  if (Result<Done> read = airportTexts->ReadAll(*this); !read) return read;
   airportTexts.reset();
+  return Done{};
 }
 
 Airport& NavigationData::Record(std::size_t index) const {
   const double lat = airportLat.at(index);
   const double lon = airportLon.at(index);
   if (recordOf_.size() < airportLat.size()) recordOf_.resize(airportLat.size(), 0);
-  std::uint32_t& place = recordOf_[index];
+  std::size_t& place = recordOf_[index];
   if (place == 0) {
-    if (records_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-      throw DataError("too many airports");
-    }
     Airport& airport = records_.emplace_back();
     airport.lat = lat;
     airport.lon = lon;
-    place = static_cast<std::uint32_t>(records_.size());
+    place = records_.size();
   }
   return records_[place - 1];
 }
@@ -517,10 +510,9 @@ Result<std::vector<Airport>> AirportsFromAirportDat(std::string_view bytes) {
   if (const Result<Done> read = ReadAirportDat(bytes, data); !read) return read.error();
   std::vector<Airport> airports;
   airports.reserve(data.AirportCount());
-  for (std::size_t i = 0; i < data.AirportCount(); ++i) {
-    data.ReadAirport(i);
-    airports.push_back(data.AirportAt(i));
-  }
+  // The DAT file's texts are in memory: reading them cannot fail.
+  if (const Result<Done> read = data.ReadAllAirports(); !read) return read.error();
+  for (std::size_t i = 0; i < data.AirportCount(); ++i) airports.push_back(data.AirportAt(i));
   return airports;
 }
 

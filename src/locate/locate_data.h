@@ -42,13 +42,14 @@ struct NavigationData;
 
 // Reads the texts (ident, name, municipality, state, type) of airport
 // `index` into data.Record(index), and may read others with it; marks in
-// data.airportRead what it read. Throws DataError.
+// data.airportRead what it read. Fails, naming the file, when the data
+// fail or no longer hold the airport.
 class AirportTextReader {
  public:
   virtual ~AirportTextReader() = default;
-  virtual void Read(std::size_t index, NavigationData& data) = 0;
-  // Every airport's texts. Throws DataError.
-  virtual void ReadAll(NavigationData& data) = 0;
+  virtual Result<Done> Read(std::size_t index, NavigationData& data) = 0;
+  // Every airport's texts.
+  virtual Result<Done> ReadAll(NavigationData& data) = 0;
 };
 
 // In file order: the order decides between stations at the same rounded
@@ -73,11 +74,11 @@ struct NavigationData {
   std::vector<bool> airportRead;
 
   std::size_t AirportCount() const { return airportLat.size(); }
-  // Makes sure the texts of airport `index` are there. Throws DataError.
-  void ReadAirport(std::size_t index);
+  // Makes sure the texts of airport `index` are there.
+  Result<Done> ReadAirport(std::size_t index);
   // Makes sure every airport's texts are there: then no call changes the
-  // data, and several threads may read them at once. Throws DataError.
-  void ReadAllAirports();
+  // data, and several threads may read them at once.
+  Result<Done> ReadAllAirports();
   // Airport `index`: its position, and its texts once read (empty before).
   // The reference stays valid while the data live.
   const Airport& AirportAt(std::size_t index) const { return Record(index); }
@@ -88,14 +89,7 @@ struct NavigationData {
   // The airports asked for so far (a deque: they stay where they are), and
   // where each airport's is: 1 + its place, 0 for none yet.
   mutable std::deque<Airport> records_;
-  mutable std::vector<std::uint32_t> recordOf_;
-};
-
-// A data file that fails while its airports' texts are read on demand (see
-// NavigationData), after start-up; the message names it. The run that reads
-// them ends where it is driven. Loading at start-up returns a Result instead.
-struct DataError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  mutable std::vector<std::size_t> recordOf_;
 };
 
 // Where the data are. With `path`: a database file, or a folder that gives

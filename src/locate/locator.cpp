@@ -122,7 +122,7 @@ Locator::Locator(NavigationData data, LocateSettings settings)
       stationIndex_(CoordinatesOf(data_.stations, &Station::lat),
                     CoordinatesOf(data_.stations, &Station::lon)) {}
 
-Answer Locator::Locate(double lat, double lon) const {
+Result<Answer> Locator::Locate(double lat, double lon) const {
   Answer answer;
   answer.lat = lat;
   answer.lon = lon;
@@ -136,26 +136,20 @@ Answer Locator::Locate(double lat, double lon) const {
   const std::vector<Reach> airports = AirportsAround(lat, lon, answer.airportsWithin);
   answer.airports.reserve(airports.size());
   for (const Reach& r : airports) {
-    data_.ReadAirport(r.index);
+    if (Result<Done> read = data_.ReadAirport(r.index); !read) return read.error();
     answer.airports.push_back({r.index, data_.AirportAt(r.index), r.leg});
   }
   answer.warnings = PositionWarnings(lat, lon, answer.cell.has_value());
   return answer;
 }
 
-void Locator::PrepareForMany() {
+Result<Done> Locator::PrepareForMany() {
   // The index is built while the texts are read.
-  std::thread build;
+  std::jthread build;
   if (!airportIndex_ && data_.AirportCount() > 0) {
-    build = std::thread([this] { airportIndex_.emplace(data_.airportLat, data_.airportLon); });
+    build = std::jthread([this] { airportIndex_.emplace(data_.airportLat, data_.airportLon); });
   }
-  try {
-    data_.ReadAllAirports();
-  } catch (...) {
-    if (build.joinable()) build.join();
-    throw;
-  }
-  if (build.joinable()) build.join();
+  return data_.ReadAllAirports();
 }
 
 std::vector<Reach> Locator::NearestStations(double lat, double lon) const {

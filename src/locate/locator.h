@@ -91,13 +91,13 @@ class Locator {
   const NavigationData& Data() const { return data_; }
   const LocateSettings& Settings() const { return settings_; }
 
-  // lat in [-90, 90], lon in [-180, 180]. Throws DataError when the
-  // data's texts read on demand fail.
-  Answer Locate(double lat, double lon) const;
+  // lat in [-90, 90], lon in [-180, 180]. Fails when the data's texts,
+  // read on demand, fail (the file is named): then no answer can be given.
+  Result<Answer> Locate(double lat, double lon) const;
   // Builds what many answers need at once (the airport index, every
   // airport's texts), so that Locate changes nothing afterwards and
-  // several threads may call it at once. Throws DataError.
-  void PrepareForMany();
+  // several threads may call it at once. Fails as Locate does.
+  Result<Done> PrepareForMany();
   // The stations whose ident equals `ident` without regard to case, in
   // data order.
   std::vector<std::size_t> StationsNamed(std::string_view ident) const;

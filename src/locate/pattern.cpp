@@ -339,14 +339,18 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
 // The waypoints with the leg that leaves each, the whole track drawn over
 // the cell (or around the datum) and on the map, and the stations and
 // airports of the cell's centre or the datum.
-briefing::Page PlanPage(const PatternOptions& options, const Plan& plan, const Locator& locator) {
+// Fails when the data's texts, read on demand, fail.
+Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
+                                const Locator& locator) {
   const SearchPattern& p = plan.pattern;
   const std::string unit = options.shared.model.units.label;
   const GeoPoint centre =
       plan.datum ? GeoPoint{plan.datum->lat, plan.datum->lon} : CellCentre(*plan.cell);
   Outcome outcome;
   outcome.input = plan.input;
-  outcome.answer = locator.Locate(centre.lat, centre.lon);
+  Result<Answer> answer = locator.Locate(centre.lat, centre.lon);
+  if (!answer) return answer.error();
+  outcome.answer = std::move(*answer);
   briefing::Page page = SheetPage(outcome, locator.Settings(), SheetFooter(locator.Data()));
 
   std::string kind = KindName(plan.kind);
@@ -511,8 +515,10 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
         plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options.speed * 60;
   }
   if (IsPicture(format)) {
-    return WritePages(options.shared, {PlanPage(options, plan, locator)}, {"001-pattern"}, out, err,
-                      kCommand, kExitOk);
+    Result<briefing::Page> page = PlanPage(options, plan, locator);
+    if (!page) return DataFailed(kCommand, page.reason(), err);
+    return WritePages(options.shared, {std::move(*page)}, {"001-pattern"}, out, err, kCommand,
+                      kExitOk);
   }
   if (options.shared.map) {
     // The waypoints and the route through them, as the avionics load them.

@@ -180,7 +180,7 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
     ASSERT_EQ(p->lat, TextToReal(typed[i].first)) << target;
     ASSERT_EQ(p->lon, -TextToReal(typed[i].second)) << target;
 
-    const Answer dat = onDat.Locate(p->lat, p->lon);
+    const Answer dat = kalderun::test::Ok(onDat.Locate(p->lat, p->lon));
     const Record mine = RecordOf(dat, vors, airports);
     const Record& theirs = classic[i];
     EXPECT_EQ(mine.chart, theirs.chart) << target;
@@ -204,7 +204,7 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
     airportsCompared += static_cast<int>(theirs.airports.size());
 
     // The database made from the same files gives the same answer, bit for bit.
-    const Answer db = onDatabase.Locate(p->lat, p->lon);
+    const Answer db = kalderun::test::Ok(onDatabase.Locate(p->lat, p->lon));
     ASSERT_EQ(db.stations.size(), dat.stations.size()) << target;
     for (std::size_t k = 0; k < db.stations.size(); ++k) {
       EXPECT_EQ(db.stations[k].index, dat.stations[k].index) << target;

@@ -13,6 +13,7 @@
 #include "locate/point_index.h"
 #include "locate_fixtures.h"
 #include "support/fixtures.h"
+#include "support/ok.h"
 
 namespace kalderun::locate {
 namespace {
@@ -126,7 +127,7 @@ TEST(Locator, StationsInTheOrderOfTheirDistances) {
         every.emplace_back(StationToTarget(settings.model, s.lat, s.lon, tlat, tlon).distance, i);
       }
       std::sort(every.begin(), every.end());
-      const Answer answer = locator.Locate(tlat, tlon);
+      const Answer answer = kalderun::test::Ok(locator.Locate(tlat, tlon));
       ASSERT_EQ(answer.stations.size(), 5u);
       for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_EQ(answer.stations[k].index, every[k].second) << tlat << " " << tlon << " " << k;
@@ -250,7 +251,7 @@ TEST(Locator, AgreesWithAScanOfEveryRecord) {
     std::uniform_real_distribution<double> lat(24, 50), lon(-125, -66);
     for (int q = 0; q < 40; ++q) {
       const double tlat = lat(random), tlon = lon(random);
-      const Answer answer = locator.Locate(tlat, tlon);
+      const Answer answer = kalderun::test::Ok(locator.Locate(tlat, tlon));
       std::vector<Reach> stations, airports;
       for (std::size_t i = 0; i < data.stations.size(); ++i) {
         const Station& s = data.stations[i];
@@ -294,11 +295,11 @@ TEST(Locator, FirstTargetAnsweredAsTheLaterOnes) {
     settings.model = EarthModel{kKilometres, wgs84};
     settings.radius = 600;
     const Locator warmed(data, settings);
-    warmed.Locate(0, 0);  // from now on through the index
+    ASSERT_TRUE(warmed.Locate(0, 0));  // from now on through the index
     std::size_t listed = 0;
     for (const auto& [tlat, tlon] : targets) {
-      const Answer first = Locator(data, settings).Locate(tlat, tlon);
-      const Answer later = warmed.Locate(tlat, tlon);
+      const Answer first = kalderun::test::Ok(Locator(data, settings).Locate(tlat, tlon));
+      const Answer later = kalderun::test::Ok(warmed.Locate(tlat, tlon));
       ASSERT_EQ(first.airports.size(), later.airports.size()) << tlat << " " << tlon;
       for (std::size_t k = 0; k < later.airports.size(); ++k) {
         EXPECT_EQ(first.airports[k].index, later.airports[k].index) << tlat << " " << tlon;

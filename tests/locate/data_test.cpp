@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "locate/locate_data.h"
+#include "locate/locator.h"
 #include "locate_fixtures.h"
 #include "support/ok.h"
 #include "support/scoped_variable.h"
@@ -75,11 +76,11 @@ TEST(AirportDat, FromAFolderTheTextsWhenWanted) {
   EXPECT_EQ(data.AirportAt(1).lat, 40);
   EXPECT_EQ(data.AirportAt(1).lon, -90);
   EXPECT_EQ(data.AirportAt(1).ident, "");  // not read yet
-  data.ReadAirport(1);
+  ASSERT_TRUE(data.ReadAirport(1));
   EXPECT_EQ(data.AirportAt(1).ident, "X1");
   EXPECT_EQ(data.AirportAt(1).name, "\xC3\x84RA");
   EXPECT_EQ(data.AirportAt(0).ident, "");
-  data.ReadAirport(0);
+  ASSERT_TRUE(data.ReadAirport(0));
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(data.AirportAt(i).ident, atOnce[i].ident);
     EXPECT_EQ(data.AirportAt(i).name, atOnce[i].name);
@@ -114,7 +115,7 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
   // An airport's texts are read when it is first wanted.
   EXPECT_EQ(data.AirportAt(0).ident, "");
   EXPECT_EQ(data.AirportAt(0).lat, 41.5178);
-  for (std::size_t i = 0; i < 4; ++i) data.ReadAirport(i);  // one by one
+  for (std::size_t i = 0; i < 4; ++i) ASSERT_TRUE(data.ReadAirport(i));  // one by one
   EXPECT_EQ(data.AirportAt(0).ident, "KJOT");
   EXPECT_EQ(data.AirportAt(0).type, "medium_airport");
   EXPECT_EQ(data.AirportAt(0).state, "IL");
@@ -132,11 +133,29 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   }
   test::WriteDatabase(dir / "navdata.sqlite", many);
   NavigationData data = Ok(LoadDatabase(dir / "navdata.sqlite"));
-  for (std::size_t i = 0; i < data.AirportCount(); i += 2) data.ReadAirport(i);
+  for (std::size_t i = 0; i < data.AirportCount(); i += 2) ASSERT_TRUE(data.ReadAirport(i));
   for (std::size_t i = 0; i < data.AirportCount(); ++i) {
     EXPECT_EQ(data.AirportAt(i).ident, many.AirportAt(i).ident) << i;  // odd ones too
     EXPECT_EQ(data.AirportAt(i).type, many.AirportAt(i).type) << i;
   }
+}
+
+// An airport whose row goes from the database after start-up: the answer
+// that names it is no answer, and neither is the reading of every text at
+// once; each failure names the file, the table and the row.
+TEST(Database, TextsThatFailWhenReadFailTheAnswer) {
+  const TempDir dir;
+  const std::string path = dir / "navdata.sqlite";
+  test::WriteDatabase(path, test::JolietData());
+  Locator one(Ok(LoadDatabase(path)), LocateSettings{});
+  Locator many(Ok(LoadDatabase(path)), LocateSettings{});
+  test::ExecuteSql(path, "DELETE FROM airports WHERE id = 1;");  // KJOT
+  const Result<Answer> answer = one.Locate(41.5178, -88.1756);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.reason(), path + ": airports row 1: gone");
+  const Result<Done> ready = many.PrepareForMany();
+  ASSERT_FALSE(ready);
+  EXPECT_EQ(ready.reason(), path + ": airports row 1: gone");
 }
 
 TEST(Database, FilesThatAreNotItAreRefusedWithTheReason) {

@@ -28,7 +28,7 @@ Outcome Answered(const Locator& locator, const std::string& input, std::optional
   Outcome o;
   o.input = input;
   o.line = line;
-  o.answer = locator.Locate(p->lat, p->lon);
+  o.answer = kalderun::test::Ok(locator.Locate(p->lat, p->lon));
   return o;
 }
 

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -350,6 +352,51 @@ TEST_F(RunLocateTest, AnAnswerDoesNotWaitForTheNextTarget) {
   ASSERT_EQ(ready, 1) << "no answer while the input stayed open";
   EXPECT_EQ(json::parse(line)["label"], "ORD 343");
   EXPECT_EQ(code, kExitOk);
+}
+
+// The database failing after start-up (an airport's row gone while the
+// run reads targets): the answers given stand, the rest of the run ends
+// with the reason and exit code 3, on one thread or several.
+TEST_F(RunLocateTest, DataThatFailAfterStartUpEndTheRun) {
+  for (const char* jobs : {"1", "4"}) {
+    std::filesystem::remove(Database());
+    test::WriteDatabase(Database(), test::JolietData());
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int code = -1;
+    std::thread run([&] {
+      code = RunLocate({"--data", Database(), "--format", "csv", "--jobs", jobs}, in[0], out, err);
+    });
+    // The first target, far from every airport, is answered before the
+    // row goes: its answer is written before the reader waits for more.
+    const std::string first = "45 -100\n";
+    EXPECT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    bool answered = false;
+    for (int wait = 0; wait < 2000 && !answered; ++wait) {
+      const std::string written = dir_.Read("stdout");
+      answered = std::count(written.begin(), written.end(), '\n') == 2;
+      if (!answered) ::usleep(10000);
+    }
+    test::ExecuteSql(Database(), "DELETE FROM airports WHERE id = 1;");  // KJOT
+    std::string more;  // one write, so that they come as one batch
+    for (int i = 0; i < 100; ++i) more += "41.5178 -88.1756\n";
+    const ssize_t wrote = ::write(in[1], more.data(), more.size());
+    EXPECT_EQ(wrote, static_cast<ssize_t>(more.size())) << std::strerror(errno);
+    ::close(in[1]);
+    run.join();
+    ::close(in[0]);
+    ::close(out);
+    ::close(err);
+    EXPECT_TRUE(answered) << jobs;
+    EXPECT_EQ(code, kExitNoData) << jobs;
+    const std::string answers = dir_.Read("stdout");
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 2)
+        << jobs << answers;  // header, 45 -100
+    EXPECT_EQ(dir_.Read("stderr"), "kalderun locate: " + Database() + ": airports row 1: gone\n")
+        << jobs;
+  }
 }
 
 }  // namespace

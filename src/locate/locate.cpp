@@ -263,8 +263,8 @@ class Run {
     if (dataFailure_) return false;
     const auto piece = [&](std::size_t p) {
       Written& written = pieces[p];
-      written.out.reserve(kPieceBytes);
       try {
+        written.out.reserve(kPieceBytes);
         const std::size_t end = std::min(batch_.size(), (p + 1) * kPieceTargets);
         for (std::size_t i = p * kPieceTargets; i < end; ++i) {
           const Outcome outcome =

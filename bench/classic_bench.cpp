@@ -50,7 +50,7 @@ Settings BenchSettings() {
 // The bundled data loaded as at start-up, and the targets that reach the
 // reports (on a chart and inside the data box).
 struct Loaded {
-  NavData data;
+  ClassicData data;
   DataBox box;
 };
 

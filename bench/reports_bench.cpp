@@ -34,8 +34,8 @@ class Lcg {
   std::uint64_t state_ = 12345;
 };
 
-NavData Stations(int count) {
-  NavData data;
+ClassicData Stations(int count) {
+  ClassicData data;
   Lcg random;
   for (int k = 0; k < count; ++k) {
     VorStation station;
@@ -54,7 +54,7 @@ NavData Stations(int count) {
 
 // AIRPORT.DAT of count lines in degrees, minutes and seconds, and the
 // tables as the loader fills them from it.
-void AddAirports(test::ScriptedPlatform& pc, NavData& data, int count) {
+void AddAirports(test::ScriptedPlatform& pc, ClassicData& data, int count) {
   Lcg random;
   std::string file;
   char line[160];
@@ -81,7 +81,7 @@ Settings BenchSettings() {
 }
 
 // Keys for the page pauses of one report.
-int PausesPerReport(const NavData& data, const Settings& settings) {
+int PausesPerReport(const ClassicData& data, const Settings& settings) {
   int listed = 0;
   for (std::size_t k = 0; k < data.airportCount; ++k) {
     if (AirportWithinRadius(kMiddle.targetLat, kMiddle.targetLon, data.airportLat[k],
@@ -94,7 +94,7 @@ int PausesPerReport(const NavData& data, const Settings& settings) {
 
 // The choice as the report makes it: over the index built at load.
 void BmChooseNearestVors(benchmark::State& state) {
-  NavData data = Stations(static_cast<int>(state.range(0)));
+  ClassicData data = Stations(static_cast<int>(state.range(0)));
   const StationIndex index(data.vorTable);
   for (auto _ : state) {
     benchmark::DoNotOptimize(NearestStations(index, kMiddle.targetLat, kMiddle.targetLon, 60));
@@ -105,7 +105,7 @@ BENCHMARK(BmChooseNearestVors)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosec
 
 // The same choice solving every station.
 void BmChooseNearestVorsSolvingAll(benchmark::State& state) {
-  NavData data = Stations(static_cast<int>(state.range(0)));
+  ClassicData data = Stations(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         NearestStations(data.vorTable, kMiddle.targetLat, kMiddle.targetLon, 60));
@@ -116,7 +116,7 @@ BENCHMARK(BmChooseNearestVorsSolvingAll)->Arg(1000)->Arg(10000)->Unit(benchmark:
 
 void BmReportAirportsRereading(benchmark::State& state) {
   test::ScriptedPlatform pc;
-  NavData data;
+  ClassicData data;
   AddAirports(pc, data, static_cast<int>(state.range(0)));
   const Settings settings = BenchSettings();
   const int pauses = PausesPerReport(data, settings);
@@ -132,7 +132,7 @@ BENCHMARK(BmReportAirportsRereading)->Arg(20000)->Unit(benchmark::kMillisecond);
 // Everything after the last key of the longitude but the grid and siren.
 void BmReportsPerTargetRereading(benchmark::State& state) {
   test::ScriptedPlatform pc;
-  NavData data = Stations(1000);
+  ClassicData data = Stations(1000);
   AddAirports(pc, data, 20000);
   const Settings settings = BenchSettings();
   const int pauses = PausesPerReport(data, settings);

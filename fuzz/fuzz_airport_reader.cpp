@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   test::ScriptedPlatform pc;
   pc.SetFile("AIRPORT.DAT", std::string(bytes));
-  NavData nav;
+  ClassicData nav;
   DataBox box;
   FUZZ_CHECK(LoadAirportData(pc, nav, box).ok());
   FUZZ_CHECK(nav.airportDataPresent);

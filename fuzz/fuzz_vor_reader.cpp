@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   test::ScriptedPlatform pc;
   pc.SetFile("VOR.DAT", std::string(bytes));
-  NavData nav;
+  ClassicData nav;
   DataBox box;
   FUZZ_CHECK(LoadVorData(pc, nav, box).ok());
   FUZZ_CHECK(nav.vorDataPresent);

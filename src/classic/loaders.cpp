@@ -6,7 +6,7 @@
 
 namespace kalderun {
 
-Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box) {
+Result<Done> LoadVorData(Platform& pc, ClassicData& data, DataBox& box) {
   data.vorDataPresent = FileExists(pc, "VOR.DAT");
   if (!data.vorDataPresent) return Done{};
   // The message reaches the terminal before a slow read begins.
@@ -23,7 +23,7 @@ Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box) {
   return Done{};
 }
 
-Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box) {
+Result<Done> LoadAirportData(Platform& pc, ClassicData& data, DataBox& box) {
   data.airportDataPresent = FileExists(pc, "AIRPORT.DAT");
   if (!data.airportDataPresent) return Done{};
   pc.WriteText(" .....Loading  AIRPORT  data.....");

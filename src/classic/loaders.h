@@ -16,7 +16,9 @@
 
 namespace kalderun {
 
-struct NavData {
+// The navigation data as the classic program keeps them (its own tables,
+// apart from locate's NavigationData).
+struct ClassicData {
   std::vector<VorStation> vorTable;  // slot k is VorTable[k - 1]
   std::uint16_t vorCount = 0;
   std::vector<Real> airportLat;  // entry k is line k + 1 of AIRPORT.DAT
@@ -42,7 +44,7 @@ struct NavData {
 // grows the data box with every point. More than kMaxRecords records, or
 // more than kMaxFileBytes before the end of the file, give a Failure naming
 // the file (the rest is not read); the caller ends the program with it.
-Result<Done> LoadVorData(Platform& pc, NavData& data, DataBox& box);
-Result<Done> LoadAirportData(Platform& pc, NavData& data, DataBox& box);
+Result<Done> LoadVorData(Platform& pc, ClassicData& data, DataBox& box);
+Result<Done> LoadAirportData(Platform& pc, ClassicData& data, DataBox& box);
 
 }  // namespace kalderun

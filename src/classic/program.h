@@ -19,7 +19,7 @@ struct ProgramState {
   Target target;
   DataBox box;
   bool inDataBox = false;
-  NavData data;
+  ClassicData data;
   std::uint8_t savedKeyboardFlags = 0;
 };
 

@@ -60,7 +60,7 @@ class AirportFileTexts {
 }  // namespace
 
 void ReportNearestVors(Platform& pc, const Settings& settings, const Target& target,
-                       const NavData& data) {
+                       const ClassicData& data) {
   if (settings.colourDisplay) {
     pc.SetTextColour(15);
     pc.SetTextBackground(6);
@@ -92,7 +92,8 @@ void ReportNearestVors(Platform& pc, const Settings& settings, const Target& tar
   if (settings.printLog) pc.PrinterWrite("\n");
 }
 
-void ReportAirports(Platform& pc, const Settings& settings, const Target& target, NavData& data) {
+void ReportAirports(Platform& pc, const Settings& settings, const Target& target,
+                    ClassicData& data) {
   const std::size_t count = std::min<std::size_t>(
       data.airportCount, std::min(data.airportLat.size(), data.airportLon.size()));
   // The texts kept from start-up while AIRPORT.DAT is as it was then;

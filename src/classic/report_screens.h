@@ -12,9 +12,10 @@ namespace kalderun {
 // The three nearest stations on rows 4 to 6 from column 35, and in the
 // printed record.
 void ReportNearestVors(Platform& pc, const Settings& settings, const Target& target,
-                       const NavData& data);
+                       const ClassicData& data);
 // The airports within SearchRadius from row 8, a page of 13 lines at a
 // time, in the printed record whole, which ends with a form feed.
-void ReportAirports(Platform& pc, const Settings& settings, const Target& target, NavData& data);
+void ReportAirports(Platform& pc, const Settings& settings, const Target& target,
+                    ClassicData& data);
 
 }  // namespace kalderun

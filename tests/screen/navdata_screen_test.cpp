@@ -32,12 +32,12 @@ std::string RepeatLine(const std::string& line, std::size_t times) {
 }
 
 // Loads one of the two files as the start-up does.
-Result<Done> Load(bool vor, ScriptedPlatform& pc, NavData& data, DataBox& box) {
+Result<Done> Load(bool vor, ScriptedPlatform& pc, ClassicData& data, DataBox& box) {
   return vor ? LoadVorData(pc, data, box) : LoadAirportData(pc, data, box);
 }
 
 // vor.dat and airport.dat loaded as at start-up.
-void LoadBothFixtures(ScriptedPlatform& pc, NavData& data, DataBox& box) {
+void LoadBothFixtures(ScriptedPlatform& pc, ClassicData& data, DataBox& box) {
   pc.SetFile("VOR.DAT", ReadFixture("vor.dat"));
   pc.SetFile("AIRPORT.DAT", ReadFixture("airport.dat"));
   ASSERT_TRUE(LoadVorData(pc, data, box));
@@ -54,7 +54,7 @@ class FailingReadPlatform : public ScriptedPlatform {
 
 TEST(LoadNavData, BothFilesWriteTheirMessagesAndFillTheTables) {
   ScriptedPlatform pc;
-  NavData data;
+  ClassicData data;
   DataBox box;
   LoadBothFixtures(pc, data, box);
 
@@ -109,7 +109,7 @@ class ReadWatchPlatform : public ScriptedPlatform {
 
 TEST(LoadNavData, MessageShownBeforeTheFileIsRead) {
   ReadWatchPlatform pc;
-  NavData data;
+  ClassicData data;
   DataBox box;
   LoadBothFixtures(pc, data, box);
   const std::string vorShown = std::string(kVorMessage) + "\n" + std::string(24, '\n');
@@ -129,7 +129,7 @@ TEST(LoadNavData, MissingOrUnreadableFilesWriteNothing) {
     }
     pc.SetFile("OTHER.DAT", "ABC ALPHA,41,30,87,45\r\n");
     const TextScreen before = pc.Screen();
-    NavData data;
+    ClassicData data;
     DataBox box;
     ASSERT_TRUE(LoadVorData(pc, data, box));
     ASSERT_TRUE(LoadAirportData(pc, data, box));
@@ -149,7 +149,7 @@ TEST(LoadNavData, LowerCaseNamesAreFound) {
   ScriptedPlatform pc;
   pc.SetFile("vor.dat", "ABC ALPHA,41,30,87,45\r\n");
   pc.SetFile("airport.dat", "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n");
-  NavData data;
+  ClassicData data;
   DataBox box;
   ASSERT_TRUE(LoadVorData(pc, data, box));
   ASSERT_TRUE(LoadAirportData(pc, data, box));
@@ -166,7 +166,7 @@ TEST(LoadNavData, EmptyFiles) {
   ScriptedPlatform pc;
   pc.SetFile("VOR.DAT", ReadFixture("vor_empty.dat"));
   pc.SetFile("AIRPORT.DAT", ReadFixture("airport_empty.dat"));
-  NavData data;
+  ClassicData data;
   DataBox box;
   ASSERT_TRUE(LoadVorData(pc, data, box));
   // No station: the box is untouched.
@@ -194,7 +194,7 @@ TEST(LoadNavData, TrailingEmptyLineIsOneMoreRecordAtZero) {
   ScriptedPlatform pc;
   pc.SetFile("VOR.DAT", ReadFixture("vor_trailing_empty.dat"));
   pc.SetFile("AIRPORT.DAT", ReadFixture("airport_trailing_empty.dat"));
-  NavData data;
+  ClassicData data;
   DataBox vorBox;
   ASSERT_TRUE(LoadVorData(pc, data, vorBox));
   ASSERT_EQ(data.vorCount, 2);
@@ -219,7 +219,7 @@ TEST(LoadNavData, ReadFailureAfterTheProbeIsARuntimeError) {
   {
     FailingReadPlatform pc;
     pc.SetFile("VOR.DAT", "ABC ALPHA,41,30,87,45\r\n");
-    NavData data;
+    ClassicData data;
     DataBox box;
     const auto result = RunUntilExit([&] { static_cast<void>(LoadVorData(pc, data, box)); });
     EXPECT_EQ(result.exitCode, error::kDiskRead);
@@ -230,7 +230,7 @@ TEST(LoadNavData, ReadFailureAfterTheProbeIsARuntimeError) {
   {
     FailingReadPlatform pc;
     pc.SetFile("airport.dat", "FIELD ONE,PLACE,41,30,0,87,45,0,\r\n");
-    NavData data;
+    ClassicData data;
     DataBox box;
     const auto result = RunUntilExit([&] { static_cast<void>(LoadAirportData(pc, data, box)); });
     EXPECT_EQ(result.exitCode, error::kDiskRead);
@@ -244,7 +244,7 @@ TEST(LoadNavData, FullTablesLoad) {
   ScriptedPlatform pc;
   pc.SetFile("VOR.DAT", RepeatLine("ABC ALPHA,41,30,87,45", kMaxRecords));
   pc.SetFile("AIRPORT.DAT", RepeatLine("FIELD ONE,PLACE,41,30,0,87,45,0,", kMaxRecords));
-  NavData data;
+  ClassicData data;
   DataBox box;
   ASSERT_TRUE(LoadVorData(pc, data, box));
   ASSERT_TRUE(LoadAirportData(pc, data, box));
@@ -265,7 +265,7 @@ TEST(LoadNavData, EndlessFileReadOnlyUpToTheBound) {
     for (const char fill : {'\0', 'x', '\n'}) {
       ScriptedPlatform pc;
       pc.SetEndlessFile(file, fill);
-      NavData data;
+      ClassicData data;
       DataBox box;
       const Result<Done> loaded = Load(vor, pc, data, box);
       ASSERT_FALSE(loaded) << file << " " << int{fill};
@@ -293,7 +293,7 @@ TEST(LoadNavData, HugeFileAndFifoOnDisk) {
   ASSERT_EQ(::mkfifo((dir / "AIRPORT.DAT").c_str(), 0600), 0);
   test::CurrentDirectory cd(dir.Path());
   DiskFilesPlatform pc;
-  NavData data;
+  ClassicData data;
   DataBox box;
   ASSERT_TRUE(LoadAirportData(pc, data, box));
   EXPECT_FALSE(data.airportDataPresent);
@@ -321,7 +321,7 @@ TEST(LoadNavData, BoundHoldsEveryFileThatFits) {
   for (const auto& c : cases) {
     ScriptedPlatform pc;
     pc.SetFile("VOR.DAT", c.contents);
-    NavData data;
+    ClassicData data;
     DataBox box;
     const Result<Done> loaded = LoadVorData(pc, data, box);
     EXPECT_TRUE(loaded) << c.what << ": " << (loaded ? "" : loaded.reason());
@@ -349,7 +349,7 @@ TEST(LoadNavData, MoreRecordsThanTheCountsHoldEndTheProgram) {
     {
       ScriptedPlatform pc;
       pc.SetFile(c.file, c.contents);
-      NavData data;
+      ClassicData data;
       DataBox box;
       const Result<Done> loaded = Load(c.vor, pc, data, box);
       ASSERT_FALSE(loaded) << c.file;

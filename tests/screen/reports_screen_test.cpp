@@ -29,10 +29,10 @@ Settings ColourSettings() {
 }
 
 // Stations on the target's meridian: a degree is 60 NM exactly.
-NavData Stations(const std::vector<std::pair<std::string, Real>>& nameAndLat) {
+ClassicData Stations(const std::vector<std::pair<std::string, Real>>& nameAndLat) {
   std::vector<test::StationAt> list;
   for (const auto& [name, lat] : nameAndLat) list.push_back({name, lat, -90});
-  NavData data;
+  ClassicData data;
   data.vorTable = test::StationsAt(list);
   data.vorCount = static_cast<std::uint16_t>(list.size());
   data.vorDataPresent = true;
@@ -46,9 +46,9 @@ struct AirportAt {
 };
 
 // The tables as loaded, and AIRPORT.DAT holding the first fileLines of them.
-NavData Airports(ScriptedPlatform& pc, const std::vector<AirportAt>& list,
-                 std::size_t fileLines = SIZE_MAX) {
-  NavData data;
+ClassicData Airports(ScriptedPlatform& pc, const std::vector<AirportAt>& list,
+                     std::size_t fileLines = SIZE_MAX) {
+  ClassicData data;
   std::string file;
   for (std::size_t k = 0; k < list.size(); ++k) {
     data.airportLat.push_back(list[k].lat);
@@ -66,8 +66,8 @@ NavData Airports(ScriptedPlatform& pc, const std::vector<AirportAt>& list,
 }
 
 // AIRPORT.DAT holding the list, loaded as at start-up (texts kept).
-NavData LoadedAirports(ScriptedPlatform& pc, const std::vector<AirportAt>& list) {
-  NavData data = Airports(pc, list);
+ClassicData LoadedAirports(ScriptedPlatform& pc, const std::vector<AirportAt>& list) {
+  ClassicData data = Airports(pc, list);
   DataBox box;
   EXPECT_TRUE(LoadAirportData(pc, data, box));
   return data;
@@ -100,7 +100,8 @@ void FillLeft(ScriptedPlatform& pc, int fromRow, int toRow) {
 
 TEST(ReportNearestVors, ThreeLinesInColourAndPrinted) {
   ScriptedPlatform pc;
-  NavData data = Stations({{"FAR", 43}, {"D60", 41}, {"D30", 39.5}, {"D90", 41.5}, {"D120", 38}});
+  ClassicData data =
+      Stations({{"FAR", 43}, {"D60", 41}, {"D30", 39.5}, {"D90", 41.5}, {"D120", 38}});
   ReportNearestVors(pc, ColourSettings(), kTarget, data);
   const std::string lines[] = {"30 NM @   0 Deg from D30 VOR", "60 NM @ 180 Deg from D60 VOR",
                                "90 NM @ 180 Deg from D90 VOR"};
@@ -118,7 +119,7 @@ TEST(ReportNearestVors, ThreeLinesInColourAndPrinted) {
 
 TEST(ReportNearestVors, MonochromeWithoutPrinterKeepsColoursAndPrintsNothing) {
   ScriptedPlatform pc;
-  NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}});
+  ClassicData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}});
   Settings settings = ColourSettings();
   settings.colourDisplay = false;
   settings.printLog = false;
@@ -145,7 +146,7 @@ class WatchedPlatform : public ScriptedPlatform {
 // the stations are computed.
 TEST(ReportNearestVors, StandByShownWhileStationsAreComputed) {
   WatchedPlatform pc;
-  NavData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}, {"D120", 38}});
+  ClassicData data = Stations({{"D60", 41}, {"D30", 39.5}, {"D90", 41.5}, {"D120", 38}});
   std::vector<std::string> row4;
   pc.onChange = [&] {
     if (row4.empty() || row4.back() != pc.Screen().Row(4)) row4.push_back(pc.Screen().Row(4));
@@ -180,7 +181,7 @@ TEST(ReportNearestVors, FewerThanThreeStationsLeaveLinesEmpty) {
       pc.MoveCursor(35, row);
       pc.WriteText("99 NM @ 999 Deg from OLD VOR");
     }
-    NavData data = Stations(c.stations);
+    ClassicData data = Stations(c.stations);
     ReportNearestVors(pc, ColourSettings(), kTarget, data);
     for (int row = 4; row <= 6; ++row) {
       EXPECT_EQ(Right(pc.Screen(), row), c.rows[row - 4])
@@ -200,7 +201,7 @@ TEST(ReportAirports, PagePauseAfterThirteenLines) {
       list.push_back(Near(i));
       list.push_back(Far(i));  // read but not listed
     }
-    NavData data = Airports(pc, list);
+    ClassicData data = Airports(pc, list);
     pc.AddKeys("x");
     std::vector<std::string> atPause;
     pc.OnKey([&](ScriptedPlatform& p, std::size_t read) {
@@ -238,7 +239,7 @@ TEST(ReportAirports, KeyAtThePauseIsConsumedThere) {
     ScriptedPlatform pc;
     std::vector<AirportAt> list;
     for (int i = 0; i < 13; ++i) list.push_back(Near(i));
-    NavData data = Airports(pc, list);
+    ClassicData data = Airports(pc, list);
     pc.AddKeys(key);
     const test::RunResult result =
         test::RunUntilExit([&] { ReportAirports(pc, ColourSettings(), kTarget, data); });
@@ -252,7 +253,7 @@ TEST(ReportAirports, LongLineCutOnScreenPrintedWhole) {
   ScriptedPlatform pc;
   const std::string text1 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abc";  // 39
   const std::string text2 = "SIXTEEN-CHARS-XY";                         // 16
-  NavData data = Airports(pc, {{text1, text2, 40.2}});
+  ClassicData data = Airports(pc, {{text1, text2, 40.2}});
   ReportAirports(pc, ColourSettings(), kTarget, data);
   const std::string line = "12 NM   " + text1 + " -- " + text2;
   ASSERT_EQ(line.size(), 67u);
@@ -263,7 +264,7 @@ TEST(ReportAirports, LongLineCutOnScreenPrintedWhole) {
 TEST(ReportAirports, NothingWithinTheRadius) {
   for (bool printLog : {true, false}) {
     ScriptedPlatform pc;
-    NavData data = Airports(pc, {Far(0), Far(1)});
+    ClassicData data = Airports(pc, {Far(0), Far(1)});
     Settings settings = ColourSettings();
     settings.printLog = printLog;
     ReportAirports(pc, settings, kTarget, data);
@@ -275,7 +276,7 @@ TEST(ReportAirports, NothingWithinTheRadius) {
 
 TEST(ReportAirports, ShorterFileGivesEmptyTexts) {
   ScriptedPlatform pc;
-  NavData data = Airports(pc, {Near(1), Near(2), Near(3)}, 1);
+  ClassicData data = Airports(pc, {Near(1), Near(2), Near(3)}, 1);
   ReportAirports(pc, ColourSettings(), kTarget, data);
   EXPECT_EQ(Right(pc.Screen(), 8), NearLine(1));
   EXPECT_EQ(Right(pc.Screen(), 9), " 4 NM    --");
@@ -289,7 +290,7 @@ TEST(ReportAirports, ShorterFileGivesEmptyTexts) {
 // the loader would read it: its first lines still give the texts.
 TEST(ReportAirports, FileGrownHugeIsReadOnlyUpToTheBound) {
   ScriptedPlatform pc;
-  NavData data = Airports(pc, {Near(1), Near(2)});
+  ClassicData data = Airports(pc, {Near(1), Near(2)});
   pc.SetEndlessFile("AIRPORT.DAT", 'x');
   ReportAirports(pc, ColourSettings(), kTarget, data);
   EXPECT_LE(pc.LargestReadLimit(), kMaxFileBytes);
@@ -302,7 +303,7 @@ TEST(ReportAirports, FileGrownHugeIsReadOnlyUpToTheBound) {
 // and the file is not read again.
 TEST(ReportAirports, TextsKeptFromStartUp) {
   ScriptedPlatform pc;
-  NavData data = LoadedAirports(pc, {Near(1), Far(1), Near(2)});
+  ClassicData data = LoadedAirports(pc, {Near(1), Far(1), Near(2)});
   ASSERT_EQ(pc.FileReads(), 1);
   for (int target = 0; target < 2; ++target) {
     ReportAirports(pc, ColourSettings(), kTarget, data);
@@ -347,7 +348,7 @@ TEST(ReportAirports, ChangedFileIsReadAgain) {
   };
   for (const Case& c : cases) {
     ScriptedPlatform pc;
-    NavData data = LoadedAirports(pc, loaded);
+    ClassicData data = LoadedAirports(pc, loaded);
     c.change(pc);
     for (int target = 0; target < 2; ++target) {
       try {
@@ -377,7 +378,7 @@ TEST(ReportAirports, FileGoneSinceStartUpIsFatal) {
   };
   for (const Case& c : cases) {
     ScriptedPlatform pc;
-    NavData data = Airports(pc, {Near(1)});
+    ClassicData data = Airports(pc, {Near(1)});
     c.spoil(pc);
     try {
       ReportAirports(pc, ColourSettings(), kTarget, data);

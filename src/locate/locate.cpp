@@ -195,8 +195,8 @@ class Run {
         jobs_(options.jobs.value_or(AvailableProcessors())),
         out_(out),
         err_(err) {
-    if (options.map) {
-      map_ = output::NewMapWriter(*options.map);
+    if (options.shared.map) {
+      map_ = output::NewMapWriter(*options.shared.map);
       map_->Begin(out_.Buffer());
     }
   }
@@ -205,23 +205,25 @@ class Run {
   // read so that a missing font ends the run at once. False, said on the
   // error output, when it cannot be drawn.
   bool OpenPictures() {
-    if (!IsPicture(options_.format)) return true;
+    if (!IsPicture(options_.shared.format)) return true;
+    footer_ = SheetFooter(locator_.Data());
     // With --output each target opens a document of its own; this one
     // only shows that the font is there, and writes nowhere.
-    const bool trial = options_.outputDir.has_value();
-    Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
-        PageFormatOf(options_.format), PaperOf(Shared()), [this, trial](std::string_view bytes) {
-          if (trial) return true;
-          out_.Buffer().append(bytes);
-          return out_.FlushIfFull();
-        });
+    const bool trial = options_.shared.outputDir.has_value();
+    Result<std::unique_ptr<briefing::Document>> document =
+        briefing::Document::Open(PageFormatOf(options_.shared.format), PaperOf(options_.shared),
+                                 [this, trial](std::string_view bytes) {
+                                   if (trial) return true;
+                                   out_.Buffer().append(bytes);
+                                   return out_.FlushIfFull();
+                                 });
     if (!document) {
       WriteAll(err_, "kalderun locate: cannot draw the sheet: " + document.reason() + "\n");
       return false;
     }
     if (trial) {
       std::string why;
-      if (MakeSheetFolder(*options_.outputDir, why)) return true;
+      if (MakeSheetFolder(*options_.shared.outputDir, why)) return true;
       WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
       return false;
     }
@@ -234,7 +236,7 @@ class Run {
   // it is full or the input would wait; Drain writes them.
   bool Answer(std::string input, std::optional<long long> line) {
     ++targets_;
-    if (!map_ && !IsPicture(options_.format)) {
+    if (!map_ && !IsPicture(options_.shared.format)) {
       batch_.push_back({std::move(input), line});
       return batch_.size() < kBatchTargets || Drain();
     }
@@ -270,7 +272,7 @@ class Run {
           const Outcome outcome =
               OutcomeOf(std::move(batch_[i].input), batch_[i].line, locator_, written);
           if (written.dataFailure) break;
-          AppendOutcome(options_.format, outcome, locator_.Settings(), written.out);
+          AppendOutcome(options_.shared.format, outcome, locator_.Settings(), written.out);
         }
       } catch (...) {
         written.error = std::current_exception();
@@ -350,26 +352,16 @@ class Run {
     return false;
   }
 
-  // The sheet's options as the other commands give them.
-  SharedOptions Shared() const {
-    SharedOptions shared;
-    shared.format = options_.format;
-    shared.a4 = options_.a4;
-    shared.outputDir = options_.outputDir;
-    return shared;
-  }
-
   // One target's page: onto the document on standard output (a PDF takes
   // every target, the others the first answered), or into a file of its
   // own, whose name is then written out.
   bool Picture(const Outcome& outcome) {
-    if (!options_.outputDir) {
-      if (options_.format != Format::kPdf && (document_->Pages() > 0 || !outcome.answer)) {
+    if (!options_.shared.outputDir) {
+      if (options_.shared.format != Format::kPdf && (document_->Pages() > 0 || !outcome.answer)) {
         if (outcome.answer) ++leftOut_;
         return true;
       }
-      const Result<Done> added =
-          document_->Add(SheetPage(outcome, locator_.Settings(), SheetFooter(locator_.Data())));
+      const Result<Done> added = document_->Add(SheetPage(outcome, locator_.Settings(), footer_));
       if (!added && out_.ok()) {
         WriteAll(err_, "kalderun locate: cannot draw the sheet: " + added.reason() + "\n");
         failed_ = true;
@@ -379,10 +371,10 @@ class Run {
     }
     if (!outcome.answer) return true;
     const std::string path =
-        *options_.outputDir + "/" +
-        SheetFileName(static_cast<std::size_t>(targets_), outcome, options_.format);
-    const Result<Done> done = WriteSheetFile(
-        path, Shared(), SheetPage(outcome, locator_.Settings(), SheetFooter(locator_.Data())));
+        *options_.shared.outputDir + "/" +
+        SheetFileName(static_cast<std::size_t>(targets_), outcome, options_.shared.format);
+    const Result<Done> done =
+        WriteSheetFile(path, options_.shared, SheetPage(outcome, locator_.Settings(), footer_));
     if (!done) {
       WriteAll(err_, "kalderun locate: " +
                          EscapeControls("cannot write " + path + ": " + done.reason()) + "\n");
@@ -425,7 +417,8 @@ class Run {
   std::unique_ptr<output::MapWriter> map_;
   long long targets_ = 0;  // read so far, failed ones included
   std::unique_ptr<briefing::Document> document_;
-  std::size_t leftOut_ = 0;  // answered targets a one-page picture leaves out
+  std::vector<std::string> footer_;  // every page's, once for the run
+  std::size_t leftOut_ = 0;          // answered targets a one-page picture leaves out
 };
 
 }  // namespace
@@ -442,7 +435,7 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
     WriteAll(err, "kalderun locate: " + EscapeControls(why) + "\n" + kLocateUsage);
     return kExitUsage;
   }
-  if (options->help) {
+  if (options->shared.help) {
     if (WriteAll(out, LocateHelp()) || errno == EPIPE) return kExitOk;
     WriteAll(err,
              std::string("kalderun locate: cannot write the help: ") + std::strerror(errno) + "\n");
@@ -475,12 +468,12 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   } closer{inputFd, inputFd != in};
 
   std::optional<Locator> locator =
-      LoadLocator(options->data, options->settings, "kalderun locate", err);
+      LoadLocator(options->shared.data, options->settings, "kalderun locate", err);
   if (!locator) return kExitNoData;
 
   Run run(*options, *locator, out, err);
   if (!run.OpenPictures()) return kExitNoSheet;
-  if (options->format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
+  if (options->shared.format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::optional<std::string> target = TargetText(*options);
   if (target && target->size() > kMaxTargetLine) {

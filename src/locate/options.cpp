@@ -108,9 +108,8 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
 std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
                                                 std::string& why) {
   LocateOptions options;
-  SharedOptions shared;
   const bool scanned = ScanOptions(args, options.words, why, [&](OptionArg& arg) {
-    const OptionResult common = SharedOption(arg, shared);
+    const OptionResult common = SharedOption(arg, options.shared);
     if (common != OptionResult::kUnknown) return common;
     const std::string& name = arg.Name();
     if (name != "--radius" && name != "--stations" && name != "--airports" && name != "--input" &&
@@ -142,17 +141,9 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
     }
     return OptionResult::kTaken;
   });
-  if (!scanned || !SheetOptionsAgree(shared, why)) return std::nullopt;
-  options.settings.model = shared.model;
-  options.format = shared.format;
-  options.map = shared.map;
-  options.data = shared.data;
-  options.help = shared.help;
-  options.a4 = shared.a4;
-  options.outputDir = shared.outputDir;
-  const bool readTargets =
-      options.words.empty() || (options.words.size() == 1 && options.words[0] == "-");
-  if (options.input && !readTargets) {
+  if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
+  options.settings.model = options.shared.model;
+  if (options.input && TargetText(options)) {
     why = "a target and --input together";
     return std::nullopt;
   }
@@ -169,10 +160,9 @@ std::string JoinedWords(const std::vector<std::string>& words) {
 }
 
 std::optional<std::string> TargetText(const LocateOptions& options) {
-  if (options.words.empty() || (options.words.size() == 1 && options.words[0] == "-")) {
-    return std::nullopt;
-  }
-  return JoinedWords(options.words);
+  const std::vector<std::string>& words = options.words;
+  if (words.empty() || (words.size() == 1 && words[0] == "-")) return std::nullopt;
+  return JoinedWords(words);
 }
 
 std::string LocateHelp() {

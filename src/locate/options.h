@@ -38,16 +38,11 @@ bool WholeNumber(const std::string& text, std::size_t& value);
 bool NonNegative(const std::string& text, double& value);
 
 struct LocateOptions {
-  LocateSettings settings;
-  Format format = Format::kText;
-  std::optional<output::MapFormat> map;  // a map or avionics format instead of `format`
-  std::optional<std::string> data;       // --data PATH
-  std::optional<std::string> input;      // --input FILE
-  std::optional<std::size_t> jobs;       // --jobs N: threads for targets read (default: processors)
-  bool a4 = false;                       // --paper a4 (else Letter)
-  std::optional<std::string> outputDir;  // --output DIR: a picture file per target
-  std::vector<std::string> words;        // the target's words; none (or "-"): read targets
-  bool help = false;
+  SharedOptions shared;     // --help, --units, --wgs84, --format, --data, --paper, --output
+  LocateSettings settings;  // its model is shared.model
+  std::optional<std::string> input;  // --input FILE
+  std::optional<std::size_t> jobs;   // --jobs N: threads for targets read (default: processors)
+  std::vector<std::string> words;    // the target's words; none (or "-"): read targets
 };
 
 // Options may stand before, between or after the target's words; "--" ends

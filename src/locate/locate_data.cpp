@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -94,18 +95,33 @@ bool ReadPosition(const navdb::Statement& st, int latColumn, int lonColumn, doub
   return true;
 }
 
+// The columns the airports' texts are read by.
+constexpr std::string_view kAirportTextColumns[] = {
+    navdb::airports::kId,           navdb::airports::kIdent, navdb::airports::kName,
+    navdb::airports::kMunicipality, navdb::airports::kState, navdb::airports::kType};
+// A column's place in kAirportTextColumns, and so in every statement that
+// selects them: found once, not for every row.
+constexpr int AirportTextColumn(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kAirportTextColumns); ++i) {
+    if (kAirportTextColumns[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+constexpr int kIdentColumn = AirportTextColumn(navdb::airports::kIdent);
+constexpr int kNameColumn = AirportTextColumn(navdb::airports::kName);
+constexpr int kMunicipalityColumn = AirportTextColumn(navdb::airports::kMunicipality);
+constexpr int kStateColumn = AirportTextColumn(navdb::airports::kState);
+constexpr int kTypeColumn = AirportTextColumn(navdb::airports::kType);
+
 // The airports' texts, a row at a time by its id while few are wanted;
 // once many are, all of them in one pass, which then costs less than
 // looking each up.
 struct DatabaseAirportTexts : AirportTextReader {
   static constexpr int kSingleReads = 64;
-  static constexpr std::string_view kColumns[] = {
-      navdb::airports::kId,           navdb::airports::kIdent, navdb::airports::kName,
-      navdb::airports::kMunicipality, navdb::airports::kState, navdb::airports::kType};
-
   static Result<std::shared_ptr<DatabaseAirportTexts>> Open(DatabaseReader reader) {
-    Result<navdb::Statement> byId = reader.Query(
-        navdb::airports::kTable, kColumns, "WHERE " + std::string(navdb::airports::kId) + " = ?");
+    Result<navdb::Statement> byId =
+        reader.Query(navdb::airports::kTable, kAirportTextColumns,
+                     "WHERE " + std::string(navdb::airports::kId) + " = ?");
     if (!byId) return byId.error();
     return std::make_shared<DatabaseAirportTexts>(std::move(reader), std::move(*byId));
   }
@@ -130,7 +146,7 @@ struct DatabaseAirportTexts : AirportTextReader {
   }
 
   Result<Done> ReadAll(NavigationData& data) override {
-    Result<navdb::Statement> query = db.Query(navdb::airports::kTable, kColumns,
+    Result<navdb::Statement> query = db.Query(navdb::airports::kTable, kAirportTextColumns,
                                               "ORDER BY " + std::string(navdb::airports::kId));
     if (!query) return query.error();
     navdb::Statement& st = *query;
@@ -151,16 +167,16 @@ struct DatabaseAirportTexts : AirportTextReader {
     return Done{};
   }
 
-  // The texts of a row of kColumns.
+  // The texts of a row of kAirportTextColumns.
   Result<Done> Fill(const navdb::Statement& st, std::int64_t id, Airport& airport) const {
-    std::optional<std::string> ident = st.Text(st.Column(navdb::airports::kIdent));
-    std::optional<std::string> name = st.Text(st.Column(navdb::airports::kName));
+    std::optional<std::string> ident = st.Text(kIdentColumn);
+    std::optional<std::string> name = st.Text(kNameColumn);
     if (!ident || !name) return db.BadRowFailure(navdb::airports::kTable, id, "no ident or name");
     airport.ident = std::move(*ident);
     airport.name = std::move(*name);
-    airport.municipality = st.Text(st.Column(navdb::airports::kMunicipality));
-    airport.state = st.Text(st.Column(navdb::airports::kState));
-    airport.type = st.Text(st.Column(navdb::airports::kType));
+    airport.municipality = st.Text(kMunicipalityColumn);
+    airport.state = st.Text(kStateColumn);
+    airport.type = st.Text(kTypeColumn);
     return Done{};
   }
 

@@ -15,15 +15,12 @@
 #include <string>
 
 #include "locate/target.h"
+#include "support/sanitized.h"
 
 namespace kalderun {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kTexts = 300000 / 37;
-#else
-constexpr int kTexts = 300000;
-#endif
+constexpr int kTexts = 300000 / test::kSanitizedStride;
 
 // GeographicLib's reading of two words.
 bool Decoded(const std::string& a, const std::string& b, double& lat, double& lon) {

@@ -22,14 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitized.h"
+
 namespace kalderun {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kEvery = 37;
-#else
-constexpr int kEvery = 1;
-#endif
+constexpr int kEvery = test::kSanitizedStride;
 
 struct Form {
   DmsTrailing trailing;

@@ -15,14 +15,12 @@
 #include <random>
 #include <string>
 
+#include "support/sanitized.h"
+
 namespace kalderun {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kEvery = 37;
-#else
-constexpr int kEvery = 1;
-#endif
+constexpr int kEvery = test::kSanitizedStride;
 
 std::string ToChars(double x) {
   char text[32];

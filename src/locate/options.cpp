@@ -202,7 +202,7 @@ A target is
                                          own variation (needs the database)
   a grid label   "ORD 309"               the centre of the cell
                  "ORD 309B", "ORD309 B"  the centre of quarter B (A north-west,
-                                         B north-east, C south-west, D south-east)
+                 ORD-309B, ORD/309/B     B north-east, C south-west, D south-east)
 
 Options
   --units nm|sm|km    distance unit (default nm)

@@ -57,6 +57,15 @@ bool TakeDistance(std::string_view& s, double& value) {
 
 // ---- Grid labels: chart ident, cell number, optional quarter letter.
 
+// What may stand between the parts of a grid label: nothing, blanks, or
+// one hyphen or slash with blanks around it (ORD309B, ORD 309 B, ORD-309-B,
+// ORD/309/B). Taken off `s`; false when more than one hyphen or slash.
+bool TakeLabelSeparator(std::string_view& s) {
+  s = SkipBlanks(s);
+  if (!s.empty() && (s[0] == '-' || s[0] == '/')) s = SkipBlanks(s.substr(1));
+  return s.empty() || (s[0] != '-' && s[0] != '/');
+}
+
 enum class Form { kNotThisForm, kRead, kFailed };
 
 Form ReadGridLabelForm(std::string_view upper, Position& where, std::string& why) {
@@ -516,21 +525,28 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
     return std::nullopt;
   }
   const std::string_view ident = std::string_view(upper).substr(0, 3);
-  std::string_view rest = SkipBlanks(std::string_view(upper).substr(3));
+  std::string_view rest = std::string_view(upper).substr(3);
   int number = 0;
-  if (!TakeDigits(rest, 3, number)) return std::nullopt;
-  rest = SkipBlanks(rest);
+  if (!TakeLabelSeparator(rest) || !TakeDigits(rest, 3, number)) return std::nullopt;
   char quarter = 0;
   if (!rest.empty()) {
-    if (rest.size() != 1 || rest[0] < 'A' || rest[0] > 'D') return std::nullopt;
+    if (!TakeLabelSeparator(rest) || rest.size() != 1 || !IsLetter(rest[0])) return std::nullopt;
     quarter = rest[0];
   }
+  // Any other letter after a chart's cell is a quarter mistyped; after
+  // three letters that name no chart, some other form ("LAT 41 N").
+  const bool quarterKnown = quarter == 0 || (quarter >= 'A' && quarter <= 'D');
   const SectionalChart* chart = nullptr;
   for (const SectionalChart& c : kSectionalCharts) {
     if (ident == c.ident) chart = &c;
   }
   if (chart == nullptr) {
-    why = "no sectional chart " + std::string(ident);
+    if (quarterKnown) why = "no sectional chart " + std::string(ident);
+    return std::nullopt;
+  }
+  if (!quarterKnown) {
+    why = std::string(ident) + " " + std::to_string(number + 1000).substr(1) + " quarter " +
+          quarter + ": the quarters are A, B, C and D";
     return std::nullopt;
   }
   const std::optional<CellEdges> edges = GridNumberEdges(*chart, number);

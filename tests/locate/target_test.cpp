@@ -103,6 +103,11 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
       {"ORD 513", "chart ORD has no grid 513 (1 to 512)"},
       {"ORD 000", "chart ORD has no grid 0"},
       {"QQQ 100", "no sectional chart QQQ"},
+      {"QQQ-100/B", "no sectional chart QQQ"},
+      {"ORD 309E", "ORD 309 quarter E: the quarters are A, B, C and D"},
+      {"ORD/309/Z", "ORD 309 quarter Z"},
+      {"ORD--309B", "not a position"},  // one hyphen or slash between parts
+      {"ORD 309-", "not a position"},
   };
   for (const ErrorCase& c : cases) {
     std::string why;
@@ -243,6 +248,24 @@ TEST(ReadTarget, GridLabels) {
       {"ORD309 B", 41.6875, -87.8125},  {"ord 309b", 41.6875, -87.8125},
       {"ORD 309 C", 41.5625, -87.9375}, {"ORD 309D", 41.5625, -87.8125},
       {"SEA 005", 48.875, -123.875},    {"SEA 5", 48.875, -123.875},
+  };
+  for (const LabelCase& c : cases) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    EXPECT_DOUBLE_EQ(p->lat, c.lat) << c.text;
+    EXPECT_DOUBLE_EQ(p->lon, c.lon) << c.text;
+  }
+}
+
+// Blanks, one hyphen or one slash between the parts, as briefings write
+// them: the same point as the plain label.
+TEST(ReadTarget, GridLabelSeparators) {
+  const LabelCase cases[] = {
+      {"ORD-309B", 41.6875, -87.8125},  {"ORD/309/B", 41.6875, -87.8125},
+      {"ord-309-b", 41.6875, -87.8125}, {"ORD / 309 / C", 41.5625, -87.9375},
+      {"ORD 309/A", 41.6875, -87.9375}, {"SEA-5", 48.875, -123.875},
+      {"ORD309-D", 41.5625, -87.8125},  {"ORD/309", 41.625, -87.875},
   };
   for (const LabelCase& c : cases) {
     std::string why;

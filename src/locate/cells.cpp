@@ -13,6 +13,7 @@
 #include "locate/map_answer.h"
 #include "locate/options.h"
 #include "locate/output.h"
+#include "locate/route_files.h"
 #include "locate/sheet.h"
 #include "locate/target.h"
 #include "output/area_file.h"
@@ -188,7 +189,7 @@ std::string CountsText(const Frame& frame, const CellsCovered& cells) {
 
 // The area and its cells through a map or avionics writer: the outline
 // and summary first, then each cell in the answer's order.
-int WriteCellsMap(output::MapFormat format, const Frame& frame, const CellsCovered& cells,
+int WriteCellsMap(const SharedOptions& shared, const Frame& frame, const CellsCovered& cells,
                   output::MapArea area, int out, int err) {
   const std::string kind = KindName(frame.kind);
   area.name = kind + " " + frame.input;
@@ -206,19 +207,19 @@ int WriteCellsMap(output::MapFormat format, const Frame& frame, const CellsCover
                                        {"model", std::string(ModelName(frame.model))}};
   fields.insert(fields.end(), area.fields.begin(), area.fields.end());
   area.fields = std::move(fields);
-  const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(format);
-  std::string text;
-  std::string why;
-  writer->Begin(text);
-  writer->Area(area, text);
-  for (std::size_t i = 0; i < cells.cells.size(); ++i) {
-    if (!writer->Cell(MapAreaCellOf(cells.cells[i], static_cast<long long>(i + 1)), text, why)) {
-      WriteAll(err, std::string(kCommand) + ": " + EscapeControls(why) + "\n");
-      return kExitUsage;
-    }
-  }
-  writer->End(text, [] {});
-  return WriteAnswer(out, err, kCommand, text, kExitOk);
+  return WriteMapFile(
+      shared, "cells", kCommand,
+      [&](output::MapWriter& writer, std::string& text, std::string& why) {
+        writer.Area(area, text);
+        for (std::size_t i = 0; i < cells.cells.size(); ++i) {
+          if (!writer.Cell(MapAreaCellOf(cells.cells[i], static_cast<long long>(i + 1)), text,
+                           why)) {
+            return false;
+          }
+        }
+        return true;
+      },
+      out, err, kExitOk);
 }
 
 std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& cells) {
@@ -486,7 +487,7 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
   if (options.shared.map) {
     if (options.radius) mapArea.fields.push_back({"radius", *options.radius});
     if (options.width) mapArea.fields.push_back({"half_width", *options.width});
-    return WriteCellsMap(*options.shared.map, frame, *cells, std::move(mapArea), out, err);
+    return WriteCellsMap(options.shared, frame, *cells, std::move(mapArea), out, err);
   }
   if (IsPicture(format)) {
     std::vector<std::string> names;
@@ -542,7 +543,12 @@ Options
                       only, unless --output is given)
   --paper letter|a4   the sheet's paper (default letter)
   --output DIR        a sheet file per page in DIR: 000-area.pdf,
-                      001-ORD309.pdf, ...
+                      001-ORD309.pdf, ...; with gpx or fpl the file in
+                      numbered parts (001-cells.fpl, ...), each within what
+                      a unit takes (a flight plan's 3000 waypoints and 300
+                      route points, a GPX route's 300), each starting where
+                      the last ended; without --output a file over those
+                      limits is refused (exit code 2)
   --data PATH         the navigation data, as kalderun locate finds them
   --wgs84             distances and areas on the WGS84 ellipsoid; the default
                       is the classic sphere (60 NM to the degree). A circle's

@@ -20,6 +20,7 @@
 #include "locate/locate_data.h"
 #include "locate/map_answer.h"
 #include "locate/options.h"
+#include "locate/route_files.h"
 #include "locate/sheet.h"
 #include "locate/target.h"
 #include "locate/workers.h"
@@ -196,9 +197,24 @@ class Run {
         out_(out),
         err_(err) {
     if (options.shared.map) {
-      map_ = output::NewMapWriter(*options.shared.map);
+      if (options.shared.outputDir) {
+        files_ =
+            std::make_unique<PartFiles>(*options.shared.outputDir, "targets", *options.shared.map);
+      }
+      map_ =
+          output::NewMapWriter(*options.shared.map, files_ ? files_->Sink() : output::PartSink{});
       map_->Begin(out_.Buffer());
     }
+  }
+
+  // The --output folder of a split flight plan or GPX, made before any
+  // target is read. False, said on the error output, when it cannot be.
+  bool OpenFolder() {
+    if (!files_) return true;
+    std::string why;
+    if (MakeSheetFolder(*options_.shared.outputDir, why)) return true;
+    WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
+    return false;
   }
 
   // The sheet's document on standard output, opened before any target is
@@ -306,10 +322,18 @@ class Run {
   }
 
   int Finish() {
+    if (map_ && map_->TooLarge()) return kExitUsage;  // said, and nothing written
     if (map_) {
       // The document is closed even when the run stops early.
       map_->End(out_.Buffer(), [this] { out_.FlushIfFull(); });
       map_.reset();
+    }
+    if (files_) {
+      out_.Buffer() += files_->Written();
+      if (files_->Failed()) {
+        WriteAll(err_, "kalderun locate: " + EscapeControls(*files_->Failed()) + "\n");
+        failed_ = true;
+      }
     }
     if (document_) {
       const Result<Done> closed = document_->Close();
@@ -414,6 +438,7 @@ class Run {
   Writer out_;
   int err_;
   bool failed_ = false;
+  std::unique_ptr<PartFiles> files_;  // --output with gpx or fpl
   std::unique_ptr<output::MapWriter> map_;
   long long targets_ = 0;  // read so far, failed ones included
   std::unique_ptr<briefing::Document> document_;
@@ -472,7 +497,7 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   if (!locator) return kExitNoData;
 
   Run run(*options, *locator, out, err);
-  if (!run.OpenPictures()) return kExitNoSheet;
+  if (!run.OpenPictures() || !run.OpenFolder()) return kExitNoSheet;
   if (options->shared.format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
 
   const std::optional<std::string> target = TargetText(*options);

@@ -22,8 +22,11 @@ bool NonNegative(const std::string& text, double& value) {
 }
 
 bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {
-  if (shared.outputDir && !IsPicture(shared.format)) {
-    why = "--output is for --format pdf, svg or png";
+  const bool files =
+      shared.map ? *shared.map == output::MapFormat::kGpx || *shared.map == output::MapFormat::kFpl
+                 : IsPicture(shared.format);
+  if (shared.outputDir && !files) {
+    why = "--output is for --format pdf, svg, png, gpx or fpl";
     return false;
   }
   return true;
@@ -220,7 +223,13 @@ Options
                       PNG (the first target only, unless --output is given)
   --paper letter|a4   the sheet's paper (default letter)
   --output DIR        a sheet file per target in DIR (made if missing),
-                      named by its order and label: 001-ORD309B.pdf
+                      named by its order and label: 001-ORD309B.pdf; with
+                      gpx or fpl the file in numbered parts (001-targets.fpl,
+                      ...), each within what a unit takes: a flight plan's
+                      3000 waypoints and 300 route points, a GPX route's
+                      300, each starting where the last ended; without
+                      --output a file over those limits is refused (exit
+                      code 2)
   --data PATH         navdata.sqlite, or a folder holding it or VOR.DAT and
                       AIRPORT.DAT (default: searched as kalderun searches for
                       its data files; kalderun --data-path lists the folders)

@@ -30,7 +30,8 @@ struct SharedOptions {
   std::optional<std::string> outputDir;  // --output DIR: a picture file per page
 };
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared);
-// False, with the reason, when --output comes without a picture format.
+// False, with the reason, when --output comes without a picture format,
+// gpx or fpl.
 bool SheetOptionsAgree(const SharedOptions& shared, std::string& why);
 
 // Number words: a whole number; a decimal number, 0 or more.

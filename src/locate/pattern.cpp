@@ -10,6 +10,7 @@
 #include "locate/command.h"
 #include "locate/options.h"
 #include "locate/output.h"
+#include "locate/route_files.h"
 #include "locate/sheet.h"
 #include "locate/target.h"
 #include "output/map_writer.h"
@@ -529,15 +530,12 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
       const GeoPoint& w = plan.pattern.waypoints[i];
       route.points.push_back({plan.names[i].name, plan.names[i].description, w.lat, w.lon});
     }
-    const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(*options.shared.map);
-    std::string text;
-    writer->Begin(text);
-    if (!writer->Route(route, text, why)) {
-      WriteAll(err, prefix + EscapeControls(why) + "\n");
-      return kExitUsage;
-    }
-    writer->End(text, [] {});
-    return WriteAnswer(out, err, kCommand, text, kExitOk);
+    return WriteMapFile(
+        options.shared, "pattern", kCommand,
+        [&](output::MapWriter& writer, std::string& text, std::string& reason) {
+          return writer.Route(route, text, reason);
+        },
+        out, err, kExitOk);
   }
   return WriteAnswer(out, err, kCommand, PlanAnswer(format, options, plan), kExitOk);
 }
@@ -591,7 +589,9 @@ Options
                       direction of flight, the waypoint and leg table,
                       stations and airports
   --paper letter|a4   the sheet's paper (default letter)
-  --output DIR        the sheet as a file in DIR (001-pattern.pdf)
+  --output DIR        the sheet as a file in DIR (001-pattern.pdf); with
+                      gpx or fpl the file in numbered parts (001-pattern.fpl,
+                      ...), each within what a unit takes
   --data PATH         the navigation data, as kalderun locate finds them
   --wgs84             on the WGS84 ellipsoid (GeographicLib's geodesics); the
                       default is the classic sphere (60 NM to the degree)

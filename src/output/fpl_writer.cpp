@@ -2,8 +2,16 @@
 // SD cards): a waypoint table of USER WAYPOINTs (each target, each cell's
 // corners and centre, each pattern point) and one route through the
 // corners of each cell in turn, each from its north-west corner and back to
-// it, then through the pattern's points. The table comes
-// before the route, so the route is written at the end from the cells met.
+// it, then through the pattern's points.
+//
+// The table comes before the route, and a unit cuts a file beyond its
+// limits without a word, so a plan is held until it is whole: at End, or,
+// when it may be split, once its table or route is full. The next plan
+// then starts at the point the last one ended on, so that flown one after
+// the other they fly the whole route.
+#include <ctime>
+#include <unordered_set>
+
 #include "output/map_writer.h"
 #include "output/numbers.h"
 #include "output/waypoint_set.h"
@@ -42,15 +50,21 @@ std::string Comment(std::string text) {
   return comment;
 }
 
+// "2027-01-03T05:40:12Z": now, in UTC.
+std::string CreatedNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 class FplWriter : public MapWriter {
  public:
-  void Begin(std::string& out) override {
-    xml_.StartDocument();
-    xml_.Start("flight-plan");
-    xml_.Namespace("http://www8.garmin.com/xmlschemas/FlightPlan/v1");
-    xml_.Start("waypoint-table");
-    xml_.Drain(out);
-  }
+  explicit FplWriter(PartSink parts) : parts_(std::move(parts)) {}
+
+  void Begin(std::string&) override { created_ = CreatedNow(); }
 
   bool Target(const MapTarget& t, std::string& out, std::string& why) override {
     return Load(t, out, why);
@@ -63,60 +77,145 @@ class FplWriter : public MapWriter {
   // The table has no place for the area's outline or summary.
   void Area(const MapArea&, std::string&) override {}
 
-  // Its points in the table now; its route at the end.
-  bool Route(const MapRoute& route, std::string& out, std::string&) override {
-    std::vector<std::string> names;
-    for (const MapRoutePoint& p : route.points) {
-      Waypoint({p.name, p.description, p.lat, p.lon});
-      names.push_back(p.name);
-    }
-    xml_.Drain(out);
+  // Its points into the table and the route, in flight order.
+  bool Route(const MapRoute& route, std::string&, std::string& why) override {
     routeName_ = route.name;
-    patternRoutes_.push_back(std::move(names));
+    ++patterns_;
+    for (const MapRoutePoint& p : route.points) {
+      const NamedPoint point{p.name, p.description, p.lat, p.lon};
+      if (!Waypoint(point, why) || !RoutePoint(point, why)) return false;
+    }
     return true;
   }
 
   void Failure(const MapFailure&, std::string&) override {}
 
+  bool TooLarge() const override { return tooLarge_; }
+
   void End(std::string& out, const std::function<void()>& drain) override {
-    xml_.End();  // waypoint-table
-    // One route (a flight plan holds one): around each cell in turn, then
-    // through each pattern's points.
-    const std::vector<CellRoute>& routes = waypoints_.Routes();
-    if (!routes.empty() || !patternRoutes_.empty()) {
-      xml_.Start("route");
-      xml_.Element("route-name", Comment(routes.empty() && patternRoutes_.size() == 1 ? routeName_
-                                         : routes.size() == 1 && patternRoutes_.empty()
-                                             ? routes.front().label
-                                             : std::to_string(routes.size()) + " CELLS"));
-      xml_.Element("flight-plan-index", "1");
-      for (const CellRoute& route : routes) {
-        for (const std::string& name : route.names) RoutePoint(name);
-        RoutePoint(route.names.front());
-        xml_.Drain(out);
-        drain();
-      }
-      for (const std::vector<std::string>& names : patternRoutes_) {
-        for (const std::string& name : names) RoutePoint(name);
-      }
-      xml_.End();
-    }
-    xml_.EndDocument();
-    xml_.Drain(out);
+    if (!plan_.table.empty()) Close(out, false);
+    drain();
   }
 
  private:
-  // The waypoints of a target or an area's cell into the table.
+  // The plan being filled: its table, its route, and what its route name says.
+  struct Plan {
+    std::vector<NamedPoint> table;
+    std::unordered_set<std::string> names;  // the table's
+    std::vector<NamedPoint> route;
+    std::size_t cells = 0;  // cells whose route starts in this plan
+    std::string firstCell;  // the first one's label
+  };
+
+  // The waypoints of a target or an area's cell into the table, and the
+  // route around its cell when the cell is new.
   template <class Named>
-  bool Load(const Named& named, std::string& out, std::string& why) {
+  bool Load(const Named& named, std::string&, std::string& why) {
+    const std::size_t routes = waypoints_.Routes().size();
     const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(named, why);
     if (!points) return false;
-    for (const NamedPoint& p : *points) Waypoint(p);
-    xml_.Drain(out);
+    for (const NamedPoint& p : *points) {
+      if (!Waypoint(p, why)) return false;
+    }
+    if (waypoints_.Routes().size() == routes) return true;
+    const CellRoute& cell = waypoints_.Routes().back();
+    ++plan_.cells;
+    if (plan_.cells == 1) plan_.firstCell = cell.label;
+    for (std::size_t i = 0; i <= cell.names.size(); ++i) {
+      if (!RoutePoint(cell.Corner(i % cell.names.size()), why)) return false;
+    }
     return true;
   }
 
-  void Waypoint(const NamedPoint& p) {
+  // A point into the plan's table, unless it is there already. A full
+  // table ends the plan.
+  bool Waypoint(const NamedPoint& p, std::string& why) {
+    if (plan_.names.contains(p.name)) return true;
+    if (plan_.table.size() == kMostFileWaypoints &&
+        !Next(why, std::to_string(kMostFileWaypoints) + " waypoints"))
+      return false;
+    plan_.names.insert(p.name);
+    plan_.table.push_back(p);
+    return true;
+  }
+
+  // The route's next point, its waypoint in the table. A full route ends
+  // the plan; the next one starts at the point it ended on.
+  bool RoutePoint(const NamedPoint& p, std::string& why) {
+    if (plan_.route.size() == kMostRoutePoints &&
+        !Next(why, std::to_string(kMostRoutePoints) + " route points"))
+      return false;
+    if (!Waypoint(p, why)) return false;
+    plan_.route.push_back(p);
+    return true;
+  }
+
+  // Ends the full plan and starts the next, or says why it cannot.
+  // `limit` says what is full ("300 route points").
+  bool Next(std::string& why, const std::string& limit) {
+    if (!parts_) {
+      tooLarge_ = true;
+      why = "the flight plan would hold more than " + limit +
+            ", beyond which a unit cuts it without a word; give --output DIR to split it into"
+            " numbered plans";
+      return false;
+    }
+    if (number_ == kMostPlans) {
+      tooLarge_ = true;
+      why = "the flight plan would need more than " + std::to_string(kMostPlans) +
+            " numbered plans (each at most " + limit + ")";
+      return false;
+    }
+    std::string ignored;
+    Close(ignored, true);
+    if (!joint_) return true;
+    const NamedPoint joint = *joint_;
+    plan_.names.insert(joint.name);
+    plan_.table.push_back(joint);
+    plan_.route.push_back(joint);
+    return true;
+  }
+
+  // Writes the plan, to `out` or as the next part, and empties it.
+  void Close(std::string& out, bool full) {
+    split_ = split_ || full;
+    xml_.StartDocument();
+    xml_.Start("flight-plan");
+    xml_.Namespace("http://www8.garmin.com/xmlschemas/FlightPlan/v1");
+    xml_.Element("created", created_);
+    xml_.Start("waypoint-table");
+    for (const NamedPoint& p : plan_.table) WriteWaypoint(p);
+    xml_.End();
+    if (!plan_.route.empty()) {
+      xml_.Start("route");
+      std::string name = patterns_ == 1 && plan_.cells == 0 ? Comment(routeName_)
+                         : plan_.cells == 1                 ? Comment(plan_.firstCell)
+                                            : std::to_string(plan_.cells) + " CELLS";
+      if (split_) {
+        const std::string part = " PART " + std::to_string(number_);
+        name.resize(std::min(name.size(), kCommentLength - part.size()));
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        name += part;
+      }
+      xml_.Element("route-name", name);
+      xml_.Element("flight-plan-index", std::to_string(number_));
+      for (const NamedPoint& p : plan_.route) WriteRoutePoint(p.name);
+      xml_.End();
+    }
+    xml_.EndDocument();
+    std::string text;
+    xml_.Drain(text);
+    if (parts_) {
+      parts_(number_, text, true);
+    } else {
+      out += text;
+    }
+    joint_ = plan_.route.empty() ? std::nullopt : std::optional<NamedPoint>(plan_.route.back());
+    plan_ = Plan{};
+    ++number_;
+  }
+
+  void WriteWaypoint(const NamedPoint& p) {
     xml_.Start("waypoint");
     xml_.Element("identifier", p.name);
     xml_.Element("type", kUserWaypoint);
@@ -127,7 +226,7 @@ class FplWriter : public MapWriter {
     xml_.End();
   }
 
-  void RoutePoint(const std::string& name) {
+  void WriteRoutePoint(const std::string& name) {
     xml_.Start("route-point");
     xml_.Element("waypoint-identifier", name);
     xml_.Element("waypoint-type", kUserWaypoint);
@@ -135,16 +234,23 @@ class FplWriter : public MapWriter {
     xml_.End();
   }
 
+  PartSink parts_;
   XmlStream xml_;
   WaypointSet waypoints_;
-  std::string routeName_;                                // the last pattern's
-  std::vector<std::vector<std::string>> patternRoutes_;  // each pattern's point names
+  std::string created_;
+  Plan plan_;
+  std::optional<NamedPoint> joint_;  // where the last plan's route ended
+  std::string routeName_;            // the last pattern's
+  int patterns_ = 0;
+  int number_ = 1;  // the plan being filled, from 1
+  bool split_ = false;
+  bool tooLarge_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<MapWriter> NewFplWriter() {
-  return std::make_unique<FplWriter>();
+std::unique_ptr<MapWriter> NewFplWriter(PartSink parts) {
+  return std::make_unique<FplWriter>(std::move(parts));
 }
 
 }  // namespace kalderun::output

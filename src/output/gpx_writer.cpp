@@ -2,6 +2,8 @@
 // centre, then a route around each cell from its north-west corner. The
 // schema puts every route after every waypoint, so the routes are written
 // at the end from the cells met (their corners' names and positions).
+// A route longer than a unit takes (a pattern's) is refused, or, when the
+// file may be split, cut into files each ending where the next begins.
 #include "output/map_writer.h"
 #include "output/numbers.h"
 #include "output/waypoint_set.h"
@@ -13,13 +15,11 @@ namespace {
 
 class GpxWriter : public MapWriter {
  public:
+  explicit GpxWriter(PartSink parts) : parts_(std::move(parts)) {}
+
   void Begin(std::string& out) override {
-    xml_.StartDocument();
-    xml_.Start("gpx");
-    xml_.Namespace("http://www.topografix.com/GPX/1/1");
-    xml_.Attribute("version", "1.1");
-    xml_.Attribute("creator", "kalderun");
-    xml_.Drain(out);
+    Open();
+    Emit(out, false);
   }
 
   bool Target(const MapTarget& t, std::string& out, std::string& why) override {
@@ -33,7 +33,7 @@ class GpxWriter : public MapWriter {
       xml_.Element("sym", i == 0 ? "Crossing" : "Flag, Red");
       xml_.End();
     }
-    xml_.Drain(out);
+    Emit(out, false);
     return true;
   }
 
@@ -43,7 +43,7 @@ class GpxWriter : public MapWriter {
     xml_.Element("name", area.name);
     xml_.Element("desc", area.description);
     xml_.End();
-    xml_.Drain(out);
+    Emit(out, false);
   }
 
   bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
@@ -54,26 +54,57 @@ class GpxWriter : public MapWriter {
       xml_.Element("sym", "Flag, Red");
       xml_.End();
     }
-    xml_.Drain(out);
+    Emit(out, false);
     return true;
   }
 
   // The points now as waypoints; the route at the end, after every one.
-  bool Route(const MapRoute& route, std::string& out, std::string&) override {
-    for (const MapRoutePoint& p : route.points) {
-      Point("wpt", {p.name, p.description, p.lat, p.lon});
-      xml_.Element("sym", "Flag, Blue");
-      xml_.End();
+  // A route over what a unit takes goes in pieces of it, a file each,
+  // each piece starting at the point the last one ended on.
+  bool Route(const MapRoute& route, std::string& out, std::string& why) override {
+    const std::size_t count = route.points.size();
+    if (count > kMostRoutePoints && !parts_) {
+      tooLarge_ = true;
+      why = "the route would hold more than " + std::to_string(kMostRoutePoints) +
+            " points, beyond which a unit cuts it without a word; give --output DIR to split it"
+            " into numbered files";
+      return false;
     }
-    xml_.Drain(out);
-    routes_.push_back(route);
+    const std::size_t step = kMostRoutePoints - 1;
+    const std::size_t pieces = count <= kMostRoutePoints ? 1 : (count - 2) / step + 1;
+    for (std::size_t k = 0; k < pieces; ++k) {
+      if (k > 0) {
+        End(out, [] {});
+        Open();
+      }
+      MapRoute piece{route.name, route.description, {}};
+      if (pieces > 1) {
+        piece.name += " part " + std::to_string(k + 1);
+        piece.description += ", part " + std::to_string(k + 1) + " of " + std::to_string(pieces);
+      }
+      const std::size_t first = k * step;
+      const std::size_t last = pieces == 1 ? count : std::min(count, first + kMostRoutePoints);
+      piece.points.assign(route.points.begin() + static_cast<std::ptrdiff_t>(first),
+                          route.points.begin() + static_cast<std::ptrdiff_t>(last));
+      for (const MapRoutePoint& p : piece.points) {
+        Point("wpt", {p.name, p.description, p.lat, p.lon});
+        xml_.Element("sym", "Flag, Blue");
+        xml_.End();
+      }
+      Emit(out, false);
+      routes_.push_back(std::move(piece));
+    }
     return true;
   }
 
   void Failure(const MapFailure&, std::string&) override {}
 
+  bool TooLarge() const override { return tooLarge_; }
+
   void End(std::string& out, const std::function<void()>& drain) override {
-    for (const CellRoute& route : waypoints_.Routes()) {
+    const std::vector<CellRoute>& cells = waypoints_.Routes();
+    for (; cellRoutesWritten_ < cells.size(); ++cellRoutesWritten_) {
+      const CellRoute& route = cells[cellRoutesWritten_];
       xml_.Start("rte");
       xml_.Element("name", route.label);
       xml_.Element("desc", route.label + " around the cell from its north-west corner");
@@ -84,7 +115,7 @@ class GpxWriter : public MapWriter {
       Point("rtept", route.Corner(0));
       xml_.End();
       xml_.End();
-      xml_.Drain(out);
+      Emit(out, false);
       drain();
     }
     for (const MapRoute& route : routes_) {
@@ -96,11 +127,12 @@ class GpxWriter : public MapWriter {
         xml_.End();
       }
       xml_.End();
-      xml_.Drain(out);
+      Emit(out, false);
       drain();
     }
+    routes_.clear();
     xml_.EndDocument();
-    xml_.Drain(out);
+    Emit(out, true);
   }
 
  private:
@@ -113,15 +145,39 @@ class GpxWriter : public MapWriter {
     xml_.Element("cmt", p.description);
   }
 
+  void Open() {
+    xml_.StartDocument();
+    xml_.Start("gpx");
+    xml_.Namespace("http://www.topografix.com/GPX/1/1");
+    xml_.Attribute("version", "1.1");
+    xml_.Attribute("creator", "kalderun");
+  }
+
+  // What is written so far: onto `out`, or the part's file.
+  void Emit(std::string& out, bool end) {
+    if (!parts_) {
+      xml_.Drain(out);
+      return;
+    }
+    std::string text;
+    xml_.Drain(text);
+    parts_(number_, text, end);
+    if (end) ++number_;
+  }
+
+  PartSink parts_;
   XmlStream xml_;
   WaypointSet waypoints_;
   std::vector<MapRoute> routes_;
+  std::size_t cellRoutesWritten_ = 0;
+  int number_ = 1;  // the file being written, from 1
+  bool tooLarge_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<MapWriter> NewGpxWriter() {
-  return std::make_unique<GpxWriter>();
+std::unique_ptr<MapWriter> NewGpxWriter(PartSink parts) {
+  return std::make_unique<GpxWriter>(std::move(parts));
 }
 
 }  // namespace kalderun::output

@@ -1,19 +1,20 @@
 #include "output/map_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kalderun::output {
 
-std::unique_ptr<MapWriter> NewMapWriter(MapFormat format) {
+std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts) {
   switch (format) {
     case MapFormat::kGeoJson:
       return NewGeoJsonWriter();
     case MapFormat::kKml:
       return NewKmlWriter();
     case MapFormat::kGpx:
-      return NewGpxWriter();
+      return NewGpxWriter(std::move(parts));
     case MapFormat::kFpl:
-      return NewFplWriter();
+      return NewFplWriter(std::move(parts));
     case MapFormat::kForeFlight:
       return NewForeFlightWriter();
   }

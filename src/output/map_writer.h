@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/map_values.h"
@@ -14,6 +15,19 @@
 namespace kalderun::output {
 
 enum class MapFormat { kGeoJson, kKml, kGpx, kFpl, kForeFlight };
+
+// What the avionics take in one file (the published flight-plan limits): a
+// waypoint table of at most 3000 and a route of at most 300 points, and a
+// flight plan's index 1 to 98.
+inline constexpr std::size_t kMostFileWaypoints = 3000;
+inline constexpr std::size_t kMostRoutePoints = 300;
+inline constexpr int kMostPlans = 98;
+
+// Where a route format's numbered parts go when it may be split (--output
+// DIR): the bytes of part `number` (from 1) in turn, `end` with its last.
+// False when they cannot be written; the writer goes on, and the caller
+// says why.
+using PartSink = std::function<bool(int number, std::string_view bytes, bool end)>;
 
 class MapWriter {
  public:
@@ -36,13 +50,22 @@ class MapWriter {
   virtual bool Cell(const MapAreaCell& cell, std::string& out, std::string& why) = 0;
   // The map formats show the failure; the waypoint formats leave it out.
   virtual void Failure(const MapFailure& failure, std::string& out) = 0;
+  // True after Target, Cell or Route returned false because the file would
+  // pass what a unit takes and it may not be split (no PartSink): nothing
+  // of the file was appended, and End must not be called.
+  virtual bool TooLarge() const { return false; }
   // The end of the file. The route formats write their routes here, one
   // cell at a time, and call `drain` after each so that the caller can
   // write `out` away.
   virtual void End(std::string& out, const std::function<void()>& drain) = 0;
 };
 
-std::unique_ptr<MapWriter> NewMapWriter(MapFormat format);
+// A writer for one file. The flight plan and GPX, given `parts`, split what
+// passes the limits above into numbered parts written through it (and
+// append nothing to `out`); without, they refuse it (TooLarge). The
+// flight plan holds its file until End, so that a refusal leaves nothing
+// written.
+std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts = {});
 
 // A ring closed and turned as the map formats want it (counter-clockwise in
 // longitude and latitude for an outer ring, clockwise for a hole).
@@ -51,8 +74,8 @@ std::vector<MapPosition> ClosedRing(std::vector<MapPosition> ring, bool outer);
 // The writers, one file each.
 std::unique_ptr<MapWriter> NewGeoJsonWriter();
 std::unique_ptr<MapWriter> NewKmlWriter();
-std::unique_ptr<MapWriter> NewGpxWriter();
-std::unique_ptr<MapWriter> NewFplWriter();
+std::unique_ptr<MapWriter> NewGpxWriter(PartSink parts);
+std::unique_ptr<MapWriter> NewFplWriter(PartSink parts);
 std::unique_ptr<MapWriter> NewForeFlightWriter();
 
 }  // namespace kalderun::output

@@ -378,7 +378,7 @@ TEST_F(MapFormats, GpxValidReadByGpsbabelAndOgrinfo) {
 struct FlightPlan {
   bool wellFormed = false;
   std::vector<std::string> ids, lats, lons, types, comments;
-  std::vector<std::string> route, routeName;
+  std::vector<std::string> route, routeName, index, created;
 };
 
 FlightPlan ReadFlightPlan(const std::string& text) {
@@ -410,6 +410,8 @@ FlightPlan ReadFlightPlan(const std::string& text) {
   plan.comments = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:comment");
   plan.route = texts("/fp:flight-plan/fp:route/fp:route-point/fp:waypoint-identifier");
   plan.routeName = texts("/fp:flight-plan/fp:route/fp:route-name");
+  plan.index = texts("/fp:flight-plan/fp:route/fp:flight-plan-index");
+  plan.created = texts("/fp:flight-plan/fp:created");
   xmlXPathFreeContext(xpath);
   xmlFreeDoc(doc);
   return plan;
@@ -467,7 +469,11 @@ TEST_F(MapFormats, ForeFlightSameNamesAsGpx) {
 
 TEST_F(MapFormats, EveryDocumentIsWholeWithoutTargets) {
   REQUIRE_PROGRAM("xmllint");
-  for (const char* format : {"kml", "gpx", "fpl"}) {
+  // A flight plan needs a waypoint: with none, none is written.
+  const RunOutput none = Run("\"$KALDERUN\" locate --format fpl < /dev/null");
+  EXPECT_EQ(none.code, 0) << none.err;
+  EXPECT_EQ(none.out, "");
+  for (const char* format : {"kml", "gpx"}) {
     const std::string name = std::string("empty.") + format;
     const RunOutput r = Run(std::string("\"$KALDERUN\" locate --format ") + format +
                             " < /dev/null > " + name + " && xmllint --noout " + name);
@@ -718,6 +724,140 @@ TEST_F(SearchMapFormats, PatternsWaypointByWaypointInEveryFormat) {
       expectPoint(i, list[i].at(0), {{std::stod(list[i].at(3)), std::stod(list[i].at(2))}},
                   std::string(args) + " foreflight");
     }
+  }
+}
+
+// The flight plans every command writes, through the published limits'
+// schema: as one file, or split with --output into numbered plans each
+// valid, each starting where the last one ended; on standard output a
+// plan over the limits is refused (exit 2) with nothing written.
+class FlightPlanLimits : public SearchMapFormats {
+ protected:
+  // The files of `kalderun ARGS --format FORMAT --output DIR`, as it lists them.
+  std::vector<std::string> Parts(const std::string& args, const std::string& format,
+                                 const std::string& folder) {
+    const RunOutput r =
+        Run("\"$KALDERUN\" " + args + " --format " + format + " --output " + folder);
+    EXPECT_EQ(r.code, 0) << args << ": " << r.err;
+    std::vector<std::string> paths;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) paths.push_back(line);
+    return paths;
+  }
+
+  void ExpectValid(const std::string& file, const char* schema) {
+    const RunOutput valid =
+        Run(std::string("xmllint --noout --nonet --schema '") + schema + "' '" + file + "'");
+    EXPECT_EQ(valid.code, 0) << file << ": " << valid.err;
+  }
+
+  // Plans read in turn: each valid and whole, indexed in turn; their routes
+  // joined where one ends and the next begins. The joined route.
+  std::vector<std::string> JoinedRoute(const std::vector<std::string>& paths,
+                                       std::set<std::string>* names = nullptr) {
+    std::vector<std::string> route;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      ExpectValid(dir_ / paths[i], KALDERUN_FPL_SCHEMA);
+      const FlightPlan plan = ReadFlightPlan(dir_.Read(paths[i]));
+      EXPECT_TRUE(plan.wellFormed) << paths[i];
+      EXPECT_EQ(plan.created.size(), 1u) << paths[i];
+      if (names) names->insert(plan.ids.begin(), plan.ids.end());
+      if (plan.route.empty()) continue;
+      EXPECT_EQ(plan.index, std::vector<std::string>{std::to_string(i + 1)}) << paths[i];
+      if (paths.size() > 1) {
+        EXPECT_NE(plan.routeName.at(0).find("PART " + std::to_string(i + 1)), std::string::npos)
+            << plan.routeName.at(0);
+      }
+      if (!route.empty()) {
+        EXPECT_EQ(plan.route.front(), route.back())
+            << paths[i] << " does not start where " << paths[i - 1] << " ends";
+        route.pop_back();
+      }
+      route.insert(route.end(), plan.route.begin(), plan.route.end());
+    }
+    return route;
+  }
+};
+
+TEST_F(FlightPlanLimits, EveryCommandsFlightPlanValidates) {
+  REQUIRE_PROGRAM("xmllint");
+  dir_.Write("targets.txt", kTargets);
+  const char* const commands[] = {
+      "locate --radius 10 --input targets.txt",
+      "locate JOT270015",
+      "cells --radius 5 \"41.6 -87.9\"",
+      "cells --radius 5 \"41.6 -87.9\" --quarters",
+      "cells --route \"41.5 -88.2; JOT; 41.9 -87.6\" --width 3",
+      "pattern parallel \"ORD 309\" --spacing 0.12 --legs ns",
+      "pattern square \"41.5 -87.3\" --spacing 1.5 --legs 100 --first 045 --left",
+      "pattern sector JOT270015 --radius 2",
+  };
+  for (const std::string args : commands) {
+    const RunOutput r = Run("\"$KALDERUN\" " + args + " --format fpl > plan.fpl");
+    EXPECT_LE(r.code, 1) << args << ": " << r.err;
+    ExpectValid(dir_ / "plan.fpl", KALDERUN_FPL_SCHEMA);
+    const FlightPlan plan = ReadFlightPlan(dir_.Read("plan.fpl"));
+    ASSERT_EQ(plan.created.size(), 1u) << args;
+    EXPECT_EQ(plan.created[0].back(), 'Z') << args;
+    EXPECT_EQ(plan.index, std::vector<std::string>{"1"}) << args;
+  }
+}
+
+TEST_F(FlightPlanLimits, SeventyMileCircleSplitsIntoPlansThatJoin) {
+  REQUIRE_PROGRAM("xmllint");
+  REQUIRE_PROGRAM("gpsbabel");
+  const std::string circle = "cells --radius 70 \"41.878113 -87.629799\"";
+  // On standard output: refused, nothing written, the way out named.
+  const RunOutput refused = Run("\"$KALDERUN\" " + circle + " --format fpl");
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("300 route points"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--output"), std::string::npos) << refused.err;
+
+  const std::vector<std::string> paths = Parts(circle, "fpl", "plans");
+  ASSERT_EQ(paths, (std::vector<std::string>{"plans/001-cells.fpl", "plans/002-cells.fpl"}));
+  // Joined, the plans fly the route the GPX gives around each cell in turn.
+  const std::vector<std::string> route = JoinedRoute(paths);
+  const std::string gpx = Write(circle, "gpx");
+  ExpectValid(gpx, KALDERUN_GPX_SCHEMA);
+  std::vector<std::string> whole;
+  for (const auto& row : Babel("gpx", gpx, "-r")) whole.push_back(row.at(3));
+  EXPECT_GT(whole.size(), 500u);
+  EXPECT_EQ(route, whole);
+}
+
+TEST_F(FlightPlanLimits, ManyTargetsSplitByRouteAndByTable) {
+  REQUIRE_PROGRAM("xmllint");
+  // 80 targets in cells of their own (400 route points), and 3100 in one
+  // cell (a table of 3106 waypoints, a route of 5).
+  std::string spread, crowded;
+  for (int i = 0; i < 80; ++i) {
+    spread += std::to_string(41.1 + 0.25 * (i / 10)) + " " +
+              std::to_string(-88.9 + 0.25 * (i % 10)) + "\n";
+  }
+  for (int i = 0; i < 3100; ++i) {
+    crowded += "41.6" + std::to_string(1000 + i) + " -87.81\n";
+  }
+  dir_.Write("spread.txt", spread);
+  dir_.Write("crowded.txt", crowded);
+  for (const char* input : {"spread.txt", "crowded.txt"}) {
+    const std::string args = std::string("locate --stations 1 --input ") + input;
+    const RunOutput refused = Run("\"$KALDERUN\" " + args + " --format fpl");
+    EXPECT_EQ(refused.code, 2) << input;
+    EXPECT_EQ(refused.out, "") << input;
+    EXPECT_NE(refused.err.find("--output"), std::string::npos) << refused.err;
+
+    const std::vector<std::string> paths = Parts(args, "fpl", std::string("out-") + input);
+    EXPECT_EQ(paths.size(), 2u) << input;
+    std::set<std::string> names;
+    const std::vector<std::string> route = JoinedRoute(paths, &names);
+    // Every target's waypoint is in some plan, and every cell flown around.
+    std::size_t targets = 0;
+    for (const std::string& name : names) {
+      targets += name.find('T') != std::string::npos && !name.ends_with("CT");
+    }
+    EXPECT_EQ(targets, input == std::string("spread.txt") ? 80u : 3100u) << input;
+    EXPECT_EQ(route.size(), input == std::string("spread.txt") ? 400u : 5u) << input;
   }
 }
 

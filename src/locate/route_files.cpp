@@ -1,0 +1,93 @@
+#include "locate/route_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "calc/base.h"
+#include "locate/command.h"
+#include "locate/sheet.h"
+
+namespace kalderun::locate {
+
+bool SplitsIntoFiles(const SharedOptions& options) {
+  return options.map == output::MapFormat::kFpl || options.map == output::MapFormat::kGpx;
+}
+
+PartFiles::PartFiles(std::string dir, std::string base, output::MapFormat format)
+    : dir_(std::move(dir)),
+      base_(std::move(base)),
+      extension_(format == output::MapFormat::kFpl ? "fpl" : "gpx") {}
+
+PartFiles::~PartFiles() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+output::PartSink PartFiles::Sink() {
+  return [this](int number, std::string_view bytes, bool end) { return Write(number, bytes, end); };
+}
+
+bool PartFiles::Write(int number, std::string_view bytes, bool end) {
+  if (failed_) return false;
+  if (number != open_) {
+    std::string digits = std::to_string(number);
+    digits.insert(0, digits.size() < 3 ? 3 - digits.size() : 0, '0');
+    path_ = dir_ + "/" + digits + "-" + base_ + "." + extension_;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      failed_ = "cannot write " + path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    open_ = number;
+  }
+  if (!WriteAll(fd_, bytes)) {
+    failed_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  if (end) {
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+      failed_ = "cannot write " + path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    written_ += path_ + "\n";
+  }
+  return true;
+}
+
+int WriteMapFile(
+    const SharedOptions& options, const std::string& base, std::string_view command,
+    const std::function<bool(output::MapWriter&, std::string& text, std::string& why)>& fill,
+    int out, int err, int code) {
+  const std::string prefix = std::string(command) + ": ";
+  std::string why;
+  std::optional<PartFiles> files;
+  if (options.outputDir) {
+    if (!MakeSheetFolder(*options.outputDir, why)) {
+      WriteAll(err, prefix + EscapeControls(why) + "\n");
+      return kExitNoSheet;
+    }
+    files.emplace(*options.outputDir, base, *options.map);
+  }
+  const std::unique_ptr<output::MapWriter> writer =
+      output::NewMapWriter(*options.map, files ? files->Sink() : output::PartSink{});
+  std::string text;
+  writer->Begin(text);
+  if (!fill(*writer, text, why)) {
+    WriteAll(err, prefix + EscapeControls(why) + "\n");
+    return kExitUsage;
+  }
+  writer->End(text, [] {});
+  if (!files) return WriteAnswer(out, err, command, text, code);
+  if (files->Failed()) {
+    WriteAll(err, prefix + EscapeControls(*files->Failed()) + "\n");
+    return kExitTargetFailed;
+  }
+  return WriteAnswer(out, err, command, files->Written(), code);
+}
+
+}  // namespace kalderun::locate

@@ -1,0 +1,56 @@
+// The flight plan and GPX of a command as numbered files in an --output
+// folder, when what they hold passes what a unit takes in one file.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "locate/options.h"
+#include "output/map_writer.h"
+
+namespace kalderun::locate {
+
+// True for the formats that may be split into numbered files (gpx, fpl).
+bool SplitsIntoFiles(const SharedOptions& options);
+
+// The numbered files of one run: part n of the run as DIR/NNN-BASE.EXT
+// ("plans/001-pattern.fpl"), made as the writer gives its bytes.
+class PartFiles {
+ public:
+  PartFiles(std::string dir, std::string base, output::MapFormat format);
+  PartFiles(const PartFiles&) = delete;
+  PartFiles& operator=(const PartFiles&) = delete;
+  ~PartFiles();
+
+  // The sink for the writer; it refers to this object.
+  output::PartSink Sink();
+  // The paths written, one a line.
+  const std::string& Written() const { return written_; }
+  // Why a file could not be written, if one could not ("cannot write PATH: REASON").
+  const std::optional<std::string>& Failed() const { return failed_; }
+
+ private:
+  bool Write(int number, std::string_view bytes, bool end);
+
+  std::string dir_, base_, extension_;
+  int fd_ = -1;
+  int open_ = 0;  // the part whose file is open
+  std::string path_;
+  std::string written_;
+  std::optional<std::string> failed_;
+};
+
+// A command's map or avionics file, filled by `fill` (Begin is called
+// before and End after it): on `out`, or with --output (gpx, fpl) as the
+// numbered files in the folder, whose paths go to `out`. `fill` returns
+// false with the reason when the file cannot take what it was given. The
+// exit code: `code`; kExitUsage when `fill` failed (a file too large for
+// a unit on `out`, no name left); kExitNoSheet when the folder cannot be
+// made; kExitTargetFailed when a file cannot be written.
+int WriteMapFile(
+    const SharedOptions& options, const std::string& base, std::string_view command,
+    const std::function<bool(output::MapWriter&, std::string& text, std::string& why)>& fill,
+    int out, int err, int code);
+
+}  // namespace kalderun::locate

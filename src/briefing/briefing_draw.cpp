@@ -775,6 +775,14 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
       y += 9 * 1.35;
     }
   }
+  pen.Use(9, true);
+  cairo_set_source_rgb(cr, 0.7, 0, 0);
+  for (const std::string& notice : page.notices) {
+    for (const std::string& l : pen.Wrap(notice, w)) {
+      pen.Show(x, y + 9, l);
+      y += 9 * 1.35;
+    }
+  }
   y += kGap / 2;
 
   if (page.cell || page.map) {
@@ -799,6 +807,7 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
   Page rest;
   rest.title = page.title + " (continued)";
   rest.footer = page.footer;
+  rest.notices = page.notices;
   std::string leftOut;
   for (const Table& table : page.tables) {
     const bool continues = morePages && table.whole;

@@ -80,6 +80,9 @@ struct Table {
 struct Page {
   std::string title;     // one line, shrunk to fit
   std::string subtitle;  // wraps
+  // What a reader must not miss (a position east of Greenwich, a label
+  // listed under another): each wraps, in bold below the subtitle.
+  std::vector<std::string> notices;
   std::optional<CellDrawing> cell;
   std::optional<LocatorMap> map;
   std::vector<Table> tables;        // in order down the page

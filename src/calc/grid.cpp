@@ -45,6 +45,21 @@ const std::array<SectionalChart, kChartCount> kSectionalCharts = {{
     {"HFX", "HALIFAX", 48, 69, 32, 16},
 }};
 
+const SectionalChart* ChartNamed(std::string_view ident) {
+  // Identifiers the charts carry today where the table keeps an older one.
+  struct Alias {
+    std::string_view today, table;
+  };
+  static constexpr Alias kAliases[] = {{"DFW", "GSW"}};
+  for (const Alias& alias : kAliases) {
+    if (ident == alias.today) ident = alias.table;
+  }
+  for (const SectionalChart& chart : kSectionalCharts) {
+    if (ident == chart.ident) return &chart;
+  }
+  return nullptr;
+}
+
 namespace {
 
 constexpr int kCellsPerDegree = 4;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "calc/base.h"
 #include "calc/earth_measure.h"
@@ -46,6 +47,11 @@ inline Real ChartSouth(const SectionalChart& chart) {
 inline constexpr int kChartCount = 37;
 // The charts in search order (index 0 is chart 1).
 extern const std::array<SectionalChart, kChartCount> kSectionalCharts;
+
+// The chart of an identifier, upper case: the table's ("GSW"), or one in
+// use today for a chart the table knows by an older one ("DFW", DALLAS -
+// FT WORTH, is the table's GSW). nullptr for any other text.
+const SectionalChart* ChartNamed(std::string_view ident);
 
 // The box covered by the loaded navigation data, degrees north and east
 // positive: BoxWest is the smallest longitude grown into it, BoxEast the

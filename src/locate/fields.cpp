@@ -126,7 +126,9 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
      }},
     {"quarter", "quarter", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
-       return OfCell(o, [](const GridCell& c) { return OwnText(std::string(1, c.quarter)); });
+       return OfCell(o, [](const GridCell& c) {
+         return c.quarter != 0 ? OwnText(std::string(1, c.quarter)) : Null();
+       });
      }},
     {"cell_north", "north", "cell", true, false,
      [](const Outcome& o, const LocateSettings&) {

@@ -162,7 +162,7 @@ Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locato
   outcome.line = line;
   std::string why;
   if (const std::optional<Position> where = ReadTarget(outcome.input, locator, why)) {
-    Result<Answer> answer = locator.Locate(where->lat, where->lon);
+    Result<Answer> answer = AnswerTarget(locator, *where);
     if (!answer) {
       messages.dataFailure = answer.reason();
       return outcome;

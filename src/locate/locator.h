@@ -38,7 +38,9 @@ std::vector<Reach> ChooseStations(std::vector<Reach> candidates, std::size_t n);
 struct GridCell {
   GridLocation location;        // chart, cell number, label
   const SectionalChart* chart;  // the first chart in table order holding it
-  char quarter = 'A';           // A north-west, B north-east, C south-west, D south-east
+  // A north-west, B north-east, C south-west, D south-east; 0 when the
+  // target was a grid label naming the whole cell.
+  char quarter = 'A';
   double north = 0, south = 0;  // the cell's edges, degrees
   double west = 0, east = 0;    // east positive
 };
@@ -79,6 +81,9 @@ struct Answer {
   // of Greenwich or south of the equator (a sign or letter lost on the
   // way), or on no chart. Empty for a position on the charts.
   std::vector<std::string> warnings;
+  // What the answer should say about how the target was read: a grid
+  // label listed under another chart's label.
+  std::vector<std::string> notes;
 };
 
 // The warnings for a position and whether a chart holds it.

@@ -203,9 +203,13 @@ A target is
                  "JOT 270/15"            nautical miles (3 digits); the
                  "JOT R270 D15"          radial is magnetic, by the station's
                                          own variation (needs the database)
-  a grid label   "ORD 309"               the centre of the cell
+  a grid label   "ORD 309"               the whole cell, at its centre (no
+                                         quarter is named)
                  "ORD 309B", "ORD309 B"  the centre of quarter B (A north-west,
                  ORD-309B, ORD/309/B     B north-east, C south-west, D south-east)
+                                         DFW reads as the table's GSW; a cell
+                                         under two charts is listed under the
+                                         first, with a note
 
 Options
   --units nm|sm|km    distance unit (default nm)

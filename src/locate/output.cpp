@@ -123,13 +123,15 @@ void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::str
   o.Key("airports");
   JsonRecords(out, a.airports, kAirportFields);
   o.Key("airports_within").Int(static_cast<long long>(a.airportsWithin));
-  o.Key("warnings");
-  out += '[';
-  for (std::size_t k = 0; k < a.warnings.size(); ++k) {
-    if (k > 0) out += ',';
-    AppendJsonString(out, a.warnings[k]);
+  for (const auto& [key, texts] : {std::pair{"warnings", &a.warnings}, {"notes", &a.notes}}) {
+    o.Key(key);
+    out += '[';
+    for (std::size_t k = 0; k < texts->size(); ++k) {
+      if (k > 0) out += ',';
+      AppendJsonString(out, (*texts)[k]);
+    }
+    out += ']';
   }
-  out += ']';
   o.Close();
   out += '\n';
 }
@@ -207,10 +209,12 @@ void AppendText(const Outcome& outcome, const LocateSettings& settings, std::str
          v(kFieldLonDms) + "\n";
   out += "  GPS       " + v(kFieldLatDm) + " " + v(kFieldLonDm) + "\n";
   for (const std::string& w : a.warnings) out += "  warning   " + w + "\n";
+  for (const std::string& n : a.notes) out += "  note      " + n + "\n";
   if (a.cell) {
     const GridCell& c = *a.cell;
-    out += "  grid      " + v(kFieldLabel) + " quarter " + v(kFieldQuarter) + "   " +
-           v(kFieldChart) + " sectional\n";
+    out += "  grid      " + v(kFieldLabel) +
+           (c.quarter != 0 ? " quarter " + v(kFieldQuarter) : std::string(" (whole cell)")) +
+           "   " + v(kFieldChart) + " sectional\n";
     out += "  cell      NW " + Corner(c.north, c.west) + "   SE " + Corner(c.south, c.east) + "\n";
   } else {
     out += "  grid      none: on no sectional chart\n";

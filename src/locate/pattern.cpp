@@ -467,7 +467,8 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
                                cell->north,
                                cell->south,
                                cell->west,
-                               cell->east};
+                               cell->east,
+                               cell->location.gridLabel};
     }
     const std::string start = options.start.value_or("nw");
     const Corner corner = start == "nw"   ? Corner::kNorthWest

@@ -128,14 +128,17 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
 
   if (a.cell) {
     const GridCell& c = *a.cell;
-    page.title =
-        Label(c) + " quarter " + c.quarter + " \xE2\x80\x94 " + c.chart->name + " sectional";
+    page.title = Label(c) +
+                 (c.quarter != 0 ? std::string(" quarter ") + c.quarter : " (whole cell)") +
+                 " \xE2\x80\x94 " + c.chart->name + " sectional";
   } else {
     page.title = "On no sectional chart";
   }
   page.subtitle = "Target " + outcome.input + ": " + Fixed(a.lat, 6) + " " + Fixed(a.lon, 6) +
                   " (" + LatitudeDms(a.lat) + " " + LongitudeDms(a.lon) + "). Distances in " +
                   unit + (settings.model.wgs84 ? " on WGS84" : " on the classic sphere") + ".";
+  for (const std::string& w : a.warnings) page.notices.push_back("Warning: " + w + ".");
+  for (const std::string& n : a.notes) page.notices.push_back("Note: " + n + ".");
 
   // The cell to scale, and the map of its neighbours.
   double north = std::ceil(a.lat / kCellDegrees) * kCellDegrees;
@@ -146,7 +149,7 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
     west = c.west;
     briefing::CellDrawing drawing;
     drawing.box = {c.north, c.south, c.west, c.east};
-    drawing.quarter = c.quarter;
+    if (c.quarter != 0) drawing.quarter = c.quarter;
     drawing.target = target;
     page.cell = drawing;
   }
@@ -225,6 +228,7 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
                              std::to_string(WholeBearing(r.leg.bearing))});
   }
   airports.empty = "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
+  airports.whole = true;
   page.tables.push_back(std::move(airports));
 
   page.footer = footer;
@@ -248,7 +252,7 @@ std::string SheetFileName(std::size_t number, const Outcome& outcome, Format for
   name += '-';
   if (outcome.answer && outcome.answer->cell) {
     const GridCell& c = *outcome.answer->cell;
-    for (char ch : Label(c) + c.quarter) {
+    for (char ch : Label(c) + (c.quarter != 0 ? std::string(1, c.quarter) : "")) {
       if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
         name += ch;
       }

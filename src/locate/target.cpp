@@ -73,7 +73,7 @@ Form ReadGridLabelForm(std::string_view upper, Position& where, std::string& why
   if (!cell) return why.empty() ? Form::kNotThisForm : Form::kFailed;
   // The centre of the cell, or of the quarter.
   const GeoPoint centre = CellCentre(*cell);
-  where = {centre.lat, centre.lon};
+  where = {centre.lat, centre.lon, std::move(cell)};
   return Form::kRead;
 }
 
@@ -536,10 +536,7 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
   // Any other letter after a chart's cell is a quarter mistyped; after
   // three letters that name no chart, some other form ("LAT 41 N").
   const bool quarterKnown = quarter == 0 || (quarter >= 'A' && quarter <= 'D');
-  const SectionalChart* chart = nullptr;
-  for (const SectionalChart& c : kSectionalCharts) {
-    if (ident == c.ident) chart = &c;
-  }
+  const SectionalChart* chart = ChartNamed(ident);
   if (chart == nullptr) {
     if (quarterKnown) why = "no sectional chart " + std::string(ident);
     return std::nullopt;
@@ -556,9 +553,33 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
     return std::nullopt;
   }
   const CellEdges box = QuarterEdges(*edges, quarter);
-  std::string label = std::string(ident) + " " + std::to_string(number + 1000).substr(1);
-  return LabelledCell{chart,     number,    std::move(label), quarter,
-                      box.north, box.south, box.west,         box.east};
+  const std::string digits = std::to_string(number + 1000).substr(1);
+  std::string written = std::string(ident) + " " + digits;
+  if (quarter != 0) written += quarter;
+  return LabelledCell{chart,    number,    std::string(chart->ident) + " " + digits,
+                      quarter,  box.north, box.south,
+                      box.west, box.east,  std::move(written)};
+}
+
+Result<Answer> AnswerTarget(const Locator& locator, const Position& target) {
+  Result<Answer> answer = locator.Locate(target.lat, target.lon);
+  if (!answer || !target.label || !answer->cell) return answer;
+  const LabelledCell& label = *target.label;
+  GridCell& cell = *answer->cell;
+  // The label's centre lies inside its cell, and charts lie on one
+  // lattice: the cell found is the label's, whatever chart lists it.
+  cell.quarter = label.quarter;
+  const std::string listed =
+      cell.location.gridLabel + (label.quarter != 0 ? std::string(1, label.quarter) : "");
+  if (cell.chart != label.chart) {
+    answer->notes.push_back(label.written + " lies under " + cell.chart->name +
+                            " and is listed as " + listed + " (the first chart holding the cell)");
+  } else if (listed != label.written) {
+    answer->notes.push_back(label.written + " is listed as " + listed + " (" +
+                            label.written.substr(0, 3) + " is the chart's identifier today, " +
+                            label.chart->ident + " the table's)");
+  }
+  return answer;
 }
 
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {

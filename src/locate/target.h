@@ -7,24 +7,35 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "locate/locator.h"
 
 namespace kalderun::locate {
 
-struct Position {
-  double lat = 0;  // north positive
-  double lon = 0;  // east positive, [-180, 180]
-};
-
 // The cell or quarter a grid label names ("ORD 309", "ORD 309B", "ord309 b").
+// A chart may be named by the identifier in use today where the table
+// keeps an older one (DFW for the table's GSW).
 struct LabelledCell {
   const SectionalChart* chart = nullptr;
   int gridNumber = 0;
-  std::string label;            // "ORD 309", the quarter apart
+  std::string label;            // "ORD 309", the table's identifier, the quarter apart
   char quarter = 0;             // 'A'..'D', or 0 for the whole cell
   double north = 0, south = 0;  // the edges of the cell or quarter, degrees
   double west = 0, east = 0;    // east positive
+  std::string written;          // as the user wrote it, quarter included: "DFW 309B"
+};
+
+struct Position {
+  Position() = default;
+  Position(double latitude, double longitude, std::optional<LabelledCell> labelled = std::nullopt)
+      : lat(latitude), lon(longitude), label(std::move(labelled)) {}
+
+  double lat = 0;  // north positive
+  double lon = 0;  // east positive, [-180, 180]
+  // The grid label the target was written as: the answer names its cell
+  // or quarter, not the quarter its centre falls in.
+  std::optional<LabelledCell> label;
 };
 // nullopt with `why` empty when the text is not shaped as a grid label;
 // nullopt with the reason in `why` when it is, but names no cell.
@@ -37,6 +48,13 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
 // the cell or of its quarter (A north-west, B north-east, C south-west,
 // D south-east).
 std::optional<Position> ReadTarget(std::string_view text, const Locator& locator, std::string& why);
+
+// The answer for a target read: the position's, and for a grid label the
+// label's own cell or quarter (a whole cell names no quarter), with a note
+// where the table lists that cell under another label (a cell under two
+// charts is listed under the first; an identifier in use today under the
+// table's). Fails as Locator::Locate does.
+Result<Answer> AnswerTarget(const Locator& locator, const Position& target);
 
 // A target, or a station identifier alone ("JOT": the station's position),
 // as a route's waypoints are written.

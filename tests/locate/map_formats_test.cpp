@@ -225,8 +225,8 @@ TEST_F(MapFormats, GeoJsonReadByOgrinfo) {
     }
   }
   EXPECT_EQ(kinds["target"], static_cast<int>(kAnswered));
-  EXPECT_EQ(kinds["cell"], 4);  // two targets are on no chart
-  EXPECT_EQ(kinds["quarter"], 4);
+  EXPECT_EQ(kinds["cell"], 4);     // two targets are on no chart
+  EXPECT_EQ(kinds["quarter"], 3);  // DET 309 names its whole cell
   EXPECT_EQ(kinds["station"], kinds["radial"]);
   EXPECT_EQ(kinds["station"], static_cast<int>(3 * kAnswered));
   EXPECT_GT(kinds["airport"], 0);

@@ -28,7 +28,7 @@ Outcome Answered(const Locator& locator, const std::string& input, std::optional
   Outcome o;
   o.input = input;
   o.line = line;
-  o.answer = kalderun::test::Ok(locator.Locate(p->lat, p->lon));
+  o.answer = kalderun::test::Ok(AnswerTarget(locator, *p));
   return o;
 }
 
@@ -268,6 +268,121 @@ TEST(Text, TheBlockShowsLabelQuarterCornersStationsAndAirports) {
   }
   const std::string error = Written(Format::kText, Failed("XYZ", 4, "no station XYZ"), locator);
   EXPECT_EQ(error, "XYZ  (line 4)\n  error     no station XYZ\n\n");
+}
+
+// A label without its quarter letter names the whole cell, whose centre
+// is the corner of all four quarters: no format names a quarter for it.
+TEST(Output, AWholeCellLabelNamesNoQuarter) {
+  const Locator locator(test::JolietData(), LocateSettings{});
+  struct Case {
+    const char* input;
+    const char* grid;             // the text block's grid line
+    std::optional<char> quarter;  // JSON and CSV
+    double lat, lon;              // the centre of the cell or quarter
+  };
+  const Case cases[] = {
+      {"ORD 309", "  grid      ORD 309 (whole cell)   CHICAGO sectional\n", std::nullopt, 41.625,
+       -87.875},
+      {"ord309", "  grid      ORD 309 (whole cell)   CHICAGO sectional\n", std::nullopt, 41.625,
+       -87.875},
+      {"ORD 309D", "  grid      ORD 309 quarter D   CHICAGO sectional\n", 'D', 41.5625, -87.8125},
+      {"41.625 -87.875", "  grid      ORD 309 quarter D   CHICAGO sectional\n", 'D', 41.625,
+       -87.875},
+  };
+  const std::vector<std::string> header = CsvFields(CsvHeader(locator.Settings()));
+  const std::size_t quarterColumn =
+      static_cast<std::size_t>(std::find(header.begin(), header.end(), "quarter") - header.begin());
+  ASSERT_LT(quarterColumn, header.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome o = Answered(locator, c.input, std::nullopt);
+    EXPECT_DOUBLE_EQ(o.answer->lat, c.lat);
+    EXPECT_DOUBLE_EQ(o.answer->lon, c.lon);
+    const std::string text = Written(Format::kText, o, locator);
+    EXPECT_NE(text.find(c.grid), std::string::npos) << text;
+    const json j = json::parse(Written(Format::kJson, o, locator));
+    const std::string row = CsvFields(Written(Format::kCsv, o, locator)).at(quarterColumn);
+    if (c.quarter) {
+      EXPECT_EQ(j["quarter"], std::string(1, *c.quarter));
+      EXPECT_EQ(row, std::string(1, *c.quarter));
+    } else {
+      EXPECT_TRUE(j["quarter"].is_null()) << j["quarter"];
+      EXPECT_EQ(row, "");
+    }
+    EXPECT_EQ(j["label"], "ORD 309");
+    EXPECT_EQ(j["notes"], json::array());
+  }
+}
+
+// A cell under two charts is listed under the first chart holding it; a
+// label of the later chart is answered, and the answer says so. DFW, the
+// identifier the DALLAS - FT WORTH chart carries today, reads as the
+// table's GSW.
+TEST(Output, LabelsListedUnderAnotherSayWhy) {
+  const Locator locator(test::JolietData(), LocateSettings{});
+  struct Case {
+    const char* input;
+    const char* label;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"STL 001", "MKC 025",
+       "STL 001 lies under KANSAS CITY and is listed as MKC 025 (the first chart holding the "
+       "cell)"},
+      {"stl 001c", "MKC 025",
+       "STL 001C lies under KANSAS CITY and is listed as MKC 025C (the first chart holding the "
+       "cell)"},
+      {"DFW 123", "GSW 123",
+       "DFW 123 is listed as GSW 123 (DFW is the chart's identifier today, GSW the table's)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome o = Answered(locator, c.input, 1);
+    const json j = json::parse(Written(Format::kJson, o, locator));
+    EXPECT_EQ(j["label"], c.label);
+    EXPECT_EQ(j["notes"], json::array({c.note}));
+    EXPECT_EQ(j["warnings"], json::array());
+    const std::string text = Written(Format::kText, o, locator);
+    EXPECT_NE(text.find(std::string("  note      ") + c.note + "\n"), std::string::npos) << text;
+  }
+  const json gsw = json::parse(Written(Format::kJson, Answered(locator, "GSW 123", 1), locator));
+  EXPECT_EQ(gsw["label"], "GSW 123");
+  EXPECT_EQ(gsw["chart"], "DALLAS - FT WORT");
+  EXPECT_EQ(gsw["notes"], json::array());
+}
+
+// Every label of every chart: the answer is the label's cell (and
+// quarter), and it carries a note exactly when an earlier chart lists it.
+TEST(Output, EveryLabelOfAnOverlapCarriesItsNote) {
+  const Locator locator(test::JolietData(), LocateSettings{});
+  int overlaps = 0;
+  for (const SectionalChart& chart : kSectionalCharts) {
+    for (int n = 1; n <= chart.columns * chart.rows; ++n) {
+      for (const char* quarter : {"", "B"}) {
+        const std::string label =
+            std::string(chart.ident) + " " + std::to_string(1000 + n).substr(1) + quarter;
+        std::string why;
+        const std::optional<Position> p = ReadTarget(label, locator, why);
+        ASSERT_TRUE(p.has_value()) << label << ": " << why;
+        const Answer a = kalderun::test::Ok(AnswerTarget(locator, *p));
+        ASSERT_TRUE(a.cell.has_value()) << label;
+        EXPECT_EQ(a.cell->quarter, *quarter) << label;
+        const std::optional<CellEdges> edges = GridNumberEdges(chart, n);
+        EXPECT_EQ(a.cell->north, edges->north) << label;
+        EXPECT_EQ(a.cell->west, edges->west) << label;
+        if (a.cell->chart == &chart) {
+          EXPECT_TRUE(a.notes.empty()) << label;
+          continue;
+        }
+        ++overlaps;
+        ASSERT_EQ(a.notes.size(), 1u) << label;
+        EXPECT_EQ(a.notes[0], label + " lies under " + a.cell->chart->name + " and is listed as " +
+                                  a.cell->location.gridLabel + quarter +
+                                  " (the first chart holding the cell)");
+      }
+    }
+  }
+  EXPECT_GT(overlaps, 100);
 }
 
 TEST(Numbers, TenthsAndDegrees) {

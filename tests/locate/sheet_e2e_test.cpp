@@ -12,8 +12,11 @@
 #include <regex>
 #include <sstream>
 
+#include "locate/sheet.h"
+#include "locate/target.h"
 #include "locate_fixtures.h"
 #include "support/fixtures.h"
+#include "support/ok.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {
@@ -58,6 +61,23 @@ class Sheet : public ::testing::Test {
     const std::regex pages("Pages: +([0-9]+)");
     return std::regex_search(info, m, pages) ? std::stoi(m[1]) : -1;
   }
+  // Each target's text: its page and the pages that continue it.
+  std::vector<std::string> TargetTexts(const std::string& pdf) {
+    std::vector<std::string> targets;
+    const int pages = Pages(Run("pdfinfo " + pdf).out);
+    for (int page = 1; page <= pages; ++page) {
+      const std::string n = std::to_string(page);
+      const std::string raw = Run("pdftotext -f " + n + " -l " + n + " " + pdf + " -").out;
+      const std::string text = Collapse(raw);
+      const std::string title = raw.substr(0, raw.find('\n'));
+      if (targets.empty() || title.find("(continued)") == std::string::npos) {
+        targets.push_back(text);
+      } else {
+        targets.back() += " " + text;
+      }
+    }
+    return targets;
+  }
 
   TempDir dir_;
 };
@@ -99,7 +119,8 @@ TEST_F(Sheet, APdfPageForEachTargetHoldsWhatACrewNeeds) {
   dir_.Write("targets.txt", "ORD 309B\nJOT270015\n44.8848 -93.2223\nnot a target\n");
   const RunOutput pdf = Locate("--format pdf --input targets.txt > sheet.pdf");
   EXPECT_EQ(pdf.code, 1) << pdf.err;  // the last line is refused, and has its page
-  EXPECT_EQ(Pages(Run("pdfinfo sheet.pdf").out), 4);
+  const std::vector<std::string> targets = TargetTexts("sheet.pdf");
+  ASSERT_EQ(targets.size(), 4u);
   const std::vector<json> answers =
       test::JsonLines(Locate("--format json --input targets.txt").out);
   ASSERT_EQ(answers.size(), 4u);
@@ -107,9 +128,9 @@ TEST_F(Sheet, APdfPageForEachTargetHoldsWhatACrewNeeds) {
   const std::string cycle = Metadata("stations_cycle"), snapshot = Metadata("airports_snapshot");
   ASSERT_FALSE(cycle.empty());
   ASSERT_FALSE(snapshot.empty());
-  for (int page = 1; page <= 3; ++page) {
-    const json& a = answers[static_cast<std::size_t>(page - 1)];
-    const std::string text = PageText("sheet.pdf", page);
+  for (std::size_t t = 0; t < 3; ++t) {
+    const json& a = answers[t];
+    const std::string& text = targets[t];
     SCOPED_TRACE(a["input"].get<std::string>());
     EXPECT_NE(
         text.find(a["label"].get<std::string>() + " quarter " + a["quarter"].get<std::string>()),
@@ -133,24 +154,61 @@ TEST_F(Sheet, APdfPageForEachTargetHoldsWhatACrewNeeds) {
       EXPECT_NE(text.find(freq), std::string::npos) << freq;
       EXPECT_NE(text.find(std::to_string(s["radial_magnetic"].get<int>())), std::string::npos);
     }
-    // The nearest airports by ident, and the longest name whole.
-    for (std::size_t k = 0; k < std::min<std::size_t>(5, a["airports"].size()); ++k) {
-      EXPECT_NE(text.find(" " + a["airports"][k]["ident"].get<std::string>() + " "),
-                std::string::npos);
+    // Every airport by ident, those that do not fit on a following page.
+    ASSERT_GT(a["airports"].size(), 20u);
+    for (const json& airport : a["airports"]) {
+      EXPECT_NE(text.find(" " + airport["ident"].get<std::string>() + " "), std::string::npos)
+          << airport["ident"];
     }
+    EXPECT_EQ(text.find("more not shown"), std::string::npos);
     for (const std::string& footer : {cycle, snapshot, std::string("kalderun ") + KALDERUN_VERSION,
                                       std::string("Not for navigation")}) {
       EXPECT_NE(text.find(footer), std::string::npos) << footer;
     }
   }
-  EXPECT_NE(PageText("sheet.pdf", 3)
-                .find("Minneapolis\xE2\x80\x93Saint Paul International Airport / "
-                      "Wold\xE2\x80\x93"
-                      "Chamberlain Field"),
+  EXPECT_NE(targets[2].find("Minneapolis\xE2\x80\x93Saint Paul International Airport / "
+                            "Wold\xE2\x80\x93"
+                            "Chamberlain Field"),
             std::string::npos);
-  const std::string refused = PageText("sheet.pdf", 4);
+  const std::string& refused = targets[3];
   EXPECT_NE(refused.find("Target not read: not a target"), std::string::npos) << refused;
   EXPECT_NE(refused.find("line 4"), std::string::npos) << refused;
+}
+
+// What the text answer warns of or notes is on the target's page too; a
+// whole cell's page names and shades no quarter.
+TEST_F(Sheet, APageSaysWhatTheAnswerWarnsOfAndNamesTheWholeCell) {
+  dir_.Write("targets.txt", "ORD 309\nSTL 001\n41.878113N 87.629799E\n-41.5 -87.3\n");
+  ASSERT_EQ(Locate("--format pdf --input targets.txt > w.pdf").code, 0);
+  const std::vector<std::string> pages = TargetTexts("w.pdf");
+  const std::vector<json> answers =
+      test::JsonLines(Locate("--format json --input targets.txt").out);
+  ASSERT_EQ(pages.size(), 4u);
+  ASSERT_EQ(answers.size(), 4u);
+  std::size_t said = 0;
+  for (std::size_t t = 0; t < answers.size(); ++t) {
+    SCOPED_TRACE(answers[t]["input"].get<std::string>());
+    for (const char* kind : {"warnings", "notes"}) {
+      for (const json& w : answers[t][kind]) {
+        EXPECT_NE(pages[t].find(w.get<std::string>()), std::string::npos) << pages[t];
+        ++said;
+      }
+    }
+  }
+  EXPECT_EQ(said, 5u);  // a note, east and off the charts, south and off the charts
+  EXPECT_EQ(pages[0].rfind("ORD 309 (whole cell) \xE2\x80\x94 CHICAGO sectional", 0), 0u)
+      << pages[0];
+
+  Outcome whole;
+  whole.input = "ORD 309";
+  std::string why;
+  const Locator locator(test::JolietData(), LocateSettings{});
+  whole.answer = kalderun::test::Ok(AnswerTarget(locator, *ReadTarget("ORD 309", locator, why)));
+  const briefing::Page page = SheetPage(whole, locator.Settings(), {});
+  ASSERT_TRUE(page.cell.has_value());
+  EXPECT_FALSE(page.cell->quarter.has_value());
+  whole.answer = kalderun::test::Ok(AnswerTarget(locator, *ReadTarget("ORD 309A", locator, why)));
+  EXPECT_EQ(SheetPage(whole, locator.Settings(), {}).cell->quarter, 'A');
 }
 
 // Every word's box from pdftotext -bbox.
@@ -333,7 +391,7 @@ TEST_F(Sheet, SvgAndPngAreOnePageOrAFileEach) {
       } else if (std::string(format) == "png") {
         EXPECT_EQ(dir_.Read(path).substr(0, 8), "\x89PNG\r\n\x1A\n") << path;
       } else {
-        EXPECT_EQ(Pages(Run("pdfinfo " + path).out), 1) << path;
+        EXPECT_EQ(TargetTexts(path).size(), 1u) << path;
       }
     }
   }
@@ -410,14 +468,14 @@ TEST_F(Sheet, CellsGiveAnAreaPageThenAPagePerCell) {
   ASSERT_GE(cells.size(), 3u);
   const std::size_t count = cells.size() - 1;  // the summary last
   ASSERT_EQ(Command("cells", circle + " --format pdf > c.pdf").code, 0);
-  const int pages = Pages(Run("pdfinfo c.pdf").out);
-  EXPECT_EQ(pages, static_cast<int>(count) + 1);
-  const std::string area = PageText("c.pdf", 1);
+  const std::vector<std::string> pages = TargetTexts("c.pdf");
+  ASSERT_EQ(pages.size(), count + 1);
+  const std::string& area = pages[0];
   EXPECT_NE(area.find("Search area"), std::string::npos) << area;
   for (std::size_t k = 0; k < count; ++k) {
     const std::string label = cells[k]["label"];
     EXPECT_NE(area.find(label), std::string::npos) << label;
-    const std::string page = PageText("c.pdf", static_cast<int>(k) + 2);
+    const std::string& page = pages[k + 1];
     EXPECT_NE(
         page.find("Cell " + std::to_string(k + 1) + " of " + std::to_string(count) + ": " + label),
         std::string::npos)

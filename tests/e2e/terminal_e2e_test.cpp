@@ -266,37 +266,45 @@ void ExpectEndAsHangUp(const LostCase& c) {
   EXPECT_EQ(s.ExitCode(), 128 + SIGHUP);
 }
 
-TEST(TerminalEndToEnd, LostTerminalEndsAKeyReadAsAHangUp) {
-  ExpectEndAsHangUp({"latitude prompt", 10, {"P-"}, false, [](VtermSession& s) {
-                       ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 10s)) << s.Text();
-                     }});
-  ExpectEndAsHangUp({"page pause", 10, {"N", "25", "P-"}, true, [](VtermSession& s) {
-                       ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 10s)) << s.Text();
-                       s.Type("41\r40\r0\r87\r50\r0\r");
-                       ASSERT_TRUE(s.WaitForRowContains(24, "Press any key to continue.....", 10s))
-                           << s.Text();
-                     }});
-}
-
-// Real time, so that each wait lasts well beyond the deadline above.
-TEST(TerminalEndToEnd, LostTerminalEndsTheCreditsWaitAsAHangUp) {
-  ExpectEndAsHangUp({"credits", 1, {}, false, [](VtermSession& s) { WaitForCredits(s); }});
-}
-
-TEST(TerminalEndToEnd, LostTerminalEndsTheIntroductionPauseAsAHangUp) {
-  ExpectEndAsHangUp({"introduction pause", 1, {"N", "25", "P-"}, false, [](VtermSession& s) {
-                       ASSERT_TRUE(s.WaitForRowContains(2, "KALDERUN", 15s)) << s.Text();
-                     }});
-}
-
-TEST(TerminalEndToEnd, LostTerminalEndsTheSirenAsAHangUp) {
-  ExpectEndAsHangUp({"siren", 1, {"P-"}, false, [](VtermSession& s) {
-                       ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 15s)) << s.Text();
-                       const int bells = s.Bells();
-                       s.Type("41.5\r87.5\r");
-                       // The siren's one bell: the sound has begun.
-                       ASSERT_TRUE(s.WaitFor([&] { return s.Bells() > bells; }, 5s)) << s.Text();
-                     }});
+// The credits, the introduction and the siren in real time, so that each
+// wait lasts well beyond the deadline above.
+TEST(TerminalEndToEnd, LostTerminalEndsEveryWaitAsAHangUp) {
+  const LostCase cases[] = {
+      {"latitude prompt",
+       10,
+       {"P-"},
+       false,
+       [](VtermSession& s) {
+         ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 10s)) << s.Text();
+       }},
+      {"page pause",
+       10,
+       {"N", "25", "P-"},
+       true,
+       [](VtermSession& s) {
+         ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 10s)) << s.Text();
+         s.Type("41\r40\r0\r87\r50\r0\r");
+         ASSERT_TRUE(s.WaitForRowContains(24, "Press any key to continue.....", 10s)) << s.Text();
+       }},
+      {"credits", 1, {}, false, [](VtermSession& s) { WaitForCredits(s); }},
+      {"introduction pause",
+       1,
+       {"N", "25", "P-"},
+       false,
+       [](VtermSession& s) { ASSERT_TRUE(s.WaitForRowContains(2, "KALDERUN", 15s)) << s.Text(); }},
+      {"siren",
+       1,
+       {"P-"},
+       false,
+       [](VtermSession& s) {
+         ASSERT_TRUE(s.WaitForRowContains(3, kLatitudePrompt, 15s)) << s.Text();
+         const int bells = s.Bells();
+         s.Type("41.5\r87.5\r");
+         // The siren's one bell: the sound has begun.
+         ASSERT_TRUE(s.WaitFor([&] { return s.Bells() > bells; }, 5s)) << s.Text();
+       }},
+  };
+  for (const LostCase& c : cases) ExpectEndAsHangUp(c);
 }
 
 // The state letter of a process in /proc/<pid>/stat (R, S, T...).

@@ -389,18 +389,25 @@ TEST(Numbers, TenthsAndDegrees) {
   const std::pair<double, const char*> tenths[] = {
       {0, "0.0"}, {0.04, "0.0"}, {0.25, "0.3"}, {24.96, "25.0"}, {123.45678, "123.5"}};
   for (const auto& [d, text] : tenths) EXPECT_EQ(Tenths(d), text) << d;
-  EXPECT_EQ(LatitudeDms(41 + 40.0 / 60), "41°40'00.0\"N");
-  EXPECT_EQ(LongitudeDms(-(87 + 50.0 / 60)), "087°50'00.0\"W");
-  EXPECT_EQ(LatitudeDms(-33.8688), "33°52'07.7\"S");
-  EXPECT_EQ(LongitudeDms(151.2093), "151°12'33.5\"E");
-  EXPECT_EQ(LatitudeDms(41.9999999), "42°00'00.0\"N");  // the carry into the degrees
-  EXPECT_EQ(LatitudeDm(41.878113), "41°52.687'N");
-  EXPECT_EQ(LongitudeDm(-87.629799), "087°37.788'W");
-  EXPECT_EQ(LatitudeDm(41 + 59.9996 / 60), "42°00.000'N");  // the carry into the degrees
-  EXPECT_EQ(LongitudeDm(-(179 + 59.9999 / 60)), "180°00.000'W");
-  EXPECT_EQ(LatitudeDm(-5.5), "05°30.000'S");
-  EXPECT_EQ(LongitudeDm(7.25), "007°15.000'E");
-  EXPECT_EQ(LatitudeDm(0), "00°00.000'N");
+  const struct {
+    std::string (*form)(double);
+    double degrees;
+    const char* text;
+  } positions[] = {
+      {LatitudeDms, 41 + 40.0 / 60, "41°40'00.0\"N"},
+      {LongitudeDms, -(87 + 50.0 / 60), "087°50'00.0\"W"},
+      {LatitudeDms, -33.8688, "33°52'07.7\"S"},
+      {LongitudeDms, 151.2093, "151°12'33.5\"E"},
+      {LatitudeDms, 41.9999999, "42°00'00.0\"N"},  // the carry into the degrees
+      {LatitudeDm, 41.878113, "41°52.687'N"},
+      {LongitudeDm, -87.629799, "087°37.788'W"},
+      {LatitudeDm, 41 + 59.9996 / 60, "42°00.000'N"},  // the carry into the degrees
+      {LongitudeDm, -(179 + 59.9999 / 60), "180°00.000'W"},
+      {LatitudeDm, -5.5, "05°30.000'S"},
+      {LongitudeDm, 7.25, "007°15.000'E"},
+      {LatitudeDm, 0, "00°00.000'N"},
+  };
+  for (const auto& p : positions) EXPECT_EQ(p.form(p.degrees), p.text) << p.degrees;
 }
 
 // Every position form an answer prints reads back through locate as the

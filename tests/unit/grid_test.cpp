@@ -21,29 +21,34 @@ struct LocateCase {
   const char* label;  // nullptr: on no chart
   int rowIndex, columnIndex;
   int markLine, markColumn;
+  Real cellNorth, cellWest;  // the cell's north-west corner
 };
 
 TEST(FindGrid, Cases) {
   const LocateCase cases[] = {
-      {"Chicago example", 41 + 40.0 / 60, 87 + 50.0 / 60, "ORD 309", 9, 20, 7, 21},
+      {"Chicago example", 41 + 40.0 / 60, 87 + 50.0 / 60, "ORD 309", 9, 20, 7, 21, 41.75, 88},
       // A chart's south and east edges belong to its last row and column;
       // the mark follows from that cell (no mark past column 29).
-      {"on the boundary of two charts, first listed", 44.5, 120, "SEA 565", 17, 20, 17, 2},
-      {"chart's east edge: the row's last cell", 46, 117, "SEA 416", 12, 31, 2, 30},
-      {"chart's south-east corner", 44.5, 117, "SEA 576", 17, 31, 17, 30},
-      {"ORD's south-east corner", 40, 85, "ORD 512", 15, 31, 17, 30},
-      {"ORD's east edge", 41, 85, "ORD 416", 12, 31, 2, 30},
-      {"three digits with leading zeros", 48.9, 123.9, "SEA 005", 0, 4, 8, 13},
-      {"cell's north-west corner", 41.75, 88, "ORD 309", 9, 20, 2, 2},
-      {"last 0.0032 degree before the cell's east edge", 41.7, 87.7531, "ORD 309", 9, 20, 5, 30},
-      {"mark on the right border", 41.7, 87.76, "ORD 309", 9, 20, 5, 29},
-      {"half a minute above the cell's south edge", 41.505, 87.9, "ORD 309", 9, 20, 17, 13},
-      {"SAN FRANCISCO's east edge is LAS VEGAS' west edge", 38, 118, "SFO 252", 8, 27, 2, 30},
-      {"just east of it", 38, 117.9, "LAS 225", 8, 0, 2, 13},
-      {"PHOENIX inside LOS ANGELES' longitudes", 34, 115.5, "LAX 233", 8, 24, 2, 2},
-      {"PHOENIX south of LOS ANGELES", 31.5, 115.5, "PHX 479", 17, 2, 2, 2},
-      {"on no chart", 30, 120, nullptr, 0, 0, 0, 0},
-      {"north of every chart", 49.001, 100, nullptr, 0, 0, 0, 0},
+      {"on the boundary of two charts, first listed", 44.5, 120, "SEA 565", 17, 20, 17, 2, 44.75,
+       120},
+      {"chart's east edge: the row's last cell", 46, 117, "SEA 416", 12, 31, 2, 30, 46, 117.25},
+      {"chart's south-east corner", 44.5, 117, "SEA 576", 17, 31, 17, 30, 44.75, 117.25},
+      {"ORD's south-east corner", 40, 85, "ORD 512", 15, 31, 17, 30, 40.25, 85.25},
+      {"ORD's east edge", 41, 85, "ORD 416", 12, 31, 2, 30, 41, 85.25},
+      {"three digits with leading zeros", 48.9, 123.9, "SEA 005", 0, 4, 8, 13, 49, 124},
+      {"cell's north-west corner", 41.75, 88, "ORD 309", 9, 20, 2, 2, 41.75, 88},
+      {"last 0.0032 degree before the cell's east edge", 41.7, 87.7531, "ORD 309", 9, 20, 5, 30,
+       41.75, 88},
+      {"mark on the right border", 41.7, 87.76, "ORD 309", 9, 20, 5, 29, 41.75, 88},
+      {"half a minute above the cell's south edge", 41.505, 87.9, "ORD 309", 9, 20, 17, 13, 41.75,
+       88},
+      {"SAN FRANCISCO's east edge is LAS VEGAS' west edge", 38, 118, "SFO 252", 8, 27, 2, 30, 38,
+       118.25},
+      {"just east of it", 38, 117.9, "LAS 225", 8, 0, 2, 13, 38, 118},
+      {"PHOENIX inside LOS ANGELES' longitudes", 34, 115.5, "LAX 233", 8, 24, 2, 2, 34, 115.5},
+      {"PHOENIX south of LOS ANGELES", 31.5, 115.5, "PHX 479", 17, 2, 2, 2, 31.5, 115.5},
+      {"on no chart", 30, 120, nullptr, 0, 0, 0, 0, 0, 0},
+      {"north of every chart", 49.001, 100, nullptr, 0, 0, 0, 0, 0, 0},
   };
   for (const LocateCase& c : cases) {
     const std::optional<GridLocation> g = FindGrid(c.lat, -c.lon);
@@ -61,15 +66,9 @@ TEST(FindGrid, Cases) {
     EXPECT_EQ(g->columnIndex, c.columnIndex) << c.what;
     EXPECT_EQ(g->markLine, c.markLine) << c.what;
     EXPECT_EQ(g->markColumn, c.markColumn) << c.what;
+    EXPECT_EQ(g->cellNorth, c.cellNorth) << c.what;
+    EXPECT_EQ(g->cellWest, -c.cellWest) << c.what;
   }
-}
-
-TEST(FindGrid, CellEdgesOfTheChicagoExample) {
-  const std::optional<GridLocation> g = FindGrid(41 + 40.0 / 60, -(87 + 50.0 / 60));
-  ASSERT_TRUE(g.has_value());
-  EXPECT_EQ(g->chart, 21);
-  EXPECT_EQ(g->cellNorth, 41.75);
-  EXPECT_EQ(g->cellWest, -88);
 }
 
 // The table as printed, with the south and east edges derived from it.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "calc/grid.h"
 #include "calc/search_pattern.h"
 #include "locate/earth.h"
 
@@ -97,6 +98,43 @@ TEST(PatternTest, ParallelNorthSouthLegsAndQuarterCells) {
   EXPECT_NEAR(*q->spacingUsed, 1.5, 1e-12);
   ExpectAt(q->waypoints.front(), 41.75 - 0.75 / 60,
            -87.875 + 0.75 / (60 * std::cos((41.75 - 0.75 / 60) * kRad)), "quarter start");
+}
+
+// A spacing that divides the cell's 15 NM (or a quarter's 7.5) into two
+// legs or more is the spacing used, however the extent's last bits fall: no
+// leg is added for a quotient a rounding away from a whole number.
+TEST(PatternTest, SpacingsThatDivideTheCellAreUsedAsGiven) {
+  const SphereMeasure sphere(60);
+  const auto cell = [](const char* chart, int number, char quarter) {
+    for (const SectionalChart& c : kSectionalCharts) {
+      if (std::string_view(c.ident) != chart) continue;
+      const CellEdges e = QuarterEdges(*GridNumberEdges(c, number), quarter);
+      return PatternBox{e.north, e.south, e.west, e.east};
+    }
+    return PatternBox{};
+  };
+  const struct {
+    const char* label;
+    PatternBox box;
+    double extent;
+  } cells[] = {
+      {"MIA 100", cell("MIA", 100, 0), 15},
+      {"ORD 309", kOrd309, 15},
+      {"SEA 005", cell("SEA", 5, 0), 15},
+      {"MIA 100B", cell("MIA", 100, 'B'), 7.5},
+  };
+  for (const auto& c : cells) {
+    for (const double spacing : {0.25, 0.3, 0.5, 0.75, 1.0, 1.25, 1.5, 2.5, 3.0, 3.75, 5.0, 7.5}) {
+      const double legs = c.extent / spacing;
+      if (legs != std::round(legs) || legs < 2) continue;
+      const Result<SearchPattern> p =
+          ParallelTrack(c.box, spacing, true, Corner::kNorthWest, sphere);
+      ASSERT_TRUE(p) << c.label << " " << spacing << ": " << p.reason();
+      EXPECT_NEAR(*p->spacingUsed, spacing, 1e-9) << c.label << " " << spacing;
+      EXPECT_EQ(p->waypoints.size(), 2 * static_cast<std::size_t>(legs))
+          << c.label << " " << spacing;
+    }
+  }
 }
 
 TEST(PatternTest, ExpandingSquareLegByLeg) {

@@ -66,6 +66,9 @@ TEST(ReadTarget, PositionForms) {
       {"N 41° 30', W 87° 18'", lat, lon},
       {"90 0", 90, 0},
       {"0 -180", 0, -180},
+      {"N10 W180", 10, -180},  // the antimeridian in the lettered forms
+      {"10N 180E", 10, 180},
+      {"180W, 10S", -10, -180},
   };
   ExpectRead(cases);
 }

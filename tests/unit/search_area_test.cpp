@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <set>
 
 #include "calc/grid.h"
 
@@ -285,6 +286,47 @@ TEST(SearchAreaTest, PolygonsWithAHoleAgreeWithRayCasting) {
   }
 }
 
+// A rectangle on cell edges (ORD 309 and 310): the cells within it are
+// listed whole; a cell that shares only a side with it may be listed, with
+// nothing inside; a cell it meets only at a corner is not listed.
+TEST(SearchAreaTest, RectangleOnCellEdgesListsExactlyItsCells) {
+  const SphereMeasure sphere(60);
+  SearchPolygons area;
+  area.polygons.push_back({{{41.5, -88}, {41.75, -88}, {41.75, -87.5}, {41.5, -87.5}}});
+  struct Case {
+    bool quarters;
+    std::vector<std::string> within;
+    std::set<std::string> sides;
+  };
+  const Case cases[] = {
+      {false,
+       {"ORD 309", "ORD 310"},
+       {"ORD 277", "ORD 278", "ORD 308", "ORD 311", "ORD 341", "ORD 342"}},
+      {true,
+       {"ORD 309A", "ORD 309B", "ORD 309C", "ORD 309D", "ORD 310A", "ORD 310B", "ORD 310C",
+        "ORD 310D"},
+       {"ORD 277C", "ORD 277D", "ORD 278C", "ORD 278D", "ORD 308B", "ORD 308D", "ORD 311A",
+        "ORD 311C", "ORD 341A", "ORD 341B", "ORD 342A", "ORD 342B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quarters ? "quarters" : "cells");
+    const Result<CellsCovered> got = CellsOfPolygons(area, c.quarters, sphere);
+    ASSERT_TRUE(got) << got.reason();
+    std::vector<std::string> within;
+    for (const CoveredCell& cell : got->cells) {
+      const std::string label =
+          cell.label + (cell.quarter != 0 ? std::string(1, cell.quarter) : "");
+      if (c.sides.count(label) == 1) {
+        EXPECT_NEAR(cell.coverage, 0, 1e-9) << label;
+        continue;
+      }
+      EXPECT_NEAR(cell.coverage, 1, 1e-9) << label;
+      within.push_back(label);
+    }
+    EXPECT_EQ(within, c.within);
+  }
+}
+
 TEST(SearchAreaTest, ACellUnderTwoChartsIsListedOnceByTheFirstChart) {
   const SphereMeasure sphere(60);
   // GREEN BAY (chart 20) overlaps CHICAGO (21) north of 44 N.
@@ -311,20 +353,32 @@ TEST(SearchAreaTest, OffChartCellsAreCountedNotListed) {
 
 TEST(SearchAreaTest, AreasThatAreNoneAreRefused) {
   const SphereMeasure sphere(60);
-  EXPECT_FALSE(CellsOfCircle({{41, -88}, 0}, false, 60, sphere));
-  EXPECT_FALSE(CellsOfCircle({{41, -88}, -3}, false, 60, sphere));
-  EXPECT_FALSE(CellsOfCircle({{41, -88}, 6000}, false, 60, sphere));
-  EXPECT_FALSE(CellsOfCorridor({{{41, -88}}, 3}, false, 60, sphere));
-  EXPECT_FALSE(CellsOfCorridor({{{41, -88}, {42, -87}}, 0}, false, 60, sphere));
-  const Result<CellsCovered> opposite =
-      CellsOfCorridor({{{10, -88}, {-10, 92}}, 3}, false, 60, sphere);
-  ASSERT_FALSE(opposite);
-  EXPECT_NE(opposite.reason().find("opposite"), std::string::npos);
-  EXPECT_FALSE(CellsOfPolygons({{{{{41, -88}, {42, -87}}}}}, false, sphere));
-  EXPECT_FALSE(CellsOfPolygons({}, false, sphere));
-  const Result<CellsCovered> huge = CellsOfCircle({{41, -88}, 5000}, true, 60, sphere);
-  ASSERT_FALSE(huge);
-  EXPECT_NE(huge.reason().find("too large"), std::string::npos);
+  const struct {
+    Result<CellsCovered> got;
+    const char* reason;
+  } cases[] = {
+      {CellsOfCircle({{41, -88}, 0}, false, 60, sphere), "the radius must be greater than 0"},
+      {CellsOfCircle({{41, -88}, -3}, false, 60, sphere), "the radius must be greater than 0"},
+      {CellsOfCircle({{41, -88}, 6000}, false, 60, sphere),
+       "the radius reaches a quarter of the earth"},
+      {CellsOfCorridor({{{41, -88}}, 3}, false, 60, sphere),
+       "a route needs at least two waypoints"},
+      {CellsOfCorridor({{{41, -88}, {42, -87}}, 0}, false, 60, sphere),
+       "the width must be greater than 0"},
+      {CellsOfCorridor({{{10, -88}, {-10, 92}}, 3}, false, 60, sphere),
+       "leg 1 of the route joins two opposite points"},
+      {CellsOfPolygons({{{{{41, -88}, {42, -87}}}}}, false, sphere),
+       "a polygon ring has fewer than three points"},
+      {CellsOfPolygons({}, false, sphere), "no polygon"},
+      {CellsOfCircle({{41, -88}, 5000}, true, 60, sphere), "the area is too large"},
+  };
+  for (const auto& c : cases) {
+    if (c.got) {
+      ADD_FAILURE() << "accepted; wanted the refusal " << c.reason;
+      continue;
+    }
+    EXPECT_EQ(c.got.reason().rfind(c.reason, 0), 0u) << c.got.reason();
+  }
 }
 
 }  // namespace

@@ -275,6 +275,40 @@ TEST(Locator, AgreesWithAScanOfEveryRecord) {
   }
 }
 
+// Airports due north and south of a low-latitude target, just within and
+// just beyond the radius on the earth in use: on WGS84 a degree of latitude
+// there is shorter than the sphere's 60 NM, so the sphere's bound on the
+// latitude would drop the ones within.
+TEST(Locator, AirportsDueNorthAndSouthAtTheRadius) {
+  const GeographicLib::Geodesic sphere(60 * 1852 * 180 / kPi, 0);
+  const double radius = 25, lat = 25, lon = -81;
+  for (bool wgs84 : {false, true}) {
+    SCOPED_TRACE(wgs84 ? "wgs84" : "sphere");
+    const GeographicLib::Geodesic& earth = wgs84 ? GeographicLib::Geodesic::WGS84() : sphere;
+    NavigationData data;
+    for (const auto& [ident, share] : {std::pair{"IN", 0.999}, std::pair{"OUT", 1.001}}) {
+      for (const double course : {0.0, 180.0}) {
+        double alat = 0, alon = 0;
+        earth.Direct(lat, lon, course, share * radius * 1852, alat, alon);
+        AddAirport(data, {ident, ident, {}, {}, {}, alat, alon});
+      }
+    }
+    LocateSettings settings;
+    settings.model.wgs84 = wgs84;
+    settings.radius = radius;
+    const Locator locator(data, settings);
+    // The first target by a pass over the latitudes, the second by the index.
+    for (int pass = 0; pass < 2; ++pass) {
+      const Answer answer = kalderun::test::Ok(locator.Locate(lat, lon));
+      ASSERT_EQ(answer.airports.size(), 2u) << pass;
+      for (const NamedAirport& a : answer.airports) {
+        EXPECT_EQ(a.record.ident, "IN");
+        EXPECT_NEAR(a.leg.distance, 0.999 * radius, 1e-6);
+      }
+    }
+  }
+}
+
 // The first target's airports come from a pass over the latitudes, the
 // later ones' from the index: the same airports, figures and order, over
 // the globe (poles, the 180th meridian) and on either earth.

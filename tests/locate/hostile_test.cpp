@@ -58,6 +58,42 @@ TEST_F(HostileTest, ControlBytesOfATargetNeverReachAnyOutput) {
       EXPECT_NE(r.out.find("\\xc2\\x9b"), std::string::npos) << r.out;
     }
   }
+  // The map and avionics formats, with a target that is read though it holds
+  // a TAB: XML keeps a TAB, white space to its readers; the others write it
+  // escaped, as a target's terminal escapes. GeoJSON and KML still pass DEL
+  // and C1 controls, valid characters of their texts, so only C0 is checked
+  // there.
+  const struct {
+    const char* format;
+    bool xml;
+    bool c0Only;
+    const char* tab;  // the TAB target as written, or nullptr where it is not
+  } maps[] = {
+      {"geojson", false, true, "41.5\\t-88.2"},
+      {"kml", true, true, "41.5\t-88.2"},
+      {"gpx", true, false, "41.5\t-88.2"},
+      {"fpl", true, false, nullptr},
+      {"foreflight", false, false, "41.5\\x09-88.2"},
+  };
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.format);
+    const RunOutput r =
+        RunWith({"--data", Database(), "--format", m.format}, hostile + "\n41.5\t-88.2\n");
+    EXPECT_EQ(r.code, kExitTargetFailed);
+    std::string out = r.out;
+    if (m.xml) std::erase(out, '\t');
+    if (m.c0Only) {
+      EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](char c) {
+        return c != '\n' && static_cast<unsigned char>(c) < 0x20;
+      })) << r.out;
+    } else {
+      EXPECT_TRUE(Clean(out)) << r.out;
+    }
+    if (m.tab != nullptr) {
+      EXPECT_NE(r.out.find(m.tab), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(Clean(r.err)) << r.err;
+  }
 }
 
 TEST_F(HostileTest, ControlBytesInDatabaseNamesAreEscapedInTextAndCsv) {

@@ -124,6 +124,22 @@ TEST_F(RunLocateTest, CommandLineTargetsAndOptionsInAnyOrder) {
   EXPECT_NE(r.out.find("-41.500000 -87.300000"), std::string::npos) << r.out;
 }
 
+// A radius of 0 is allowed, as the help says: no airport is within it but
+// one at the target's very point.
+TEST_F(RunLocateTest, RadiusZeroAnswersWithOnlyAnAirportAtThePoint) {
+  const RunOutput r = Run({"--data", Database(), "--format", "json", "--radius", "0", "-"},
+                          "41.5178 -88.1756\n41.7 -87.8\n");
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const std::vector<json> lines = test::JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["radius"], 0.0);
+  ASSERT_EQ(lines[0]["airports"].size(), 1u);  // KJOT's own position
+  EXPECT_EQ(lines[0]["airports"][0]["ident"], "KJOT");
+  EXPECT_EQ(lines[0]["airports"][0]["distance"], 0.0);
+  EXPECT_EQ(lines[1]["airports"].size(), 0u);
+  EXPECT_EQ(lines[1]["stations"].size(), 3u);  // the rest of the answer as ever
+}
+
 // The CSV has columns for each station there can be: asking for more than
 // the data holds (five here) gives them all, not empty columns without end.
 // The CSV's columns are the same whatever the data holds: a group for each

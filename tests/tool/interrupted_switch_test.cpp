@@ -127,6 +127,39 @@ TEST(InterruptedSwitch, KillDuringTheRenamesIsPutRightByTheNextRun) {
   EXPECT_EQ(leftoversAfter, 0);
 }
 
+// A switch file names this tool's temporary files and the names they take.
+// A line that names anything else (a file of the user's, a name outside the
+// folder, a file the tool does not write) is no move: the next run leaves
+// every file as it is and reports that no file was still to be switched.
+TEST(InterruptedSwitch, ForeignLinesInTheSwitchFileMoveNothing) {
+  const std::string lines[] = {
+      "notes.txt\tVOR.DAT\n",
+      ".VOR.DAT.tmp-x/../notes.txt\tVOR.DAT\n",
+      ".notes.txt.tmp-123456\tnotes.txt\n",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    TempDir out;
+    WriteBytes(out / "VOR.DAT", "OLD OLD,1,0,1,0\r\n");
+    WriteBytes(out / "notes.txt", "the user's notes");
+    WriteBytes(out / ".notes.txt.tmp-123456", "another file of the user's");
+    std::filesystem::create_directory(out / ".VOR.DAT.tmp-x");
+    WriteBytes(out / kSwitchFileName, line);
+
+    const ToolRun run =
+        RunTool({"--input", out / "no such folder", "--output", out.Path().string()});
+    EXPECT_EQ(run.exitCode, kExitInput) << run.err;
+    EXPECT_TRUE(Contains(
+        run.err, "kalderun-navdata: completed an interrupted switch of the files in " +
+                     out.Path().string() + " (0 of 0 files were still to take their names)\n"))
+        << run.err;
+    EXPECT_EQ(test::ReadFile(out / "VOR.DAT"), "OLD OLD,1,0,1,0\r\n");
+    EXPECT_EQ(test::ReadFile(out / "notes.txt"), "the user's notes");
+    EXPECT_EQ(test::ReadFile(out / ".notes.txt.tmp-123456"), "another file of the user's");
+    EXPECT_FALSE(std::filesystem::exists(out / kSwitchFileName));
+  }
+}
+
 // Two runs with different selections into one folder at once: the second
 // is refused while the first holds the folder, and the folder holds one
 // consistent set afterwards.

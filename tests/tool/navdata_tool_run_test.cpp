@@ -271,7 +271,8 @@ TEST(WriteFiles, FailedRenamePutsTheOldFilesBack) {
       ADD_FAILURE() << "no error";
     } else {
       EXPECT_EQ(written.error().code, kExitWrite);
-      EXPECT_TRUE(Contains(written.reason(), "cannot write " + out / "C")) << written.reason();
+      // Every file was put back: the message names only the one that failed.
+      EXPECT_EQ(written.reason(), "cannot write " + out / "C" + ": No such file or directory");
     }
     if (hadOld) {
       EXPECT_EQ(out.Names(), (std::vector<std::string>{"A", "B"}));

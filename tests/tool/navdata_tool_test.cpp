@@ -335,6 +335,11 @@ TEST(Selection, Box) {
   EXPECT_EQ(Idents(c.vor), (std::vector<std::string>{"CGT", "OHW", "GIJ"}));
   EXPECT_EQ(Idents(c.airports), (std::vector<std::string>{"KORD", "KMDW", "KGYY", "IL01", "IL05"}));
   EXPECT_EQ(c.airports.skipped[static_cast<std::size_t>(Skip::kOutsideRegion)], 15u);
+
+  // The edges are in the box: CGT on its south edge, OHW on its north and
+  // west edges, GIJ on its east edge, each at the position the file gives.
+  const Conversion edges = ConvertFixtures(Select({"--box", "41.50999832153320,41.98,87.4,87.95"}));
+  EXPECT_EQ(Idents(edges.vor), (std::vector<std::string>{"CGT", "OHW", "GIJ"}));
 }
 
 TEST(Selection, OtherCountry) {

@@ -80,6 +80,7 @@ std::optional<DecimalDegrees> ReadDecimalDegrees(std::string_view text) {
   DecimalDegrees where;
   where.lat = letters ? north * lat->value : lat->value;
   where.lon = letters ? east * lon->value : lon->value;
+  where.lonMarked = letters || lon->hasSign;
   if (!(std::fabs(where.lat) <= 90) || !(std::fabs(where.lon) <= 180)) return std::nullopt;
   return where;
 }

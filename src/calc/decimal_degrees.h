@@ -12,6 +12,8 @@ namespace kalderun {
 struct DecimalDegrees {
   double lat = 0;  // north positive, [-90, 90]
   double lon = 0;  // east positive, [-180, 180]
+  // The longitude was written with a sign or a hemisphere letter.
+  bool lonMarked = false;
 };
 
 // Blanks (space, tab) around; a latitude, then blanks or commas, then a

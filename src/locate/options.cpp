@@ -254,7 +254,10 @@ when a name is taken; the chart and the whole label are in the comment.
 A target that contradicts itself or could be read two ways is refused
 with the reason: a sign and a hemisphere letter together (-87.6W), two
 latitudes or two longitudes, a single letter on the wrong number (41.8
-87.6N), hyphens outside the FAA form, four numbers without letters.
+87.6N), hyphens outside the FAA form, four numbers without letters. The
+charts lie west of Greenwich: a longitude east of it needs its sign or
+letter (41.8 +87.6, 41.8 87.6E; 41.8 87.6 is refused), and a pair that
+starts with its longitude (-118.2, 34.1) is refused.
 
 Stations are chosen and ordered by the distance printed; station bearings
 are of the target from the station (true, and as the station's magnetic

@@ -374,13 +374,21 @@ bool ColonsAsDocumented(std::string_view half) {
   return true;
 }
 
-// The two halves of a position, each in a form GeographicLib's decoder
-// reads as written: a latitude and a longitude, each with its letter when
-// it has one. The aviation forms are brought into the colon form first;
-// what could be read two ways, or contradicts itself, is refused with the
-// reason in `why`.
-std::optional<std::array<std::string, 2>> Halves(std::string_view text, std::string& why) {
-  if (auto compact = CompactAsColons(text)) return std::array{compact->first, compact->second};
+// One half of a position in a form GeographicLib's decoder reads as
+// written, and whether a sign or a hemisphere letter was written with it.
+struct Half {
+  std::string text;
+  bool marked = false;
+};
+
+// The two halves of a position: a latitude and a longitude, each with its
+// letter when it has one. The aviation forms are brought into the colon
+// form first; what could be read two ways, or contradicts itself, is
+// refused with the reason in `why`.
+std::optional<std::array<Half, 2>> Halves(std::string_view text, std::string& why) {
+  if (auto compact = CompactAsColons(text)) {
+    return std::array{Half{compact->first, true}, Half{compact->second, true}};
+  }
   const Pieces pieces = SplitPosition(text);
   const std::vector<Number>& numbers = pieces.numbers;
   const std::size_t count = numbers.size();
@@ -442,7 +450,7 @@ std::optional<std::array<std::string, 2>> Halves(std::string_view text, std::str
     coordinates = {Coordinate{0, split, pieces.letters[0].first, before},
                    Coordinate{split, count, pieces.letters[1].first, before && second == split}};
   }
-  std::array<std::string, 2> halves;
+  std::array<Half, 2> halves;
   for (std::size_t k = 0; k < 2; ++k) {
     const Coordinate& c = coordinates[k];
     std::string written;
@@ -460,7 +468,8 @@ std::optional<std::array<std::string, 2>> Halves(std::string_view text, std::str
       why = "not a position: " + shown + ": more than degrees, minutes and seconds";
       return std::nullopt;
     }
-    std::string& half = halves[k];
+    std::string& half = halves[k].text;
+    halves[k].marked = c.letter != 0 || lead[0] == '-' || lead[0] == '+';
     if (c.end - c.begin > 1) {
       // Degrees, minutes and seconds apart: plain numbers, a fraction on
       // the last alone.
@@ -501,7 +510,7 @@ std::optional<std::array<std::string, 2>> Halves(std::string_view text, std::str
     half += letter;
   }
   const char a = coordinates[0].letter, b = coordinates[1].letter;
-  const std::string both = Listed({{halves[0]}, {halves[1]}});
+  const std::string both = Listed({{halves[0].text}, {halves[1].text}});
   if (a != 0 && b != 0 && IsLatitudeLetter(a) == IsLatitudeLetter(b)) {
     why = std::string("not a position: two ") + (IsLatitudeLetter(a) ? "latitudes" : "longitudes") +
           " (" + both + ") and no " + (IsLatitudeLetter(a) ? "longitude" : "latitude");
@@ -514,6 +523,31 @@ std::optional<std::array<std::string, 2>> Halves(std::string_view text, std::str
     return std::nullopt;
   }
   return halves;
+}
+
+// Why the decoder took no angle from one half, in the half's own terms:
+// minutes or seconds of 60 or more, or a shape it does not read.
+std::string WhyNoAngle(std::string_view half) {
+  std::vector<std::string_view> numbers;
+  for (std::size_t i = 0; i < half.size();) {
+    if (!IsDigit(half[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t n = i;
+    while (n < half.size() && (IsDigit(half[n]) || half[n] == '.')) ++n;
+    numbers.push_back(half.substr(i, n - i));
+    i = n;
+  }
+  static constexpr const char* kNames[] = {"minutes", "seconds"};
+  for (std::size_t k = 1; k < numbers.size() && k < 3; ++k) {
+    double value = 0;
+    if (ParseReal(std::string(numbers[k]), value) && value >= 60) {
+      return std::string("the ") + kNames[k - 1] + " " + std::string(numbers[k]) +
+             " are not below 60";
+    }
+  }
+  return "not an angle in degrees, minutes and seconds";
 }
 
 }  // namespace
@@ -585,7 +619,9 @@ Result<Answer> AnswerTarget(const Locator& locator, const Position& target) {
 std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
   // The commonest form first, by a reader that gives the general decoder's
   // values for it.
-  if (const std::optional<DecimalDegrees> plain = ReadDecimalDegrees(text)) {
+  // (A longitude east of Greenwich without a sign goes on to be refused.)
+  if (const std::optional<DecimalDegrees> plain = ReadDecimalDegrees(text);
+      plain && (plain->lonMarked || !(plain->lon > 0 && plain->lon < 180))) {
     return Position{plain->lat, plain->lon};
   }
   // GeographicLib's decoder ends a number at a NUL and takes the rest for
@@ -594,30 +630,79 @@ std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
     why = "not a position: a NUL byte in the target";
     return std::nullopt;
   }
-  const std::optional<std::array<std::string, 2>> halves = Halves(text, why);
+  const std::optional<std::array<Half, 2>> halves = Halves(text, why);
   if (!halves) return std::nullopt;
-  for (const std::string& half : *halves) {
+  std::array<double, 2> values{};
+  std::array<GeographicLib::DMS::flag, 2> kinds{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::string& half = (*halves)[k].text;
     if (!ColonsAsDocumented(half)) {
       why = "not a position: " + half +
             ": colons may only separate up to three plain numbers (41:30:00N)";
       return std::nullopt;
     }
+    try {
+      values[k] = GeographicLib::DMS::Decode(half, kinds[k]);
+    } catch (const std::exception&) {
+      why = "not a position: " + half + ": " + WhyNoAngle(half);
+      return std::nullopt;
+    }
+  }
+  // GeographicLib reads "nan" (and "1.#QNAN") as a number.
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (std::isnan(values[k])) {
+      why = std::string("not a position: ") +
+            (kinds[k] == GeographicLib::DMS::LONGITUDE ||
+                     (kinds[k] == GeographicLib::DMS::NONE && k == 1)
+                 ? "longitude"
+                 : "latitude") +
+            " not a number";
+      return std::nullopt;
+    }
+  }
+  const std::string& first = (*halves)[0].text;
+  const std::string& second = (*halves)[1].text;
+  const bool lettered =
+      kinds[0] != GeographicLib::DMS::NONE || kinds[1] != GeographicLib::DMS::NONE;
+  const bool swapped =
+      kinds[0] == GeographicLib::DMS::LONGITUDE || kinds[1] == GeographicLib::DMS::LATITUDE;
+  const double lat = swapped ? values[1] : values[0], lon = swapped ? values[0] : values[1];
+  if (!lettered && std::fabs(values[0]) > 90 && std::fabs(values[1]) <= 90) {
+    why =
+        "not a position: " + first +
+        " is beyond 90, so it is no latitude; if it is the longitude, write the latitude first (" +
+        second + " " + (first[0] == '-' || first[0] == '+' ? first : "-" + first) + ")";
+    return std::nullopt;
+  }
+  if (!(std::fabs(lat) <= 90)) {
+    why = "not a position: latitude " + (swapped ? second : first) + " beyond 90";
+    return std::nullopt;
+  }
+  if (!(std::fabs(lon) <= 180)) {
+    why = "not a position: longitude beyond 180";
+    return std::nullopt;
+  }
+  // The charts lie west of Greenwich: a longitude east of it is read only
+  // when its sign or letter says so, since a minus lost on the way would
+  // put the point on the other side of the earth. (180 is both.)
+  if (!(*halves)[1].marked && lon > 0 && lon < 180) {
+    if (first[0] == '-' && !lettered && lon <= 90) {
+      // -87.6, 41.8: a west longitude, then a latitude.
+      why = "not a position: " + first + ", " + second +
+            " looks like a longitude written first: write the latitude first (" + second + " " +
+            first + "); a longitude east of Greenwich needs its sign or letter (" + second + "E)";
+    } else {
+      why = second +
+            " has no sign or hemisphere letter; the charts lie west of Greenwich: write -" +
+            second + " or " + second + "W (" + second + "E for east)";
+    }
+    return std::nullopt;
   }
   Position where;
   try {
-    GeographicLib::DMS::DecodeLatLon((*halves)[0], (*halves)[1], where.lat, where.lon);
-  } catch (const std::exception& e) {
-    why = std::string("not a position: ") + e.what();
-    return std::nullopt;
-  }
-  // GeographicLib reads "nan" (and "1.#QNAN") as a number, and a latitude
-  // that is not a number passes its range check.
-  if (std::isnan(where.lat)) {
-    why = "not a position: latitude not a number";
-    return std::nullopt;
-  }
-  if (!(std::fabs(where.lon) <= 180)) {
-    why = "not a position: longitude beyond 180";
+    GeographicLib::DMS::DecodeLatLon(first, second, where.lat, where.lon);
+  } catch (const std::exception&) {
+    why = "not a position: " + Listed({{first}, {second}}) + " is not a latitude and a longitude";
     return std::nullopt;
   }
   return where;

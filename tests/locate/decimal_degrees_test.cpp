@@ -121,7 +121,13 @@ TEST(DecimalDegrees, LeavesEveryOtherTextToTheGeneralDecoder) {
     ASSERT_TRUE(read.has_value()) << c.text;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(read->lat), std::bit_cast<std::uint64_t>(c.lat));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(read->lon), std::bit_cast<std::uint64_t>(c.lon));
+    EXPECT_TRUE(read->lonMarked) << c.text;
   }
+  // A longitude with neither sign nor letter is told apart.
+  const std::optional<DecimalDegrees> bare = ReadDecimalDegrees("41.5 87.75");
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_FALSE(bare->lonMarked);
+  EXPECT_TRUE(ReadDecimalDegrees("41.5 -87.75")->lonMarked);
   // What is left still reads, or fails with its reason, on the general path.
   std::string why;
   const std::optional<locate::Position> spaced = locate::ReadPosition("41.5 N 87.75 W", why);

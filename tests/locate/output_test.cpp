@@ -153,7 +153,7 @@ TEST(Output, AnAnswerIsWrittenFromItsOwnRecords) {
 // with a warning that says what to check.
 TEST(Output, WarningsForAnswersAwayFromTheCharts) {
   const Locator locator(test::JolietData(), LocateSettings{});
-  const Outcome east = Answered(locator, "41.878113 87.6298", 1);
+  const Outcome east = Answered(locator, "41.878113 87.6298E", 1);
   const json j = json::parse(Written(Format::kJson, east, locator));
   EXPECT_EQ(j["warnings"],
             json::parse(R"(["87.6298 E is east of Greenwich; for the United States write -87.6298 )"
@@ -438,7 +438,9 @@ TEST(Numbers, EveryPrintedPositionReadsBackAsTheSamePoint) {
       }
     }
     // And the decimal degrees, as JSON, CSV and the text block print them.
-    const Outcome o = Answered(locator, std::to_string(la) + " " + std::to_string(lo), 1);
+    // A longitude east of Greenwich reads back with its sign written.
+    const std::string east = lo > 0 && lo < 180 ? "+" : "";
+    const Outcome o = Answered(locator, std::to_string(la) + " " + east + std::to_string(lo), 1);
     const std::string line = Written(Format::kJson, o, locator);
     const json j = json::parse(line);
     // The numbers as written, not as a JSON reader gives them back.
@@ -446,7 +448,7 @@ TEST(Numbers, EveryPrintedPositionReadsBackAsTheSamePoint) {
       const std::size_t from = line.find("\"" + key + "\":") + key.size() + 3;
       return line.substr(from, line.find(',', from) - from);
     };
-    const std::string printed = raw("lat") + " " + raw("lon");
+    const std::string printed = raw("lat") + " " + east + raw("lon");
     std::string why;
     const std::optional<Position> p = ReadTarget(printed, locator, why);
     ASSERT_TRUE(p.has_value()) << printed << ": " << why;

@@ -254,14 +254,21 @@ TEST_F(RunLocateTest, AClosedOutputEndsQuietlyWithZero) {
 // Answers away from the charts are given, with their warnings on standard
 // error; an answer on the charts has none.
 TEST_F(RunLocateTest, WarningsGoToStandardErrorAndTheAnswerIsStillGiven) {
-  const RunOutput east = Run({"--data", Database(), "--format", "json", "41.878113", "87.6298"});
+  const RunOutput east = Run({"--data", Database(), "--format", "json", "41.878113", "+87.6298"});
   EXPECT_EQ(east.code, 0);
   EXPECT_EQ(east.err,
             "kalderun locate: warning: 87.6298 E is east of Greenwich; for the United States write "
-            "-87.6298 or 87.6298W (target \"41.878113 87.6298\")\n"
+            "-87.6298 or 87.6298W (target \"41.878113 +87.6298\")\n"
             "kalderun locate: warning: the position is on no sectional chart (target \"41.878113 "
-            "87.6298\")\n");
+            "+87.6298\")\n");
   EXPECT_EQ(json::parse(east.out)["warnings"].size(), 2u);
+  // Without its sign or letter, a longitude east of Greenwich is refused.
+  const RunOutput bare = Run({"--data", Database(), "--format", "json", "41.878113", "87.6298"});
+  EXPECT_EQ(bare.code, 1);
+  EXPECT_EQ(bare.err,
+            "kalderun locate: 87.6298 has no sign or hemisphere letter; the charts lie west of "
+            "Greenwich: write -87.6298 or 87.6298W (87.6298E for east) (target \"41.878113 "
+            "87.6298\")\n");
   const RunOutput plain = Run({"--data", Database(), "41.878113", "-87.6298"});
   EXPECT_EQ(plain.code, 0);
   EXPECT_EQ(plain.err, "");

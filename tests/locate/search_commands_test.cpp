@@ -74,7 +74,7 @@ TEST_F(SearchCommandsTest, BadCellsCommandLinesExitTwoWithTheReason) {
       {{"--radius", "6000", "41 -88"}, "quarter of the earth"},
       {{"--radius", "20", "--quarters=yes", "41 -88"}, "takes no value"},
       {{"--area", "/nonexistent/area.geojson"}, "cannot open"},
-      {{"--route", "10 -88; -10 92", "--width", "3"}, "opposite"},
+      {{"--route", "10 -88; -10 +92", "--width", "3"}, "opposite"},
   };
   for (const auto& c : cases) {
     const RunOutput r = Cells(c.args);

@@ -61,7 +61,8 @@ TEST(ReadTarget, PositionForms) {
       {"41°30′00″N 087°18′00″W", lat, lon},
       {"41°30.0'N 87°18.0'W", lat, lon},
       {"41.6667 -87.8333", 41.6667, -87.8333},
-      {"-33.8688 151.2093", -33.8688, 151.2093},
+      {"-33.8688 +151.2093", -33.8688, 151.2093},
+      {"33.8688S 151.2093E", -33.8688, 151.2093},
       {"41 30 N 87 18 W", lat, lon},  // degrees and minutes apart, each with its letter
       {"N 41° 30', W 87° 18'", lat, lon},
       {"90 0", 90, 0},
@@ -86,7 +87,8 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
       {"41 30 87 18", "found 4 numbers: 41, 30, 87, 18"},  // 41.5 -87.3 or 41 30' 87 18'?
       {"not a target", "found 3 parts: not, a, target"},   // words are no numbers
       {"41° 30", "not a position"},  // one coordinate, not a latitude of 41 and a longitude 30'
-      {"95 10", "Latitude 95d not in [-90d, 90d]"},
+      {"95 10", "95 is beyond 90, so it is no latitude"},
+      {"95N 10W", "latitude 95N beyond 90"},
       {"41.5 200", "longitude beyond 180"},
       // GeographicLib reads these as numbers that are not numbers.
       {"nan, 50", "latitude not a number"},
@@ -117,6 +119,47 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
     EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
   }
+}
+
+// The charts lie west of Greenwich: a longitude east of it is read only when
+// a sign or a letter says so, and a pair that starts with a longitude is
+// refused, not read as a latitude; with letters on both, either order reads.
+TEST(ReadTarget, EastOfGreenwichOnlyWhenWrittenSo) {
+  const ErrorCase refused[] = {
+      {"41.878113 87.629799",
+       "87.629799 has no sign or hemisphere letter; the charts lie west of Greenwich: write "
+       "-87.629799 or 87.629799W (87.629799E for east)"},
+      {"41.878113, 87.629799", "87.629799 has no sign or hemisphere letter"},
+      {"41.878113N 87.629799", "87.629799 has no sign or hemisphere letter"},
+      {"N41.878113 87.629799", "87.629799 has no sign or hemisphere letter"},
+      {"41°52.687'N 87°37.788'", "87°37.788' has no sign or hemisphere letter"},
+      {"-33.8688 151.2093", "151.2093 has no sign or hemisphere letter"},
+      {"41.878113 179.9", "179.9 has no sign"},
+      {"-87.629799, 41.878113",
+       "-87.629799, 41.878113 looks like a longitude written first: write the latitude first "
+       "(41.878113 -87.629799)"},
+      {"-118.2437, 34.0522",
+       "-118.2437 is beyond 90, so it is no latitude; if it is the longitude, write the latitude "
+       "first (34.0522 -118.2437)"},
+      {"118.2437 34.0522", "(34.0522 -118.2437)"},
+  };
+  for (const ErrorCase& c : refused) {
+    std::string why;
+    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
+  }
+  const PositionCase read[] = {
+      {"41.878113 +87.629799", 41.878113, 87.629799},
+      {"41.878113 87.629799E", 41.878113, 87.629799},
+      {"41.878113N 87.629799E", 41.878113, 87.629799},
+      {"87.629799W 41.878113N", 41.878113, -87.629799},
+      {"87.629799E 41.878113N", 41.878113, 87.629799},
+      {"41.878113 87.629799W", 41.878113, -87.629799},
+      {"-41.5 -87.3", -41.5, -87.3},
+      {"41.5 0", 41.5, 0},
+      {"10 180", 10, 180},  // the same meridian either way
+  };
+  ExpectRead(read);
 }
 
 // GeographicLib's decoder stops at a NUL and reads what is left as another
@@ -169,13 +212,14 @@ TEST(ReadTarget, ContradictionsAreRefusedWithTheirReason) {
       {"41-52-41.2N -087-37-47.3W", "has both a minus sign"},
       {"41-5-41.2N 087-37-47.3W", "only in the FAA form"},
       {"41-52-41.2-1N 087-37-47.3W", "only in the FAA form"},
-      {"41-52-61N 087-37-47.3W", "Seconds 61 not in range"},
+      {"41-52-61N 087-37-47.3W", "41:52:61N: the seconds 61 are not below 60"},
       {"41:30N 087:18:15W-0:0:15W", "a sign inside a number"},
       {"41.5+1 -87.3", "a sign inside a number"},
       {"N41 52 87 37W", "the hemisphere letters do not tell"},
       {"41 52.687 87 37.788W", "found 4 numbers"},
       {"41 52.5 30N 87 37W", "a fraction on the last only"},
-      {"41 52 60N 87 37W", "Seconds 60 not in range"},
+      {"41 52 60N 87 37W", "the seconds 60 are not below 60"},
+      {"41 75N 87 37W", "the minutes 75 are not below 60"},
       {"41 1 2 3N 87W", "more than degrees, minutes and seconds"},
       {"N41.5N 87W", "two hemisphere letters on"},
       {"4152N0873W", "not a position"},  // compact with a digit short

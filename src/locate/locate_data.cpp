@@ -45,11 +45,17 @@ Result<FilePrefix> ReadFile(const std::string& path) {
   return std::move(read.contents);
 }
 
-// The navigation database at a path; its failures name the file.
+// The largest database read: one of every airport and station in the world
+// takes some tens of MiB.
+constexpr std::uint64_t kMostDatabaseBytes = std::uint64_t{256} << 20;
+
+// The navigation database at a path, copied into memory when it is opened,
+// so that a run answers from one version of it whatever happens to the
+// file meanwhile; its failures name the file.
 class DatabaseReader {
  public:
   static Result<DatabaseReader> Open(const std::string& path) {
-    Result<navdb::Connection> db = navdb::Connection::OpenForReading(path);
+    Result<navdb::Connection> db = navdb::Connection::OpenCopy(path, kMostDatabaseBytes);
     if (!db) return Failure{path + ": " + db.reason()};
     return DatabaseReader(path, std::move(*db));
   }
@@ -136,11 +142,7 @@ struct DatabaseAirportTexts : AirportTextReader {
       if (Result<Done> ended = db.Ended(byId); !ended) return ended;
       return db.BadRowFailure(navdb::airports::kTable, ids[index], "gone");
     }
-    const Result<Done> filled = Fill(byId, ids[index], data.Record(index));
-    // Reset at once, so that the read does not hold the database's lock
-    // while the run goes on.
-    byId.Reset();
-    if (!filled) return filled;
+    if (Result<Done> filled = Fill(byId, ids[index], data.Record(index)); !filled) return filled;
     data.airportRead[index] = true;
     return Done{};
   }

@@ -1,9 +1,13 @@
 #include "navdb/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -34,6 +38,55 @@ std::string ImmutableUri(const std::string& path) {
 // A relative name made to start with "./", so that it is never a URI.
 std::string PlainName(const std::string& path) {
   return (path.empty() || path[0] == '/') ? path : "./" + path;
+}
+
+// What tells one state of a file from another: which file the name gives,
+// its size, and when its bytes or its entry last changed.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // ns
+  std::int64_t changed = 0;   // ns
+  bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> StateOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const auto ns = [](const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  return FileState{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+// Memory for a copy of a file, zero, its pages made at once (a fault for
+// each page would cost more than the read).
+std::shared_ptr<unsigned char> NewImage(std::uint64_t size) {
+  const std::size_t length = size == 0 ? 1 : size;
+  void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  return {static_cast<unsigned char*>(at), [length](unsigned char* p) { ::munmap(p, length); }};
+}
+
+// The first `size` bytes of the file; a short read (a file cut meanwhile)
+// leaves the rest zero, for the caller's check of the file's state to
+// refuse.
+Result<std::shared_ptr<unsigned char>> ReadImageOf(const std::string& path, std::uint64_t size) {
+  std::shared_ptr<unsigned char> image = NewImage(size);
+  if (!image) return Failure{"out of memory"};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failure{std::strerror(errno)};
+  std::uint64_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, image.get() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::uint64_t>(n);
+  }
+  ::close(fd);
+  return image;
 }
 
 }  // namespace
@@ -177,9 +230,72 @@ Result<Connection> Connection::OpenForReading(const std::string& path) {
       return Failure{opened.reason()};
     }
   }
-  // Pages mapped rather than read one call at a time.
-  sqlite3_exec(connection.db_.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  // Pages are read by read calls, never mapped (whatever SQLite's build
+  // takes by default): a file another program cuts short then fails a
+  // read instead of raising a signal.
+  sqlite3_exec(connection.db_.get(), "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
   return connection;
+}
+
+Result<Done> Connection::ReadImage(std::shared_ptr<unsigned char> image, std::uint64_t size) {
+  // One connection on one thread, as OpenForReading's.
+  if (Result<Done> opened = Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                                 SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX);
+      !opened) {
+    return opened;
+  }
+  // A copy has no log beside it: it is read as a file without one.
+  constexpr std::uint64_t kFormatBytes = 20;  // the write and read versions at 18 and 19
+  if (size >= kFormatBytes) image.get()[18] = image.get()[19] = 1;
+  const auto length = static_cast<sqlite3_int64>(size);
+  if (sqlite3_deserialize(db_.get(), "main", image.get(), length, length,
+                          SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+    return Fail();
+  }
+  image_ = std::move(image);
+  // Pages are read where they are in the copy, not copied again.
+  sqlite3_exec(db_.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  return Done{};
+}
+
+Result<Connection> Connection::OpenCopy(const std::string& path, std::uint64_t mostBytes) {
+  const std::optional<FileState> before = StateOf(path);
+  if (!before) return Failure{std::strerror(errno)};
+  Result<Connection> file = OpenForReading(path);
+  if (!file) return file;
+  // The read lock (in WAL mode, the read mark) is held until the copy is
+  // made.
+  if (Result<Done> held = file->Execute("BEGIN; SELECT 1 FROM sqlite_schema LIMIT 1"); !held) {
+    return held.error();
+  }
+  const auto tooLarge = [mostBytes] {
+    return Failure{"larger than " + std::to_string(mostBytes >> 20) +
+                   " MiB: not a navigation database"};
+  };
+  std::uint64_t size = static_cast<std::uint64_t>(before->size);
+  if (size > mostBytes) return tooLarge();
+  Result<std::shared_ptr<unsigned char>> image = ReadImageOf(path, size);
+  if (!image) return image.error();
+  // In WAL mode the log may hold pages the file does not yet: those are
+  // copied through SQLite instead, within the same read.
+  constexpr unsigned char kWalFormat = 2;
+  if (size > 18 && image->get()[18] == kWalFormat) {
+    sqlite3_int64 serialized = 0;
+    const std::unique_ptr<unsigned char, void (*)(void*)> bytes(
+        sqlite3_serialize(file->db_.get(), "main", &serialized, 0), sqlite3_free);
+    if (!bytes) return file->Fail();
+    size = static_cast<std::uint64_t>(serialized);
+    if (size > mostBytes) return tooLarge();
+    *image = NewImage(size);
+    if (!*image) return Failure{"out of memory"};
+    std::memcpy(image->get(), bytes.get(), size);
+  }
+  if (StateOf(path) != before) {
+    return Failure{"changed while it was read (written over, truncated or replaced)"};
+  }
+  Connection copy;
+  if (Result<Done> read = copy.ReadImage(std::move(*image), size); !read) return read.error();
+  return copy;
 }
 
 Result<Connection> Connection::OpenForWriting(const std::string& path) {

@@ -104,8 +104,18 @@ class Connection {
   // read-only folder cannot take: when the first read fails that way, no
   // log is beside the file and the folder is not writable, nothing can have
   // been written to it that the file does not hold, and it is opened as
-  // immutable.
+  // immutable. Pages are read by read calls, never mapped: a file cut short
+  // by another program meanwhile fails a read instead of raising a signal.
   static Result<Connection> OpenForReading(const std::string& path);
+  // Opens a database file as OpenForReading does, and takes a copy of it
+  // into memory, whole, as it is at one moment: the copy is made under
+  // SQLite's read lock (so no writer through SQLite is halfway; in WAL mode
+  // the log's pages are taken with it), and the file is found unchanged
+  // after it (no copy over it, truncation or other file in its place
+  // meanwhile). The connection then reads the copy only: no later change of
+  // the file is seen, and a truncated file can give no signal. Fails when
+  // the file changed while it was copied or holds more than `mostBytes`.
+  static Result<Connection> OpenCopy(const std::string& path, std::uint64_t mostBytes);
   // Opens an existing database file for reading and writing (which lets
   // SQLite roll back a hot journal), with the same busy wait.
   static Result<Connection> OpenForWriting(const std::string& path);
@@ -131,7 +141,11 @@ class Connection {
     void operator()(sqlite3* db) const;
   };
   Result<Done> Open(const std::string& name, int flags);
+  // Makes the connection read `image` as its read-only database.
+  Result<Done> ReadImage(std::shared_ptr<unsigned char> image, std::uint64_t size);
   Failure Fail() const;
+  // A copy read by the connection (OpenCopy): it goes after the connection.
+  std::shared_ptr<unsigned char> image_;
   std::unique_ptr<sqlite3, Closer> db_;
 };
 

@@ -2,6 +2,7 @@
 // schema, the DAT files by the classic line rules, and the search of a
 // folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "locate/locate_data.h"
 #include "locate/locator.h"
@@ -140,22 +141,27 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   }
 }
 
-// An airport whose row goes from the database after start-up: the answer
-// that names it is no answer, and neither is the reading of every text at
-// once; each failure names the file, the table and the row.
-TEST(Database, TextsThatFailWhenReadFailTheAnswer) {
+// The texts read on demand come from the data as they were at start-up,
+// whatever is done to the file afterwards: an airport's row deleted, the
+// file cut short, one at a time or all at once.
+TEST(Database, TextsReadAfterStartUpAreThoseOfStartUp) {
   const TempDir dir;
   const std::string path = dir / "navdata.sqlite";
   test::WriteDatabase(path, test::JolietData());
   Locator one(Ok(LoadDatabase(path)), LocateSettings{});
   Locator many(Ok(LoadDatabase(path)), LocateSettings{});
-  test::ExecuteSql(path, "DELETE FROM airports WHERE id = 1;");  // KJOT
-  const Result<Answer> answer = one.Locate(41.5178, -88.1756);
-  ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.reason(), path + ": airports row 1: gone");
-  const Result<Done> ready = many.PrepareForMany();
-  ASSERT_FALSE(ready);
-  EXPECT_EQ(ready.reason(), path + ": airports row 1: gone");
+  test::ExecuteSql(path, "DELETE FROM airports WHERE id = 1; UPDATE airports SET name = 'NEW'");
+  const Answer answer = Ok(one.Locate(41.5178, -88.1756));
+  ASSERT_FALSE(answer.airports.empty());
+  EXPECT_EQ(answer.airports[0].record.ident, "KJOT");
+  EXPECT_EQ(answer.airports[0].record.name, "JOLIET REGIONAL");
+  ASSERT_EQ(::truncate(path.c_str(), 1024), 0);
+  ASSERT_TRUE(many.PrepareForMany());
+  const NavigationData written = test::JolietData();
+  ASSERT_EQ(many.Data().AirportCount(), written.AirportCount());
+  for (std::size_t i = 0; i < written.AirportCount(); ++i) {
+    EXPECT_EQ(many.Data().AirportAt(i).name, written.AirportAt(i).name) << i;
+  }
 }
 
 TEST(Database, FilesThatAreNotItAreRefusedWithTheReason) {

@@ -225,6 +225,29 @@ TEST_F(HostileTest, AShortExclusiveLockIsWaitedFor) {
   EXPECT_EQ(r.code, kExitOk) << r.err;
 }
 
+// A large database cut short while a run starts: the run answers from the
+// data as they were, or ends naming the file (exit 3); never a signal.
+TEST_F(HostileTest, ADatabaseCutShortWhileReadGivesNoSignal) {
+  test::ExecuteSql(Database(),
+                   "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < "
+                   "200000) INSERT INTO airports (ident, name, type, lat, lon) SELECT 'X' || n, "
+                   "hex(randomblob(40)), 'heliport', 30 + n % 20, -100 + n % 30 FROM k");
+  std::string targets;
+  for (int i = 0; i < 2000; ++i) targets += std::to_string(30 + i % 20) + ".5 -90.5\n";
+  dir_.Write("targets", targets);
+  for (const char* delay : {"0", "0.02", "0.1"}) {
+    const RunOutput r = test::RunInFolder(
+        dir_.Path().string(),
+        std::string("cp navdata.sqlite cut.sqlite; $KALDERUN locate --data cut.sqlite --input "
+                    "targets >/dev/null & sleep ") +
+            delay + "; truncate -s 100000 cut.sqlite; wait $!; echo $?");
+    EXPECT_TRUE(r.out == "0\n" || r.out == "3\n") << delay << ": " << r.out << r.err;
+    if (r.out == "3\n") {
+      EXPECT_NE(r.err.find("cut.sqlite: "), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST_F(HostileTest, WalDatabaseInAReadOnlyFolderIsRead) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
   const TempDir data;

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -377,48 +379,77 @@ TEST_F(RunLocateTest, AnAnswerDoesNotWaitForTheNextTarget) {
   EXPECT_EQ(code, kExitOk);
 }
 
-// The database failing after start-up (an airport's row gone while the
-// run reads targets): the answers given stand, the rest of the run ends
-// with the reason and exit code 3, on one thread or several.
-TEST_F(RunLocateTest, DataThatFailAfterStartUpEndTheRun) {
+// The database changed while a run reads targets, in each way a file
+// changes: through SQLite, copied over, cut short, another renamed into its
+// place. The run answers from the data as they were at start-up, on one
+// thread or several: never from two versions, never with a signal.
+TEST_F(RunLocateTest, DataChangedDuringTheRunAreNotSeen) {
+  const std::string other = dir_ / "other.sqlite";
+  test::WriteDatabase(other, test::JolietData());
+  test::ExecuteSql(other, "UPDATE airports SET name = 'NEW ' || name");
+  const auto copyOver = [&] {
+    const std::string bytes = dir_.Read("other.sqlite");
+    std::ofstream(Database(), std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"sql",
+       [&] {
+         test::ExecuteSql(Database(),
+                          "DELETE FROM airports WHERE id = 1; UPDATE airports SET name = 'NEW'");
+       }},
+      {"copy", copyOver},
+      {"truncate", [&] { ASSERT_EQ(::truncate(Database().c_str(), 2048), 0); }},
+      {"rename",
+       [&] {
+         std::filesystem::copy_file(other, dir_ / "renamed.sqlite");
+         std::filesystem::rename(dir_ / "renamed.sqlite", Database());
+       }},
+  };
   for (const char* jobs : {"1", "4"}) {
-    std::filesystem::remove(Database());
-    test::WriteDatabase(Database(), test::JolietData());
-    int in[2];
-    ASSERT_EQ(::pipe(in), 0);
-    const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int code = -1;
-    std::thread run([&] {
-      code = RunLocate({"--data", Database(), "--format", "csv", "--jobs", jobs}, in[0], out, err);
-    });
-    // The first target, far from every airport, is answered before the
-    // row goes: its answer is written before the reader waits for more.
-    const std::string first = "45 -100\n";
-    EXPECT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    bool answered = false;
-    for (int wait = 0; wait < 2000 && !answered; ++wait) {
-      const std::string written = dir_.Read("stdout");
-      answered = std::count(written.begin(), written.end(), '\n') == 2;
-      if (!answered) ::usleep(10000);
+    for (const auto& [how, change] : changes) {
+      std::filesystem::remove(Database());
+      test::WriteDatabase(Database(), test::JolietData());
+      int in[2];
+      ASSERT_EQ(::pipe(in), 0);
+      const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int code = -1;
+      std::thread run([&] {
+        code =
+            RunLocate({"--data", Database(), "--format", "csv", "--jobs", jobs}, in[0], out, err);
+      });
+      // The first target, far from every airport, is answered before the
+      // change: no airport's texts are read before it.
+      const std::string first = "45 -100\n";
+      EXPECT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+      bool answered = false;
+      for (int wait = 0; wait < 2000 && !answered; ++wait) {
+        const std::string written = dir_.Read("stdout");
+        answered = std::count(written.begin(), written.end(), '\n') == 2;
+        if (!answered) ::usleep(10000);
+      }
+      change();
+      std::string more;  // one write, so that they come as one batch
+      for (int i = 0; i < 100; ++i) more += "41.5178 -88.1756\n";
+      const ssize_t wrote = ::write(in[1], more.data(), more.size());
+      EXPECT_EQ(wrote, static_cast<ssize_t>(more.size())) << std::strerror(errno);
+      ::close(in[1]);
+      run.join();
+      ::close(in[0]);
+      ::close(out);
+      ::close(err);
+      const std::string answers = dir_.Read("stdout");
+      EXPECT_TRUE(answered) << how << jobs;
+      EXPECT_EQ(code, kExitOk) << how << jobs << dir_.Read("stderr");
+      EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 102) << how << jobs;
+      std::size_t named = 0;
+      for (std::size_t at = 0;
+           (at = answers.find(",KJOT,JOLIET REGIONAL,", at)) != std::string::npos; ++at) {
+        ++named;
+      }
+      EXPECT_EQ(named, 100u) << how << jobs;
+      EXPECT_EQ(answers.find("NEW"), std::string::npos) << how << jobs;
     }
-    test::ExecuteSql(Database(), "DELETE FROM airports WHERE id = 1;");  // KJOT
-    std::string more;  // one write, so that they come as one batch
-    for (int i = 0; i < 100; ++i) more += "41.5178 -88.1756\n";
-    const ssize_t wrote = ::write(in[1], more.data(), more.size());
-    EXPECT_EQ(wrote, static_cast<ssize_t>(more.size())) << std::strerror(errno);
-    ::close(in[1]);
-    run.join();
-    ::close(in[0]);
-    ::close(out);
-    ::close(err);
-    EXPECT_TRUE(answered) << jobs;
-    EXPECT_EQ(code, kExitNoData) << jobs;
-    const std::string answers = dir_.Read("stdout");
-    EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 2)
-        << jobs << answers;  // header, 45 -100
-    EXPECT_EQ(dir_.Read("stderr"), "kalderun locate: " + Database() + ": airports row 1: gone\n")
-        << jobs;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "navdb/database.h"
 #include "navdb/schema.h"
@@ -17,6 +18,8 @@ namespace kalderun::navdb {
 namespace {
 
 using kalderun::test::TempDir;
+
+constexpr std::uint64_t kMostBytes = std::uint64_t{64} << 20;
 
 // A new database in memory with the schema.
 Connection Schema() {
@@ -167,6 +170,53 @@ TEST(Navdb, WalDatabaseInAReadOnlyFolderIsReadAsImmutable) {
   ::chmod(dir.Path().c_str(), 0755);
   ASSERT_TRUE(version) << version.reason();
   EXPECT_EQ(*version, kSchemaVersion);
+}
+
+// A copy is the database as it was when it was taken: what is done to the
+// file afterwards, through SQLite or not, is never seen; the log's pages of
+// a WAL database are in it; a file beyond the bound is refused.
+TEST(Navdb, ACopyIsTheDatabaseAsItWasWhenTaken) {
+  const TempDir dir;
+  const std::string path = dir / std::string(kFileName);
+  const auto cycle = [](const Result<Connection>& db) {
+    if (!db) return "no copy: " + db.reason();
+    const Result<std::map<std::string, std::string>> rows = ReadMetadata(*db);
+    if (!rows) return rows.reason();
+    const auto found = rows->find("stations_cycle");
+    return found == rows->end() ? std::string("none") : found->second;
+  };
+  {
+    const Connection db = Schema();
+    ASSERT_TRUE(db.Execute("INSERT INTO metadata VALUES ('stations_cycle', 'first')"));
+    WriteImage(db, path);
+  }
+  const Result<Connection> copy = Connection::OpenCopy(path, kMostBytes);
+  {
+    const Result<Connection> writer = Connection::OpenForWriting(path);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->Execute("UPDATE metadata SET value = 'second'"));
+  }
+  EXPECT_EQ(cycle(Connection::OpenCopy(path, kMostBytes)), "second");
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  EXPECT_EQ(cycle(copy), "first");
+
+  // Rows committed to the log and not yet to the file (the writer stays
+  // open, so nothing is checkpointed).
+  std::filesystem::remove(path);
+  WriteImage(Schema(), path);
+  const Result<Connection> writer = Connection::OpenForWriting(path);
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(
+      writer->Execute("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                      "INSERT INTO metadata VALUES ('stations_cycle', 'logged')"));
+  ASSERT_GT(std::filesystem::file_size(path + std::string(kWalSuffix)), 0u);
+  EXPECT_EQ(cycle(Connection::OpenCopy(path, kMostBytes)), "logged");
+
+  const Result<Connection> bounded = Connection::OpenCopy(path, 1024);
+  ASSERT_FALSE(bounded);
+  EXPECT_NE(bounded.reason().find("larger than"), std::string::npos) << bounded.reason();
+  EXPECT_EQ(Connection::OpenCopy(dir / "none.sqlite", kMostBytes).reason(),
+            "No such file or directory");
 }
 
 TEST(Navdb, Sha256) {

@@ -8,6 +8,7 @@
 
 #include "briefing/briefing_draw.h"
 #include "briefing/briefing_font.h"
+#include "calc/utf8.h"
 
 namespace kalderun::briefing {
 
@@ -55,6 +56,36 @@ struct Document::State {
     return Done{};
   }
 };
+
+namespace {
+
+// Every text of the page as well-formed UTF-8, which is all cairo draws: a
+// name in another encoding shows its U+FFFD instead of ending the document.
+void MakeTextsValid(Page& page) {
+  const auto valid = [](std::string& text) { text = ValidUtf8(text); };
+  valid(page.title);
+  valid(page.subtitle);
+  if (page.cell) {
+    for (Waypoint& w : page.cell->track) valid(w.name);
+  }
+  if (page.map) {
+    for (MapCell& c : page.map->cells) valid(c.label);
+    for (MapStation& s : page.map->stations) valid(s.label);
+    for (MapAirport& a : page.map->airports) valid(a.ident);
+    for (Waypoint& w : page.map->track) valid(w.name);
+  }
+  for (Table& table : page.tables) {
+    valid(table.title);
+    valid(table.empty);
+    for (std::string& column : table.columns) valid(column);
+    for (std::vector<std::string>& row : table.rows) {
+      for (std::string& cell : row) valid(cell);
+    }
+  }
+  for (std::string& line : page.footer) valid(line);
+}
+
+}  // namespace
 
 Document::Document(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
@@ -111,6 +142,7 @@ Result<Done> Document::Add(const Page& page) {
   }
   const bool pdf = s.format == PageFormat::kPdf;
   std::optional<Page> next = page;
+  MakeTextsValid(*next);
   // A PDF page whose whole tables run over goes on to further pages.
   while (next) {
     cairo_save(s.cr);

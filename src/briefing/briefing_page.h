@@ -1,7 +1,8 @@
 // A briefing sheet page as plain values: what a page shows, already worded
 // by the front end that made it. The drawing code (briefing_document.h)
 // lays these out on paper; it knows nothing of charts, data or commands.
-// Positions are decimal degrees, north and east positive.
+// Positions are decimal degrees, north and east positive. Texts are UTF-8;
+// a byte that is not is drawn as U+FFFD (the document takes the page).
 #pragma once
 
 #include <optional>

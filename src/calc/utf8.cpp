@@ -43,6 +43,22 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   return cp;
 }
 
+std::string ValidUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t n = Utf8Length(text);
+    if (n == 0) {
+      valid += kReplacementUtf8;
+      text.remove_prefix(1);
+    } else {
+      valid.append(text.substr(0, n));
+      text.remove_prefix(n);
+    }
+  }
+  return valid;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

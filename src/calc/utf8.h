@@ -31,6 +31,10 @@ std::size_t Utf8Length(std::string_view text);
 // so that a decoding loop always advances. Requires pos < text.size().
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 
+// `text` as well-formed UTF-8: each byte where no well-formed sequence
+// starts is replaced by U+FFFD; the rest is kept as it is.
+std::string ValidUtf8(std::string_view text);
+
 // Appends one code point as UTF-8 (1 to 4 bytes). The caller gives a code
 // point of at most U+10FFFF; a surrogate is written as its three bytes.
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -300,13 +300,11 @@ struct AreaShape {
 
 // The area page (every cell labelled and shaded by its coverage, the area
 // drawn over them, the table of cells), then a page per cell: its sheet at
-// its centre. `names` gets each page's file name. Fails when the data's
-// texts, read on demand, fail.
-Result<std::vector<briefing::Page>> CellsPages(const Frame& frame, const CellsCovered& cells,
-                                               const AreaShape& shape, const Locator& locator,
-                                               std::vector<std::string>& names) {
+// its centre, each handed to `pages` as it is made, until it takes no
+// more. Fails when the data's texts, read on demand, fail.
+Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, const AreaShape& shape,
+                             const Locator& locator, PageWriter& pages) {
   const std::string unit = frame.model.units.label;
-  std::vector<briefing::Page> pages;
   briefing::Page area;
   area.title = std::string("Search area \xE2\x80\x94 ") + KindName(frame.kind) + " " + frame.input;
   area.subtitle =
@@ -354,8 +352,7 @@ Result<std::vector<briefing::Page>> CellsPages(const Frame& frame, const CellsCo
   area.tables.push_back(std::move(table));
   const std::vector<std::string> footer = SheetFooter(locator.Data());
   area.footer = footer;
-  pages.push_back(std::move(area));
-  names.push_back("000-area");
+  if (!pages.Add(area, "000-area")) return Done{};
 
   for (std::size_t i = 0; i < cells.cells.size(); ++i) {
     const CoveredCell& c = cells.cells[i];
@@ -381,16 +378,15 @@ Result<std::vector<briefing::Page>> CellsPages(const Frame& frame, const CellsCo
       }
     }
     RenameSheetPoint(page, "Centre", "the cell's centre");
-    pages.push_back(std::move(page));
     std::string name = std::to_string(i + 1);
     if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
     name += '-';
     for (char ch : outcome.input) {
       if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) name += ch;
     }
-    names.push_back(std::move(name));
+    if (!pages.Add(page, name)) break;
   }
-  return pages;
+  return Done{};
 }
 
 // The area's cells, once the command line is read and the data loaded.
@@ -490,11 +486,11 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
     return WriteCellsMap(options.shared, frame, *cells, std::move(mapArea), out, err);
   }
   if (IsPicture(format)) {
-    std::vector<std::string> names;
-    const Result<std::vector<briefing::Page>> pages =
-        CellsPages(frame, *cells, shape, locator, names);
-    if (!pages) return DataFailed(kCommand, pages.reason(), err);
-    return WritePages(options.shared, *pages, names, out, err, kCommand, kExitOk);
+    PageWriter pages(options.shared, out, err, kCommand);
+    if (!pages.Open()) return pages.Finish(kExitOk);
+    const Result<Done> written = WriteCellsPages(frame, *cells, shape, locator, pages);
+    const int code = pages.Finish(kExitOk);
+    return written ? code : DataFailed(kCommand, written.reason(), err);
   }
   return WriteAnswer(out, err, kCommand, CellsAnswer(format, frame, *cells), kExitOk);
 }

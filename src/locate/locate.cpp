@@ -24,6 +24,7 @@
 #include "locate/sheet.h"
 #include "locate/target.h"
 #include "locate/workers.h"
+#include "pc/posix_files.h"
 
 namespace kalderun::locate {
 
@@ -347,6 +348,8 @@ class Run {
                            " more left out (--format pdf, or --output DIR for a file each)\n");
       }
     }
+    // The new files' names made durable, once for the run.
+    if (wroteFiles_) SyncFolder(*options_.shared.outputDir);
     out_.Flush();
     if (out_.closed()) return kExitOk;
     if (!out_.ok()) {
@@ -400,11 +403,13 @@ class Run {
     const Result<Done> done =
         WriteSheetFile(path, options_.shared, SheetPage(outcome, locator_.Settings(), footer_));
     if (!done) {
+      // The file before it is kept; the run stops here.
       WriteAll(err_, "kalderun locate: " +
                          EscapeControls("cannot write " + path + ": " + done.reason()) + "\n");
       failed_ = true;
-      return true;
+      return false;
     }
+    wroteFiles_ = true;
     out_.Buffer() += path + "\n";
     return out_.FlushIfFull();
   }
@@ -444,6 +449,7 @@ class Run {
   std::unique_ptr<briefing::Document> document_;
   std::vector<std::string> footer_;  // every page's, once for the run
   std::size_t leftOut_ = 0;          // answered targets a one-page picture leaves out
+  bool wroteFiles_ = false;          // a sheet file was written into the --output folder
 };
 
 }  // namespace

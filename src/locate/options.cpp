@@ -233,7 +233,8 @@ Options
                       3000 waypoints and 300 route points, a GPX route's
                       300, each starting where the last ended; without
                       --output a file over those limits is refused (exit
-                      code 2)
+                      code 2); each file written whole, or the old one
+                      kept and the run ended
   --data PATH         navdata.sqlite, or a folder holding it or VOR.DAT and
                       AIRPORT.DAT (default: searched as kalderun searches for
                       its data files; kalderun --data-path lists the folders)

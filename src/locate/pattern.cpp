@@ -519,8 +519,9 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
   if (IsPicture(format)) {
     Result<briefing::Page> page = PlanPage(options, plan, locator);
     if (!page) return DataFailed(kCommand, page.reason(), err);
-    return WritePages(options.shared, {std::move(*page)}, {"001-pattern"}, out, err, kCommand,
-                      kExitOk);
+    PageWriter pages(options.shared, out, err, kCommand);
+    if (pages.Open()) pages.Add(*page, "001-pattern");
+    return pages.Finish(kExitOk);
   }
   if (options.shared.map) {
     // The waypoints and the route through them, as the avionics load them.

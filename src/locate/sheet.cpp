@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "calc/grid.h"
 #include "locate/command.h"
 #include "locate/earth.h"
+#include "pc/posix_files.h"
 
 namespace kalderun::locate {
 
@@ -293,67 +296,129 @@ bool MakeSheetFolder(const std::string& dir, std::string& why) {
 
 Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& options,
                             const briefing::Page& page) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string temporary = TemporaryPattern(path);
+  const int fd = CreateNewFile(temporary, 0666);
   if (fd < 0) return Failure{std::strerror(errno)};
-  Result<std::unique_ptr<briefing::Document>> document =
-      briefing::Document::Open(PageFormatOf(options.format), PaperOf(options),
-                               [fd](std::string_view bytes) { return WriteAll(fd, bytes); });
+  int writeError = 0;
+  Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
+      PageFormatOf(options.format), PaperOf(options), [fd, &writeError](std::string_view bytes) {
+        if (WriteAll(fd, bytes)) return true;
+        writeError = errno;
+        return false;
+      });
   Result<Done> done = document ? (*document)->Add(page) : Failure{document.reason()};
   if (done) done = (*document)->Close();
-  const int closeError = ::close(fd) == 0 ? 0 : errno;
-  if (done && closeError != 0) return Failure{std::strerror(closeError)};
+  // The system's reason rather than the drawing's "cannot write".
+  if (!done && writeError != 0) done = Failure{std::strerror(writeError)};
+  if (done && ::fsync(fd) != 0) done = Failure{std::strerror(errno)};
+  if (::close(fd) != 0 && done) done = Failure{std::strerror(errno)};
+  if (done && ::rename(temporary.c_str(), path.c_str()) != 0) done = Failure{std::strerror(errno)};
+  if (!done) ::unlink(temporary.c_str());
   return done;
 }
 
-int WritePages(const SharedOptions& options, const std::vector<briefing::Page>& pages,
-               const std::vector<std::string>& names, int out, int err, const std::string& command,
-               int code) {
-  std::string why;
-  if (options.outputDir) {
-    if (!MakeSheetFolder(*options.outputDir, why)) {
-      WriteAll(err, command + ": " + why + "\n");
-      return kExitNoSheet;
-    }
-    std::string written;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      const std::string path =
-          *options.outputDir + "/" + names.at(i) + "." + SheetExtension(options.format);
-      const Result<Done> done = WriteSheetFile(path, options, pages[i]);
-      if (!done) {
-        WriteAll(err, command + ": cannot write " + path + ": " + done.reason() + "\n");
-        return code == kExitOk ? kExitTargetFailed : code;
-      }
-      written += path + "\n";
-    }
-    return WriteAnswer(out, err, command, written, code);
-  }
-  std::string bytes;
+PageWriter::PageWriter(const SharedOptions& options, int out, int err, std::string command)
+    : options_(options), out_(out), err_(err), command_(std::move(command)) {}
+
+PageWriter::~PageWriter() = default;
+
+bool PageWriter::Open() {
+  // With --output each page opens a document of its own; this one only
+  // shows that the font is there, and writes nowhere.
+  const bool trial = options_.outputDir.has_value();
   Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
-      PageFormatOf(options.format), PaperOf(options), [&bytes](std::string_view more) {
-        bytes.append(more);
-        return true;
+      PageFormatOf(options_.format), PaperOf(options_), [this, trial](std::string_view bytes) {
+        if (trial) return true;
+        buffer_.append(bytes);
+        return FlushIfFull();
       });
+  std::string why;
   if (!document) {
-    WriteAll(err, command + ": cannot draw the sheet: " + document.reason() + "\n");
-    return kExitNoSheet;
+    why = "cannot draw the sheet: " + document.reason();
+  } else if (trial && !MakeSheetFolder(*options_.outputDir, why)) {
+    // why says it
+  } else {
+    if (!trial) document_ = std::move(*document);
+    return true;
   }
-  const std::size_t count = options.format == Format::kPdf ? pages.size() : 1;
-  for (std::size_t i = 0; i < std::min(count, pages.size()); ++i) {
-    if (Result<Done> added = (*document)->Add(pages[i]); !added) {
-      WriteAll(err, command + ": cannot draw the sheet: " + added.reason() + "\n");
-      return kExitNoSheet;
+  Say(why);
+  code_ = kExitNoSheet;
+  return false;
+}
+
+bool PageWriter::Add(const briefing::Page& page, const std::string& name) {
+  if (code_ || closed_) return false;
+  if (options_.outputDir) {
+    const std::string path =
+        *options_.outputDir + "/" + name + "." + SheetExtension(options_.format);
+    const Result<Done> done = WriteSheetFile(path, options_, page);
+    if (!done) {
+      Say("cannot write " + path + ": " + done.reason());
+      code_ = kExitTargetFailed;
+      return false;
+    }
+    buffer_ += path + "\n";
+    written_ = true;
+    return FlushIfFull();
+  }
+  if (options_.format != Format::kPdf && document_->Pages() > 0) {
+    ++leftOut_;
+    return true;
+  }
+  if (const Result<Done> added = document_->Add(page); !added) {
+    if (!closed_ && writeError_ == 0) {
+      Say("cannot draw the sheet: " + added.reason());
+      code_ = kExitNoSheet;
+    }
+    return false;
+  }
+  return FlushIfFull();
+}
+
+int PageWriter::Finish(int code) {
+  if (document_) {
+    const Result<Done> closed = document_->Close();
+    if (!closed && !closed_ && writeError_ == 0 && !code_) {
+      Say("cannot draw the sheet: " + closed.reason());
+      code_ = kExitNoSheet;
+    }
+    document_.reset();
+  }
+  Flush();
+  // The renames made durable, once for the run.
+  if (written_) SyncFolder(*options_.outputDir);
+  if (writeError_ != 0) {
+    Say(std::string("cannot write the answer: ") + std::strerror(writeError_));
+    return kExitTargetFailed;
+  }
+  if (leftOut_ > 0) {
+    Say("the picture shows the first page; " + std::to_string(leftOut_) +
+        " more left out (--format pdf, or --output DIR for a file each)");
+  }
+  if (code_) return *code_;
+  return code;
+}
+
+bool PageWriter::Flush() {
+  if (!closed_ && writeError_ == 0 && !WriteAll(out_, buffer_)) {
+    // A reader that stops early is no failure.
+    if (errno == EPIPE) {
+      closed_ = true;
+    } else {
+      writeError_ = errno;
     }
   }
-  if (Result<Done> closed = (*document)->Close(); !closed) {
-    WriteAll(err, command + ": cannot draw the sheet: " + closed.reason() + "\n");
-    return kExitNoSheet;
-  }
-  if (pages.size() > count) {
-    WriteAll(err, command + ": the picture shows the first page; " +
-                      std::to_string(pages.size() - count) +
-                      " more left out (--format pdf, or --output DIR for a file each)\n");
-  }
-  return WriteAnswer(out, err, command, bytes, code);
+  buffer_.clear();
+  return !closed_ && writeError_ == 0;
+}
+
+bool PageWriter::FlushIfFull() {
+  constexpr std::size_t kFull = std::size_t{1} << 16;
+  return buffer_.size() < kFull ? !closed_ && writeError_ == 0 : Flush();
+}
+
+void PageWriter::Say(const std::string& line) const {
+  WriteAll(err_, command_ + ": " + EscapeControls(line) + "\n");
 }
 
 }  // namespace kalderun::locate

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "briefing/briefing_document.h"
@@ -49,17 +51,57 @@ briefing::Paper PaperOf(const SharedOptions& options);
 // cannot be made or is no folder.
 bool MakeSheetFolder(const std::string& dir, std::string& why);
 
-// One page in a file of its own.
+// One page in a file of its own, written whole or not at all: the page
+// goes to a new file beside `path` (TemporaryPattern, made by
+// CreateNewFile, so that no file or link already there is written
+// through), which is synced and renamed over `path`. On a failure the new
+// file is removed and whatever was at `path` stays as it was.
 Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& options,
                             const briefing::Page& page);
 
-// A command's pages: on standard output all of them as a PDF, or the first
-// as SVG or PNG (the rest said on `err`); with --output a file each, named
-// names[i] and the format's extension, the paths written to `out`. The exit
-// code: `code` when all went well.
-int WritePages(const SharedOptions& options, const std::vector<briefing::Page>& pages,
-               const std::vector<std::string>& names, int out, int err, const std::string& command,
-               int code);
+// A command's pages, each written as soon as it is made, so that a run
+// holds one page at a time however many there are: on standard output all
+// of them as a PDF, or the first as SVG or PNG (the rest counted and said
+// at the end); with --output a file each (WriteSheetFile), its path
+// written out after it.
+class PageWriter {
+ public:
+  PageWriter(const SharedOptions& options, int out, int err, std::string command);
+  ~PageWriter();
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
+
+  // Opens the document on standard output, or makes the --output folder.
+  // False when the sheet cannot be drawn there (said on `err`; Finish
+  // gives kExitNoSheet).
+  bool Open();
+  // The next page, named `name` (without the extension) for --output.
+  // False once no more can be written: a page that cannot be drawn or a
+  // file that cannot be written (said on `err`), or a reader gone away.
+  bool Add(const briefing::Page& page, const std::string& name);
+  // Ends the document and says what went wrong. The exit code: `code` when
+  // all went well (a reader that stopped early included), kExitNoSheet for
+  // a sheet that cannot be drawn, kExitTargetFailed for a file or answer
+  // that cannot be written.
+  int Finish(int code);
+
+ private:
+  bool Flush();
+  bool FlushIfFull();
+  void Say(const std::string& line) const;
+
+  const SharedOptions& options_;
+  int out_;
+  int err_;
+  std::string command_;
+  std::unique_ptr<briefing::Document> document_;
+  std::string buffer_;  // what goes to standard output next
+  std::optional<int> code_;
+  bool closed_ = false;   // the reader went away
+  int writeError_ = 0;    // standard output failed
+  bool written_ = false;  // a file was written into the --output folder
+  std::size_t leftOut_ = 0;
+};
 
 // "pdf", "svg" or "png".
 const char* SheetExtension(Format format);

@@ -1,12 +1,15 @@
 #include "pc/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <string_view>
 #include <utility>
 
 #include "pc/data_path.h"
@@ -105,6 +108,51 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   };
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                       static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+int CreateNewFile(std::string& pattern, unsigned mode) {
+  constexpr std::string_view kXs = "XXXXXX";
+  if (pattern.size() < kXs.size() ||
+      std::string_view(pattern).substr(pattern.size() - kXs.size()) != kXs) {
+    errno = EINVAL;
+    return -1;
+  }
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr unsigned kLetterCount = sizeof kLetters - 1;
+  // A name someone else took is tried again with other letters.
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      std::random_device device;
+      for (unsigned char& r : random) r = static_cast<unsigned char>(device());
+    }
+    for (std::size_t i = 0; i < kXs.size(); ++i) {
+      pattern[pattern.size() - kXs.size() + i] = kLetters[random[i] % kLetterCount];
+    }
+    const int fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::string TemporaryPattern(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, name) + "." + path.substr(name) + ".tmp-XXXXXX";
+}
+
+bool SyncFolder(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  const int why = errno;
+  ::close(fd);
+  errno = why;
+  return synced;
 }
 
 }  // namespace kalderun

@@ -1,6 +1,6 @@
 // Data files for the real platform: name lookup that forgives the case of
 // letters, the readability probe, reads of a file's first bytes and its
-// identity.
+// identity; new files made without trusting a name already there.
 #pragma once
 
 #include <optional>
@@ -49,6 +49,22 @@ FilePrefix ReadFilePrefix(const std::string& path, std::size_t limit);
 // Device, inode, size, modification and status-change times of the file
 // (links followed); nullopt when stat fails.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
+
+// Creates a new file for writing from `pattern`, a path whose last six
+// characters are "XXXXXX" (replaced in `pattern` by random letters and
+// digits), with O_CREAT | O_EXCL | O_NOFOLLOW: never a name that is already
+// there, never through a symbolic link planted under it. Write-only, closed
+// on exec, with `mode` less the umask. The descriptor, or -1 with errno
+// (EINVAL for a pattern without the Xs).
+int CreateNewFile(std::string& pattern, unsigned mode);
+
+// The name of a new file beside `path` while it is written:
+// "DIR/.NAME.tmp-XXXXXX", for CreateNewFile.
+std::string TemporaryPattern(const std::string& path);
+
+// Makes a folder's entries (new names, removed ones) durable. False, with
+// errno, when the folder cannot be opened or synced.
+bool SyncFolder(const std::string& dir);
 
 // A platform (or a test's platform) whose data files are the ones on disk.
 template <class Base>

@@ -4,9 +4,14 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <regex>
@@ -489,6 +494,187 @@ TEST_F(Sheet, CellsGiveAnAreaPageThenAPagePerCell) {
   EXPECT_EQ(svg.code, 0);
   EXPECT_NE(svg.err.find(std::to_string(count) + " more left out"), std::string::npos) << svg.err;
   EXPECT_EQ(Run("xmllint --noout a.svg").code, 0);
+}
+
+// A disk that fills while a sheet is written: a real full tmpfs where a
+// folder can be mounted, and a file size limit (EFBIG) anywhere. The sheet
+// written before is kept byte for byte, as are the others of the folder, no
+// other file is left, and the run stops at the first with the reason, for
+// locate's and cells' writers alike.
+TEST_F(Sheet, AFullDiskKeepsTheSheetWrittenBefore) {
+  dir_.Write("targets.txt", "ORD 309B\n48.2 -90.0\n24.2 -77.3\n");
+  struct Case {
+    const char* command;
+    const char* words;
+    const char* first;  // the file the second run writes first
+  };
+  const Case cases[] = {
+      {"locate", "--input targets.txt", "001-ORD309B.pdf"},
+      {"cells", "--radius 5 \"41.6 -87.9\"", "000-area.pdf"},
+  };
+  const std::string data = " --data \"" + kData + "\" --format pdf --output out ";
+  for (const Case& c : cases) {
+    // Mounted in a namespace of its own, so that nothing outlives the run.
+    dir_.Write("tmpfs.sh",
+               "set -u\nrm -rf out; mkdir out\n"
+               "exec unshare -m bash -c '\n"
+               "  mount -t tmpfs -o size=1m tmpfs out 2>/dev/null || exit 99\n"
+               "  \"$KALDERUN\" " +
+                   std::string(c.command) + data + c.words +
+                   " >/dev/null || exit 98\n"
+                   "  cp out/" +
+                   c.first +
+                   " before; ls -A out >left-before\n"
+                   "  cd out; cksum * >../sums-before; cd ..\n"
+                   "  dd if=/dev/zero of=out/filler bs=4k 2>/dev/null\n"
+                   "  \"$KALDERUN\" " +
+                   c.command + data + c.words +
+                   " >second.out\n"
+                   "  echo $? >second.code\n"
+                   "  rm out/filler; ls -A out >left; cp out/" +
+                   c.first +
+                   " after\n"
+                   "  cd out; cksum * >../sums-after'\n");
+    dir_.Write("limit.sh",
+               "set -u\nrm -rf out; mkdir out\n"
+               "\"$KALDERUN\" " +
+                   std::string(c.command) + data + c.words +
+                   " >/dev/null || exit 98\n"
+                   "cp out/" +
+                   c.first +
+                   " before; ls -A out >left-before\n"
+                   "  cd out; cksum * >../sums-before; cd ..\n"
+                   "(trap \"\" XFSZ; ulimit -f 16; exec \"$KALDERUN\" " +
+                   c.command + data + c.words +
+                   " >second.out)\n"
+                   "echo $? >second.code\n"
+                   "ls -A out >left; cp out/" +
+                   c.first +
+                   " after\n"
+                   "cd out; cksum * >../sums-after\n");
+    for (const auto& [script, reason] :
+         {std::pair{"tmpfs.sh", "No space left on device"}, {"limit.sh", "File too large"}}) {
+      SCOPED_TRACE(std::string(c.command) + " " + script);
+      ::unlink((dir_ / "second.code").c_str());
+      const RunOutput r = Run(std::string("bash ") + script + " 2>second.err");
+      if (r.code == 99) {
+        std::cout << "no tmpfs could be mounted here: the full disk is the file size limit only\n";
+        continue;
+      }
+      ASSERT_EQ(r.code, 0) << dir_.Read("second.err");
+      const std::string before = dir_.Read("before");
+      ASSERT_GT(before.size(), 1000u);
+      EXPECT_EQ(dir_.Read("second.code"), "1\n");
+      EXPECT_EQ(dir_.Read("after"), before);
+      // Every file as it was, and no other (no temporary one, none made empty).
+      EXPECT_EQ(dir_.Read("sums-after"), dir_.Read("sums-before"));
+      EXPECT_EQ(dir_.Read("left"), dir_.Read("left-before"));
+      EXPECT_EQ(dir_.Read("second.out"), "");
+      const std::string err = dir_.Read("second.err");
+      EXPECT_NE(err.find("cannot write out/" + std::string(c.first) + ": " + reason),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+  }
+}
+
+// A link planted under a sheet's name (in a folder another user can write)
+// is replaced by the sheet, never written through: neither the file it
+// points to nor a file it would make.
+TEST_F(Sheet, ALinkPlantedUnderASheetsNameIsNotFollowed) {
+  struct Case {
+    const char* command;
+    const char* words;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"locate", "--format png \"ORD 309B\"", "001-ORD309B.png"},
+      {"locate", "--format pdf \"ORD 309B\"", "001-ORD309B.pdf"},
+      {"cells", "--format svg --radius 5 \"41.6 -87.9\"", "000-area.svg"},
+  };
+  for (const Case& c : cases) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(c.command) + " " + c.name + (dangling ? " dangling" : ""));
+      std::filesystem::remove_all(dir_.Path() / "out");
+      std::filesystem::remove(dir_.Path() / "victim");
+      std::filesystem::create_directory(dir_.Path() / "out");
+      if (!dangling) dir_.Write("victim", "root only\n");
+      std::filesystem::create_symlink("../victim", dir_.Path() / "out" / c.name);
+      const RunOutput r = Command(c.command, std::string(c.words) + " --output out");
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(std::filesystem::exists(dir_.Path() / "victim"), !dangling);
+      if (!dangling) {
+        EXPECT_EQ(dir_.Read("victim"), "root only\n");
+      }
+      const std::filesystem::path sheet = dir_.Path() / "out" / c.name;
+      EXPECT_FALSE(std::filesystem::is_symlink(sheet));
+      EXPECT_GT(std::filesystem::file_size(sheet), 1000u);
+    }
+  }
+}
+
+// A name that is not UTF-8 (Latin-1 "Cal\xe9") is drawn as U+FFFD: every
+// target has its page with its tables, and the run answers.
+TEST_F(Sheet, ANameThatIsNotUtf8IsDrawnOnEveryPage) {
+  std::filesystem::create_directory(dir_.Path() / "d");
+  std::filesystem::copy_file(kData + "/navdata.sqlite", dir_.Path() / "d" / "navdata.sqlite");
+  // The airport nearest the targets.
+  test::ExecuteSql(dir_ / "d/navdata.sqlite",
+                   "UPDATE airports SET name = CAST(X'43616ce9' AS TEXT) WHERE id = (SELECT id "
+                   "FROM airports ORDER BY (lat - 41.6) * (lat - 41.6) + (lon + 87.9) * (lon + "
+                   "87.9) LIMIT 1)");
+  dir_.Write("targets.txt", "41.6 -87.9\n41.61 -87.91\n41.59 -87.89\n");
+  const RunOutput pdf =
+      Run("\"$KALDERUN\" locate --data d --format pdf --input targets.txt > l.pdf");
+  EXPECT_EQ(pdf.code, 0) << pdf.err;
+  EXPECT_EQ(pdf.err, "");
+  ASSERT_EQ(Pages(Run("pdfinfo l.pdf").out), 3);
+  for (int page = 1; page <= 3; ++page) {
+    const std::string text = PageText("l.pdf", page);
+    EXPECT_NE(text.find("Cal\xEF\xBF\xBD"), std::string::npos) << page << ": " << text;
+    EXPECT_NE(text.find("Airports within"), std::string::npos) << page;
+  }
+  const RunOutput cells =
+      Run("\"$KALDERUN\" cells --data d --radius 5 \"41.6 -87.9\" --format pdf > c.pdf");
+  EXPECT_EQ(cells.code, 0) << cells.err;
+  EXPECT_EQ(cells.err, "");
+  const int pages = Pages(Run("pdfinfo c.pdf").out);
+  EXPECT_GE(pages, 2);
+  std::string all;
+  for (int page = 1; page <= pages; ++page) all += PageText("c.pdf", page);
+  EXPECT_NE(all.find("Cal\xEF\xBF\xBD"), std::string::npos);
+}
+
+// The peak memory of a command run alone (its own and its children's), in KB.
+long PeakKilobytes(const std::string& folder, const std::string& command) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("KALDERUN", KALDERUN_BINARY, 1);
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    ::execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  return usage.ru_maxrss;
+}
+
+// cells writes each page as it is drawn: a thousand pages take about the
+// memory of a few.
+TEST_F(Sheet, CellsHoldOnePageAtATime) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers keep freed memory back";
+#endif
+  const std::string cells = "exec \"$KALDERUN\" cells --data \"" + kData +
+                            "\" --quarters --format pdf \"41.6 -87.9\" > /dev/null --radius ";
+  const long few = PeakKilobytes(dir_.Path().string(), cells + "5");
+  const long many = PeakKilobytes(dir_.Path().string(), cells + "120");
+  std::cout << "peak memory: " << few << " KB for a few pages, " << many << " KB for about "
+            << "1100\n";
+  EXPECT_LT(many - few, 20 * 1024);
 }
 
 }  // namespace

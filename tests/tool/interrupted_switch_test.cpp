@@ -190,5 +190,34 @@ TEST(InterruptedSwitch, TwoRunsAtOnceLeaveOneConsistentSet) {
   EXPECT_EQ(consistent, kRounds);
 }
 
+// Another user's link, planted under each name the tool creates just
+// before it creates it (tests/tool/shim/plant_link.c): the switch file, the
+// temporary files and the backups. None is followed: the file the links
+// point to is as it was, and the set is written.
+TEST(InterruptedSwitch, LinksPlantedUnderTheToolsNewFilesAreNotFollowed) {
+  TempDir out;
+  TempDir elsewhere;
+  elsewhere.Write("root-only", "keep\n");
+  ASSERT_EQ(RunTool({"--input", kInput, "--output", out.Path().string()}).exitCode, 0);
+  const Started tool =
+      StartTool({"--input", kInput, "--states", "IL", "--output", out.Path().string()},
+                {{"LD_PRELOAD", KALDERUN_PLANT_LINK},
+                 {"PLANT_LINK_TARGET", elsewhere / "root-only"},
+                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  ASSERT_GT(tool.pid, 0);
+  const std::string err = ReadAll(tool.errFd);
+  ::close(tool.errFd);
+  EXPECT_EQ(Wait(tool.pid), 0) << err;
+  EXPECT_EQ(elsewhere.Read("root-only"), "keep\n");
+  EXPECT_TRUE(Consistent(out));
+  // The planted links are all that is left beside the set, each still a link.
+  std::vector<std::string> links;
+  for (const std::string& name : Leftovers(out)) {
+    EXPECT_TRUE(std::filesystem::is_symlink(out / name)) << name;
+    links.push_back(name);
+  }
+  EXPECT_FALSE(links.empty()) << "nothing was planted; the test proves nothing";
+}
+
 }  // namespace
 }  // namespace kalderun::tool

@@ -120,19 +120,18 @@ class Temporaries {
   Temporaries(const Temporaries&) = delete;
   Temporaries& operator=(const Temporaries&) = delete;
 
-  // A new private file beside path (named .NAME.tmp-XXXXXX) and its
-  // descriptor; fails (kExitWrite) naming path.
+  // A new file beside path (named .NAME.tmp-XXXXXX, by CreateNewFile) and
+  // its descriptor; fails (kExitWrite) naming path.
   ToolResult<int> Create(const std::string& path, std::string& name) {
-    name = PathIn(ParentDir(path), "." + BaseName(path) + ".tmp-XXXXXX");
+    name = TemporaryPattern(path);
     if (name.size() >= kPathBytes) return CannotWrite(path, ENAMETOOLONG);
     SignalBlock block;  // created and registered as one step
     std::size_t slot = 0;
     while (slot < kSlots && g_used[slot]) ++slot;
     if (slot == kSlots) return ToolFailure{kExitWrite, "cannot write " + path + ": too many files"};
-    std::memcpy(g_paths[slot], name.c_str(), name.size() + 1);
-    const int fd = ::mkstemp(g_paths[slot]);
+    const int fd = CreateNewFile(name, 0666);
     if (fd < 0) return CannotWrite(path, errno);
-    name = g_paths[slot];
+    std::memcpy(g_paths[slot], name.c_str(), name.size() + 1);
     g_used[slot] = 1;
     return fd;
   }
@@ -175,10 +174,6 @@ ToolResult<std::string> WriteTemporary(Temporaries& temporaries, const std::stri
     }
     done += static_cast<std::size_t>(n);
   }
-  // mkstemp makes the file private; give it the mode a new file would get.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
   if (::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     const int number = errno;
@@ -205,13 +200,10 @@ ToolResult<std::string> KeepOld(const std::string& path) {
     return CannotWrite(path, errno);
   }
   if (S_ISDIR(st.st_mode)) return CannotWrite(path, EISDIR);
-  std::string pattern = PathIn(ParentDir(path), "." + BaseName(path) + ".old-XXXXXX");
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = ::mkstemp(buffer.data());
+  std::string backup = PathIn(ParentDir(path), "." + BaseName(path) + ".old-XXXXXX");
+  const int fd = CreateNewFile(backup, 0600);
   if (fd < 0) return CannotWrite(path, errno);
   ::close(fd);
-  const std::string backup = buffer.data();
   // A hard link keeps the old file under its name until the new one
   // replaces it; where the file system has none, the old file moves aside.
   ::unlink(backup.c_str());
@@ -269,14 +261,6 @@ ToolResult<Done> Commit(const std::vector<std::pair<std::string, std::string>>& 
   return Done{};
 }
 
-// Makes a folder's entries (new names, removed ones) durable.
-void SyncFolder(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Writes the switch file of a folder: each temporary file and the name it
 // takes (both names within the folder), durable before any rename begins.
 ToolResult<Done> WriteSwitchFile(const std::string& dir,
@@ -287,8 +271,9 @@ ToolResult<Done> WriteSwitchFile(const std::string& dir,
     text += BaseName(names[i]) + "\t" + BaseName(files[i].first) + "\n";
   }
   const std::string path = PathIn(dir, kSwitchFileName);
-  const std::string temporary = path + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A new name each time, never a file or link already there.
+  std::string temporary = path + ".new-XXXXXX";
+  const int fd = CreateNewFile(temporary, 0644);
   const bool written = fd >= 0 &&
                        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                        ::fsync(fd) == 0;
@@ -296,7 +281,7 @@ ToolResult<Done> WriteSwitchFile(const std::string& dir,
   if (fd >= 0) ::close(fd);
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     const int failed = written ? errno : number;
-    ::unlink(temporary.c_str());
+    if (fd >= 0) ::unlink(temporary.c_str());
     return CannotWrite(path, failed);
   }
   SyncFolder(dir);
@@ -394,7 +379,7 @@ ToolResult<std::string> RecoverFolder(const std::string& dir,
           leftovers.push_back(name);
         }
       }
-      if (name == std::string(kSwitchFileName) + ".new") leftovers.push_back(name);
+      if (name.rfind(std::string(kSwitchFileName) + ".new", 0) == 0) leftovers.push_back(name);
     }
     ::closedir(entries);
     for (const std::string& name : leftovers) {

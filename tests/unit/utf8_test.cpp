@@ -45,5 +45,22 @@ TEST(Utf8, MalformedSequencesGiveOneReplacementPerByte) {
   EXPECT_EQ(Utf8Length("\xE2\x82\xAC rest"), 3u);  // only the first character counts
 }
 
+TEST(Utf8, ValidUtf8ReplacesEachStrayByteAndKeepsTheRest) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},  // already valid
+      {"Cal\xE9", "Cal\xEF\xBF\xBD"},                            // Latin-1
+      {"\xE2\x82x", "\xEF\xBF\xBD\xEF\xBF\xBDx"},                // cut short
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"a\x80\xFF"
+       "b",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b"},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(ValidUtf8(in), out) << testing::PrintToString(in);
+  }
+}
+
 }  // namespace
 }  // namespace kalderun

@@ -13,6 +13,7 @@
 #include "calc/base.h"
 #include "locate/locate.h"
 #include "locate_fixtures.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {
@@ -249,16 +250,22 @@ TEST_F(HostileTest, ADatabaseCutShortWhileReadGivesNoSignal) {
 }
 
 TEST_F(HostileTest, WalDatabaseInAReadOnlyFolderIsRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
   const TempDir data;
   test::WriteDatabase(data / "navdata.sqlite", test::JolietData());
   test::ExecuteSql(data / "navdata.sqlite", "PRAGMA journal_mode = WAL");
   ASSERT_FALSE(std::filesystem::exists(data / "navdata.sqlite-wal"));
   ASSERT_EQ(::chmod(data.Path().c_str(), 0555), 0);
-  const RunOutput r = RunWith({"--data", data / "navdata.sqlite", "41.5 -88.2"}, "");
+  // The run as nobody writes its outputs here.
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0777), 0);
+  dir_.Write("stdin", "");
+  const int code = kalderun::test::AsOrdinaryUser([&] {
+    return test::RunLocateIn(dir_, {"--data", data / "navdata.sqlite", "41.5 -88.2"},
+                             dir_ / "stdin")
+        .code;
+  });
   ::chmod(data.Path().c_str(), 0755);
-  EXPECT_EQ(r.code, kExitOk) << r.err;
-  EXPECT_NE(r.out.find("JOT"), std::string::npos) << r.out;
+  EXPECT_EQ(code, kExitOk) << dir_.Read("stderr");
+  EXPECT_NE(dir_.Read("stdout").find("JOT"), std::string::npos) << dir_.Read("stdout");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "navdb/database.h"
 #include "navdb/schema.h"
 #include "navdb/sha256.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::navdb {
@@ -151,7 +153,6 @@ TEST(Navdb, ReadingNeverMakesAFileAndNamesWhatIsWrong) {
 // A database in WAL mode in a folder that cannot be written, without its
 // log: read as immutable.
 TEST(Navdb, WalDatabaseInAReadOnlyFolderIsReadAsImmutable) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
   const TempDir dir;
   const std::string path = dir / std::string(kFileName);
   {
@@ -164,12 +165,16 @@ TEST(Navdb, WalDatabaseInAReadOnlyFolderIsReadAsImmutable) {
   }
   ASSERT_FALSE(std::filesystem::exists(path + std::string(kWalSuffix)));
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
-  const Result<Connection> db = Connection::OpenForReading(path);
-  const Result<std::int64_t> version =
-      db ? db->SchemaVersion() : Result<std::int64_t>(Failure{db.reason()});
+  // 0: read, with the version written; 1: not read (the reason on standard error).
+  const int read = test::AsOrdinaryUser([&] {
+    const Result<Connection> db = Connection::OpenForReading(path);
+    const Result<std::int64_t> version =
+        db ? db->SchemaVersion() : Result<std::int64_t>(Failure{db.reason()});
+    if (!version) std::fprintf(stderr, "%s\n", version.reason().c_str());
+    return version && *version == kSchemaVersion ? 0 : 1;
+  });
   ::chmod(dir.Path().c_str(), 0755);
-  ASSERT_TRUE(version) << version.reason();
-  EXPECT_EQ(*version, kSchemaVersion);
+  EXPECT_EQ(read, 0);
 }
 
 // A copy is the database as it was when it was taken: what is done to the

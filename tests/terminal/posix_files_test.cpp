@@ -12,12 +12,14 @@
 #include <functional>
 
 #include "pc/platform.h"
+#include "support/ordinary_user.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace kalderun {
 namespace {
 
+using test::AsOrdinaryUser;
 using test::CurrentDirectory;
 using test::ScopedVariable;
 using test::TempDir;
@@ -162,20 +164,6 @@ TEST(PosixFiles, OnlyRegularFilesCount) {
   EXPECT_FALSE(CanOpenForReading("/dev/null"));
   EXPECT_EQ(ReadWhole(dir / "link_to_regular"), "ABC ALPHA,41,30,87,45\r\n");
   ::close(sock);
-}
-
-// Runs `body` as an ordinary user: root reads any file whatever its mode.
-// Returns body's result (0 to 255).
-int AsOrdinaryUser(const std::function<int()>& body) {
-  if (::geteuid() != 0) return body();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 TEST(PosixFiles, UnreadableFile) {

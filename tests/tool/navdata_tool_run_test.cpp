@@ -174,11 +174,12 @@ TEST(ToolRun, NoResultStillShowsWhatWasSkipped) {
 }
 
 TEST(ToolRun, ReadOnlyOutputFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "skipped: root may write into a read-only folder";
   TempDir out;
   ASSERT_EQ(::chmod(out.Path().string().c_str(), 0555), 0);
-  const auto run = RunTool({"--input", kFixtures, "--output", out.Path().string()});
-  EXPECT_EQ(run.exitCode, kExitWrite);
+  const auto run =
+      RunTool({"--input", kFixtures, "--output", out.Path().string()}, std::nullopt, true);
+  // 125: the run could not become nobody; 127: nobody may not run the tool.
+  EXPECT_EQ(run.exitCode, kExitWrite) << run.err;
   EXPECT_TRUE(Contains(run.err, "cannot write " + out.Path().string() + "/VOR.DAT")) << run.err;
   EXPECT_TRUE(out.Names().empty());
 }

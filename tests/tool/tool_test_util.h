@@ -22,6 +22,7 @@
 #include "navdb/sha256.h"
 #include "support/fixtures.h"
 #include "support/ok.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::tool::test {
@@ -51,9 +52,11 @@ struct ToolRun {
 };
 
 // Runs the built kalderun-navdata with args; file_size_limit caps the size
-// of any file it writes (RLIMIT_FSIZE).
+// of any file it writes (RLIMIT_FSIZE); ordinary_user runs it as nobody
+// when the tests run as root (see support/ordinary_user.h).
 inline ToolRun RunTool(const std::vector<std::string>& args,
-                       std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+                       std::optional<rlim_t> fileSizeLimit = std::nullopt,
+                       bool ordinaryUser = false) {
   TempDir capture;
   const std::string outPath = capture / "out";
   const std::string errPath = capture / "err";
@@ -76,6 +79,7 @@ inline ToolRun RunTool(const std::vector<std::string>& args,
       const rlimit limit{*fileSizeLimit, *fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (ordinaryUser && !kalderun::test::BecomeOrdinaryUser()) ::_exit(125);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

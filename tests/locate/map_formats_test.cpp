@@ -17,6 +17,7 @@
 
 #include "calc/waypoint_name.h"
 #include "locate_fixtures.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {
@@ -40,15 +41,6 @@ constexpr char kTargets[] =
 constexpr std::size_t kAnswered = 6;
 // A station whose name needs escaping in every format.
 constexpr char kOddName[] = "JOLIET & <\"\xC3\x9C\"> 'X'";
-
-bool HaveProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-#define REQUIRE_PROGRAM(name)                                                   \
-  if (!HaveProgram(name)) {                                                     \
-    GTEST_SKIP() << name << " is not installed (scripts/setup.sh installs it)"; \
-  }
 
 // A feature as `ogrinfo -al -q` prints it.
 struct OgrFeature {
@@ -176,7 +168,7 @@ class MapFormats : public ::testing::Test {
 };
 
 TEST_F(MapFormats, GeoJsonReadByOgrinfo) {
-  REQUIRE_PROGRAM("ogrinfo");
+  KALDERUN_REQUIRE_PROGRAM("ogrinfo");
   const std::string file = Write("geojson");
   // Whole and well-formed by itself.
   const json collection = json::parse(dir_.Read("out.geojson"));
@@ -234,8 +226,8 @@ TEST_F(MapFormats, GeoJsonReadByOgrinfo) {
 }
 
 TEST_F(MapFormats, KmlReadByOgrinfoAndGpsbabel) {
-  REQUIRE_PROGRAM("ogrinfo");
-  REQUIRE_PROGRAM("gpsbabel");
+  KALDERUN_REQUIRE_PROGRAM("ogrinfo");
+  KALDERUN_REQUIRE_PROGRAM("gpsbabel");
   const std::string file = Write("kml");
   const RunOutput r = Run("ogrinfo -ro -al -q '" + file + "'");
   ASSERT_EQ(r.code, 0) << r.err;
@@ -333,9 +325,9 @@ void ExpectRunWaypoints(const std::vector<std::string>& order, const Waypoints& 
 }
 
 TEST_F(MapFormats, GpxValidReadByGpsbabelAndOgrinfo) {
-  REQUIRE_PROGRAM("xmllint");
-  REQUIRE_PROGRAM("gpsbabel");
-  REQUIRE_PROGRAM("ogrinfo");
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
+  KALDERUN_REQUIRE_PROGRAM("gpsbabel");
+  KALDERUN_REQUIRE_PROGRAM("ogrinfo");
   const std::string file = Write("gpx");
   const RunOutput valid =
       Run("xmllint --noout --nonet --schema '" KALDERUN_GPX_SCHEMA "' '" + file + "'");
@@ -468,7 +460,7 @@ TEST_F(MapFormats, ForeFlightSameNamesAsGpx) {
 }
 
 TEST_F(MapFormats, EveryDocumentIsWholeWithoutTargets) {
-  REQUIRE_PROGRAM("xmllint");
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
   // A flight plan needs a waypoint: with none, none is written.
   const RunOutput none = Run("\"$KALDERUN\" locate --format fpl < /dev/null");
   EXPECT_EQ(none.code, 0) << none.err;
@@ -548,7 +540,7 @@ double SphereNm(double lat1, double lon1, double lat2, double lon2) {
 }
 
 TEST_F(SearchMapFormats, CellsAsMapLayersReadByOgrinfo) {
-  REQUIRE_PROGRAM("ogrinfo");
+  KALDERUN_REQUIRE_PROGRAM("ogrinfo");
   for (const std::string args : kCircles) {
     std::vector<json> cells = JsonAnswer(args);
     ASSERT_GE(cells.size(), 3u) << args;
@@ -587,8 +579,8 @@ TEST_F(SearchMapFormats, CellsAsMapLayersReadByOgrinfo) {
 }
 
 TEST_F(SearchMapFormats, CellsAsWaypointsRoutedAroundEachCell) {
-  REQUIRE_PROGRAM("xmllint");
-  REQUIRE_PROGRAM("gpsbabel");
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
+  KALDERUN_REQUIRE_PROGRAM("gpsbabel");
   for (const std::string args : kCircles) {
     std::vector<json> cells = JsonAnswer(args);
     cells.pop_back();
@@ -657,8 +649,8 @@ TEST_F(SearchMapFormats, CellsAsWaypointsRoutedAroundEachCell) {
 }
 
 TEST_F(SearchMapFormats, PatternsWaypointByWaypointInEveryFormat) {
-  REQUIRE_PROGRAM("ogrinfo");
-  REQUIRE_PROGRAM("gpsbabel");
+  KALDERUN_REQUIRE_PROGRAM("ogrinfo");
+  KALDERUN_REQUIRE_PROGRAM("gpsbabel");
   const std::pair<const char*, const char*> patterns[] = {
       {"pattern parallel \"ORD 309\" --spacing 2 --start se", "PARALLEL ORD 309"},
       {"pattern square \"41.5 -87.3\" --spacing 1.5 --legs 9 --first 045", "SQUARE 415 873"},
@@ -780,7 +772,7 @@ class FlightPlanLimits : public SearchMapFormats {
 };
 
 TEST_F(FlightPlanLimits, EveryCommandsFlightPlanValidates) {
-  REQUIRE_PROGRAM("xmllint");
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
   dir_.Write("targets.txt", kTargets);
   const char* const commands[] = {
       "locate --radius 10 --input targets.txt",
@@ -804,8 +796,8 @@ TEST_F(FlightPlanLimits, EveryCommandsFlightPlanValidates) {
 }
 
 TEST_F(FlightPlanLimits, SeventyMileCircleSplitsIntoPlansThatJoin) {
-  REQUIRE_PROGRAM("xmllint");
-  REQUIRE_PROGRAM("gpsbabel");
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
+  KALDERUN_REQUIRE_PROGRAM("gpsbabel");
   const std::string circle = "cells --radius 70 \"41.878113 -87.629799\"";
   // On standard output: refused, nothing written, the way out named.
   const RunOutput refused = Run("\"$KALDERUN\" " + circle + " --format fpl");
@@ -827,13 +819,14 @@ TEST_F(FlightPlanLimits, SeventyMileCircleSplitsIntoPlansThatJoin) {
 }
 
 TEST_F(FlightPlanLimits, ManyTargetsSplitByRouteAndByTable) {
-  REQUIRE_PROGRAM("xmllint");
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
   // 80 targets in cells of their own (400 route points), and 3100 in one
   // cell (a table of 3106 waypoints, a route of 5).
   std::string spread, crowded;
   for (int i = 0; i < 80; ++i) {
-    spread += std::to_string(41.1 + 0.25 * (i / 10)) + " " +
-              std::to_string(-88.9 + 0.25 * (i % 10)) + "\n";
+    const int row = i / 10, column = i % 10;
+    spread +=
+        std::to_string(41.1 + 0.25 * row) + " " + std::to_string(-88.9 + 0.25 * column) + "\n";
   }
   for (int i = 0; i < 3100; ++i) {
     crowded += "41.6" + std::to_string(1000 + i) + " -87.81\n";

@@ -17,6 +17,7 @@
 #include "locate/pattern.h"
 #include "locate_fixtures.h"
 #include "output/area_file.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {
@@ -319,9 +320,8 @@ bool Shell(const std::string& command, std::string& out) {
 }
 
 TEST_F(SearchCommandsTest, PatternAsAGpxRouteReadBackByGpsbabel) {
-  if (std::system("command -v gpsbabel >/dev/null && command -v xmllint >/dev/null") != 0) {
-    GTEST_SKIP() << "gpsbabel or xmllint is not installed (scripts/setup.sh installs them)";
-  }
+  KALDERUN_REQUIRE_PROGRAM("gpsbabel");
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
   const std::vector<std::string> patterns[] = {
       {"square", "41.5 -87.3", "--spacing", "1.5", "--legs", "9"},
       {"parallel", "ORD 309B", "--spacing", "1", "--legs", "ns"},

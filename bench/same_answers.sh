@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Two builds of kalderun give the same bytes: every format of locate, with
+# its options, over 100 000 random targets and bench/data/odd_targets.txt
+# (forms, errors, control bytes, edges of the globe, a line too long), on
+# one thread and on 15, over the database and over the DAT files; a few runs
+# of cells and pattern. Standard output, standard error and the exit code of
+# each run are compared; a line for each run that differs, and a count.
+#
+#   bench/same_answers.sh BEFORE AFTER [DATA_DIR] [TARGETS]
+#
+# BEFORE and AFTER are kalderun binaries (a build of main before a change,
+# and after). DATA_DIR holds navdata.sqlite, VOR.DAT and AIRPORT.DAT
+# (default data/). TARGETS: how many random targets (default 100000),
+# drawn as locate_side_by_side.sh draws them. The sheets (pdf, svg, png)
+# take the first 40 of them: a page each.
+# Exit status 0 when every run gave the same bytes, 1 otherwise.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+before="$1"
+after="$2"
+data="$(cd "${3:-$root/data}" && pwd)"
+count="${4:-100000}"
+odd="$root/bench/data/odd_targets.txt"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+awk -v n="$count" 'BEGIN { srand(1); for (i = 0; i < n; i++)
+  printf "%.6fN %.6fW\n", 25 + 24 * rand(), 67 + 57 * rand() }' >"$work/random.txt"
+head -n 40 "$work/random.txt" >"$work/few.txt"
+mkdir "$work/dat"
+cp "$data/VOR.DAT" "$data/AIRPORT.DAT" "$work/dat/"
+
+runs=0
+differ=0
+# compare NAME ARGS...: the command under both binaries, in the scratch folder.
+compare() {
+  local name="$1"
+  shift
+  local side
+  for side in before after; do
+    local bin="$before"
+    [ "$side" = after ] && bin="$after"
+    mkdir -p "$work/$side"
+    rm -rf "$work/$side/sheets"
+    local code=0
+    (cd "$work/$side" && "$bin" "$@" >"$work/$side.out" 2>"$work/$side.err") || code=$?
+    echo "$code" >"$work/$side.code"
+    if [ -d "$work/$side/sheets" ]; then
+      (cd "$work/$side/sheets" && find . -type f | sort | xargs -r sha256sum) >>"$work/$side.out"
+    fi
+  done
+  runs=$((runs + 1))
+  local part
+  for part in out err code; do
+    if ! cmp -s "$work/before.$part" "$work/after.$part"; then
+      differ=$((differ + 1))
+      echo "DIFFERENT ($part): $name: $*"
+      return
+    fi
+  done
+  if [ "$(cat "$work/after.code")" = 3 ]; then
+    differ=$((differ + 1))
+    echo "NO DATA: $name: $*"
+    return
+  fi
+  echo "same ($(wc -c <"$work/after.out") bytes out, exit $(cat "$work/after.code")): $name"
+}
+
+db="$data/navdata.sqlite"
+for jobs in 1 15; do
+  for input in random odd; do
+    file="$work/random.txt"
+    [ "$input" = odd ] && file="$odd"
+    for format in text json csv geojson kml gpx fpl foreflight; do
+      compare "locate $format, $input, --jobs $jobs" \
+        locate --data "$db" --jobs "$jobs" --format "$format" --input "$file"
+    done
+    for options in "--wgs84" "--units km --radius 60" "--airports 2 --stations 5" \
+      "--units sm --stations 0" "--radius 0"; do
+      for format in text json csv; do
+        # shellcheck disable=SC2086
+        compare "locate $format $options, $input, --jobs $jobs" \
+          locate --data "$db" --jobs "$jobs" --format "$format" $options --input "$file"
+      done
+    done
+    for format in text json csv; do
+      compare "locate $format, DAT files, $input, --jobs $jobs" \
+        locate --data "$work/dat" --jobs "$jobs" --format "$format" --input "$file"
+    done
+  done
+done
+for format in pdf svg png; do
+  compare "locate $format, 40 targets" locate --data "$db" --format "$format" --input "$work/few.txt"
+  compare "locate $format --output, 40 targets" \
+    locate --data "$db" --format "$format" --output sheets --input "$work/few.txt"
+done
+for target in "41.6667N 87.8333W" "ORD 309B" "JOT270015" "0 0" "61.2 -149.9"; do
+  for format in text json csv geojson gpx; do
+    compare "locate $format $target" locate --data "$db" --format "$format" "$target"
+  done
+done
+for format in text json csv geojson kml gpx fpl foreflight; do
+  compare "cells radius $format" cells --data "$db" --format "$format" --radius 30 "ORD 309"
+  compare "cells route $format" cells --data "$db" --format "$format" \
+    --route "JOT; 41.9 -88.9; ORD 309; 42.5 -87.6" --width 6
+  compare "pattern parallel $format" pattern --data "$db" --format "$format" \
+    parallel "ORD 309B" --spacing 1
+  compare "pattern square $format" pattern --data "$db" --format "$format" \
+    square JOT --spacing 2 --legs 12
+  compare "pattern sector $format" pattern --data "$db" --format "$format" \
+    sector "41.5N 87.3W" --radius 5 --wgs84
+done
+for format in pdf svg; do
+  compare "pattern sector $format" pattern --data "$db" --format "$format" \
+    sector "41.5N 87.3W" --radius 5
+  compare "cells radius $format" cells --data "$db" --format "$format" --radius 10 "ORD 309"
+done
+echo "== $runs runs, $differ with different bytes"
+[ "$differ" -eq 0 ]

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "calc/number_text.h"
+
 namespace kalderun {
 
 namespace {
@@ -17,8 +19,7 @@ constexpr std::size_t kFixedSize = 340;
 // to even: std::to_chars gives what printf's "%.*f" (and so an ostream in
 // fixed format) gives.
 std::string_view Fixed(char (&buffer)[kFixedSize], double x, int decimals) {
-  const auto end =
-      std::to_chars(buffer, buffer + kFixedSize, x, std::chars_format::fixed, decimals);
+  const auto end = ToFixed(buffer, buffer + kFixedSize, x, decimals);
   return {buffer, static_cast<std::size_t>(end.ptr - buffer)};
 }
 

@@ -37,6 +37,18 @@ struct DistanceBearing {
 DistanceBearing SolveDistanceBearing(Real targetLat, Real targetLon, Real stationLat,
                                      Real stationLon, Real unitsPerDegree);
 
+// One solution seen from both ends: `forward` is SolveDistanceBearing
+// (target, station) and `reverseBearing` the bearing of
+// SolveDistanceBearing(station, target), bit for bit, at the cost of one
+// solution (the analogies of the swapped pair differ only in the signs of
+// odd functions of the same angles). Same range as SolveDistanceBearing.
+struct TwoWaySolution {
+  DistanceBearing forward;
+  Real reverseBearing = 0;
+};
+TwoWaySolution SolveBothWays(Real targetLat, Real targetLon, Real stationLat, Real stationLon,
+                             Real unitsPerDegree);
+
 // A distance unit: its letter and how many of it make a degree of arc on
 // the classic sphere (not the lengths of the units on the earth: 60 NM,
 // 69.05 statute miles and 111.125 km are the program's figures).

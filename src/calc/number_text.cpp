@@ -1,5 +1,6 @@
 #include "calc/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,45 @@ void AppendShortest(std::string& out, double x) {
   }
   char text[32];
   out.append(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+std::to_chars_result ToFixed(char* first, char* last, double x, int decimals) {
+  constexpr double kScales[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (decimals >= 0 && decimals < 16 && std::isfinite(x)) {
+    // The scaled value is within half a unit in its last place of the
+    // exact one (the scale is exact), so a fraction farther than that from
+    // a half rounds as the exact value does.
+    const double scaled = std::fabs(x) * kScales[decimals];
+    if (scaled < 9e15) {
+      const double whole = std::floor(scaled);
+      const double fraction = scaled - whole;  // exact
+      if (std::fabs(fraction - 0.5) > scaled * 0x1p-52 + 0x1p-1000) {
+        const auto units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+        const auto scale = static_cast<std::uint64_t>(kScales[decimals]);
+        // Sign, whole part, point and decimals: at most 1 + 16 + 1 + 15.
+        char text[40];
+        char* p = text;
+        if (std::signbit(x)) *p++ = '-';
+        p = std::to_chars(p, text + sizeof text, units / scale).ptr;
+        if (decimals > 0) {
+          *p++ = '.';
+          std::uint64_t rest = units % scale;
+          for (int place = decimals - 1; place >= 0; --place) {
+            p[place] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+          }
+          p += decimals;
+        }
+        const auto size = static_cast<std::size_t>(p - text);
+        if (static_cast<std::size_t>(last - first) < size)
+          return {last, std::errc::value_too_large};
+        std::copy(text, p, first);
+        return {first + size, std::errc()};
+      }
+    }
+  }
+  return std::to_chars(first, last, x, std::chars_format::fixed, decimals);
 }
 
 }  // namespace kalderun

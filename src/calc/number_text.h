@@ -1,6 +1,7 @@
 // Numbers as text on the answers' hot path. Pure; the standard library only.
 #pragma once
 
+#include <charconv>
 #include <string>
 
 namespace kalderun {
@@ -12,5 +13,14 @@ namespace kalderun {
 // search. Any double is accepted (infinities "inf" and "-inf", NaN "nan",
 // -0 "-0"); never fails.
 void AppendShortest(std::string& out, double x);
+
+// Writes `x` in fixed notation with `decimals` places into [first, last),
+// character for character what std::to_chars(first, last, x,
+// std::chars_format::fixed, decimals) writes (rounded by the exact value,
+// halves to even; "-0.000" for a small negative), and gives the same
+// result. A number whose rounding its scaled value decides beyond doubt
+// (up to 15 decimals, below 9e15 once scaled) is written from whole
+// numbers; the rest go to std::to_chars.
+std::to_chars_result ToFixed(char* first, char* last, double x, int decimals);
 
 }  // namespace kalderun

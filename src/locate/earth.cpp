@@ -106,11 +106,22 @@ Leg TargetToAirport(const EarthModel& model, double targetLat, double targetLon,
   if (!model.wgs84) {
     // The distance exactly as the airport report solves it (target first);
     // the bearing from the solution seen from the airport's side.
-    const Leg classic =
-        ClassicSolve(targetLat, targetLon, airportLat, airportLon, model.units.unitsPerDegree);
-    const Leg fromTarget =
-        ClassicSolve(airportLat, airportLon, targetLat, targetLon, model.units.unitsPerDegree);
-    return Leg{classic.distance, fromTarget.bearing};
+    const double k = model.units.unitsPerDegree;
+    if (std::fabs(targetLon - airportLon) > 180) {
+      // ClassicSolve moves a different longitude of each order by a turn.
+      return Leg{ClassicSolve(targetLat, targetLon, airportLat, airportLon, k).distance,
+                 ClassicSolve(airportLat, airportLon, targetLat, targetLon, k).bearing};
+    }
+    // Within half a turn neither order moves a longitude, and both mirror
+    // the same pair (the sum of the latitudes is the same).
+    const bool mirrored = targetLat + airportLat < 0;
+    if (mirrored) {
+      targetLat = -targetLat;
+      airportLat = -airportLat;
+    }
+    const TwoWaySolution both = SolveBothWays(targetLat, targetLon, airportLat, airportLon, k);
+    return Leg{both.forward.distance,
+               Normalised(mirrored ? 180 - both.reverseBearing : both.reverseBearing)};
   }
   double s12 = 0, azi1 = 0, azi2 = 0;
   GeographicLib::Geodesic::WGS84().Inverse(targetLat, targetLon, airportLat, airportLon, s12, azi1,

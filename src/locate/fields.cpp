@@ -21,11 +21,10 @@ FieldValue Text(std::string_view text) {
   v.view = text;
   return v;
 }
-FieldValue OwnText(std::string text) {
+FieldValue OwnText(std::string_view text) {
   FieldValue v;
   v.kind = Kind::kText;
-  v.own = std::move(text);
-  v.owned = true;
+  v.Own(text);
   return v;
 }
 FieldValue MaybeText(const std::optional<std::string>& text) {
@@ -34,16 +33,15 @@ FieldValue MaybeText(const std::optional<std::string>& text) {
 FieldValue Integer(long long value) {
   FieldValue v;
   v.kind = Kind::kInteger;
-  v.own = std::to_string(value);
-  v.owned = true;
+  char digits[24];
+  v.Own(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
   v.integer = value;
   return v;
 }
-FieldValue Number(std::string text, double value, bool fromText) {
+FieldValue Number(std::string_view text, double value, bool fromText) {
   FieldValue v;
   v.kind = Kind::kNumber;
-  v.own = std::move(text);
-  v.owned = true;
+  v.Own(text);
   v.number = value;
   v.fromText = fromText;
   return v;
@@ -67,6 +65,16 @@ FieldValue OfCell(const Outcome& o, F field) {
 
 }  // namespace
 
+void FieldValue::Own(std::string_view text) {
+  owned = true;
+  size_ = text.size();
+  if (size_ <= sizeof short_) {
+    text.copy(short_, size_);
+  } else {
+    long_ = text;
+  }
+}
+
 FieldValue DistanceValue(double distance) {
   return Number(Tenths(distance), 0, true);
 }
@@ -80,7 +88,8 @@ output::Value MapValue(const FieldValue& value) {
     case Kind::kNumber:
       if (value.fromText) {
         double number = 0;
-        std::from_chars(value.own.data(), value.own.data() + value.own.size(), number);
+        const std::string_view text = value.Text();
+        std::from_chars(text.data(), text.data() + text.size(), number);
         return number;
       }
       return value.number;
@@ -127,7 +136,7 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
     {"quarter", "quarter", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
        return OfCell(o, [](const GridCell& c) {
-         return c.quarter != 0 ? OwnText(std::string(1, c.quarter)) : Null();
+         return c.quarter != 0 ? OwnText(std::string_view(&c.quarter, 1)) : Null();
        });
      }},
     {"cell_north", "north", "cell", true, false,
@@ -159,26 +168,26 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
 }};
 
 const std::array<RecordField<Station>, 7> kStationFields = {{
-    {"ident", [](const NamedStation& n) { return Text(n.record.ident); }},
-    {"name", [](const NamedStation& n) { return Text(n.record.name); }},
-    {"type", [](const NamedStation& n) { return MaybeText(n.record.type); }},
-    {"freq", [](const NamedStation& n) { return n.record.freq ? Real(*n.record.freq) : Null(); }},
-    {"distance", [](const NamedStation& n) { return DistanceValue(n.leg.distance); }},
-    {"bearing_true", [](const NamedStation& n) { return Integer(WholeBearing(n.leg.bearing)); }},
-    {"radial_magnetic", [](const NamedStation& n) {
-       const std::optional<int> radial = RadialOf(n.record, n.leg);
+    {"ident", true, [](const NamedStation& n) { return Text(n.record->ident); }},
+    {"name", true, [](const NamedStation& n) { return Text(n.record->name); }},
+    {"type", true, [](const NamedStation& n) { return MaybeText(n.record->type); }},
+    {"freq", true, [](const NamedStation& n) { return n.record->freq ? Real(*n.record->freq) : Null(); }},
+    {"distance", false, [](const NamedStation& n) { return DistanceValue(n.leg.distance); }},
+    {"bearing_true", false, [](const NamedStation& n) { return Integer(WholeBearing(n.leg.bearing)); }},
+    {"radial_magnetic", false, [](const NamedStation& n) {
+       const std::optional<int> radial = RadialOf(*n.record, n.leg);
        return radial ? Integer(*radial) : Null();
      }},
 }};
 
 const std::array<RecordField<Airport>, 7> kAirportFields = {{
-    {"ident", [](const NamedAirport& n) { return Text(n.record.ident); }},
-    {"name", [](const NamedAirport& n) { return Text(n.record.name); }},
-    {"municipality", [](const NamedAirport& n) { return MaybeText(n.record.municipality); }},
-    {"state", [](const NamedAirport& n) { return MaybeText(n.record.state); }},
-    {"type", [](const NamedAirport& n) { return MaybeText(n.record.type); }},
-    {"distance", [](const NamedAirport& n) { return DistanceValue(n.leg.distance); }},
-    {"bearing_true", [](const NamedAirport& n) { return Integer(WholeBearing(n.leg.bearing)); }},
+    {"ident", true, [](const NamedAirport& n) { return Text(n.record->ident); }},
+    {"name", true, [](const NamedAirport& n) { return Text(n.record->name); }},
+    {"municipality", true, [](const NamedAirport& n) { return MaybeText(n.record->municipality); }},
+    {"state", true, [](const NamedAirport& n) { return MaybeText(n.record->state); }},
+    {"type", true, [](const NamedAirport& n) { return MaybeText(n.record->type); }},
+    {"distance", false, [](const NamedAirport& n) { return DistanceValue(n.leg.distance); }},
+    {"bearing_true", false, [](const NamedAirport& n) { return Integer(WholeBearing(n.leg.bearing)); }},
 }};
 // clang-format on
 

@@ -14,9 +14,10 @@
 
 namespace kalderun::locate {
 
-// A field's value as the formats write it. Its text is its own, or a view
-// of the outcome, the answer or the record it was taken from (which must
-// outlive it).
+// A field's value as the formats write it. Its text is its own (kept in
+// the value itself when short, as every number is), or a view of the
+// outcome, the answer or the record it was taken from (which must outlive
+// it).
 struct FieldValue {
   enum class Kind {
     kNull,     // JSON null, an empty CSV field
@@ -25,7 +26,6 @@ struct FieldValue {
     kNumber,   // a real number
   };
   Kind kind = Kind::kNull;
-  std::string own;
   std::string_view view;
   bool owned = false;
   // A real number as its text gives it (degrees to 1e-6); read from the
@@ -35,7 +35,17 @@ struct FieldValue {
   long long integer = 0;
 
   // The text, or the number's text as JSON and CSV write it.
-  std::string_view Text() const { return owned ? std::string_view(own) : view; }
+  std::string_view Text() const {
+    if (!owned) return view;
+    return size_ <= sizeof short_ ? std::string_view(short_, size_) : std::string_view(long_);
+  }
+  // Makes `text` the value's own.
+  void Own(std::string_view text);
+
+ private:
+  char short_[40] = {};
+  std::size_t size_ = 0;
+  std::string long_;  // a text longer than short_
 };
 
 // A distance to a tenth of its unit ("15.3"), the number being the one its
@@ -95,6 +105,7 @@ std::array<FieldValue, kAnswerFieldCount> AnswerValues(const Outcome& outcome,
 template <typename Record>
 struct RecordField {
   std::string_view name;
+  bool ofRecord;  // taken from the record alone, not from the leg
   FieldValue (*take)(const Named<Record>& named);
 };
 extern const std::array<RecordField<Station>, 7> kStationFields;

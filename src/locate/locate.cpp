@@ -186,8 +186,9 @@ Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locato
 // Targets answered together, and in pieces of so many, one thread a piece.
 constexpr std::size_t kBatchTargets = 2048;
 constexpr std::size_t kPieceTargets = 32;
-// About what a piece's JSON records take at the default radius.
-constexpr std::size_t kPieceBytes = 1 << 16;
+// More than a piece's JSON records take at the default radius (about
+// 2.5 kB a target), so that its buffer grows seldom.
+constexpr std::size_t kPieceBytes = 1 << 17;
 
 class Run {
  public:
@@ -206,6 +207,7 @@ class Run {
           output::NewMapWriter(*options.shared.map, files_ ? files_->Sink() : output::PartSink{});
       map_->Begin(out_.Buffer());
     }
+    if (options.shared.format == Format::kJson) jsonRecords_.emplace(locator.Data());
   }
 
   // The --output folder of a split flight plan or GPX, made before any
@@ -289,7 +291,8 @@ class Run {
           const Outcome outcome =
               OutcomeOf(std::move(batch_[i].input), batch_[i].line, locator_, written);
           if (written.dataFailure) break;
-          AppendOutcome(options_.shared.format, outcome, locator_.Settings(), written.out);
+          AppendOutcome(options_.shared.format, outcome, locator_.Settings(), written.out,
+                        jsonRecords_ ? &*jsonRecords_ : nullptr);
         }
       } catch (...) {
         written.error = std::current_exception();
@@ -450,6 +453,7 @@ class Run {
   std::vector<std::string> footer_;  // every page's, once for the run
   std::size_t leftOut_ = 0;          // answered targets a one-page picture leaves out
   bool wroteFiles_ = false;          // a sheet file was written into the --output folder
+  std::optional<JsonRecords> jsonRecords_;
 };
 
 }  // namespace

@@ -132,12 +132,12 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
   const std::vector<Reach> stations = NearestStations(lat, lon);
   answer.stations.reserve(stations.size());
   for (const Reach& r : stations)
-    answer.stations.push_back({r.index, data_.stations[r.index], r.leg});
+    answer.stations.push_back({r.index, &data_.stations[r.index], r.leg});
   const std::vector<Reach> airports = AirportsAround(lat, lon, answer.airportsWithin);
   answer.airports.reserve(airports.size());
   for (const Reach& r : airports) {
     if (Result<Done> read = data_.ReadAirport(r.index); !read) return read.error();
-    answer.airports.push_back({r.index, data_.AirportAt(r.index), r.leg});
+    answer.airports.push_back({r.index, &data_.AirportAt(r.index), r.leg});
   }
   answer.warnings = PositionWarnings(lat, lon, answer.cell.has_value());
   return answer;

@@ -56,18 +56,20 @@ std::optional<std::string> Gars(double lat, double lon);
 std::optional<std::string> Mgrs(double lat, double lon);
 
 // A station or airport the answer names: its place in the data (which
-// decides between equal distances), its record as the data gave it when
-// the answer was made, texts included, and its leg.
+// decides between equal distances), its record in the locator's data,
+// texts included, and its leg. A record stays where it is while its
+// locator lives, whatever is read after it: an answer is written while
+// the locator that made it lives.
 template <typename Record>
 struct Named {
   std::size_t index = 0;
-  Record record;
+  const Record* record = nullptr;
   Leg leg;
 };
 using NamedStation = Named<Station>;
 using NamedAirport = Named<Airport>;
 
-// A value: what it names is in it, so that writing it needs no data.
+// What a position's answer names; its records are the locator's.
 struct Answer {
   double lat = 0;
   double lon = 0;

@@ -51,7 +51,7 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
   }
 
   for (const NamedStation& r : a.stations) {
-    const Station& s = r.record;
+    const Station& s = *r.record;
     output::MapStation m;
     m.ident = s.ident;
     m.name = s.name;
@@ -65,7 +65,7 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
     t.stations.push_back(std::move(m));
   }
   for (const NamedAirport& r : a.airports) {
-    const Airport& ap = r.record;
+    const Airport& ap = *r.record;
     t.airports.push_back({ap.ident, ap.name, ap.lat, ap.lon,
                           std::get<double>(MapValue(DistanceValue(r.leg.distance))),
                           WholeBearing(r.leg.bearing)});

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <system_error>
+#include <type_traits>
 
 #include "calc/base.h"
 #include "calc/dms.h"
@@ -32,8 +34,7 @@ std::string Shortest(double x) {
 // in the shortest form instead of leaving the buffer unwritten.
 std::string Fixed(double x, int decimals) {
   char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
+  const auto result = ToFixed(buffer, buffer + sizeof buffer, x, decimals);
   if (result.ec != std::errc()) return Shortest(x);
   return std::string(buffer, result.ptr);
 }
@@ -67,20 +68,36 @@ void JsonValue(JsonObject& o, const FieldValue& value) {
 }
 
 template <typename Record, std::size_t N>
-void JsonRecords(std::string& out, const std::vector<Named<Record>>& named,
-                 const std::array<RecordField<Record>, N>& fields) {
+void JsonOfRecord(std::string& out, const Named<Record>& named,
+                  const std::array<RecordField<Record>, N>& fields) {
+  JsonObject o(out);
+  for (const RecordField<Record>& field : fields) {
+    if (field.ofRecord) JsonValue(o.Key(field.name), field.take(named));
+  }
+}
+
+template <typename Record, std::size_t N>
+void JsonNamed(std::string& out, const std::vector<Named<Record>>& named,
+               const std::array<RecordField<Record>, N>& fields, RecordJson<Record>* made) {
   out += '[';
   for (std::size_t k = 0; k < named.size(); ++k) {
     if (k > 0) out += ',';
-    JsonObject o(out);
-    for (const RecordField<Record>& field : fields)
-      JsonValue(o.Key(field.name), field.take(named[k]));
+    if (made != nullptr) {
+      out += made->Of(named[k]);
+    } else {
+      JsonOfRecord(out, named[k], fields);
+    }
+    JsonObject o = JsonObject::Continued(out);
+    for (const RecordField<Record>& field : fields) {
+      if (!field.ofRecord) JsonValue(o.Key(field.name), field.take(named[k]));
+    }
     o.Close();
   }
   out += ']';
 }
 
-void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::string& out) {
+void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::string& out,
+                JsonRecords* records) {
   const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
   JsonObject o(out);
   for (std::size_t k = 0; k < kAnswerFieldCount;) {
@@ -119,9 +136,9 @@ void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::str
   }
   const Answer& a = *outcome.answer;
   o.Key("stations");
-  JsonRecords(out, a.stations, kStationFields);
+  JsonNamed(out, a.stations, kStationFields, records ? &records->stations : nullptr);
   o.Key("airports");
-  JsonRecords(out, a.airports, kAirportFields);
+  JsonNamed(out, a.airports, kAirportFields, records ? &records->airports : nullptr);
   o.Key("airports_within").Int(static_cast<long long>(a.airportsWithin));
   for (const auto& [key, texts] : {std::pair{"warnings", &a.warnings}, {"notes", &a.notes}}) {
     o.Key(key);
@@ -226,7 +243,7 @@ void AppendText(const Outcome& outcome, const LocateSettings& settings, std::str
   out +=
       "  stations  " + unit + ", bearing of the target from the station (" + v(kFieldModel) + ")\n";
   for (const NamedStation& r : a.stations) {
-    const Station& s = r.record;
+    const Station& s = *r.record;
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
            Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + " true";
     if (const std::optional<int> radial = RadialOf(s, r.leg)) {
@@ -244,7 +261,7 @@ void AppendText(const Outcome& outcome, const LocateSettings& settings, std::str
                                                : std::string()) +
          " within " + v(kFieldRadius) + " " + unit + ", bearing from the target\n";
   for (const NamedAirport& r : a.airports) {
-    const Airport& ap = r.record;
+    const Airport& ap = *r.record;
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
            Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + "  " +
            EscapeControls(ap.ident) + " " + EscapeControls(ap.name);
@@ -413,11 +430,37 @@ std::string CsvHeader(const LocateSettings& settings) {
   return out;
 }
 
+template <typename Record>
+RecordJson<Record>::~RecordJson() {
+  for (const std::atomic<const std::string*>& made : made_) delete made.load();
+}
+
+template <typename Record>
+std::string_view RecordJson<Record>::Of(const Named<Record>& named) {
+  std::atomic<const std::string*>& slot = made_.at(named.index);
+  const std::string* made = slot.load(std::memory_order_acquire);
+  if (made != nullptr) return *made;
+  auto text = std::make_unique<std::string>();
+  if constexpr (std::is_same_v<Record, Station>) {
+    JsonOfRecord(*text, named, kStationFields);
+  } else {
+    JsonOfRecord(*text, named, kAirportFields);
+  }
+  const std::string* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, text.get(), std::memory_order_acq_rel)) {
+    return *text.release();
+  }
+  return *expected;  // another thread made it first
+}
+
+template class RecordJson<Station>;
+template class RecordJson<Airport>;
+
 void AppendOutcome(Format format, const Outcome& outcome, const LocateSettings& settings,
-                   std::string& out) {
+                   std::string& out, JsonRecords* records) {
   switch (format) {
     case Format::kJson:
-      AppendJson(outcome, settings, out);
+      AppendJson(outcome, settings, out, records);
       break;
     case Format::kCsv:
       AppendCsv(outcome, settings, out);

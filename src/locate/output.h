@@ -4,7 +4,10 @@
 // block per target for people.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +35,39 @@ struct Outcome {
 // settings' station count.
 std::string CsvHeader(const LocateSettings& settings);
 
-// Appends one target's record, line ends included.
+// The JSON of what a station's or airport's record gives alone (its
+// ident, names, type, ...), made the first time an answer names the record
+// and copied for every answer after: the same bytes, escaped once. For the
+// records of one locator's data, by their index. Several threads may use
+// it at once: a text two make at the same moment is kept once.
+template <typename Record>
+class RecordJson {
+ public:
+  explicit RecordJson(std::size_t records) : made_(records) {}
+  ~RecordJson();
+  RecordJson(const RecordJson&) = delete;
+  RecordJson& operator=(const RecordJson&) = delete;
+
+  // `{"ident":...` up to the last field the record gives alone, without
+  // the object's end.
+  std::string_view Of(const Named<Record>& named);
+
+ private:
+  std::vector<std::atomic<const std::string*>> made_;
+};
+
+// The record texts a run's JSON answers reuse, over the locator's data.
+struct JsonRecords {
+  explicit JsonRecords(const NavigationData& data)
+      : stations(data.stations.size()), airports(data.AirportCount()) {}
+  RecordJson<Station> stations;
+  RecordJson<Airport> airports;
+};
+
+// Appends one target's record, line ends included. With `records` (of the
+// locator that made the answer) JSON copies the records' texts made before.
 void AppendOutcome(Format format, const Outcome& outcome, const LocateSettings& settings,
-                   std::string& out);
+                   std::string& out, JsonRecords* records = nullptr);
 
 // A number with a fixed count of decimals ("41.666667").
 std::string Fixed(double x, int decimals);
@@ -66,24 +99,29 @@ void AppendJsonString(std::string& out, std::string_view text);
 class JsonObject {
  public:
   explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+  // An object whose first keys are already written.
+  static JsonObject Continued(std::string& out) { return JsonObject(out, false); }
   void Close() { out_ += '}'; }
 
   JsonObject& Key(std::string_view key) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    // "key": in one piece; the keys are short names, known when compiled.
-    char piece[32];
-    if (key.size() + 3 > sizeof piece) {
+    // ,"key": in one piece; the keys are short names, known when compiled.
+    char piece[40];
+    if (key.size() + 4 > sizeof piece) {
+      if (!first_) out_ += ',';
+      first_ = false;
       out_ += '"';
       out_ += key;
       out_ += "\":";
       return *this;
     }
-    piece[0] = '"';
-    key.copy(piece + 1, key.size());
-    piece[key.size() + 1] = '"';
-    piece[key.size() + 2] = ':';
-    out_.append(piece, key.size() + 3);
+    char* p = piece;
+    if (!first_) *p++ = ',';
+    first_ = false;
+    *p++ = '"';
+    p = std::copy(key.begin(), key.end(), p);
+    *p++ = '"';
+    *p++ = ':';
+    out_.append(piece, static_cast<std::size_t>(p - piece));
     return *this;
   }
   void String(std::string_view s) { AppendJsonString(out_, s); }
@@ -102,6 +140,8 @@ class JsonObject {
   void Null() { out_ += "null"; }
 
  private:
+  JsonObject(std::string& out, bool first) : out_(out), first_(first) {}
+
   std::string& out_;
   bool first_ = true;
 };

@@ -166,7 +166,7 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
                     map.extent.west - kCellDegrees, map.extent.east + kCellDegrees};
   GeoBox extent = map.extent;
   for (const NamedStation& r : a.stations) {
-    const Station& s = r.record;
+    const Station& s = *r.record;
     const GeoPoint at{s.lat, s.lon};
     std::string label = s.ident;
     if (s.freq) label += " " + Frequency(s);
@@ -175,7 +175,7 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
     if (Within(near, at)) Grow(extent, at);
   }
   for (const NamedAirport& r : a.airports) {
-    const Airport& ap = r.record;
+    const Airport& ap = *r.record;
     map.airports.push_back({{ap.lat, ap.lon}, ap.ident});
     Grow(extent, {ap.lat, ap.lon});
   }
@@ -209,7 +209,7 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
   stations.columns = {"Ident",           "Name", "Type", "MHz", "Radial (mag)", "Bearing (true)",
                       "Distance " + unit};
   for (const NamedStation& r : a.stations) {
-    const Station& s = r.record;
+    const Station& s = *r.record;
     const std::optional<int> radial = RadialOf(s, r.leg);
     stations.rows.push_back({s.ident, s.name, s.type.value_or(""), Frequency(s),
                              radial ? std::to_string(*radial) : "-",
@@ -224,7 +224,7 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
       "Airports within " + ShortestText(settings.radius) + " " + unit + ", nearest first";
   airports.columns = {"Ident", "Name", "Municipality", "Distance " + unit, "Bearing from target"};
   for (const NamedAirport& r : a.airports) {
-    const Airport& ap = r.record;
+    const Airport& ap = *r.record;
     std::string place = ap.municipality.value_or("");
     if (ap.state) place += (place.empty() ? "" : ", ") + *ap.state;
     airports.rows.push_back({ap.ident, ap.name, place, Tenths(r.leg.distance),

@@ -302,7 +302,7 @@ TEST(Locator, AirportsDueNorthAndSouthAtTheRadius) {
       const Answer answer = kalderun::test::Ok(locator.Locate(lat, lon));
       ASSERT_EQ(answer.airports.size(), 2u) << pass;
       for (const NamedAirport& a : answer.airports) {
-        EXPECT_EQ(a.record.ident, "IN");
+        EXPECT_EQ(a.record->ident, "IN");
         EXPECT_NEAR(a.leg.distance, 0.999 * radius, 1e-6);
       }
     }

@@ -153,8 +153,8 @@ TEST(Database, TextsReadAfterStartUpAreThoseOfStartUp) {
   test::ExecuteSql(path, "DELETE FROM airports WHERE id = 1; UPDATE airports SET name = 'NEW'");
   const Answer answer = Ok(one.Locate(41.5178, -88.1756));
   ASSERT_FALSE(answer.airports.empty());
-  EXPECT_EQ(answer.airports[0].record.ident, "KJOT");
-  EXPECT_EQ(answer.airports[0].record.name, "JOLIET REGIONAL");
+  EXPECT_EQ(answer.airports[0].record->ident, "KJOT");
+  EXPECT_EQ(answer.airports[0].record->name, "JOLIET REGIONAL");
   ASSERT_EQ(::truncate(path.c_str(), 1024), 0);
   ASSERT_TRUE(many.PrepareForMany());
   const NavigationData written = test::JolietData();

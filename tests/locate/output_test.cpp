@@ -126,25 +126,24 @@ TEST(Output, NearestAirportsOfHowManyWithin) {
   EXPECT_NE(every.find("  airports  4 within 25 NM"), std::string::npos) << every;
 }
 
-// An answer carries its records: made over a database whose airport texts
-// are read on demand, it is written the same after its locator is gone as
-// an answer made where every text was there from the start, in every format.
-TEST(Output, AnAnswerIsWrittenFromItsOwnRecords) {
+// An answer names its locator's records: made over a database whose
+// airport texts are read on demand, it is written the same after the
+// locator has read every other text as an answer made where every text was
+// there from the start, in every format.
+TEST(Output, AnAnswersRecordsStayWhileItsLocatorReadsMore) {
   const TempDir dir;
   test::WriteDatabase(dir / "navdata.sqlite", test::JolietData());
   const Locator atOnce(test::JolietData(), LocateSettings{});
   const Outcome want = Answered(atOnce, "41.7, -87.8", 3);
   ASSERT_FALSE(want.answer->airports.empty());
-  std::optional<Outcome> got;
-  {
-    const Locator onDemand(kalderun::test::Ok(LoadDatabase(dir / "navdata.sqlite")),
-                           LocateSettings{});
-    got = Answered(onDemand, "41.7, -87.8", 3);
-  }
-  for (const NamedAirport& a : got->answer->airports) EXPECT_FALSE(a.record.ident.empty());
+  Locator onDemand(kalderun::test::Ok(LoadDatabase(dir / "navdata.sqlite")), LocateSettings{});
+  const Outcome got = Answered(onDemand, "41.7, -87.8", 3);
+  for (const NamedAirport& a : got.answer->airports) EXPECT_FALSE(a.record->ident.empty());
+  ASSERT_TRUE(onDemand.PrepareForMany());
+  Answered(onDemand, "41.5, -88.1", 4);
   for (Format format : {Format::kJson, Format::kCsv, Format::kText}) {
     std::string out;
-    AppendOutcome(format, *got, LocateSettings{}, out);
+    AppendOutcome(format, got, LocateSettings{}, out);
     EXPECT_EQ(out, Written(format, want, atOnce));
   }
 }

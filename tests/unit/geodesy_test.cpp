@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
 
 #include "support/fixtures.h"
+#include "support/sanitized.h"
 
 namespace kalderun {
 namespace {
@@ -136,6 +140,40 @@ TEST(SolveDistanceBearing, AgreesWithHaversineForClosePairs) {
         << tLat << " " << tLon << " " << sLat << " " << sLon << ": " << r.bearing << " vs "
         << ref.bearing;
   }
+}
+
+// Both ends of one solution are the two solutions, bit for bit: random
+// pairs near and far in both hemispheres, and the same meridian and the
+// same parallel.
+TEST(SolveBothWays, IsBothOrdersOfSolveDistanceBearing) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> lat(0, 89.9);
+  std::uniform_real_distribution<double> lon(-179, 179);
+  std::uniform_real_distribution<double> near(-0.5, 0.5);
+  int compared = 0;
+  const auto check = [&](double tLat, double tLon, double sLat, double sLon, double k) {
+    ++compared;
+    const TwoWaySolution both = SolveBothWays(tLat, tLon, sLat, sLon, k);
+    const DistanceBearing forward = SolveDistanceBearing(tLat, tLon, sLat, sLon, k);
+    const DistanceBearing reverse = SolveDistanceBearing(sLat, sLon, tLat, tLon, k);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(both.forward.distance),
+              std::bit_cast<std::uint64_t>(forward.distance));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(both.forward.bearing),
+              std::bit_cast<std::uint64_t>(forward.bearing));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(both.reverseBearing),
+              std::bit_cast<std::uint64_t>(reverse.bearing))
+        << tLat << " " << tLon << " " << sLat << " " << sLon;
+  };
+  for (int i = 0; i < 200000 / test::kSanitizedStride; ++i) {
+    const double tLat = lat(random);
+    const double tLon = lon(random);
+    check(tLat, tLon, std::clamp(tLat + near(random), 0.0, 89.9), tLon + near(random), 60);
+    check(tLat, tLon, lat(random), std::clamp(tLon + 3 * near(random) * 179, -179.0, 179.0), 69.05);
+    check(tLat, tLon, tLat, tLon + near(random), 60);
+    check(tLat, tLon, tLat + near(random), tLon, 111.125);
+  }
+  check(41.5, -87.5, 41.5, -87.5, 60);
+  EXPECT_GT(compared, 1000);
 }
 
 }  // namespace

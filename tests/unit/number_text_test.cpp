@@ -67,5 +67,55 @@ TEST(AppendShortest, WritesWhatToCharsWrites) {
   EXPECT_EQ(Ours(0.05), "0.05");
 }
 
+// ToFixed against std::to_chars in fixed notation: halves (which go to
+// the even neighbour by the exact value), the doubles next to them, degrees
+// of six decimals as targets give them, random doubles of every size, and
+// the odd values, each at every count of decimals it is asked for.
+TEST(ToFixed, WritesWhatToCharsWrites) {
+  const auto fixed = [](double x, int decimals, bool ours) {
+    char text[400];
+    const std::to_chars_result r =
+        ours ? ToFixed(text, text + sizeof text, x, decimals)
+             : std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals);
+    EXPECT_EQ(r.ec, std::errc());
+    return std::string(text, r.ptr);
+  };
+  std::int64_t compared = 0;
+  const auto check = [&](double x, int decimals) {
+    ++compared;
+    EXPECT_EQ(fixed(x, decimals, true), fixed(x, decimals, false)) << x << " " << decimals;
+  };
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> degrees(-180, 180);
+  for (int i = 0; i < 200000 / kEvery; ++i) {
+    const double d = std::round(degrees(random) * 1e6) / 1e6;
+    for (double x : {d, std::nextafter(d, 0.0), std::nextafter(d, 1e9), degrees(random)}) {
+      for (int decimals : {0, 1, 2, 6, 15}) check(x, decimals);
+    }
+    const double bits = std::bit_cast<double>(random());
+    check(bits, 6);
+    check(bits, 2);
+  }
+  for (double half : {0.5, 1.5, 2.5, 0.125, 0.375, 1e-7 * 5, 2.675, 1.005, 0.0000005}) {
+    for (double x : {half, -half, std::nextafter(half, 0.0), std::nextafter(half, 1.0)}) {
+      for (int decimals = 0; decimals < 8; ++decimals) check(x, decimals);
+    }
+  }
+  for (double odd :
+       {0.0, -0.0, -1e-9, 1e-300, 9e15, 8.999999999e15, 1e16, 1e300, -1e300,
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()}) {
+    for (int decimals : {0, 1, 6, 15, 16, 20}) check(odd, decimals);
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+// A buffer too small: refused as std::to_chars refuses it.
+TEST(ToFixed, RefusesABufferTooSmall) {
+  char text[4];
+  EXPECT_EQ(ToFixed(text, text + sizeof text, 41.6667, 6).ec, std::errc::value_too_large);
+  EXPECT_EQ(ToFixed(text, text + sizeof text, 1.5, 1).ptr, text + 3);
+}
+
 }  // namespace
 }  // namespace kalderun

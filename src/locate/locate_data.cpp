@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "navdb/sha256.h"
 #include "pc/data_path.h"
 #include "pc/posix_files.h"
+#include "pc/sum_cache.h"
 
 namespace kalderun::locate {
 
@@ -352,21 +354,36 @@ std::optional<std::string> MixedSetWarning(const std::string& path) {
       {navdb::metadata::kVorDatSha256, "VOR.DAT"},
       {navdb::metadata::kAirportDatSha256, "AIRPORT.DAT"}};
   std::string mixed;
+  // A file is hashed again only when its identity has changed since.
+  SumCache cache(ProcessSumCachePath());
   for (const auto& [key, name] : sums) {
     const auto sum = metadata->find(std::string(key));
     if (sum == metadata->end()) continue;
     const std::optional<std::string> dat = FileInFolder(folder.empty() ? "." : folder, name);
     if (!dat) continue;
-    const Result<FilePrefix> file = ReadFile(*dat);
-    if (!file) return std::nullopt;
-    bool same = file->complete;
-    if (same) {
-      const Result<std::string> read = navdb::Sha256Hex(file->bytes);
-      if (!read) return std::nullopt;
-      same = *read == sum->second;
+    std::error_code ec;
+    const std::string absolute = fs::absolute(*dat, ec).lexically_normal().string();
+    const std::optional<FileIdentity> before = IdentifyFile(*dat);
+    std::optional<std::string> known;
+    if (before && !ec) known = cache.Find(absolute, *before);
+    if (!known) {
+      const Result<FilePrefix> file = ReadFile(*dat);
+      if (!file) return std::nullopt;
+      if (file->complete) {
+        const Result<std::string> read = navdb::Sha256Hex(file->bytes);
+        if (!read) return std::nullopt;
+        known = *read;
+        // Kept only when the file did not change while it was read.
+        if (before && !ec && IdentifyFile(*dat) == before) {
+          const auto now = std::chrono::system_clock::now().time_since_epoch();
+          cache.Put(absolute, *before, *read,
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+        }
+      }
     }
-    if (!same) mixed += std::string(mixed.empty() ? "" : " and ") + name;
+    if (known != sum->second) mixed += std::string(mixed.empty() ? "" : " and ") + name;
   }
+  cache.Save();
   if (mixed.empty()) return std::nullopt;
   return "warning: " + mixed + " beside " + path +
          " is not what was written with it: the folder holds a mixed set (a kalderun-navdata run "

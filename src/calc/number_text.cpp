@@ -40,14 +40,14 @@ std::to_chars_result ToFixed(char* first, char* last, double x, int decimals) {
   constexpr double kScales[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (decimals >= 0 && decimals < 16 && std::isfinite(x)) {
-    // The scaled value is within half a unit in its last place of the
-    // exact one (the scale is exact), so a fraction farther than that from
-    // a half rounds as the exact value does.
+    // Rounding to the nearest double keeps the order: the scaled value is
+    // above a half of its last place exactly when the exact product is, or
+    // it is that half itself (then the exact value decides: to_chars).
     const double scaled = std::fabs(x) * kScales[decimals];
     if (scaled < 9e15) {
       const double whole = std::floor(scaled);
       const double fraction = scaled - whole;  // exact
-      if (std::fabs(fraction - 0.5) > scaled * 0x1p-52 + 0x1p-1000) {
+      if (fraction != 0.5) {
         const auto units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
         const auto scale = static_cast<std::uint64_t>(kScales[decimals]);
         // Sign, whole part, point and decimals: at most 1 + 16 + 1 + 15.

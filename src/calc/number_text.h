@@ -18,9 +18,9 @@ void AppendShortest(std::string& out, double x);
 // character for character what std::to_chars(first, last, x,
 // std::chars_format::fixed, decimals) writes (rounded by the exact value,
 // halves to even; "-0.000" for a small negative), and gives the same
-// result. A number whose rounding its scaled value decides beyond doubt
-// (up to 15 decimals, below 9e15 once scaled) is written from whole
-// numbers; the rest go to std::to_chars.
+// result. Up to 15 decimals and below 9e15 once scaled, a number is
+// written from whole numbers, unless its scaled value is a half; the rest
+// go to std::to_chars.
 std::to_chars_result ToFixed(char* first, char* last, double x, int decimals);
 
 }  // namespace kalderun

@@ -96,6 +96,21 @@ TEST(ToFixed, WritesWhatToCharsWrites) {
     check(bits, 6);
     check(bits, 2);
   }
+  // Halves of the last place asked for, and the doubles next to them, where
+  // the scaled value's rounding could mislead.
+  std::uniform_int_distribution<std::int64_t> units(0, 200000000);
+  for (int i = 0; i < 100000 / kEvery; ++i) {
+    const int decimals = 1 + i % 6;
+    const double half = (static_cast<double>(units(random)) + 0.5) / std::pow(10.0, decimals);
+    double below = half;
+    double above = half;
+    for (int step = 0; step < 3; ++step) {
+      check(below, decimals);
+      check(above, decimals);
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e9);
+    }
+  }
   for (double half : {0.5, 1.5, 2.5, 0.125, 0.375, 1e-7 * 5, 2.675, 1.005, 0.0000005}) {
     for (double x : {half, -half, std::nextafter(half, 0.0), std::nextafter(half, 1.0)}) {
       for (int decimals = 0; decimals < 8; ++decimals) check(x, decimals);

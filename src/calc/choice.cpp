@@ -240,6 +240,32 @@ LatitudeIndex::LatitudeIndex(std::span<const Real> lat) : size_(lat.size()) {
   }
 }
 
+LatitudeIndex::LatitudeIndex(std::span<const Real> lat, std::span<const Real> lon)
+    : LatitudeIndex(lat) {
+  if (lon.size() != lat.size()) return;
+  for (std::size_t k = 0; k < lat.size(); ++k) {
+    const Real phi = DegToRad(lat[k]);
+    const Real lambda = DegToRad(lon[k]);
+    x_.push_back(std::cos(phi) * std::cos(lambda));
+    y_.push_back(std::cos(phi) * std::sin(lambda));
+    z_.push_back(std::sin(phi));
+    bounded_.push_back(Bounded(lat[k], lon[k]));
+  }
+  entryLat_.assign(lat.begin(), lat.end());
+}
+
+bool LatitudeIndex::MayBeWithin(std::size_t k, Real lat, Real x, Real y, Real z,
+                                Real squaredChord) const {
+  if (k >= bounded_.size() || !bounded_[k] ||
+      !(std::fabs(entryLat_[k] - lat) >= kReliableLatitudeGap)) {
+    return true;
+  }
+  const Real dx = x_[k] - x;
+  const Real dy = y_[k] - y;
+  const Real dz = z_[k] - z;
+  return dx * dx + dy * dy + dz * dz <= squaredChord;
+}
+
 // Never decreases as the latitude grows, so the buckets from that of `low`
 // to that of `high` hold every latitude between them.
 std::size_t LatitudeIndex::BucketOf(Real lat) const {
@@ -278,6 +304,22 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
              candidates);
   std::sort(candidates.begin(), candidates.end());
   std::erase_if(candidates, [&](std::size_t k) { return k >= count; });
+  // The solution's distance is not below the great circle where both lie
+  // in the bound's range: an airport whose straight line is longer than the
+  // radius's arc (with a margin for rounding) is not within it.
+  const Real arc = DegToRad(std::fabs(half) * (1 + 1e-9) + 1e-9);
+  if (Bounded(targetLat, targetLon) && arc < kPi) {
+    const Real phi = DegToRad(targetLat);
+    const Real lambda = DegToRad(targetLon);
+    const Real x = std::cos(phi) * std::cos(lambda);
+    const Real y = std::cos(phi) * std::sin(lambda);
+    const Real z = std::sin(phi);
+    const Real chordHalf = std::sin(arc / 2);
+    const Real squaredChord = 4 * chordHalf * chordHalf + 1e-15;
+    std::erase_if(candidates, [&](std::size_t k) {
+      return !index.MayBeWithin(k, targetLat, x, y, z, squaredChord);
+    });
+  }
   return ClassicAirports(candidates, lat, lon, targetLat, targetLon, unitsPerDegree, radius);
 }
 

@@ -142,19 +142,36 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
 
 // The airports grouped by latitude in narrow bands, built once for a table
 // (in linear time), so that a search looks only at the airports of the
-// latitude band it needs.
+// latitude band it needs; with their longitudes, each airport's unit vector
+// too, so that a search solves only the airports of the band whose
+// straight-line distance leaves them a chance.
 class LatitudeIndex {
  public:
   LatitudeIndex() = default;
   explicit LatitudeIndex(std::span<const Real> lat);
+  // `lat` and `lon` the same length.
+  LatitudeIndex(std::span<const Real> lat, std::span<const Real> lon);
   // The number of entries it was built from.
   std::size_t size() const { return size_; }
   // Appends the entries whose latitude lies in [low, high], and those whose
   // latitude is not a finite number, in no particular order.
   void Band(Real low, Real high, std::vector<std::size_t>& entries) const;
+  // Whether entry k may lie within `arcDegrees` of the target's unit vector
+  // (x, y, z) at latitude `lat`: false only when the index has the entry's
+  // vector, the entry and the target both lie where the solution's
+  // distance is never below the great circle (0 to 90 north, 0 to 181
+  // west), their latitudes are far enough apart for the solution to be
+  // exact, and the straight line between them is longer than the arc's.
+  bool MayBeWithin(std::size_t k, Real lat, Real x, Real y, Real z, Real squaredChord) const;
 
  private:
   std::size_t BucketOf(Real lat) const;
+
+  // By entry, when built with the longitudes: the unit vector, and whether
+  // the entry lies where the straight-line bound holds.
+  std::vector<Real> x_, y_, z_;
+  std::vector<bool> bounded_;
+  std::vector<Real> entryLat_;
 
   Real south_ = 0;  // the smallest finite latitude
   Real bucketsPerDegree_ = 0;

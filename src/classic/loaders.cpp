@@ -39,7 +39,7 @@ Result<Done> LoadAirportData(Platform& pc, ClassicData& data, DataBox& box) {
   data.airportLat = std::move(table->lat);
   data.airportLon = std::move(table->lon);
   data.airportCount = static_cast<std::uint16_t>(data.airportLat.size());
-  data.airportIndex = LatitudeIndex(data.airportLat);
+  data.airportIndex = LatitudeIndex(data.airportLat, data.airportLon);
   for (std::size_t k = 0; k < data.airportLat.size(); ++k) {
     GrowDataBox(box, data.airportLat[k], data.airportLon[k]);
   }

@@ -455,18 +455,20 @@ TEST(AirportsWithinRadius, IndexGivesTheSameAsLookingAtEveryAirport) {
         }
         lat.insert(lat.end(), {targetLat, std::nan(""), INFINITY, -INFINITY});
         lon.insert(lon.end(), {targetLon, targetLon, targetLon, targetLon});
-        const LatitudeIndex index(lat);
         const std::vector<AirportHit> all =
             AirportsWithinRadius(lat, lon, targetLat, targetLon, k, radius);
-        const std::vector<AirportHit> banded =
-            AirportsWithinRadius(lat, lon, index, targetLat, targetLon, k, radius);
-        ASSERT_EQ(banded.size(), all.size()) << targetLat << " " << k << " " << radius;
-        for (std::size_t i = 0; i < all.size(); ++i) {
-          ASSERT_EQ(banded[i].entry, all[i].entry);
-          ASSERT_TRUE(banded[i].distance == all[i].distance ||
-                      (std::isnan(banded[i].distance) && std::isnan(all[i].distance)));
-          ASSERT_TRUE(banded[i].bearing == all[i].bearing ||
-                      (std::isnan(banded[i].bearing) && std::isnan(all[i].bearing)));
+        // By latitude alone, and by the straight-line bound as well.
+        for (const LatitudeIndex& index : {LatitudeIndex(lat), LatitudeIndex(lat, lon)}) {
+          const std::vector<AirportHit> banded =
+              AirportsWithinRadius(lat, lon, index, targetLat, targetLon, k, radius);
+          ASSERT_EQ(banded.size(), all.size()) << targetLat << " " << k << " " << radius;
+          for (std::size_t i = 0; i < all.size(); ++i) {
+            ASSERT_EQ(banded[i].entry, all[i].entry);
+            ASSERT_TRUE(banded[i].distance == all[i].distance ||
+                        (std::isnan(banded[i].distance) && std::isnan(all[i].distance)));
+            ASSERT_TRUE(banded[i].bearing == all[i].bearing ||
+                        (std::isnan(banded[i].bearing) && std::isnan(all[i].bearing)));
+          }
         }
         listed += all.size();
       }

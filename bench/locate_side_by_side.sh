@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# kalderun locate side by side with the Python peers on one machine, over
-# the same data and targets, in one run: the peers' own per-target timings,
+# kalderun locate side by side with the Python peers and the floor (the
+# C++ reference program in ../shared/bench/floor) on one machine, over the
+# same data and targets, in one run: the peers' own per-target timings,
 # and locate's whole process timed with hyperfine (per target = the run over
 # N targets less the one-target run, over N), and the ratio to the numpy
 # peer over the same 10 000 targets, on every processor (locate's default)
-# and on one thread (--jobs 1).
+# and on one thread (--jobs 1); then locate and the floor timed in turn in
+# one hyperfine run over the same 100 000 targets, on one thread and on
+# every processor, and 10^6 targets each through a pipe to wc, with the
+# ratios locate / floor; with valgrind installed, the instructions per
+# target of both on one thread (callgrind: the run over 10 000 targets less
+# the one over 1, over 9 999) and their ratio.
 #
 #   bench/locate_side_by_side.sh [DATA_DIR] [KALDERUN] [PEER_TARGETS]
+#
+# The floor is built with its own build.sh (g++, libgeographiclib-dev,
+# libsqlite3-dev) into the scratch folder; it reads navdata.sqlite only,
+# so its part needs DATA_DIR to hold one.
 #
 # Needs Debian's python3-geographiclib, python3-numpy and hyperfine (not
 # installed by scripts/setup.sh: the tests do not use them). KALDERUN
@@ -81,4 +91,59 @@ for result, n, jobs in zip(many, (1000, 10000, 10000), ("", "", ", --jobs 1")):
     if n == 10000:
         line += f"; numpy peer median {numpy:.1f} us: {numpy / per:.1f} times (means)"
     print(line)
+PY
+
+if [ ! -f "$data/navdata.sqlite" ]; then
+  echo "== the floor: skipped (no navdata.sqlite in $data)"
+  exit 0
+fi
+floor="$("$peer/floor/build.sh" "$work/floor" | tail -n 1)"
+db="$data/navdata.sqlite"
+awk -v n=1000000 'BEGIN { srand(2); for (i = 0; i < n; i++)
+  printf "%.6fN %.6fW\n", 25 + 24 * rand(), 67 + 57 * rand() }' >"$work/locate_1000000.txt"
+echo "== locate and the floor, 100 000 targets, in turn: one thread, then every processor"
+hyperfine -N --warmup 1 --runs 10 --export-json "$work/floor.json" \
+  "$kalderun locate --jobs 1 --data $data --format json --input $work/locate_100000.txt" \
+  "$floor $db 1 $work/locate_100000.txt" \
+  "$kalderun locate --data $data --format json --input $work/locate_100000.txt" \
+  "$floor $db 0 $work/locate_100000.txt"
+echo "== 10^6 targets through a pipe to wc"
+hyperfine --warmup 1 --runs 5 --export-json "$work/pipe.json" \
+  "$kalderun locate --data $data --format json --input $work/locate_1000000.txt | wc -c" \
+  "$floor $db 0 $work/locate_1000000.txt | wc -c"
+if cmp -s <("$kalderun" locate --data "$data" --format json --input "$work/locate_100000.txt" \
+  2>/dev/null) <("$floor" "$db" 1 "$work/locate_100000.txt"); then
+  echo "== the same bytes as the floor over the 100 000 targets"
+else
+  echo "== NOT the same bytes as the floor over the 100 000 targets"
+fi
+instructions=""
+if command -v valgrind >/dev/null; then
+  head -n 1 "$work/locate_100000.txt" >"$work/locate_1.txt"
+  count() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+      sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+  }
+  instructions="$(count "$kalderun" locate --jobs 1 --data "$data" --format json \
+    --input "$work/locate_1.txt") $(count "$kalderun" locate --jobs 1 --data "$data" \
+    --format json --input "$work/locate_10000.txt") $(count "$floor" "$db" 1 \
+    "$work/locate_1.txt") $(count "$floor" "$db" 1 "$work/locate_10000.txt")"
+fi
+/usr/bin/python3 - "$work" "$instructions" <<'PY'
+import json, sys
+work, counts = sys.argv[1], sys.argv[2].split()
+runs = json.load(open(f"{work}/floor.json"))["results"]
+pipe = json.load(open(f"{work}/pipe.json"))["results"]
+pairs = (((runs[0], runs[1]), "100 000 targets, one thread", 1e5),
+         ((runs[2], runs[3]), "100 000 targets, every processor", 1e5),
+         ((pipe[0], pipe[1]), "10^6 targets through a pipe to wc", 1e6))
+for (locate, floor), what, n in pairs:
+    print(f"{what}: locate {locate['median']:.3f} s, floor {floor['median']:.3f} s (medians), "
+          f"{locate['median'] / n * 1e6:.2f} and {floor['median'] / n * 1e6:.2f} us a target: "
+          f"ratio {locate['median'] / floor['median']:.2f}")
+if len(counts) == 4:
+    one, many, floor_one, floor_many = map(int, counts)
+    locate_per, floor_per = (many - one) / 9999, (floor_many - floor_one) / 9999
+    print(f"instructions per target, one thread (callgrind): locate {locate_per / 1e3:.1f}k, "
+          f"floor {floor_per / 1e3:.1f}k: ratio {locate_per / floor_per:.2f}")
 PY

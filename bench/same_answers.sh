@@ -4,7 +4,8 @@
 # (forms, errors, control bytes, edges of the globe, a line too long), on
 # one thread and on 15, over the database and over the DAT files; a few runs
 # of cells and pattern. Standard output, standard error and the exit code of
-# each run are compared; a line for each run that differs, and a count.
+# each run are compared (a flight plan's time of making left out); a line
+# for each run that differs, and a count.
 #
 #   bench/same_answers.sh BEFORE AFTER [DATA_DIR] [TARGETS]
 #
@@ -45,6 +46,8 @@ compare() {
     local code=0
     (cd "$work/$side" && "$bin" "$@" >"$work/$side.out" 2>"$work/$side.err") || code=$?
     echo "$code" >"$work/$side.code"
+    # A flight plan carries the time it was made.
+    sed -i 's|<created>[^<]*</created>|<created>(time)</created>|g' "$work/$side.out"
     if [ -d "$work/$side/sheets" ]; then
       (cd "$work/$side/sheets" && find . -type f | sort | xargs -r sha256sum) >>"$work/$side.out"
     fi

@@ -11,6 +11,7 @@
 
 #include "calc/base.h"
 #include "calc/decimal_degrees.h"
+#include "locate/grid_reference.h"
 
 namespace kalderun::locate {
 
@@ -75,6 +76,14 @@ Form ReadGridLabelForm(std::string_view upper, Position& where, std::string& why
   const GeoPoint centre = CellCentre(*cell);
   where = {centre.lat, centre.lon, std::move(cell)};
   return Form::kRead;
+}
+
+// ---- MGRS references and GARS cells: the centre of the square named.
+
+Position SquareCentre(Square square) {
+  Position where(square.lat, square.lon);
+  where.note = std::move(square.note);
+  return where;
 }
 
 // ---- Station fixes: identifier, magnetic radial, distance in NM.
@@ -597,6 +606,7 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
 
 Result<Answer> AnswerTarget(const Locator& locator, const Position& target) {
   Result<Answer> answer = locator.Locate(target.lat, target.lon);
+  if (answer && !target.note.empty()) answer->notes.push_back(target.note);
   if (!answer || !target.label || !answer->cell) return answer;
   const LabelledCell& label = *target.label;
   GridCell& cell = *answer->cell;
@@ -717,11 +727,30 @@ std::optional<Position> ReadTarget(std::string_view text, const Locator& locator
   }
   const std::string upper = UpperStr(text);
   Position where;
-  // A label or a fix is told by its shape; anything else is a position.
+  // A label, a fix, an MGRS reference or a GARS cell is told by its shape;
+  // anything else is a position.
   Form form = ReadGridLabelForm(upper, where, why);
   if (form == Form::kNotThisForm) form = ReadStationFix(upper, locator, where, why);
+  // A polar MGRS reference starts with three letters, as labels and fixes
+  // do: it is read when they name no chart or station.
+  if (form != Form::kRead && LooksPolarMgrs(upper)) {
+    std::string polarWhy;
+    if (std::optional<Square> square = ReadMgrs(upper, true, polarWhy)) {
+      return SquareCentre(std::move(*square));
+    }
+    if (form == Form::kNotThisForm && !polarWhy.empty()) {
+      why = std::move(polarWhy);
+      return std::nullopt;
+    }
+  }
   if (form == Form::kRead) return where;
   if (form == Form::kFailed) return std::nullopt;
+  for (const auto reader :
+       {+[](std::string_view u, std::string&w) { return ReadMgrs(u, false, w); },
+        +[](std::string_view u, std::string&w) { return ReadGars(u, w); }}) {
+    if (std::optional<Square> square = reader(upper, why)) return SquareCentre(std::move(*square));
+    if (!why.empty()) return std::nullopt;
+  }
   return ReadPosition(text, why);
 }
 

@@ -36,6 +36,10 @@ struct Position {
   // The grid label the target was written as: the answer names its cell
   // or quarter, not the quarter its centre falls in.
   std::optional<LabelledCell> label;
+  // How the target was read, for the answer's notes: an MGRS square's or a
+  // GARS cell's size ("... is a square of 10 m; the position is its
+  // centre"); empty for other targets.
+  std::string note;
 };
 // nullopt with `why` empty when the text is not shaped as a grid label;
 // nullopt with the reason in `why` when it is, but names no cell.

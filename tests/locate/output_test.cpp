@@ -350,6 +350,22 @@ TEST(Output, LabelsListedUnderAnotherSayWhy) {
   EXPECT_EQ(gsw["notes"], json::array());
 }
 
+// An MGRS square or a GARS cell is answered by its centre, and the answer
+// says how large the square is.
+TEST(Output, SquaresSayTheirSize) {
+  const Locator locator(test::JolietData(), LocateSettings{});
+  for (const auto& [input, note] : {
+           std::pair{"16T DM 4774 3643",
+                     "16T DM 4774 3643 (MGRS) is a square of 10 m; the position is its centre"},
+           std::pair{"185LZ", "185LZ (GARS) is a 30-minute cell; the position is its centre"},
+       }) {
+    const Outcome o = Answered(locator, input, 1);
+    EXPECT_EQ(json::parse(Written(Format::kJson, o, locator))["notes"], json::array({note}));
+    const std::string text = Written(Format::kText, o, locator);
+    EXPECT_NE(text.find(std::string("  note      ") + note + "\n"), std::string::npos) << text;
+  }
+}
+
 // Every label of every chart: the answer is the label's cell (and
 // quarter), and it carries a note exactly when an earlier chart lists it.
 TEST(Output, EveryLabelOfAnOverlapCarriesItsNote) {

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <GeographicLib/GARS.hpp>
+#include <GeographicLib/MGRS.hpp>
+#include <GeographicLib/UTMUPS.hpp>
+#include <cmath>
+
 #include "locate_fixtures.h"
+#include "support/sanitized.h"
 
 namespace kalderun::locate {
 namespace {
@@ -321,6 +327,133 @@ TEST(ReadTarget, GridLabelSeparators) {
     EXPECT_DOUBLE_EQ(p->lat, c.lat) << c.text;
     EXPECT_DOUBLE_EQ(p->lon, c.lon) << c.text;
   }
+}
+
+// MGRS / USNG at every precision, apart or run together, in either case:
+// the centre of the square named, with a note giving its size. GARS cells
+// likewise at 30', 15' and 5'.
+TEST(ReadTarget, MgrsAndGarsGiveTheCentreOfTheSquareNamed) {
+  struct SquareCase {
+    const char* text;
+    const char* square;  // the reference's square, run together
+    int precision;       // digits of easting, or GARS precision
+    const char* size;    // as the note says it
+  };
+  const SquareCase mgrs[] = {
+      {"16TDM4774236435", "16TDM4774236435", 5, "a square of 1 m"},
+      {"16T DM 47742 36435", "16TDM4774236435", 5, "a square of 1 m"},
+      {"16T DM 4774 3643", "16TDM47743643", 4, "a square of 10 m"},
+      {"16tdm 477 364", "16TDM477364", 3, "a square of 100 m"},
+      {"16TDM 4736", "16TDM4736", 2, "a square of 1 km"},
+      {"16T DM43", "16TDM43", 1, "a square of 10 km"},
+      {"16TDM", "16TDM", 0, "a square of 100 km"},
+      {"18S UJ 23480 06470", "18SUJ2348006470", 5, "a square of 1 m"},
+      {"4QFJ12345678", "4QFJ12345678", 4, "a square of 10 m"},
+      {"33V VE 1 2", "33VVE12", 1, "a square of 10 km"},
+  };
+  for (const SquareCase& c : mgrs) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    int zone = 0, precision = 0;
+    bool north = false;
+    double x = 0, y = 0;
+    GeographicLib::MGRS::Reverse(c.square, zone, north, x, y, precision, true);
+    double lat = 0, lon = 0;
+    GeographicLib::UTMUPS::Reverse(zone, north, x, y, lat, lon);
+    EXPECT_NEAR(p->lat, lat, 1e-9) << c.text;
+    EXPECT_NEAR(p->lon, lon, 1e-9) << c.text;
+    EXPECT_EQ(precision, c.precision) << c.text;
+    EXPECT_NE(p->note.find(std::string("(MGRS) is ") + c.size + "; the position is its centre"),
+              std::string::npos)
+        << p->note;
+  }
+  const SquareCase gars[] = {
+      {"185LZ25", "185LZ25", 2, "a 5-minute cell"}, {"185LZ", "185LZ", 0, "a 30-minute cell"},
+      {"185LZ2", "185LZ2", 1, "a 15-minute cell"},  {"185lz 2 5", "185LZ25", 2, "a 5-minute cell"},
+      {"001AA", "001AA", 0, "a 30-minute cell"},    {"720QZ49", "720QZ49", 2, "a 5-minute cell"},
+  };
+  for (const SquareCase& c : gars) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    double lat = 0, lon = 0;
+    int precision = 0;
+    GeographicLib::GARS::Reverse(c.square, lat, lon, precision, true);
+    EXPECT_EQ(precision, c.precision) << c.text;
+    EXPECT_DOUBLE_EQ(p->lat, lat) << c.text;
+    EXPECT_DOUBLE_EQ(p->lon, lon) << c.text;
+    EXPECT_EQ(p->note,
+              std::string(c.square) + " (GARS) is " + c.size + "; the position is its centre");
+  }
+  // 185LZ25: the 5' cell 41°50'-41°55' N, 87°40'-87°35' W.
+  std::string why;
+  const std::optional<Position> chicago = ReadTarget("185LZ25", Joliet(), why);
+  ASSERT_TRUE(chicago.has_value()) << why;
+  EXPECT_NEAR(chicago->lat, 41 + 52.5 / 60, 1e-12);
+  EXPECT_NEAR(chicago->lon, -(87 + 37.5 / 60), 1e-12);
+}
+
+TEST(ReadTarget, MgrsAndGarsThatNameNoSquareAreRefusedInTheirOwnTerms) {
+  const ErrorCase cases[] = {
+      {"61T DM 4774 3643", "MGRS zone 61: the zones are 1 to 60"},
+      {"16I DM 4774 3643", "MGRS 16I: the latitude bands are C to X"},
+      {"16TDM477423643", "odd number of digits"},
+      {"16T DM 4774 364", "as many digits each, 5 at most"},
+      {"16T DM 477421 364351", "5 at most"},
+      {"16T ZZ 4774 3643", "MGRS 16T ZZ 4774 3643: the 100 km square ZZ is not in grid zone 16T"},
+      {"16C DM 4774 3643", "not in grid zone 16C"},
+      {"000LZ25", "GARS 000LZ25: the longitude bands are 001 to 720"},
+      {"721LZ", "the longitude bands are 001 to 720"},
+      {"185IZ", "the latitude bands are AA to QZ, without I and O"},
+      {"185RA", "the latitude bands are AA to QZ"},
+      {"185LZ5", "the quadrant of a 15' cell is 1 to 4"},
+      {"185LZ20", "the keypad number of a 5' cell is 1 to 9"},
+      {"185LZ251", "not a position"},
+  };
+  for (const ErrorCase& c : cases) {
+    std::string why;
+    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
+  }
+}
+
+// Every MGRS reference and GARS cell locate prints reads back to a point
+// within that square or cell, over the globe: the poles' UPS squares, the
+// zones' edges, Norway's and Svalbard's odd zones.
+TEST(ReadTarget, PrintedMgrsAndGarsReadBackWithinTheirSquare) {
+  int checked = 0;
+  for (double lat = -89.95; lat < 90; lat += 0.731) {
+    for (double lon = -180; lon < 180; lon += 0.917 * kalderun::test::kSanitizedStride) {
+      for (const double at :
+           {lon, std::floor(lon / 6) * 6 + 1e-7, std::floor(lon / 6) * 6 - 1e-7}) {
+        const std::optional<std::string> mgrs = Mgrs(lat, at);
+        ASSERT_TRUE(mgrs.has_value()) << lat << " " << at;
+        std::string why;
+        const std::optional<Position> p = ReadTarget(*mgrs, Joliet(), why);
+        ASSERT_TRUE(p.has_value()) << *mgrs << ": " << why;
+        int zone = 0, precision = 0;
+        bool north = false;
+        double x0 = 0, y0 = 0;
+        GeographicLib::MGRS::Reverse(*mgrs, zone, north, x0, y0, precision, false);
+        int zoneAgain = 0;
+        bool northAgain = false;
+        double x = 0, y = 0;
+        GeographicLib::UTMUPS::Forward(p->lat, p->lon, zoneAgain, northAgain, x, y, zone);
+        ASSERT_EQ(northAgain, north) << *mgrs;
+        EXPECT_TRUE(x0 <= x && x < x0 + 1 && y0 <= y && y < y0 + 1)
+            << *mgrs << ": " << x - x0 << " " << y - y0;
+      }
+      const std::optional<std::string> gars = Gars(lat, lon);
+      ASSERT_TRUE(gars.has_value());
+      std::string why;
+      const std::optional<Position> p = ReadTarget(*gars, Joliet(), why);
+      ASSERT_TRUE(p.has_value()) << *gars << ": " << why;
+      EXPECT_EQ(Gars(p->lat, p->lon), gars) << lat << " " << lon;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 90000 / kalderun::test::kSanitizedStride);
 }
 
 // Every cell and quarter of every chart: its centre lies in that cell and

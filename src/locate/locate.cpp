@@ -333,6 +333,7 @@ class Run {
       map_.reset();
     }
     if (files_) {
+      wroteFiles_ = wroteFiles_ || !files_->Written().empty();
       out_.Buffer() += files_->Written();
       if (files_->Failed()) {
         WriteAll(err_, "kalderun locate: " + EscapeControls(*files_->Failed()) + "\n");

@@ -1,8 +1,5 @@
 #include "locate/route_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -10,6 +7,7 @@
 #include "calc/base.h"
 #include "locate/command.h"
 #include "locate/sheet.h"
+#include "pc/posix_files.h"
 
 namespace kalderun::locate {
 
@@ -22,9 +20,7 @@ PartFiles::PartFiles(std::string dir, std::string base, output::MapFormat format
       base_(std::move(base)),
       extension_(format == output::MapFormat::kFpl ? "fpl" : "gpx") {}
 
-PartFiles::~PartFiles() {
-  if (fd_ >= 0) ::close(fd_);
-}
+PartFiles::~PartFiles() = default;
 
 output::PartSink PartFiles::Sink() {
   return [this](int number, std::string_view bytes, bool end) { return Write(number, bytes, end); };
@@ -36,24 +32,17 @@ bool PartFiles::Write(int number, std::string_view bytes, bool end) {
     std::string digits = std::to_string(number);
     digits.insert(0, digits.size() < 3 ? 3 - digits.size() : 0, '0');
     path_ = dir_ + "/" + digits + "-" + base_ + "." + extension_;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      failed_ = "cannot write " + path_ + ": " + std::strerror(errno);
-      return false;
-    }
+    file_.emplace(path_);
     open_ = number;
   }
-  if (!WriteAll(fd_, bytes)) {
-    failed_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  if (!file_->Write(bytes) || (end && !file_->Commit())) {
+    // The file before it is kept; no part after it is written.
+    failed_ = "cannot write " + path_ + ": " + std::strerror(file_->error());
+    file_.reset();
     return false;
   }
   if (end) {
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
-      failed_ = "cannot write " + path_ + ": " + std::strerror(errno);
-      return false;
-    }
+    file_.reset();
     written_ += path_ + "\n";
   }
   return true;
@@ -83,6 +72,7 @@ int WriteMapFile(
   }
   writer->End(text, [] {});
   if (!files) return WriteAnswer(out, err, command, text, code);
+  if (!files->Written().empty()) SyncFolder(*options.outputDir);
   if (files->Failed()) {
     WriteAll(err, prefix + EscapeControls(*files->Failed()) + "\n");
     return kExitTargetFailed;

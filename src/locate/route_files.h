@@ -8,6 +8,7 @@
 
 #include "locate/options.h"
 #include "output/map_writer.h"
+#include "pc/posix_files.h"
 
 namespace kalderun::locate {
 
@@ -15,7 +16,9 @@ namespace kalderun::locate {
 bool SplitsIntoFiles(const SharedOptions& options);
 
 // The numbered files of one run: part n of the run as DIR/NNN-BASE.EXT
-// ("plans/001-pattern.fpl"), made as the writer gives its bytes.
+// ("plans/001-pattern.fpl"), made as the writer gives its bytes, each
+// whole or not at all (ReplacingFile). A part that cannot be written ends
+// the parts there, the files before it kept.
 class PartFiles {
  public:
   PartFiles(std::string dir, std::string base, output::MapFormat format);
@@ -34,8 +37,8 @@ class PartFiles {
   bool Write(int number, std::string_view bytes, bool end);
 
   std::string dir_, base_, extension_;
-  int fd_ = -1;
-  int open_ = 0;  // the part whose file is open
+  std::optional<ReplacingFile> file_;  // the part being written
+  int open_ = 0;                       // its number
   std::string path_;
   std::string written_;
   std::optional<std::string> failed_;

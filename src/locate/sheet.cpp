@@ -1,6 +1,5 @@
 #include "locate/sheet.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -296,24 +295,16 @@ bool MakeSheetFolder(const std::string& dir, std::string& why) {
 
 Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& options,
                             const briefing::Page& page) {
-  std::string temporary = TemporaryPattern(path);
-  const int fd = CreateNewFile(temporary, 0666);
-  if (fd < 0) return Failure{std::strerror(errno)};
-  int writeError = 0;
-  Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
-      PageFormatOf(options.format), PaperOf(options), [fd, &writeError](std::string_view bytes) {
-        if (WriteAll(fd, bytes)) return true;
-        writeError = errno;
-        return false;
-      });
+  ReplacingFile file(path);
+  if (file.error() != 0) return Failure{std::strerror(file.error())};
+  Result<std::unique_ptr<briefing::Document>> document =
+      briefing::Document::Open(PageFormatOf(options.format), PaperOf(options),
+                               [&file](std::string_view bytes) { return file.Write(bytes); });
   Result<Done> done = document ? (*document)->Add(page) : Failure{document.reason()};
   if (done) done = (*document)->Close();
+  if (done && !file.Commit()) done = Failure{};
   // The system's reason rather than the drawing's "cannot write".
-  if (!done && writeError != 0) done = Failure{std::strerror(writeError)};
-  if (done && ::fsync(fd) != 0) done = Failure{std::strerror(errno)};
-  if (::close(fd) != 0 && done) done = Failure{std::strerror(errno)};
-  if (done && ::rename(temporary.c_str(), path.c_str()) != 0) done = Failure{std::strerror(errno)};
-  if (!done) ::unlink(temporary.c_str());
+  if (file.error() != 0) return Failure{std::strerror(file.error())};
   return done;
 }
 

@@ -145,6 +145,54 @@ std::string TemporaryPattern(const std::string& path) {
   return path.substr(0, name) + "." + path.substr(name) + ".tmp-XXXXXX";
 }
 
+ReplacingFile::ReplacingFile(const std::string& path)
+    : path_(path), temporary_(TemporaryPattern(path)) {
+  fd_ = CreateNewFile(temporary_, 0666);
+  if (fd_ < 0) error_ = errno;
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) Fail(0);
+}
+
+void ReplacingFile::Fail(int number) {
+  if (error_ == 0) error_ = number;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+    fd_ = -1;
+  }
+}
+
+bool ReplacingFile::Write(std::string_view bytes) {
+  while (fd_ >= 0 && !bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail(n == 0 ? EIO : errno);
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return fd_ >= 0;
+}
+
+bool ReplacingFile::Commit() {
+  if (fd_ < 0) return false;
+  if (::fsync(fd_) != 0) {
+    Fail(errno);
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    error_ = errno;
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool SyncFolder(const std::string& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -62,6 +62,33 @@ int CreateNewFile(std::string& pattern, unsigned mode);
 // "DIR/.NAME.tmp-XXXXXX", for CreateNewFile.
 std::string TemporaryPattern(const std::string& path);
 
+// A file written whole or not at all: the bytes go to a new file beside
+// `path` (TemporaryPattern, made by CreateNewFile), which Commit syncs,
+// closes and renames over `path`. One that is not committed, or whose
+// commit fails, is removed, and whatever was at `path` stays as it was.
+// error() is the errno of the step that failed (0 while none has).
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(const std::string& path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // False, with error(), when the bytes could not all be written.
+  bool Write(std::string_view bytes);
+  // False, with error(), when the file could not take its place.
+  bool Commit();
+  int error() const { return error_; }
+
+ private:
+  void Fail(int number);
+
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
 // Makes a folder's entries (new names, removed ones) durable. False, with
 // errno, when the folder cannot be opened or synced.
 bool SyncFolder(const std::string& dir);

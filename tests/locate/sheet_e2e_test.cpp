@@ -507,12 +507,15 @@ TEST_F(Sheet, AFullDiskKeepsTheSheetWrittenBefore) {
     const char* command;
     const char* words;
     const char* first;  // the file the second run writes first
+    const char* limit;  // KB, below the size of that file
   };
   const Case cases[] = {
-      {"locate", "--input targets.txt", "001-ORD309B.pdf"},
-      {"cells", "--radius 5 \"41.6 -87.9\"", "000-area.pdf"},
+      {"locate", "--format pdf --input targets.txt", "001-ORD309B.pdf", "16"},
+      {"cells", "--format pdf --radius 5 \"41.6 -87.9\"", "000-area.pdf", "16"},
+      {"locate", "--format gpx --input targets.txt", "001-targets.gpx", "1"},
+      {"cells", "--format fpl --radius 5 \"41.6 -87.9\"", "001-cells.fpl", "1"},
   };
-  const std::string data = " --data \"" + kData + "\" --format pdf --output out ";
+  const std::string data = " --data \"" + kData + "\" --output out ";
   for (const Case& c : cases) {
     // Mounted in a namespace of its own, so that nothing outlives the run.
     dir_.Write("tmpfs.sh",
@@ -544,8 +547,8 @@ TEST_F(Sheet, AFullDiskKeepsTheSheetWrittenBefore) {
                    c.first +
                    " before; ls -A out >left-before\n"
                    "  cd out; cksum * >../sums-before; cd ..\n"
-                   "(trap \"\" XFSZ; ulimit -f 16; exec \"$KALDERUN\" " +
-                   c.command + data + c.words +
+                   "(trap \"\" XFSZ; ulimit -f " +
+                   c.limit + "; exec \"$KALDERUN\" " + c.command + data + c.words +
                    " >second.out)\n"
                    "echo $? >second.code\n"
                    "ls -A out >left; cp out/" +
@@ -563,7 +566,7 @@ TEST_F(Sheet, AFullDiskKeepsTheSheetWrittenBefore) {
       }
       ASSERT_EQ(r.code, 0) << dir_.Read("second.err");
       const std::string before = dir_.Read("before");
-      ASSERT_GT(before.size(), 1000u);
+      ASSERT_GT(before.size(), 1024u);
       EXPECT_EQ(dir_.Read("second.code"), "1\n");
       EXPECT_EQ(dir_.Read("after"), before);
       // Every file as it was, and no other (no temporary one, none made empty).
@@ -592,6 +595,7 @@ TEST_F(Sheet, ALinkPlantedUnderASheetsNameIsNotFollowed) {
       {"locate", "--format png \"ORD 309B\"", "001-ORD309B.png"},
       {"locate", "--format pdf \"ORD 309B\"", "001-ORD309B.pdf"},
       {"cells", "--format svg --radius 5 \"41.6 -87.9\"", "000-area.svg"},
+      {"cells", "--format fpl --radius 5 \"41.6 -87.9\"", "001-cells.fpl"},
   };
   for (const Case& c : cases) {
     for (const bool dangling : {false, true}) {

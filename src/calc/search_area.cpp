@@ -15,9 +15,18 @@ namespace kalderun {
 namespace {
 
 constexpr double kRad = std::numbers::pi / 180;
-// Latitude strips per cell for the coverage: the interval of each strip is
-// exact, the sum over strips is the midpoint rule.
-constexpr int kCoverageStrips = 48;
+// Latitude strips per cell for the coverage, each integrated by Simpson's
+// rule on halves until they agree (kCoverageTolerance of the cell's area
+// over the cell, kCoverageDepth halvings at most): the width along each
+// parallel is exact, and smooth except where the outline turns back or
+// meets the cell's side.
+constexpr int kCoverageStrips = 12;
+constexpr double kCoverageTolerance = 1e-5;
+constexpr int kCoverageDepth = 10;
+// A cell touches the area when its box shrunk by this much does (degrees,
+// about a tenth of a millimetre): an outline along a cell's edge or through
+// its corner does not make the cell a neighbour's.
+constexpr double kEdgeMargin = 1e-9;
 // The spacing of the points along a leg whose caps give its candidate cells,
 // radians (a tenth of a degree).
 constexpr double kCoverStep = 0.1 * kRad;
@@ -108,6 +117,22 @@ bool Holds(const CellEdges& box, GeoPoint p) {
   return box.south <= p.lat && p.lat <= box.north && box.west <= p.lon && p.lon <= box.east;
 }
 
+// The integral over [a, b] of g, whose values at a, the middle m and b are
+// given and whose Simpson estimate there is `whole`, by Simpson's rule on
+// the halves until they agree with the whole within `tolerance`.
+template <class G>
+double Simpson(const G& g, double a, double fa, double m, double fm, double b, double fb,
+               double whole, double tolerance, int depth) {
+  const double lm = (a + m) / 2, rm = (m + b) / 2;
+  const double flm = g(lm), frm = g(rm);
+  const double left = (m - a) / 6 * (fa + 4 * flm + fm);
+  const double right = (b - m) / 6 * (fm + 4 * frm + fb);
+  const double diff = left + right - whole;
+  if (depth == 0 || std::fabs(diff) <= 15 * tolerance) return left + right + diff / 15;
+  return Simpson(g, a, fa, lm, flm, m, fm, left, tolerance / 2, depth - 1) +
+         Simpson(g, m, fm, rm, frm, b, fb, right, tolerance / 2, depth - 1);
+}
+
 // An area as the cells see it: the longitudes within it along a parallel,
 // the latitudes along a meridian, a point of each connected piece, and the
 // cells that may touch it.
@@ -122,7 +147,10 @@ class Shape {
   // True when the area certainly holds the whole box (false when unsure).
   virtual bool HoldsAll(const CellEdges&) const { return false; }
 
-  bool Touches(const CellEdges& box) const {
+  // Whether some of the box's area lies within the area.
+  bool Touches(const CellEdges& cell) const {
+    const CellEdges box{cell.north - kEdgeMargin, cell.south + kEdgeMargin, cell.west + kEdgeMargin,
+                        cell.east - kEdgeMargin};
     for (const GeoPoint& p : PiecePoints()) {
       if (Holds(box, p)) return true;
     }
@@ -134,13 +162,27 @@ class Shape {
 
   double Coverage(const CellEdges& box) const {
     if (HoldsAll(box)) return 1;
-    const double h = (box.north - box.south) / kCoverageStrips;
-    double inside = 0, whole = 0;
-    for (int i = 0; i < kCoverageStrips; ++i) {
-      const double lat = box.south + (i + 0.5) * h;
-      const double weight = std::cos(lat * kRad);
-      inside += weight * Length(OnParallel(lat, box.west, box.east));
-      whole += weight * (box.east - box.west);
+    // The area element: the width within along a parallel by the cosine of
+    // its latitude.
+    const auto within = [&](double lat) {
+      return std::cos(lat * kRad) * Length(OnParallel(lat, box.west, box.east));
+    };
+    // Just inside the north and south edges: on an edge itself an outline
+    // along it is inside or out by the polygon's half-open rule.
+    const double south = box.south + kEdgeMargin, north = box.north - kEdgeMargin;
+    const double whole =
+        (std::sin(north * kRad) - std::sin(south * kRad)) / kRad * (box.east - box.west);
+    const double h = (north - south) / kCoverageStrips;
+    const double tolerance = kCoverageTolerance * whole / kCoverageStrips;
+    double inside = 0;
+    double a = south, fa = within(a);
+    for (int i = 1; i <= kCoverageStrips; ++i) {
+      const double b = i == kCoverageStrips ? north : south + i * h;
+      const double m = (a + b) / 2, fm = within(m), fb = within(b);
+      inside += Simpson(within, a, fa, m, fm, b, fb, (b - a) / 6 * (fa + 4 * fm + fb), tolerance,
+                        kCoverageDepth);
+      a = b;
+      fa = fb;
     }
     return std::clamp(inside / whole, 0.0, 1.0);
   }

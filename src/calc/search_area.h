@@ -1,9 +1,8 @@
 // The grid cells a search area touches: a circle around a datum, a corridor
-// along a route, or polygons. A cell counts when some part of it lies within
-// the area (one that only meets the area along an edge or at a corner may go
-// either way); each is labelled by the first chart in table order that holds
-// it, so a cell under two charts is listed once. Cells on no chart are
-// counted, not listed.
+// along a route, or polygons. A cell counts when some of its area lies
+// within the area; one that only meets the area along an edge or at a
+// corner (to within 1e-9 degree) does not. Each is labelled by the first chart in table order that
+// holds it, so a cell under two charts is listed once. Cells on no chart are counted, not listed.
 //
 // The outline of a circle or a corridor is drawn on the sphere on which one
 // degree of arc is `unitsPerDegree` units (60 for nautical miles), the
@@ -53,8 +52,10 @@ struct CoveredCell {
   // From the circle's centre to the cell's centre; for a corridor, along
   // the route to the point abeam the centre; none for polygons.
   std::optional<double> distance;
-  double coverage = 0;  // share of the cell's area within the area, [0, 1]
-  double area = 0;      // the cell's area, square units
+  // Share of the cell's area within the area, [0, 1], to about 1e-5 (the
+  // width along each parallel exact, integrated adaptively).
+  double coverage = 0;
+  double area = 0;  // the cell's area, square units
 };
 
 struct CellsCovered {

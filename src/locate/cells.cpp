@@ -158,7 +158,11 @@ void AppendCellJson(const CoveredCell& c, std::string& out) {
   } else {
     o.Null();
   }
-  o.Key("coverage").Raw(Fixed(c.coverage, 2));
+  // CoverageNumber's figures: 0.80, or 0.00041.
+  const int decimals = c.coverage <= 0 || c.coverage >= 0.005
+                           ? 2
+                           : static_cast<int>(1 - std::floor(std::log10(c.coverage)));
+  o.Key("coverage").Raw(Fixed(CoverageNumber(c.coverage), decimals));
   o.Close();
   out += '\n';
 }
@@ -260,7 +264,7 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
             << chart.ident << std::to_string(c.gridNumber) << Shortest(c.north) << Shortest(c.south)
             << Shortest(c.west) << Shortest(c.east) << Shortest(c.centre.lat)
             << Shortest(c.centre.lon) << (c.distance ? Tenths(*c.distance) : std::string())
-            << Fixed(c.coverage, 2);
+            << CoverageText(c.coverage);
         row.End();
       }
       break;
@@ -279,7 +283,7 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
         std::string distance = c.distance ? Tenths(*c.distance) + " " + unit : "-";
         distance.insert(0, distance.size() < 9 ? 9 - distance.size() : 0, ' ');
         out += "  " + label + name + Fixed(c.centre.lat, 4) + " " + Fixed(c.centre.lon, 4) + "  " +
-               distance + "    " + Fixed(c.coverage, 2) + "\n";
+               distance + "    " + CoverageText(c.coverage) + "\n";
       }
       out += "  " + CountsText(frame, cells) + "\n";
       break;
@@ -334,7 +338,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
     table.rows.push_back({std::to_string(i + 1), label,
                           kSectionalCharts[static_cast<std::size_t>(c.chart)].name,
                           LatitudeDm(c.centre.lat) + " " + LongitudeDm(c.centre.lon),
-                          c.distance ? Tenths(*c.distance) : "-", Fixed(c.coverage, 2)});
+                          c.distance ? Tenths(*c.distance) : "-", CoverageText(c.coverage)});
   }
   map.outlines = shape.outlines;
   map.track = shape.route;
@@ -366,7 +370,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
                  ": " + outcome.input + " \xE2\x80\x94 " +
                  kSectionalCharts[static_cast<std::size_t>(c.chart)].name + " sectional";
     page.subtitle = std::string("Of the ") + KindName(frame.kind) + " " + frame.input +
-                    "; coverage " + Fixed(c.coverage, 2) +
+                    "; coverage " + CoverageText(c.coverage) +
                     (c.distance ? ", " + Tenths(*c.distance) + " " + unit + " out" : "") +
                     ". Stations and airports of the cell's centre.";
     if (page.cell) {
@@ -551,11 +555,12 @@ Options
                       or corridor's outline is drawn on the sphere either way
   -h, --help          show this help
 
-A cell counts when some part of it lies within the area; one that only meets
-the area along an edge or at a corner may go either way. distance is from the
-circle's centre to the cell's centre, or along the route to the point abeam
-the cell's centre; coverage the share of the cell's area within the area, to
-0.01. Cells on no sectional chart are counted in the summary, not listed.
+A cell counts when some of its area lies within the area; one that only meets
+the area along an edge or at a corner does not. distance is from the circle's
+centre to the cell's centre, or along the route to the point abeam the cell's
+centre; coverage the share of the cell's area within the area, rounded to
+0.01 ("<0.01" in the text and CSV, two significant figures in JSON, for less).
+Cells on no sectional chart are counted in the summary, not listed.
 
 Examples
   kalderun cells --radius 20 JOT270015

@@ -92,8 +92,18 @@ output::MapAreaCell MapAreaCellOf(const CoveredCell& c, long long number) {
     m.cell.cell = cell ? output::Box{cell->north, cell->south, cell->west, cell->east} : box;
   }
   if (c.distance) m.distance = AsTenths(*c.distance);
-  m.coverage = std::round(c.coverage * 100) / 100;
+  m.coverage = CoverageNumber(c.coverage);
   return m;
+}
+
+double CoverageNumber(double coverage) {
+  if (coverage <= 0 || coverage >= 0.005) return std::round(coverage * 100) / 100;
+  const double scale = std::pow(10, 1 - std::floor(std::log10(coverage)));
+  return std::round(coverage * scale) / scale;
+}
+
+std::string CoverageText(double coverage) {
+  return coverage < 0.005 ? "<0.01" : Fixed(coverage, 2);
 }
 
 output::MapFailure MapFailureOf(const Outcome& outcome, long long number) {

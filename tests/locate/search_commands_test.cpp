@@ -249,6 +249,48 @@ TEST_F(SearchCommandsTest, AreaFilesGeoJsonAndKmlGiveTheSameCells) {
   }
 }
 
+// Coverage to the nearest hundredth in every format: a share of 0.7997
+// reads 0.80, a sliver over a cell's edge reads <0.01 (JSON: its two
+// figures), and a cell the area only meets along an edge is not listed.
+TEST_F(SearchCommandsTest, CoverageIsRoundedAndASliverIsNotNone) {
+  // ORD 309 (41.5-41.75 N, 88-87.75 W) to 0.7997 of its width, and a
+  // ten-thousandth of a degree over its north edge into ORD 277; its west
+  // and south edges are shared with ORD 308 and ORD 341.
+  dir_.Write("area.geojson", R"({"type":"Polygon","coordinates":[
+    [[-88,41.5],[-87.800075,41.5],[-87.800075,41.7501],[-88,41.7501],[-88,41.5]]]})");
+  const std::vector<std::string> area = {"--area", dir_ / "area.geojson"};
+  const auto with = [&](const char* format) {
+    std::vector<std::string> args = area;
+    args.insert(args.end(), {"--format", format});
+    const RunOutput r = Cells(args);
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    return r.out;
+  };
+  const std::string text = with("text");
+  EXPECT_NE(text.find("  ORD 277   CHICAGO           41.8750 -87.8750          -    <0.01\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  ORD 309   CHICAGO           41.6250 -87.8750          -    0.80\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  2 cells,"), std::string::npos) << text;
+  const std::string csv = with("csv");
+  EXPECT_NE(csv.find("\nORD 277,,CHICAGO,ORD,277,42,41.75,-88,-87.75,41.875,-87.875,,<0.01\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\nORD 309,,CHICAGO,ORD,309,41.75,41.5,-88,-87.75,41.625,-87.875,,0.80\n"),
+            std::string::npos)
+      << csv;
+  const std::vector<json> cells = test::JsonLines(with("json"));
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0]["label"], "ORD 277");
+  // A ten-thousandth of a degree of the cell's quarter, over 0.7997 of its width.
+  EXPECT_DOUBLE_EQ(cells[0]["coverage"].get<double>(), 0.00032);
+  EXPECT_EQ(cells[1]["label"], "ORD 309");
+  EXPECT_DOUBLE_EQ(cells[1]["coverage"].get<double>(), 0.8);
+  EXPECT_EQ(cells[2]["summary"]["cells"], 2);
+}
+
 // An area file that cannot be read is a bad command line, told by name:
 // one that is not there, a folder, one larger than an area file may be.
 TEST_F(SearchCommandsTest, UnreadableAreaFilesSayWhy) {

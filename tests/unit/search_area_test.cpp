@@ -193,6 +193,88 @@ TEST(SearchAreaTest, CircleCellsCoverageAndDistancesAgreeWithSampling) {
   }
 }
 
+// The share of a cell within a circle, from the circle's exact width
+// along each of many parallels (the law of cosines solved for the
+// longitude), weighted by the cosine of latitude.
+double CircleShare(const CoveredCell& cell, GeoPoint centre, double arc) {
+  constexpr int kStrips = 20000;
+  double in = 0, all = 0;
+  for (int i = 0; i < kStrips; ++i) {
+    const double lat = cell.south + (cell.north - cell.south) * (i + 0.5) / kStrips;
+    const double c = (std::cos(arc * kRad) - std::sin(centre.lat * kRad) * std::sin(lat * kRad)) /
+                     (std::cos(centre.lat * kRad) * std::cos(lat * kRad));
+    double width = 0;
+    if (c <= -1) {
+      width = cell.east - cell.west;
+    } else if (c < 1) {
+      const double half = std::acos(c) / kRad;
+      width = std::max(
+          0.0, std::min(cell.east, centre.lon + half) - std::max(cell.west, centre.lon - half));
+    }
+    in += std::cos(lat * kRad) * width;
+    all += std::cos(lat * kRad) * (cell.east - cell.west);
+  }
+  return in / all;
+}
+
+// The coverage is the share to well within its printed hundredth, also
+// where the circle's northern or southern point lies inside a cell (its
+// width there grows as a square root) or its side runs along a cell's.
+TEST(SearchAreaTest, CircleCoverageIsTheShareToWithinATenThousandth) {
+  const SphereMeasure sphere(60);
+  const std::pair<GeoPoint, double> circles[] = {
+      {{44.839610102848965, -85.13239853664741}, 24.586265707665056},
+      {{41.52, -87.31}, 12},
+      {{36.1, -97.6}, 3.3},
+      {{33.4, -112.2}, 47},
+      {{40.0, -90.0}, 15},  // centred on a corner of four cells
+  };
+  int cells = 0;
+  for (const auto& [centre, radius] : circles) {
+    const Result<CellsCovered> got = CellsOfCircle({centre, radius}, false, 60, sphere);
+    ASSERT_TRUE(got) << got.reason();
+    for (const CoveredCell& c : got->cells) {
+      EXPECT_NEAR(c.coverage, CircleShare(c, centre, radius / 60), 1e-4)
+          << c.label << " of " << centre.lat << " " << centre.lon << " " << radius;
+      if (c.coverage < 1) ++cells;
+    }
+  }
+  EXPECT_GT(cells, 50);  // cells the outline crosses
+}
+
+// An outline along a cell's edges or through its corner does not touch
+// the neighbouring cells; a sliver inside one does, however thin.
+TEST(SearchAreaTest, ASharedEdgeOrCornerIsNoTouch) {
+  const SphereMeasure sphere(60);
+  const auto box = [](double north, double south, double west, double east) {
+    return std::vector<GeoRing>{{{south, west}, {south, east}, {north, east}, {north, west}}};
+  };
+  const auto labels = [&](std::vector<std::vector<GeoRing>> polygons, bool quarters) {
+    std::vector<std::string> listed;
+    const Result<CellsCovered> got = CellsOfPolygons({std::move(polygons)}, quarters, sphere);
+    EXPECT_TRUE(got) << got.reason();
+    if (got) {
+      for (const CoveredCell& c : got->cells) {
+        listed.push_back(c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "") + " " +
+                         (c.coverage > 0.995 ? "1"
+                          : c.coverage > 0   ? "part"
+                                             : "0"));
+      }
+    }
+    return listed;
+  };
+  using Labels = std::vector<std::string>;
+  // ORD 309 exactly, then ORD 309 and 310, then two cells meeting at a
+  // corner, then quarter B of ORD 309.
+  EXPECT_EQ(labels({box(41.75, 41.5, -88, -87.75)}, false), Labels{"ORD 309 1"});
+  EXPECT_EQ(labels({box(41.75, 41.5, -88, -87.5)}, false), (Labels{"ORD 309 1", "ORD 310 1"}));
+  EXPECT_EQ(labels({box(41.75, 41.5, -88, -87.75), box(42, 41.75, -87.75, -87.5)}, false),
+            (Labels{"ORD 278 1", "ORD 309 1"}));
+  EXPECT_EQ(labels({box(41.75, 41.625, -87.875, -87.75)}, true), Labels{"ORD 309B 1"});
+  // A thousandth of a degree over the north edge: ORD 277 is touched.
+  EXPECT_EQ(labels({box(41.751, 41.5, -88, -87.75)}, false), (Labels{"ORD 277 part", "ORD 309 1"}));
+}
+
 TEST(SearchAreaTest, CircleAreaSumsToTheCapWhenAllIsOnCharts) {
   const SphereMeasure sphere(60);
   const Result<CellsCovered> got = CellsOfCircle({{40.5, -95}, 30}, false, 60, sphere);

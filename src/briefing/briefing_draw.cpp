@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc/grid.h"
+#include "calc/label_layout.h"
 
 namespace kalderun::briefing {
 
@@ -18,15 +19,16 @@ constexpr double kGap = 12;     // between blocks
 constexpr double kTableSize = 7.5;
 constexpr double kFooterSize = 7;
 
-struct Rect {
-  double x = 0, y = 0, w = 0, h = 0;
-  bool Overlaps(const Rect& o) const {
-    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
-  }
-  bool Inside(const Rect& o) const {
-    return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
-  }
-};
+using Rect = LabelBox;
+
+// No glyph of the font is narrower than this share of its size but the
+// marks of no width: a text of more letters than a width holds at this
+// share is cut before it is measured, so that a name of a megabyte costs
+// what a line costs.
+constexpr double kNarrowest = 0.2;
+// A table's cell shows at most this many lines of a text.
+constexpr std::size_t kCellLines = 6;
+const std::string kEllipsis = "\xE2\x80\xA6";
 
 void Colour(cairo_t* cr, const double (&rgb)[3]) {
   cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]);
@@ -50,6 +52,17 @@ class Pen {
   void Use(double size, bool bold) {
     cairo_set_font_face(cr_, bold ? fonts_.bold : fonts_.regular);
     cairo_set_font_size(cr_, size);
+    size_ = size;
+  }
+  // `text` cut, with an ellipsis, to the letters that `lines` lines of
+  // `width` could show at the current size.
+  std::string Bound(std::string_view text, double width, std::size_t lines = 1) const {
+    const auto most = static_cast<std::size_t>(width / (kNarrowest * size_) + 2) *
+                      std::max<std::size_t>(lines, 1);
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < text.size() && n < most; ++n) i += CharLength(text, i);
+    if (i >= text.size()) return std::string(text);
+    return std::string(text.substr(0, i)) + kEllipsis;
   }
   double Width(std::string_view text) const {
     const std::string s(text);
@@ -65,16 +78,43 @@ class Pen {
 
   // The longest start of `text` that fits `width` with an ellipsis after it
   // (the whole text when it fits).
-  std::string Cut(std::string_view text, double width) const {
-    if (Width(text) <= width) return std::string(text);
-    const std::string ellipsis = "\xE2\x80\xA6";
-    std::string best;
-    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
-      const std::string candidate = std::string(text.substr(0, i)) + ellipsis;
-      if (Width(candidate) > width) break;
-      best = candidate;
+  std::string Cut(std::string_view whole, double width) const {
+    const std::string text = Bound(whole, width);
+    if (Width(text) <= width) return text;
+    return Ellipsized(text, width);
+  }
+
+  // The longest start of `text` that fits `width` with an ellipsis after
+  // it, even when the whole text would fit.
+  std::string Ellipsized(std::string_view text, double width) const {
+    // Whole letters only: the starts of their UTF-8 sequences.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) starts.push_back(i);
+    starts.push_back(text.size());
+    // The widths of a text's starts grow with their length: halve.
+    std::size_t lo = 0, hi = starts.size() - 1;
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi + 1) / 2;
+      if (Width(std::string(text.substr(0, starts[mid])) + kEllipsis) <= width) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
     }
-    return best;
+    if (lo == 0 && Width(kEllipsis) > width) return std::string();
+    return std::string(text.substr(0, starts[lo])) + kEllipsis;
+  }
+
+  // Wrap's lines, at most `most` of them: the last shown ends in an
+  // ellipsis when there were more.
+  std::vector<std::string> WrapAtMost(std::string_view whole, double width, std::size_t most) {
+    const std::string text = Bound(whole, width, most);
+    std::vector<std::string> lines = Wrap(text, width);
+    if (lines.size() > most) {
+      lines.resize(std::min(lines.size(), most));
+      lines.back() = Ellipsized(lines.back(), width);
+    }
+    return lines;
   }
 
   // Lines of at most `width`: words are kept whole when they fit a line,
@@ -118,7 +158,9 @@ class Pen {
 
   // The largest size from `size` down to `smallest` at which `text` fits
   // `width`, and the text cut to fit at the smallest.
-  std::string Fit(std::string_view text, double width, double& size, double smallest, bool bold) {
+  std::string Fit(std::string_view whole, double width, double& size, double smallest, bool bold) {
+    Use(smallest, bold);
+    const std::string text = Bound(whole, width);
     for (; size > smallest; size -= 0.5) {
       Use(size, bold);
       if (Width(text) <= width) return std::string(text);
@@ -131,59 +173,43 @@ class Pen {
  private:
   cairo_t* cr_;
   const Fonts& fonts_;
+  double size_ = 10;
 };
 
-// Labels placed so that none covers another or a mark already drawn.
-class Placement {
- public:
-  explicit Placement(Rect area) : area_(area) {}
-  void Block(const Rect& r) { taken_.push_back(r); }
-  bool Free(const Rect& r) const {
-    if (!r.Inside(area_)) return false;
-    return std::none_of(taken_.begin(), taken_.end(), [&](const Rect& t) { return t.Overlaps(r); });
-  }
-  // The first free place of a label `w` x `h` beside the point (right,
-  // left, above, below); false when none is free.
-  bool Beside(double px, double py, double w, double h, double gap, Rect& at) {
-    const Rect tries[] = {{px + gap, py - h / 2, w, h},       {px - gap - w, py - h / 2, w, h},
-                          {px - w / 2, py - gap - h, w, h},   {px - w / 2, py + gap, w, h},
-                          {px + gap, py - gap - h, w, h},     {px + gap, py + gap, w, h},
-                          {px - gap - w, py - gap - h, w, h}, {px - gap - w, py + gap, w, h}};
-    for (const Rect& r : tries) {
-      if (Free(r)) {
-        taken_.push_back(r);
-        at = r;
-        return true;
-      }
-    }
-    return false;
-  }
-  const Rect& Area() const { return area_; }
-
- private:
-  Rect area_;
-  std::vector<Rect> taken_;
-};
-
-// A label's box on the page for text at a size: the baseline lies at
-// y + 0.78 * height.
-constexpr double kAscent = 0.78;
+// A label's box for text at a size: from the font's ascent above the
+// baseline to its descent below, as a reader of the page measures a word.
+constexpr double kAscent = 0.93;
+constexpr double kDescent = 0.24;
 double LabelHeight(double size) {
-  return size * 1.05;
+  return size * (kAscent + kDescent);
 }
 
 void Label(Pen& pen, const Rect& r, double size, std::string_view text) {
-  pen.Show(r.x, r.y + kAscent * LabelHeight(size), text);
+  pen.Show(r.x, r.y + kAscent * size, text);
 }
 
-// A station's label on a white ground, so that the lines under it do not
-// cross its letters.
-void Grounded(cairo_t* cr, Pen& pen, const Rect& r, double size, std::string_view text) {
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
-  cairo_rectangle(cr, r.x - 1, r.y, r.w + 2, r.h);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0.0, 0.36, 0.42);
-  Label(pen, r, size, text);
+// The label set by the layout, in the colour set before: a white ground
+// under it when it lies over a line, and its leader line when it stands
+// away from its point.
+void Placed(cairo_t* cr, Pen& pen, const PlacedLabel& placed, double size, std::string_view text,
+            bool ground = false) {
+  if (placed.leader) {
+    cairo_save(cr);
+    cairo_set_line_width(cr, 0.5);
+    cairo_move_to(cr, placed.leaderLine.x1, placed.leaderLine.y1);
+    cairo_line_to(cr, placed.leaderLine.x2, placed.leaderLine.y2);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
+  if (ground || placed.overLines) {
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    const Rect& r = placed.box;
+    cairo_rectangle(cr, r.x - 0.5, r.y, r.w + 1, r.h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  Label(pen, placed.box, size, text);
 }
 
 // Minutes of arc as 41°45'N or 087°30'W.
@@ -214,10 +240,24 @@ class View {
   Rect Of(const GeoBox& b) const {
     return {X(b.west), Y(b.north), X(b.east) - X(b.west), Y(b.south) - Y(b.north)};
   }
+  // Points to a degree of latitude.
+  double Scale() const { return scale_; }
 
  private:
   double k_ = 1, scale_ = 1, x0_ = 0, y0_ = 0;
 };
+
+Rect Around(double x, double y, double half) {
+  return {x - half, y - half, 2 * half, 2 * half};
+}
+
+// The four sides of a box as lines.
+std::vector<LabelLine> Sides(const Rect& r) {
+  return {{r.x, r.y, r.x + r.w, r.y},
+          {r.x + r.w, r.y, r.x + r.w, r.y + r.h},
+          {r.x, r.y + r.h, r.x + r.w, r.y + r.h},
+          {r.x, r.y, r.x, r.y + r.h}};
+}
 
 void Arrow(cairo_t* cr, double x, double y, double angle, double size) {
   cairo_save(cr);
@@ -244,12 +284,16 @@ void TargetMark(cairo_t* cr, double x, double y, double radius) {
   cairo_stroke(cr);
 }
 
+constexpr double kTrackRgb[3] = {0.75, 0.0, 0.75};
+constexpr double kTrackLabelRgb[3] = {0.5, 0.0, 0.5};
+
 // A track through named points: the line, an arrow on each leg in the
-// direction of flight, and the names where they find room.
-void DrawTrack(cairo_t* cr, Pen& pen, const View& view, const std::vector<Waypoint>& track,
-               Placement& labels, bool named = true) {
+// direction of flight and a dot at each point, all of them kept free of
+// labels.
+void TrackLines(cairo_t* cr, const View& view, const std::vector<Waypoint>& track,
+                LabelLayout& layout, double arrow) {
   if (track.empty()) return;
-  cairo_set_source_rgb(cr, 0.75, 0.0, 0.75);
+  Colour(cr, kTrackRgb);
   cairo_set_line_width(cr, 1.3);
   cairo_new_path(cr);
   for (const Waypoint& w : track) cairo_line_to(cr, view.X(w.at.lon), view.Y(w.at.lat));
@@ -257,53 +301,121 @@ void DrawTrack(cairo_t* cr, Pen& pen, const View& view, const std::vector<Waypoi
   for (std::size_t i = 0; i + 1 < track.size(); ++i) {
     const double x1 = view.X(track[i].at.lon), y1 = view.Y(track[i].at.lat);
     const double x2 = view.X(track[i + 1].at.lon), y2 = view.Y(track[i + 1].at.lat);
-    if (std::hypot(x2 - x1, y2 - y1) < 8) continue;
-    Arrow(cr, (x1 + x2) / 2, (y1 + y2) / 2, std::atan2(y2 - y1, x2 - x1), 4.5);
+    layout.BlockLine({x1, y1, x2, y2}, 1.6);
+    if (std::hypot(x2 - x1, y2 - y1) < 3 * arrow) continue;
+    const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+    const double angle = std::atan2(y2 - y1, x2 - x1);
+    Arrow(cr, mx, my, angle, arrow);
+    // The arrow's own box: its three corners turned as it is.
+    double left = mx, right = mx, top = my, bottom = my;
+    for (const auto& [along, across] : {std::pair{1.0, 0.0}, {-0.6, 0.6}, {-0.6, -0.6}}) {
+      const double px = mx + arrow * (along * std::cos(angle) - across * std::sin(angle));
+      const double py = my + arrow * (along * std::sin(angle) + across * std::cos(angle));
+      left = std::min(left, px), right = std::max(right, px);
+      top = std::min(top, py), bottom = std::max(bottom, py);
+    }
+    layout.BlockBox({left - 0.5, top - 0.5, right - left + 1, bottom - top + 1});
   }
   for (const Waypoint& w : track) {
     const double x = view.X(w.at.lon), y = view.Y(w.at.lat);
     cairo_new_path(cr);
     cairo_arc(cr, x, y, 2.2, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
-    labels.Block({x - 2.5, y - 2.5, 5, 5});
-  }
-  if (!named) return;
-  const double size = 6.5;
-  pen.Use(size, true);
-  for (const Waypoint& w : track) {
-    const double x = view.X(w.at.lon), y = view.Y(w.at.lat);
-    Rect at;
-    if (labels.Beside(x, y, pen.Width(w.name), LabelHeight(size), 3, at))
-      Label(pen, at, size, w.name);
+    layout.BlockBox(Around(x, y, 2.5));
   }
 }
 
+// The names of a track's points, beside each where there is room, else
+// farther out with a leader; a name with no room at all is listed.
+void NameTrack(cairo_t* cr, Pen& pen, const View& view, const std::vector<Waypoint>& track,
+               LabelLayout& layout, std::vector<std::string>& unplaced) {
+  const double size = 6.5;
+  pen.Use(size, true);
+  Colour(cr, kTrackLabelRgb);
+  for (const Waypoint& w : track) {
+    const std::string name = pen.Cut(w.name, 90);
+    const double x = view.X(w.at.lon), y = view.Y(w.at.lat);
+    if (const std::optional<PlacedLabel> at =
+            layout.TakeBeside(x, y, pen.Width(name), LabelHeight(size), 3, 45)) {
+      Placed(cr, pen, *at, size, name);
+    } else {
+      unplaced.push_back(name);
+    }
+  }
+}
+
+// A grid cell's label at its top-left corner (CellLabelPlaces): set, or
+// too large for the part of the cell the drawing shows, or kept out by the
+// marks and labels there.
+enum class Named { kYes, kTooSmall, kNoRoom };
+Named NameCell(cairo_t* cr, Pen& pen, const Rect& cell, const std::string& text, bool bold,
+               LabelLayout& layout) {
+  const double size = 7;
+  pen.Use(size, bold);
+  const std::string label = pen.Cut(text, 120);
+  const double w = pen.Width(label), h = LabelHeight(size);
+  const std::vector<Rect> places = CellLabelPlaces(cell, layout.Area(), w, h, 2);
+  if (places.empty()) return Named::kTooSmall;
+  const std::optional<PlacedLabel> at = layout.Take(places);
+  if (!at) return Named::kNoRoom;
+  Placed(cr, pen, *at, size, label);
+  // Room on either side, so that no other label reads as part of it.
+  layout.BlockBox({at->box.x - 4, at->box.y, at->box.w + 8, at->box.h});
+  return Named::kYes;
+}
+
+// A cell that must be named: at its place, else, when it has no room
+// there, beside it with a leader from the middle of the part shown.
+Named NameCellOrBeside(cairo_t* cr, Pen& pen, const Rect& cell, const std::string& text, bool bold,
+                       LabelLayout& layout) {
+  const Named named = NameCell(cr, pen, cell, text, bold, layout);
+  if (named == Named::kYes) return named;
+  const Rect& area = layout.Area();
+  const double left = std::max(cell.x, area.x), right = std::min(cell.x + cell.w, area.x + area.w);
+  const double top = std::max(cell.y, area.y), bottom = std::min(cell.y + cell.h, area.y + area.h);
+  if (left >= right || top >= bottom) return named;
+  pen.Use(7, bold);
+  const std::string label = pen.Cut(text, 120);
+  const double w = pen.Width(label), h = LabelHeight(7);
+  const std::optional<PlacedLabel> at =
+      layout.TakeBeside((left + right) / 2, (top + bottom) / 2, w, h, 4,
+                        std::hypot(right - left, bottom - top) / 2 + 50);
+  if (!at) return named;
+  Placed(cr, pen, *at, 7, label);
+  return Named::kYes;
+}
+
 // The cell to scale, with its ticks, quarters, target and track.
-void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) {
+void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area,
+              std::vector<std::string>& unplaced) {
   const GeoBox& b = cell.box;
   const double labelSize = 7.5;
+  // The degree labels stand off the frame by more than the target's mark
+  // reaches past it, for a target on the cell's edge.
+  const double axisGap = 10;
   pen.Use(labelSize, false);
   const double left = pen.Width(
                           "00\xC2\xB0"
                           "00'N") +
-                      6;
+                      axisGap + 2;
   const double right = pen.Width(
                            "000\xC2\xB0"
                            "00'W") /
                            2 +
                        2;
-  const double bottom = LabelHeight(labelSize) + 6;
+  const double bottom = LabelHeight(labelSize) + axisGap + 2;
   const double top = LabelHeight(labelSize) / 2 + 2;
   const View view(b, {area.x + left, area.y + top, area.w - left - right, area.h - top - bottom});
   const Rect frame = view.Of(b);
+  LabelLayout layout({frame.x + 1, frame.y + 1, frame.w - 2, frame.h - 2});
 
-  // The shaded quarter, then the quarter lines and letters under the frame.
+  // The shaded quarter, then the cells' and quarter lines under the frame.
   // They are the grid cell's, which may lie inside a larger box.
   const GeoBox& g = cell.grid ? *cell.grid : b;
   const Rect grid = view.Of(g);
   const kalderun::GeoPoint mid = CellCentre(g);
   const double midX = view.X(mid.lon), midY = view.Y(mid.lat);
-  if (cell.quarter) {
+  if (cell.quarter && cell.quarters) {
     const int q = *cell.quarter - 'A';
     if (q >= 0 && q < 4) {
       cairo_set_source_rgb(cr, 1.0, 0.96, 0.75);
@@ -311,23 +423,39 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
       cairo_fill(cr);
     }
   }
-  Grey(cr, 0.55);
-  cairo_set_line_width(cr, 0.8);
-  const double dash[] = {4, 3};
-  cairo_set_dash(cr, dash, 2, 0);
-  cairo_move_to(cr, midX, grid.y);
-  cairo_line_to(cr, midX, grid.y + grid.h);
-  cairo_move_to(cr, grid.x, midY);
-  cairo_line_to(cr, grid.x + grid.w, midY);
+  cairo_save(cr);
+  cairo_rectangle(cr, frame.x, frame.y, frame.w, frame.h);
+  cairo_clip(cr);
+  Grey(cr, 0.7);
+  cairo_set_line_width(cr, 0.7);
+  for (const MapCell& c : cell.cells) {
+    const Rect r = view.Of(c.box);
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    for (const LabelLine& l : Sides(r)) layout.SoftLine(l, 0.5);
+  }
   cairo_stroke(cr);
-  cairo_set_dash(cr, nullptr, 0, 0);
+  cairo_restore(cr);
+  if (cell.quarters) {
+    Grey(cr, 0.55);
+    cairo_set_line_width(cr, 0.8);
+    const double dash[] = {4, 3};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_move_to(cr, midX, grid.y);
+    cairo_line_to(cr, midX, grid.y + grid.h);
+    cairo_move_to(cr, grid.x, midY);
+    cairo_line_to(cr, grid.x + grid.w, midY);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    layout.SoftLine({midX, grid.y, midX, grid.y + grid.h}, 0.5);
+    layout.SoftLine({grid.x, midY, grid.x + grid.w, midY}, 0.5);
+  }
   if (cell.grid) {
     Grey(cr, 0.3);
     cairo_set_line_width(cr, 1.2);
     cairo_rectangle(cr, grid.x, grid.y, grid.w, grid.h);
     cairo_stroke(cr);
+    for (const LabelLine& l : Sides(grid)) layout.SoftLine(l, 0.7);
   }
-  Placement labels(area);
   // The frame and a tick each minute, longer each five.
   Colour(cr, kFrameRgb);
   cairo_set_line_width(cr, 1.44);
@@ -347,20 +475,23 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
   const long lonStep = step(view.X(1.0 / 60) - view.X(0), pen.Width("000\xC2\xB0"
                                                                     "00'W") +
                                                               6);
+  const auto tick = [&](double x1, double y1, double x2, double y2) {
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+    layout.BlockLine({x1, y1, x2, y2}, 0.5);
+  };
   const long latFrom = std::lround(std::ceil(b.south * 60 - 1e-9));
   const long latTo = std::lround(std::floor(b.north * 60 + 1e-9));
   for (long m = latFrom; m <= latTo; ++m) {
     const double y = view.Y(static_cast<double>(m) / 60);
     const double len = m % 5 == 0 ? 7 : 4;
-    cairo_move_to(cr, frame.x, y);
-    cairo_line_to(cr, frame.x + len, y);
-    cairo_move_to(cr, frame.x + frame.w, y);
-    cairo_line_to(cr, frame.x + frame.w - len, y);
+    tick(frame.x, y, frame.x + len, y);
+    tick(frame.x + frame.w, y, frame.x + frame.w - len, y);
     cairo_stroke(cr);
     if (m % latStep == 0) {
       const std::string text = MinutesText(m, true);
       Grey(cr, 0.15);
-      pen.Show(frame.x - 4 - pen.Width(text), y + labelSize * 0.35, text);
+      pen.Show(frame.x - axisGap - pen.Width(text), y + labelSize * 0.35, text);
       Colour(cr, kFrameRgb);
     }
   }
@@ -369,49 +500,70 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area) 
   for (long m = lonFrom; m <= lonTo; ++m) {
     const double x = view.X(static_cast<double>(m) / 60);
     const double len = m % 5 == 0 ? 7 : 4;
-    cairo_move_to(cr, x, frame.y);
-    cairo_line_to(cr, x, frame.y + len);
-    cairo_move_to(cr, x, frame.y + frame.h);
-    cairo_line_to(cr, x, frame.y + frame.h - len);
+    tick(x, frame.y, x, frame.y + len);
+    tick(x, frame.y + frame.h, x, frame.y + frame.h - len);
     cairo_stroke(cr);
     if (m % lonStep == 0) {
       const std::string text = MinutesText(m, false);
       Grey(cr, 0.15);
-      pen.Show(x - pen.Width(text) / 2, frame.y + frame.h + 3 + labelSize, text);
+      pen.Show(x - pen.Width(text) / 2, frame.y + frame.h + axisGap + labelSize * 0.93, text);
       Colour(cr, kFrameRgb);
     }
   }
 
-  // The target's mark keeps its place free of names.
-  if (cell.target) {
-    labels.Block({view.X(cell.target->lon) - 9, view.Y(cell.target->lat) - 9, 18, 18});
+  // Marks and lines first, then the labels by importance: the cells' names,
+  // the waypoints', the quarter letters.
+  if (cell.target) layout.BlockBox(Around(view.X(cell.target->lon), view.Y(cell.target->lat), 9));
+  TrackLines(cr, view, cell.track, layout, 4.5);
+  Grey(cr, 0.25);
+  for (const bool current : {true, false}) {
+    for (const MapCell& c : cell.cells) {
+      if (c.current != current || c.label.empty()) continue;
+      if (NameCellOrBeside(cr, pen, view.Of(c.box), c.label, c.current, layout) != Named::kYes) {
+        unplaced.push_back(c.label);
+      }
+    }
   }
-  DrawTrack(cr, pen, view, cell.track, labels);
-  // The quarter letters after the track's names, in a free corner of
-  // their quarter: the outer one, clear of its centre (where a quarter's
-  // target lies) and of the ticks, when the track leaves it free.
-  {
-    const double size = std::clamp(grid.h / 10, 8.0, 22.0);
-    pen.Use(size, true);
+  NameTrack(cr, pen, view, cell.track, layout, unplaced);
+  // Each quarter's letter in a free place of its quarter: its outer
+  // corner, clear of the centre (where a quarter's target lies) and of the
+  // ticks, when the track leaves that free; else the free place nearest it,
+  // smaller if need be.
+  if (cell.quarters) {
     Grey(cr, 0.72);
     const char* letters[] = {"A", "B", "C", "D"};
     for (int q = 0; q < 4; ++q) {
-      const double w = pen.Width(letters[q]), h = LabelHeight(size);
-      const double inset = 10;
-      const double outerX = q % 2 ? grid.x + grid.w - inset - w : grid.x + inset;
-      const double innerX = q % 2 ? midX + inset : midX - inset - w;
-      const double outerY = q / 2 ? grid.y + grid.h - inset - h : grid.y + inset;
-      const double innerY = q / 2 ? midY + inset : midY - inset - h;
-      Rect at{outerX, outerY, w, h};
-      for (const Rect& r : {Rect{outerX, outerY, w, h}, Rect{innerX, outerY, w, h},
-                            Rect{outerX, innerY, w, h}, Rect{innerX, innerY, w, h}}) {
-        if (labels.Free(r)) {
-          at = r;
-          break;
+      const Rect quarter{q % 2 ? midX : grid.x, q / 2 ? midY : grid.y, grid.w / 2, grid.h / 2};
+      bool placed = false;
+      for (double size = std::clamp(grid.h / 10, 8.0, 22.0); !placed && size >= 8; size -= 3) {
+        pen.Use(size, true);
+        const double w = pen.Width(letters[q]), h = LabelHeight(size);
+        const double inset = 10;
+        const double outerX = q % 2 ? quarter.x + quarter.w - inset - w : quarter.x + inset;
+        const double innerX = q % 2 ? quarter.x + inset : quarter.x + quarter.w - inset - w;
+        const double outerY = q / 2 ? quarter.y + quarter.h - inset - h : quarter.y + inset;
+        const double innerY = q / 2 ? quarter.y + inset : quarter.y + quarter.h - inset - h;
+        std::vector<Rect> places = {{outerX, outerY, w, h},
+                                    {innerX, outerY, w, h},
+                                    {outerX, innerY, w, h},
+                                    {innerX, innerY, w, h}};
+        // Then the quarter scanned from that corner.
+        std::vector<Rect> scan;
+        for (double y = quarter.y + 3; y + h <= quarter.y + quarter.h - 3; y += h / 2) {
+          for (double x = quarter.x + 3; x + w <= quarter.x + quarter.w - 3; x += w / 2) {
+            scan.push_back({x, y, w, h});
+          }
+        }
+        std::stable_sort(scan.begin(), scan.end(), [&](const Rect& a, const Rect& c) {
+          return std::hypot(a.x - outerX, a.y - outerY) < std::hypot(c.x - outerX, c.y - outerY);
+        });
+        places.insert(places.end(), scan.begin(), scan.end());
+        if (const std::optional<PlacedLabel> at = layout.Take(places)) {
+          Label(pen, at->box, size, letters[q]);
+          placed = true;
         }
       }
-      Label(pen, at, size, letters[q]);
-      labels.Block(at);
+      if (!placed) unplaced.push_back(std::string("quarter ") + letters[q]);
     }
   }
   if (cell.target) TargetMark(cr, view.X(cell.target->lon), view.Y(cell.target->lat), 5);
@@ -430,12 +582,24 @@ void ExitPoint(const Rect& r, double x1, double y1, double x2, double y2, double
   ey = y1 + dy * t;
 }
 
-void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
+// A share of a cell covered, 0..1, as a blue that no covered share leaves
+// white: the least covered cell stands apart from an empty one.
+double CoverageShade(double coverage) {
+  return coverage > 0 ? 0.88 - 0.33 * std::clamp(coverage, 0.0, 1.0) : 1.0;
+}
+
+// The lines of areas beyond this many edges are not weighed by the labels:
+// a label over one is drawn on its white ground.
+constexpr std::size_t kMostOutlineEdges = 4000;
+
+void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
+             std::vector<std::string>& unplaced) {
   cairo_save(cr);
   cairo_rectangle(cr, area.x, area.y, area.w, area.h);
   cairo_clip(cr);
   const Rect inner{area.x + 4, area.y + 4, area.w - 8, area.h - 8};
   const View view(map.extent, inner);
+  LabelLayout layout(inner);
   const auto inside = [&](const GeoPoint& p) {
     return p.lat <= map.extent.north && p.lat >= map.extent.south && p.lon >= map.extent.west &&
            p.lon <= map.extent.east;
@@ -444,7 +608,7 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
   for (const MapCell& c : map.cells) {
     const Rect r = view.Of(c.box);
     if (c.coverage) {
-      const double shade = 1 - 0.45 * std::clamp(*c.coverage, 0.0, 1.0);
+      const double shade = CoverageShade(*c.coverage);
       cairo_set_source_rgb(cr, shade, shade, 1.0);
       cairo_rectangle(cr, r.x, r.y, r.w, r.h);
       cairo_fill(cr);
@@ -454,25 +618,54 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
       cairo_fill(cr);
     }
   }
+  // A corridor's width: the track drawn as wide as the corridor, one
+  // stroke so that the legs' overlaps shade alike.
+  if (map.corridor > 0 && map.track.size() >= 2) {
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, 0.95, 0.55, 0.1, 0.28);
+    cairo_set_line_width(cr, 2 * map.corridor * view.Scale());
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_new_path(cr);
+    for (const Waypoint& w : map.track) cairo_line_to(cr, view.X(w.at.lon), view.Y(w.at.lat));
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
   cairo_set_source_rgb(cr, 0.85, 0.35, 0.0);
   cairo_set_line_width(cr, 1.2);
+  std::size_t edges = 0;
+  for (const std::vector<GeoPoint>& outline : map.outlines) edges += outline.size();
   for (const std::vector<GeoPoint>& outline : map.outlines) {
     cairo_new_path(cr);
-    for (const GeoPoint& p : outline) cairo_line_to(cr, view.X(p.lon), view.Y(p.lat));
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+      const GeoPoint& p = outline[i];
+      const GeoPoint& q = outline[(i + 1) % outline.size()];
+      cairo_line_to(cr, view.X(p.lon), view.Y(p.lat));
+      if (edges <= kMostOutlineEdges) {
+        layout.SoftLine({view.X(p.lon), view.Y(p.lat), view.X(q.lon), view.Y(q.lat)}, 0.8);
+      }
+    }
     cairo_close_path(cr);
     cairo_stroke(cr);
   }
-  for (const MapCell& c : map.cells) {
-    const Rect r = view.Of(c.box);
-    Grey(cr, c.current ? 0.1 : 0.6);
-    cairo_set_line_width(cr, c.current ? 1.6 : 0.6);
-    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-    cairo_stroke(cr);
+  // The page's own cell last, so that no neighbour's line crosses its
+  // bold frame.
+  for (const bool current : {false, true}) {
+    for (const MapCell& c : map.cells) {
+      if (c.current != current) continue;
+      const Rect r = view.Of(c.box);
+      Grey(cr, c.current ? 0.1 : 0.6);
+      cairo_set_line_width(cr, c.current ? 1.6 : 0.6);
+      cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+      cairo_stroke(cr);
+      if (c.current) {
+        for (const LabelLine& l : Sides(r)) layout.BlockLine(l, 1);
+      }
+    }
   }
 
-  Placement labels(inner);
-  DrawTrack(cr, pen, view, map.track, labels, false);
-  // Station lines first, under every mark.
+  TrackLines(cr, view, map.track, layout, 3.5);
+  // Station lines under every mark.
   const double tx = map.target ? view.X(map.target->lon) : 0;
   const double ty = map.target ? view.Y(map.target->lat) : 0;
   if (map.target) {
@@ -481,8 +674,10 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
     const double dash[] = {3, 2};
     cairo_set_dash(cr, dash, 2, 0);
     for (const MapStation& s : map.stations) {
-      cairo_move_to(cr, view.X(s.at.lon), view.Y(s.at.lat));
+      const double sx = view.X(s.at.lon), sy = view.Y(s.at.lat);
+      cairo_move_to(cr, sx, sy);
       cairo_line_to(cr, tx, ty);
+      layout.SoftLine({sx, sy, tx, ty}, 0.8);
     }
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
@@ -495,94 +690,120 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
     const double x = view.X(a.at.lon), y = view.Y(a.at.lat);
     cairo_new_sub_path(cr);
     cairo_arc(cr, x, y, 2.2, 0, 2 * std::numbers::pi);
-    labels.Block({x - 2.5, y - 2.5, 5, 5});
+    layout.BlockBox(Around(x, y, 2.8));
   }
   cairo_stroke(cr);
-  // Stations: hexagons.
+  // Stations: hexagons; one off the map an arrow where its line leaves it.
   cairo_set_source_rgb(cr, 0.0, 0.5, 0.6);
   cairo_set_line_width(cr, 1.1);
-  for (const MapStation& s : map.stations) {
-    if (!inside(s.at)) continue;
+  struct Edge {
+    double ex = 0, ey = 0, ax = 0, ay = 0;
+  };
+  std::vector<Edge> arrows(map.stations.size());
+  for (std::size_t i = 0; i < map.stations.size(); ++i) {
+    const MapStation& s = map.stations[i];
     const double x = view.X(s.at.lon), y = view.Y(s.at.lat);
-    cairo_new_sub_path(cr);
-    for (int k = 0; k < 6; ++k) {
-      const double a = k * std::numbers::pi / 3;
-      cairo_line_to(cr, x + 4 * std::cos(a), y + 4 * std::sin(a));
+    if (inside(s.at)) {
+      cairo_new_sub_path(cr);
+      for (int k = 0; k < 6; ++k) {
+        const double a = k * std::numbers::pi / 3;
+        cairo_line_to(cr, x + 4 * std::cos(a), y + 4 * std::sin(a));
+      }
+      cairo_close_path(cr);
+      layout.BlockBox(Around(x, y, 4.5));
+      continue;
     }
-    cairo_close_path(cr);
-    labels.Block({x - 4.5, y - 4.5, 9, 9});
+    if (!map.target) continue;
+    Edge& e = arrows[i];
+    ExitPoint(inner, tx, ty, x, y, e.ex, e.ey);
+    const double angle = std::atan2(y - ty, x - tx);
+    e.ax = e.ex - 5 * std::cos(angle);
+    e.ay = e.ey - 5 * std::sin(angle);
+    cairo_stroke(cr);
+    Arrow(cr, e.ax, e.ay, angle, 4);
+    layout.BlockBox(Around(e.ax, e.ay, 5));
   }
   cairo_stroke(cr);
   if (map.target) {
     TargetMark(cr, tx, ty, 3.5);
-    labels.Block({tx - 6.5, ty - 6.5, 13, 13});
+    layout.BlockBox(Around(tx, ty, 6.5));
   }
 
-  // Labels by importance: stations, then cells, then airports.
+  // Labels by importance: the cells' (the page's own first, then those
+  // the area or track covers) at their one place, the track's names, the
+  // stations', the airports'.
+  const auto covered = [&](const MapCell& c) {
+    if (c.coverage) return true;
+    const Rect r = view.Of(c.box);
+    for (std::size_t i = 0; i < map.track.size(); ++i) {
+      const GeoPoint& p = map.track[i].at;
+      const GeoPoint& q = map.track[std::min(i + 1, map.track.size() - 1)].at;
+      if (LineMeetsBox({view.X(p.lon), view.Y(p.lat), view.X(q.lon), view.Y(q.lat)}, r, 0)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<int> rank(map.cells.size());
+  for (std::size_t i = 0; i < map.cells.size(); ++i) {
+    rank[i] = map.cells[i].current ? 0 : covered(map.cells[i]) ? 1 : 2;
+  }
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::size_t i = 0; i < map.cells.size(); ++i) {
+      if (rank[i] != pass) continue;
+      const MapCell& c = map.cells[i];
+      Grey(cr, c.label.empty() ? 0.55 : c.coverage ? 0.15 : 0.3);
+      const Rect r = view.Of(c.box);
+      if (!BoxesOverlap(r, inner)) continue;
+      // A neighbour cut by the map's edge to a sliver shows no name.
+      const double seen = std::min(r.y + r.h, inner.y + inner.h) - std::max(r.y, inner.y);
+      if (pass == 2 && seen < 2.5 * LabelHeight(7)) continue;
+      const std::string text = c.label.empty() ? "no chart" : c.label;
+      const Named named = pass < 2 ? NameCellOrBeside(cr, pen, r, text, c.current, layout)
+                                   : NameCell(cr, pen, r, text, c.current, layout);
+      // A cell is named, or listed when it has no room.
+      if (named == Named::kNoRoom || (named == Named::kTooSmall && pass < 2)) {
+        if (!c.label.empty()) unplaced.push_back(c.label);
+      }
+    }
+  }
+  if (map.trackNamed) NameTrack(cr, pen, view, map.track, layout, unplaced);
   const double stationSize = 7;
   pen.Use(stationSize, true);
   cairo_set_source_rgb(cr, 0.0, 0.36, 0.42);
-  for (const MapStation& s : map.stations) {
-    const double w = pen.Width(s.label), h = LabelHeight(stationSize);
-    Rect at;
+  for (std::size_t i = 0; i < map.stations.size(); ++i) {
+    const MapStation& s = map.stations[i];
+    const std::string label = pen.Cut(s.label, 150);
+    const double w = pen.Width(label), h = LabelHeight(stationSize);
+    std::optional<PlacedLabel> at;
     if (inside(s.at)) {
-      if (labels.Beside(view.X(s.at.lon), view.Y(s.at.lat), w, h, 5, at)) {
-        Grounded(cr, pen, at, stationSize, s.label);
-      }
-      continue;
-    }
-    if (!map.target) continue;
-    // Off the map: an arrow where its line leaves it, the label beside
-    // the arrow on a white ground over the lines.
-    double ex = 0, ey = 0;
-    const double sx = view.X(s.at.lon), sy = view.Y(s.at.lat);
-    ExitPoint(inner, tx, ty, sx, sy, ex, ey);
-    const double angle = std::atan2(sy - ty, sx - tx);
-    const double ax = ex - 5 * std::cos(angle), ay = ey - 5 * std::sin(angle);
-    Arrow(cr, ax, ay, angle, 4);
-    labels.Block({ax - 5, ay - 5, 10, 10});
-    const Rect box = labels.Area();
-    Rect r{std::clamp(ax - w / 2, box.x, box.x + box.w - w),
-           std::clamp(ay - h / 2, box.y, box.y + box.h - h), w, h};
-    bool placed = labels.Beside(ax, ay, w, h, 7, r);
-    // Along the edge when no place beside the arrow is free.
-    for (int step = 1; !placed && step < 12; ++step) {
-      for (const double sign : {1.0, -1.0}) {
-        const bool vertical = std::fabs(ex - box.x) < 1 || std::fabs(ex - box.x - box.w) < 1;
-        Rect t = r;
-        if (vertical) {
-          t.y = std::clamp(r.y + sign * step * h, box.y, box.y + box.h - h);
-          t.x = std::fabs(ex - box.x) < 1 ? box.x + 12 : box.x + box.w - w - 12;
-        } else {
-          t.x = std::clamp(r.x + sign * step * w / 3, box.x, box.x + box.w - w);
-          t.y = std::fabs(ey - box.y) < 1 ? box.y + 12 : box.y + box.h - h - 12;
-        }
-        if (labels.Free(t)) {
-          labels.Block(t);
-          r = t;
-          placed = true;
-          break;
+      at = layout.TakeBeside(view.X(s.at.lon), view.Y(s.at.lat), w, h, 5, 40);
+    } else if (map.target) {
+      // Beside the arrow, else along the edge it stands at.
+      const Edge& e = arrows[i];
+      std::vector<Rect> places = PlacesBeside(e.ax, e.ay, w, h, 7, 14);
+      const Rect& box = inner;
+      const bool vertical = std::fabs(e.ex - box.x) < 1 || std::fabs(e.ex - box.x - box.w) < 1;
+      const double x0 = std::clamp(e.ax - w / 2, box.x, box.x + box.w - w);
+      const double y0 = std::clamp(e.ay - h / 2, box.y, box.y + box.h - h);
+      for (int step = 1; step < 12; ++step) {
+        for (const double sign : {1.0, -1.0}) {
+          if (vertical) {
+            places.push_back({std::fabs(e.ex - box.x) < 1 ? box.x + 12 : box.x + box.w - w - 12,
+                              std::clamp(y0 + sign * step * h, box.y, box.y + box.h - h), w, h});
+          } else {
+            places.push_back({std::clamp(x0 + sign * step * w / 3, box.x, box.x + box.w - w),
+                              std::fabs(e.ey - box.y) < 1 ? box.y + 12 : box.y + box.h - h - 12, w,
+                              h});
+          }
         }
       }
+      at = layout.Take(places);
     }
-    if (placed) Grounded(cr, pen, r, stationSize, s.label);
-  }
-  const double cellSize = 7;
-  pen.Use(cellSize, false);
-  for (const MapCell& c : map.cells) {
-    const std::string text = c.label.empty() ? "no chart" : c.label;
-    const Rect r = view.Of(c.box);
-    const double w = pen.Width(text), h = LabelHeight(cellSize);
-    if (w > r.w - 4) continue;
-    Grey(cr, c.label.empty() ? 0.55 : 0.35);
-    // Along the cell's top, so that a label never reads as the next cell's.
-    for (const Rect& at : {Rect{r.x + 2, r.y + 2, w, h}, Rect{r.x + r.w - w - 2, r.y + 2, w, h},
-                           Rect{r.x + (r.w - w) / 2, r.y + 2, w, h}}) {
-      if (labels.Free(at)) {
-        labels.Block(at);
-        Label(pen, at, cellSize, text);
-        break;
-      }
+    if (at) {
+      Placed(cr, pen, *at, stationSize, label);
+    } else if (inside(s.at) || map.target) {
+      unplaced.push_back(label);
     }
   }
   const double airportSize = 6.5;
@@ -590,10 +811,13 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
   cairo_set_source_rgb(cr, 0.35, 0.1, 0.45);
   for (const MapAirport& a : map.airports) {
     if (!inside(a.at)) continue;
-    Rect at;
-    if (labels.Beside(view.X(a.at.lon), view.Y(a.at.lat), pen.Width(a.ident),
-                      LabelHeight(airportSize), 3, at)) {
-      Label(pen, at, airportSize, a.ident);
+    const std::string ident = pen.Cut(a.ident, 90);
+    if (const std::optional<PlacedLabel> at =
+            layout.TakeBeside(view.X(a.at.lon), view.Y(a.at.lat), pen.Width(ident),
+                              LabelHeight(airportSize), 3, 30)) {
+      Placed(cr, pen, *at, airportSize, ident);
+    } else {
+      unplaced.push_back(ident);
     }
   }
   cairo_restore(cr);
@@ -601,6 +825,28 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area) {
   cairo_set_line_width(cr, 0.8);
   cairo_rectangle(cr, area.x, area.y, area.w, area.h);
   cairo_stroke(cr);
+}
+
+// The labels that found no room on the drawings, named in a line or two
+// under them. Returns the y below.
+double UnplacedNote(cairo_t* cr, Pen& pen, const std::vector<std::string>& unplaced, double x,
+                    double y, double width) {
+  if (unplaced.empty()) return y;
+  std::string text = "Not on the drawings for want of room: ";
+  std::size_t listed = 0;
+  for (; listed < unplaced.size() && text.size() < 260; ++listed) {
+    text += (listed == 0 ? "" : ", ") + unplaced[listed];
+  }
+  if (listed < unplaced.size())
+    text += " and " + std::to_string(unplaced.size() - listed) + " more";
+  text += ".";
+  pen.Use(kTableSize, false);
+  Grey(cr, 0.2);
+  for (const std::string& line : pen.WrapAtMost(text, width, 2)) {
+    pen.Show(x, y + kTableSize, line);
+    y += kTableSize * 1.3;
+  }
+  return y;
 }
 
 // A table from `y` down to at most `limit`; the rows that do not fit are
@@ -629,7 +875,10 @@ double DrawTable(cairo_t* cr, Pen& pen, const Table& table, double x, double y, 
     natural[c] = pen.Width(table.columns[c]) + pad;
     pen.Use(size, false);
     for (const auto& row : table.rows) {
-      if (c < row.size()) natural[c] = std::max(natural[c], pen.Width(row[c]) + pad);
+      // Measured as far as a cell could show it, however long it is.
+      if (c < row.size()) {
+        natural[c] = std::max(natural[c], pen.Width(pen.Bound(row[c], width)) + pad);
+      }
     }
   }
   std::vector<double> widths = natural;
@@ -665,7 +914,8 @@ double DrawTable(cairo_t* cr, Pen& pen, const Table& table, double x, double y, 
     std::vector<std::vector<std::string>> lines(n);
     std::size_t most = 1;
     for (std::size_t c = 0; c < n; ++c) {
-      lines[c] = pen.Wrap(c < row.size() ? row[c] : std::string(), widths[c] - pad);
+      lines[c] =
+          pen.WrapAtMost(c < row.size() ? row[c] : std::string(), widths[c] - pad, kCellLines);
       most = std::max(most, lines[c].size());
     }
     return std::make_pair(lines, most);
@@ -690,7 +940,7 @@ double DrawTable(cairo_t* cr, Pen& pen, const Table& table, double x, double y, 
   y += static_cast<double>(headerLines) * line + 2;
   if (table.rows.empty() && !table.empty.empty()) {
     pen.Use(size, false);
-    for (const std::string& l : pen.Wrap(table.empty, width - pad)) {
+    for (const std::string& l : pen.WrapAtMost(table.empty, width - pad, kCellLines)) {
       pen.Show(x + pad / 2, y + size, l);
       y += line;
     }
@@ -738,7 +988,7 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
   pen.Use(kFooterSize, false);
   std::vector<std::string> footer;
   for (const std::string& f : page.footer) {
-    for (std::string& l : pen.Wrap(f, w)) footer.push_back(std::move(l));
+    for (std::string& l : pen.WrapAtMost(f, w, 3)) footer.push_back(std::move(l));
   }
   const double footerLine = kFooterSize * 1.35;
   const double warnSize = 10;
@@ -770,7 +1020,7 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
   if (!page.subtitle.empty()) {
     pen.Use(9, false);
     Grey(cr, 0.2);
-    for (const std::string& l : pen.Wrap(page.subtitle, w)) {
+    for (const std::string& l : pen.WrapAtMost(page.subtitle, w, 4)) {
       pen.Show(x, y + 9, l);
       y += 9 * 1.35;
     }
@@ -787,16 +1037,19 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
 
   if (page.cell || page.map) {
     const double figures = std::min(0.36 * height, 300.0) + (page.cell ? 0 : 0.2 * height);
+    std::vector<std::string> unplaced;
     if (page.cell && page.map) {
       const double cellWidth = w * 0.5;
-      DrawCell(cr, pen, *page.cell, {x, y, cellWidth - kGap / 2, figures});
-      DrawMap(cr, pen, *page.map, {x + cellWidth + kGap / 2, y, w - cellWidth - kGap / 2, figures});
+      DrawCell(cr, pen, *page.cell, {x, y, cellWidth - kGap / 2, figures}, unplaced);
+      DrawMap(cr, pen, *page.map, {x + cellWidth + kGap / 2, y, w - cellWidth - kGap / 2, figures},
+              unplaced);
     } else if (page.cell) {
-      DrawCell(cr, pen, *page.cell, {x, y, w, figures});
+      DrawCell(cr, pen, *page.cell, {x, y, w, figures}, unplaced);
     } else {
-      DrawMap(cr, pen, *page.map, {x, y, w, figures});
+      DrawMap(cr, pen, *page.map, {x, y, w, figures}, unplaced);
     }
-    y += figures + kGap;
+    y += figures + 4;
+    y = UnplacedNote(cr, pen, unplaced, x, y, w) + kGap - 4;
   }
 
   // A line above the footer is kept for naming the tables left out.
@@ -809,6 +1062,7 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
   rest.footer = page.footer;
   rest.notices = page.notices;
   std::string leftOut;
+  bool drawnOne = false;
   for (const Table& table : page.tables) {
     const bool continues = morePages && table.whole;
     // A table needs room for its title, header and a row.
@@ -822,13 +1076,18 @@ std::optional<Page> DrawPage(cairo_t* cr, const Fonts& fonts, double width, doub
     }
     std::size_t shown = 0;
     y = DrawTable(cr, pen, table, x, y, w, limit, continues, shown) + kGap * 0.75;
-    // A row taller than a page would come back for ever: it is cut.
-    if (continues && shown < table.rows.size() && shown > 0) {
+    // A table whose first row found no room starts again on the next
+    // page; on a page of its own a row always fits, as a cell shows at
+    // most kCellLines lines.
+    if (continues && shown == 0 && !table.rows.empty() && drawnOne) {
+      rest.tables.push_back(table);
+    } else if (continues && shown < table.rows.size() && shown > 0) {
       Table more = table;
       more.title += " (continued)";
       more.rows.erase(more.rows.begin(), more.rows.begin() + static_cast<std::ptrdiff_t>(shown));
       rest.tables.push_back(std::move(more));
     }
+    drawnOne = true;
   }
   if (!leftOut.empty()) {
     pen.Use(kTableSize, false);

@@ -30,6 +30,14 @@ struct Waypoint {
   GeoPoint at;
 };
 
+// A grid cell on a drawing, its label at its top-left corner.
+struct MapCell {
+  GeoBox box;
+  std::string label;               // empty: on no chart
+  bool current = false;            // the page's own cell, drawn bold
+  std::optional<double> coverage;  // 0..1: shaded by the share covered
+};
+
 // The cell drawn to scale: a minute of latitude and of longitude at their
 // true ratio, a tick each minute, the quarter lines and letters A-D.
 struct CellDrawing {
@@ -38,13 +46,10 @@ struct CellDrawing {
   std::optional<char> quarter;     // the quarter to shade, 'A'..'D'
   std::optional<GeoPoint> target;  // marked with a red cross in a ring
   std::vector<Waypoint> track;     // a pattern flown through the cell, in order
-};
-
-struct MapCell {
-  GeoBox box;
-  std::string label;               // empty: on no chart
-  bool current = false;            // the page's own cell, drawn bold
-  std::optional<double> coverage;  // 0..1: shaded by the share covered
+  bool quarters = true;            // the quarter lines and letters; none off every chart
+  // The grid cells of a box larger than its cell, each drawn and named
+  // (a track's cells); the one that is `grid` marked `current`.
+  std::vector<MapCell> cells;
 };
 
 struct MapStation {
@@ -68,6 +73,8 @@ struct LocatorMap {
   std::vector<MapAirport> airports;
   std::vector<std::vector<GeoPoint>> outlines;  // areas drawn as closed lines
   std::vector<Waypoint> track;                  // a pattern or route, drawn open
+  bool trackNamed = false;                      // the track's waypoints named on the map
+  double corridor = 0;  // a corridor's half-width about the track, degrees of latitude; 0: none
 };
 
 struct Table {

@@ -300,6 +300,7 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
 struct AreaShape {
   std::vector<std::vector<briefing::GeoPoint>> outlines;  // a circle, polygons' rings
   std::vector<briefing::Waypoint> route;                  // a corridor's route
+  double halfWidth = 0;                                   // the corridor's, degrees of arc
 };
 
 // The area page (every cell labelled and shaded by its coverage, the area
@@ -342,6 +343,8 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
   }
   map.outlines = shape.outlines;
   map.track = shape.route;
+  map.trackNamed = true;
+  map.corridor = shape.halfWidth;
   for (const auto& ring : shape.outlines) {
     for (const briefing::GeoPoint& p : ring) grow(p.lat, p.lon);
   }
@@ -454,9 +457,11 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
                       kExitTargetFailed);
       }
       corridor.route.push_back({at->lat, at->lon});
-      shape.route.push_back({waypoint, {at->lat, at->lon}});
+      // Numbered, so that the order of flight reads from the map.
+      shape.route.push_back({std::to_string(number) + " " + waypoint, {at->lat, at->lon}});
       mapArea.line.push_back({at->lat, at->lon});
     }
+    shape.halfWidth = corridor.halfWidth / unitsPerDegree;
     cells = CellsOfCorridor(corridor, options.quarters, unitsPerDegree, *measure);
     if (!cells) return failed(cells.reason(), kExitUsage);
   } else {

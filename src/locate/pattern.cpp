@@ -395,8 +395,44 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
       drawing.grid = cell;
     }
   } else {
-    drawing.box = {std::ceil(box.north * 60 + 0.5) / 60, std::floor(box.south * 60 - 0.5) / 60,
-                   std::floor(box.west * 60 - 0.5) / 60, std::ceil(box.east * 60 + 0.5) / 60};
+    // On no chart: the track in the grid's cell that holds the datum,
+    // which has no quarters to letter.
+    const double north = std::ceil(centre.lat / kCellDegrees) * kCellDegrees;
+    const double west = std::floor(centre.lon / kCellDegrees) * kCellDegrees;
+    const briefing::GeoBox cell{north, north - kCellDegrees, west, west + kCellDegrees};
+    drawing.box = {std::max(cell.north, std::ceil(box.north * 60 + 0.5) / 60),
+                   std::min(cell.south, std::floor(box.south * 60 - 0.5) / 60),
+                   std::min(cell.west, std::floor(box.west * 60 - 0.5) / 60),
+                   std::max(cell.east, std::ceil(box.east * 60 + 0.5) / 60)};
+    drawing.grid = cell;
+    drawing.quarters = false;
+  }
+  // Every cell the track passes through is drawn and named.
+  std::vector<briefing::MapCell> crossed;
+  if (drawing.grid) {
+    crossed =
+        CellsCrossed(track, GridCellsOver(drawing.box, drawing.grid->north, drawing.grid->west));
+    drawing.cells = crossed;
+  } else if (page.cell) {
+    crossed = CellsCrossed(track, GridCellsOver(drawing.box, drawing.box.north, drawing.box.west));
+  }
+  std::string names;
+  std::size_t offChart = 0;
+  for (const briefing::MapCell& c : crossed) {
+    if (c.label.empty()) {
+      ++offChart;
+    } else {
+      names += (names.empty() ? "" : ", ") + c.label;
+    }
+  }
+  if (offChart > 0) {
+    names += (names.empty() ? "" : " and ") + std::to_string(offChart) +
+             (offChart == 1 ? " cell" : " cells") + " on no chart";
+  }
+  if (crossed.size() > 1) page.subtitle += " The track crosses " + names + ".";
+  if (plan.cell && plan.cell->quarter) {
+    SheetCorners(page, "Quarter " + plan.cell->label + plan.cell->quarter + ": corners and centre",
+                 {plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east});
   }
   drawing.track = track;
   page.cell = drawing;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "calc/grid.h"
+#include "calc/label_layout.h"
 #include "locate/command.h"
 #include "locate/earth.h"
 #include "pc/posix_files.h"
@@ -93,6 +94,38 @@ std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, do
     }
   }
   return cells;
+}
+
+void SheetCorners(briefing::Page& page, const std::string& title, const briefing::GeoBox& box) {
+  briefing::Table& points = page.tables.at(0);
+  points.title = title;
+  std::vector<std::vector<std::string>> rows = {
+      PointRow("NW", box.north, box.west), PointRow("NE", box.north, box.east),
+      PointRow("SW", box.south, box.west), PointRow("SE", box.south, box.east)};
+  if (points.rows.size() >= 5) {
+    std::copy(rows.begin(), rows.end(), points.rows.begin());
+  } else {
+    points.rows.insert(points.rows.begin(), rows.begin(), rows.end());
+  }
+}
+
+std::vector<briefing::MapCell> CellsCrossed(const std::vector<briefing::Waypoint>& track,
+                                            const std::vector<briefing::MapCell>& cells) {
+  std::vector<briefing::MapCell> crossed;
+  for (const briefing::MapCell& c : cells) {
+    // Longitude to the right and latitude down, as on a page.
+    const LabelBox box{c.box.west, -c.box.north, c.box.east - c.box.west,
+                       c.box.north - c.box.south};
+    for (std::size_t i = 0; i < track.size(); ++i) {
+      const briefing::GeoPoint& p = track[i].at;
+      const briefing::GeoPoint& q = track[std::min(i + 1, track.size() - 1)].at;
+      if (LineMeetsBox({p.lon, -p.lat, q.lon, -q.lat}, box, 0)) {
+        crossed.push_back(c);
+        break;
+      }
+    }
+  }
+  return crossed;
 }
 
 void RenameSheetPoint(briefing::Page& page, const std::string& row, const std::string& point) {

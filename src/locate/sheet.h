@@ -30,6 +30,15 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
 // stations table says the radials are those of `point` ("the datum").
 void RenameSheetPoint(briefing::Page& page, const std::string& row, const std::string& point);
 
+// Makes the points table of a SheetPage name another box's corners (a
+// quarter's), under `title`; the target's row stays.
+void SheetCorners(briefing::Page& page, const std::string& title, const briefing::GeoBox& box);
+
+// The cells of `cells` whose inside the track passes through, in their
+// order; for a track of one point, the cell that holds it.
+std::vector<briefing::MapCell> CellsCrossed(const std::vector<briefing::Waypoint>& track,
+                                            const std::vector<briefing::MapCell>& cells);
+
 // The footer lines naming the data's sources and dates and the program.
 std::vector<std::string> SheetFooter(const NavigationData& data);
 

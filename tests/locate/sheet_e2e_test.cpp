@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "locate/sheet.h"
@@ -249,6 +250,15 @@ TEST_F(Sheet, NoWordRunsOffThePageOrCoversAnother) {
       {"pattern", "parallel \"ORD 309B\" --spacing 1"},
       {"pattern", "sector JOT270015 --radius 2"},
       {"cells", "--radius 12 JOT270015"},
+      // The pages a crew found hard to read, and a crowded cell.
+      {"pattern", "parallel \"ORD 309\" --spacing 1"},
+      {"pattern", "square \"41.5 -87.3\" --spacing 1.5 --legs 9 --first 045"},
+      {"pattern", "square \"24.2 -60\" --spacing 1.5 --legs 9"},
+      {"locate", "44.5 -117"},
+      {"locate", "ORD 245"},
+      {"locate", "SAT 164"},
+      {"locate", "ORD 277"},
+      {"cells", "--route \"JOT; 41.9 -87.9; 41.3 -88.4\" --width 3"},
   };
   for (const char* paper : {"letter", "a4"}) {
     for (const auto& [command, words] : runs) {
@@ -283,6 +293,27 @@ TEST_F(Sheet, NoWordRunsOffThePageOrCoversAnother) {
       }
     }
   }
+}
+
+TEST_F(Sheet, NamesOfAMegabyteAreCutAndNoTableIsDropped) {
+  // One word of a million letters and one of a million letters and blanks.
+  std::filesystem::create_directory(dir_ / "big");
+  std::filesystem::copy_file(kData + "/navdata.sqlite", dir_ / "big/navdata.sqlite");
+  test::ExecuteSql(dir_ / "big/navdata.sqlite",
+                   "UPDATE stations SET name = replace(hex(zeroblob(500000)), '0', 'W') "
+                   "WHERE ident = 'JOT';"
+                   "UPDATE airports SET name = replace(hex(zeroblob(500000)), '00', 'Ab ') "
+                   "WHERE ident = 'C09'");
+  const RunOutput r = Run("\"$KALDERUN\" locate --data big --format pdf JOT270005 > big.pdf");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Pages(Run("pdfinfo big.pdf").out), 1);
+  const std::string text = PageText("big.pdf", 1);
+  EXPECT_NE(text.find("Nearest VOR stations"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_NE(text.find("Airports within"), std::string::npos);
+  EXPECT_NE(text.find("WWWWWWWWWW"), std::string::npos);
+  EXPECT_NE(text.find("\xE2\x80\xA6"), std::string::npos);  // cut, and said to be
+  EXPECT_EQ(text.find("Not on this page"), std::string::npos);
+  EXPECT_LT(text.size(), 20000u);
 }
 
 TEST_F(Sheet, LetterByDefaultA4WhenAsked) {
@@ -686,6 +717,213 @@ TEST_F(Sheet, CellsHoldOnePageAtATime) {
   std::cout << "peak memory: " << few << " KB for a few pages, " << many << " KB for about "
             << "1100\n";
   EXPECT_LT(many - few, 20 * 1024);
+}
+
+// The points of each path the SVG strokes in a colour at a width, as cairo
+// writes them: style="...stroke-width:W;...stroke:rgb(R%,G%,B%)..." d="M x y L x y ...".
+std::vector<std::vector<std::pair<double, double>>> SvgPaths(const std::string& svg,
+                                                             const std::string& width,
+                                                             const std::string& rgb) {
+  std::vector<std::vector<std::pair<double, double>>> paths;
+  const std::regex path("<path style=\"fill:none;stroke-width:" + width + ";[^\"]*stroke:rgb\\(" +
+                        rgb + "\\);[^\"]*\" d=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator();
+       ++it) {
+    std::istringstream d((*it)[1]);
+    std::vector<std::pair<double, double>> points;
+    std::string op;
+    double x = 0, y = 0;
+    while (d >> op) {
+      if (op == "Z") continue;
+      if (!(d >> x >> y)) break;
+      points.emplace_back(x, y);
+    }
+    paths.push_back(std::move(points));
+  }
+  return paths;
+}
+
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Box Bounds(const std::vector<std::pair<double, double>>& points) {
+  Box b{1e9, 1e9, -1e9, -1e9};
+  for (const auto& [x, y] : points) {
+    b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+    b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+  }
+  return b;
+}
+bool Within(const Word& w, const Box& b) {
+  return w.x0 >= b.x0 - 0.3 && w.x1 <= b.x1 + 0.3 && w.y0 >= b.y0 - 0.3 && w.y1 <= b.y1 + 0.3;
+}
+bool Meets(const Word& w, const Box& b) {
+  return w.x0 < b.x1 && b.x0 < w.x1 && w.y0 < b.y1 && b.y0 < w.y1;
+}
+// A label of words in a row ("ORD 309") whose first word lies within the box.
+bool LabelWithin(const std::vector<Word>& words, const std::string& label, const Box& b) {
+  std::vector<std::string> parts;
+  std::istringstream in(label);
+  for (std::string p; in >> p;) parts.push_back(p);
+  for (std::size_t i = 0; i + parts.size() <= words.size(); ++i) {
+    bool all = true;
+    for (std::size_t k = 0; k < parts.size() && all; ++k) all = words[i + k].text == parts[k];
+    if (all && Within(words[i], b)) return true;
+  }
+  return false;
+}
+
+class Drawings : public Sheet {
+ protected:
+  // The first page of a sheet as PDF words and SVG geometry.
+  void Draw(const std::string& command, const std::string& words, const std::string& paper) {
+    const std::string flags = " --paper " + paper + " " + words;
+    const RunOutput pdf = Command(command, "--format pdf" + flags + " > d.pdf");
+    ASSERT_EQ(pdf.code, 0) << pdf.err;
+    const RunOutput svg = Command(command, "--format svg" + flags + " > d.svg");
+    ASSERT_EQ(svg.code, 0) << svg.err;
+    const std::string html = Run("pdftotext -f 1 -l 1 -bbox d.pdf -").out;
+    words_ = Words(html);
+    svg_ = dir_.Read("d.svg");
+    // The cell drawing's frame and the map's border.
+    const auto frames = SvgPaths(svg_, "1.44", "0%,20%,60%");
+    frame_ = frames.empty() ? std::nullopt : std::optional<Box>(Bounds(frames.front()));
+    const auto borders = SvgPaths(svg_, "0.8", "40%,40%,40%");
+    map_ = borders.empty() ? std::nullopt : std::optional<Box>(Bounds(borders.back()));
+    // The note under the drawings, as one text.
+    note_.clear();
+    bool in = false;
+    for (const Word& w : words_) {
+      if (w.text == "Not" && !in) in = true;
+      if (in) note_ += w.text + " ";
+      if (in && !w.text.empty() && w.text.back() == '.') break;
+    }
+    if (note_.find("want of room") == std::string::npos) note_.clear();
+  }
+  // On a drawing, or named in the note beside it.
+  bool Labelled(const std::string& label) const {
+    return (frame_ && LabelWithin(words_, label, *frame_)) ||
+           (map_ && LabelWithin(words_, label, *map_)) ||
+           note_.find(" " + label + ",") != std::string::npos ||
+           note_.find(" " + label + ".") != std::string::npos;
+  }
+  void NoWordCrossesAFrame() const {
+    for (const Word& w : words_) {
+      for (const std::optional<Box>& b : {frame_, map_}) {
+        if (!b) continue;
+        const Box inner{b->x0 + 0.5, b->y0 + 0.5, b->x1 - 0.5, b->y1 - 0.5};
+        EXPECT_FALSE(Meets(w, inner) && !Within(w, *b))
+            << "'" << w.text << "' at " << w.x0 << "," << w.y0 << " crosses the frame " << b->x0
+            << "," << b->y0 << " " << b->x1 << "," << b->y1;
+      }
+    }
+  }
+
+  std::vector<Word> words_;
+  std::string svg_;
+  std::optional<Box> frame_, map_;
+  std::string note_;
+};
+
+TEST_F(Drawings, EveryLabelStandsInsideItsFrameAndNothingGoesUnnamed) {
+  for (const char* paper : {"letter", "a4"}) {
+    // Targets: the own cell named on the map.
+    for (const char* target : {"44.5 -117", "ORD 245", "SAT 164", "ORD 277", "41.6 -87.9"}) {
+      SCOPED_TRACE(std::string(paper) + " locate " + target);
+      Draw("locate", target, paper);
+      ASSERT_TRUE(frame_ && map_);
+      NoWordCrossesAFrame();
+      const json a = json::parse(Locate(std::string("--format json ") + target).out);
+      EXPECT_TRUE(LabelWithin(words_, a["label"], *map_)) << a["label"];
+    }
+    // Patterns: every waypoint named, and every cell the track passes
+    // through, found by locating points along each leg.
+    for (const char* pattern :
+         {"parallel \"ORD 309\" --spacing 1", "parallel \"ORD 309B\" --spacing 1",
+          "square \"41.5 -87.3\" --spacing 1.5 --legs 9 --first 045",
+          "square \"24.2 -60\" --spacing 1.5 --legs 9"}) {
+      SCOPED_TRACE(std::string(paper) + " pattern " + pattern);
+      Draw("pattern", pattern, paper);
+      ASSERT_TRUE(frame_ && map_);
+      NoWordCrossesAFrame();
+      const std::vector<json> points =
+          test::JsonLines(Command("pattern", std::string(pattern) + " --format json").out);
+      ASSERT_FALSE(points.empty());
+      const json& waypoints = points.front()["waypoints"];
+      ASSERT_GT(waypoints.size(), 2u);
+      std::string along;
+      for (std::size_t i = 0; i < waypoints.size(); ++i) {
+        const json& w = waypoints[i];
+        EXPECT_TRUE(Labelled(w["name"])) << w["name"];
+        if (i + 1 == waypoints.size()) break;
+        const json& n = waypoints[i + 1];
+        for (int k = 1; k < 40; ++k) {
+          const double t = k / 40.0;
+          along +=
+              std::to_string(w["lat"].get<double>() * (1 - t) + n["lat"].get<double>() * t) + " " +
+              std::to_string(w["lon"].get<double>() * (1 - t) + n["lon"].get<double>() * t) + "\n";
+        }
+      }
+      dir_.Write("along.txt", along);
+      std::set<std::string> crossed;
+      for (const json& a : test::JsonLines(Locate("--format json --input along.txt").out)) {
+        if (a.contains("label") && a["label"].is_string()) crossed.insert(a["label"]);
+      }
+      for (const std::string& label : crossed) EXPECT_TRUE(Labelled(label)) << label;
+    }
+    // Areas: every cell named on the map.
+    for (const char* area :
+         {"--radius 12 JOT270015", "--route \"JOT; 41.9 -87.9; 41.3 -88.4\" --width 3"}) {
+      SCOPED_TRACE(std::string(paper) + " cells " + area);
+      Draw("cells", area, paper);
+      ASSERT_TRUE(map_);
+      NoWordCrossesAFrame();
+      const std::vector<json> cells =
+          test::JsonLines(Command("cells", std::string(area) + " --format json").out);
+      ASSERT_GE(cells.size(), 3u);
+      for (std::size_t k = 0; k + 1 < cells.size(); ++k) {
+        EXPECT_TRUE(Labelled(cells[k]["label"])) << cells[k]["label"];
+      }
+    }
+  }
+}
+
+TEST_F(Drawings, NoLegOfTheTrackCrossesAWaypointsName) {
+  for (const char* pattern : {"parallel \"ORD 309\" --spacing 1",
+                              "square \"41.5 -87.3\" --spacing 1.5 --legs 9 --first 045"}) {
+    SCOPED_TRACE(pattern);
+    Draw("pattern", pattern, "letter");
+    ASSERT_TRUE(frame_);
+    // The track as the SVG strokes it, in the cell drawing.
+    std::vector<std::pair<double, double>> track;
+    for (const auto& path : SvgPaths(svg_, "1.3", "75%,0%,75%")) {
+      const Box b = Bounds(path);
+      if (b.x0 >= frame_->x0 && b.x1 <= frame_->x1 && b.y0 >= frame_->y0 && b.y1 <= frame_->y1) {
+        track = path;
+      }
+    }
+    ASSERT_GT(track.size(), 5u);
+    int names = 0;
+    const std::regex waypoint("P[0-9][0-9]");
+    for (const Word& w : words_) {
+      if (!std::regex_match(w.text, waypoint) || !Within(w, *frame_)) continue;
+      ++names;
+      // Each leg walked in steps of a tenth of a point, with the line's
+      // own half-width round it.
+      for (std::size_t i = 0; i + 1 < track.size(); ++i) {
+        const auto [x1, y1] = track[i];
+        const auto [x2, y2] = track[i + 1];
+        const int steps = static_cast<int>(std::hypot(x2 - x1, y2 - y1) * 10) + 1;
+        bool crossed = false;
+        for (int k = 0; k <= steps && !crossed; ++k) {
+          const double x = x1 + (x2 - x1) * k / steps, y = y1 + (y2 - y1) * k / steps;
+          crossed = x > w.x0 - 0.65 && x < w.x1 + 0.65 && y > w.y0 - 0.65 && y < w.y1 + 0.65;
+        }
+        EXPECT_FALSE(crossed) << w.text << " crossed by the leg from " << x1 << "," << y1;
+      }
+    }
+    EXPECT_GE(names, 9);
+  }
 }
 
 }  // namespace

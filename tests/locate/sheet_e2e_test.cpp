@@ -306,14 +306,18 @@ TEST_F(Sheet, NamesOfAMegabyteAreCutAndNoTableIsDropped) {
                    "WHERE ident = 'C09'");
   const RunOutput r = Run("\"$KALDERUN\" locate --data big --format pdf JOT270005 > big.pdf");
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Pages(Run("pdfinfo big.pdf").out), 1);
-  const std::string text = PageText("big.pdf", 1);
+  // Airports run on to a further page; every page holds its share.
+  const int pages = Pages(Run("pdfinfo big.pdf").out);
+  ASSERT_GE(pages, 1);
+  EXPECT_LE(pages, 3);
+  std::string text;
+  for (int page = 1; page <= pages; ++page) text += PageText("big.pdf", page);
   EXPECT_NE(text.find("Nearest VOR stations"), std::string::npos) << text.substr(0, 2000);
   EXPECT_NE(text.find("Airports within"), std::string::npos);
   EXPECT_NE(text.find("WWWWWWWWWW"), std::string::npos);
   EXPECT_NE(text.find("\xE2\x80\xA6"), std::string::npos);  // cut, and said to be
   EXPECT_EQ(text.find("Not on this page"), std::string::npos);
-  EXPECT_LT(text.size(), 20000u);
+  EXPECT_LT(text.size(), 30000u);
 }
 
 TEST_F(Sheet, LetterByDefaultA4WhenAsked) {

@@ -205,7 +205,10 @@ A target is
   a station fix  JOT270015               identifier, radial (3 digits),
                  "JOT 270/15"            nautical miles (3 digits); the
                  "JOT R270 D15"          radial is magnetic, by the station's
-                                         own variation (needs the database)
+                 JOT/270/15 JOT270/15    own variation (needs the database);
+                 "JOT 270 15"            blanks or a slash between the parts,
+                 "JOT R-270 15DME"       R or R- before the radial, D before
+                 "JOT 270/15NM"          or NM or DME after the distance
   a grid label   "ORD 309"               the whole cell, at its centre (no
                                          quarter is named)
                  "ORD 309B", "ORD309 B"  the centre of quarter B (A north-west,

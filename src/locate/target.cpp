@@ -56,6 +56,25 @@ bool TakeDistance(std::string_view& s, double& value) {
   return ParseReal(text, value) && text.find_first_of("0123456789") != std::string::npos;
 }
 
+bool IsHemisphere(std::string_view w) {
+  return w.size() == 1 && std::string_view("NSEWnsew").find(w[0]) != std::string_view::npos;
+}
+
+// Digits, with a fraction when `fraction`: the text's shape alone.
+bool Plain(std::string_view s, bool fraction) {
+  bool digit = false, point = false;
+  for (char c : s) {
+    if (IsDigit(c)) {
+      digit = true;
+    } else if (c == '.' && fraction && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
 // ---- Grid labels: chart ident, cell number, optional quarter letter.
 
 // What may stand between the parts of a grid label: nothing, blanks, or
@@ -102,42 +121,77 @@ struct Fix {
   double distance = 0;
 };
 
-// JOT270015, JOT 270/15, JOT R270 D15.
+// What may stand between a fix's parts: blanks, a slash, or both. Taken
+// off `s`; whether anything was.
+bool TakeFixSeparator(std::string_view& s) {
+  const std::size_t before = s.size();
+  s = SkipBlanks(s);
+  if (!s.empty() && s[0] == '/') s = SkipBlanks(s.substr(1));
+  return s.size() < before;
+}
+
+// A station fix as planners write it: JOT270015 (identifier, three digits of
+// radial, three of distance); or the identifier, the radial (R270, R-270,
+// 270, run on from the identifier in three digits: JOT270/15), and the
+// distance (15, D15, 15NM, 15DME), apart by blanks or a slash (JOT 270/15,
+// JOT/270/15, JOT R270 D15, JOT R-270 15DME), radial and distance in six
+// digits together (JOT 270015).
 bool MatchFix(std::string_view upper, Fix& fix) {
   std::size_t n = 0;
   while (n < upper.size() && (IsLetter(upper[n]) || IsDigit(upper[n]))) ++n;
   const std::string_view word = upper.substr(0, n);
   std::string_view rest = upper.substr(n);
-  if (rest.empty()) {
-    // Identifier, three digits of radial, three digits of distance.
-    if (word.size() < 7) return false;
-    const std::string_view ident = word.substr(0, word.size() - 6);
-    std::string_view digits = word.substr(word.size() - 6);
+  // Six digits after the identifier: three of radial, three of distance.
+  const auto sixDigits = [&fix](std::string_view digits) {
     int distance = 0;
-    if (!IsIdent(ident) || !TakeDigits(digits, 3, fix.radial) || !TakeDigits(digits, 3, distance) ||
-        !digits.empty()) {
+    if (digits.size() != 6 || !TakeDigits(digits, 3, fix.radial) ||
+        !TakeDigits(digits, 3, distance) || !digits.empty()) {
       return false;
     }
-    fix.ident = std::string(ident);
     fix.distance = distance;
     return true;
+  };
+  if (rest.empty()) {
+    if (word.size() < 7 || !IsIdent(word.substr(0, word.size() - 6))) return false;
+    fix.ident = std::string(word.substr(0, word.size() - 6));
+    return sixDigits(word.substr(word.size() - 6));
   }
-  if (!IsIdent(word) || !IsBlank(rest[0])) return false;
-  fix.ident = std::string(word);
-  rest = SkipBlanks(rest);
-  if (!rest.empty() && rest[0] == 'R') {
-    rest.remove_prefix(1);
-    if (!TakeDigits(rest, 3, fix.radial)) return false;
-    rest = SkipBlanks(rest);
-    if (rest.empty() || rest[0] != 'D') return false;
-    rest.remove_prefix(1);
+  // A hemisphere letter alone starts a position (N 41 52.687 ...).
+  if (word.size() == 1 && IsHemisphere(word)) return false;
+  bool radialTaken = false;
+  if (IsIdent(word)) {
+    fix.ident = std::string(word);
+  } else if (word.size() > 3 && IsIdent(word.substr(0, word.size() - 3)) &&
+             Plain(word.substr(word.size() - 3), false)) {
+    fix.ident = std::string(word.substr(0, word.size() - 3));
+    std::string_view radial = word.substr(word.size() - 3);
+    TakeDigits(radial, 3, fix.radial);
+    radialTaken = true;
   } else {
-    if (!TakeDigits(rest, 3, fix.radial)) return false;
-    rest = SkipBlanks(rest);
-    if (rest.empty() || rest[0] != '/') return false;
-    rest = SkipBlanks(rest.substr(1));
+    return false;
   }
-  return TakeDistance(rest, fix.distance) && SkipBlanks(rest).empty();
+  if (!radialTaken) {
+    if (!TakeFixSeparator(rest)) return false;
+    if (!rest.empty() && rest[0] == 'R') {
+      rest.remove_prefix(1);
+      if (!rest.empty() && rest[0] == '-') rest.remove_prefix(1);
+    } else {
+      std::size_t digits = 0;
+      while (digits < rest.size() && IsDigit(rest[digits])) ++digits;
+      if (digits == 6) {
+        if (!sixDigits(rest.substr(0, 6))) return false;
+        rest = SkipBlanks(rest.substr(6));
+        return rest.empty() || rest == "NM" || rest == "DME";
+      }
+    }
+    if (!TakeDigits(rest, 3, fix.radial) || (!rest.empty() && IsDigit(rest[0]))) return false;
+  }
+  const bool apart = TakeFixSeparator(rest);
+  const bool dme = !rest.empty() && rest[0] == 'D' && rest.size() > 1 && IsDigit(rest[1]);
+  if (dme) rest.remove_prefix(1);
+  if ((!apart && !dme) || !TakeDistance(rest, fix.distance)) return false;
+  rest = SkipBlanks(rest);
+  return rest.empty() || rest == "NM" || rest == "DME";
 }
 
 Form ReadStationFix(std::string_view upper, const Locator& locator, Position& where,
@@ -183,9 +237,6 @@ Form ReadStationFix(std::string_view upper, const Locator& locator, Position& wh
 
 // ---- Positions.
 
-bool IsHemisphere(std::string_view w) {
-  return w.size() == 1 && std::string_view("NSEWnsew").find(w[0]) != std::string_view::npos;
-}
 bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -264,21 +315,6 @@ std::string Listed(const std::vector<Number>& numbers) {
   std::string list;
   for (const Number& n : numbers) list += (list.empty() ? "" : ", ") + n.text;
   return list;
-}
-
-// Digits, with a fraction when `fraction`: the text's shape alone.
-bool Plain(std::string_view s, bool fraction) {
-  bool digit = false, point = false;
-  for (char c : s) {
-    if (IsDigit(c)) {
-      digit = true;
-    } else if (c == '.' && fraction && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
 }
 
 // A sign or a hyphen after the first character: GeographicLib's decoder

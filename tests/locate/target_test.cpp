@@ -262,7 +262,10 @@ TEST(ReadTarget, StationFixForms) {
     std::string why;
     const std::optional<Position> expected = ReadTarget("JOT270015", locator, why);
     ASSERT_TRUE(expected.has_value()) << why;
-    for (const char* form : {"JOT 270/15", "jot 270 / 15.0", "JOT R270 D15", "JOT R270D15"}) {
+    for (const char* form :
+         {"JOT 270/15", "jot 270 / 15.0", "JOT R270 D15", "JOT R270D15", "JOT/270/15", "JOT 270 15",
+          "JOT270/15", "JOT R270/15", "JOT 270015", "JOT 270/15NM", "JOT R-270 15DME", "jot270 15",
+          "JOT / R270 / D15", "JOT 270 15 NM", "JOT R-270/D15.0 DME"}) {
       const std::optional<Position> p = ReadTarget(form, locator, why);
       ASSERT_TRUE(p.has_value()) << form << ": " << why;
       EXPECT_DOUBLE_EQ(p->lat, expected->lat) << form;
@@ -275,6 +278,42 @@ TEST(ReadTarget, StationFixForms) {
         StationToTarget(locator.Settings().model, jot.lat, jot.lon, expected->lat, expected->lon);
     EXPECT_NEAR(leg.distance, 15, 1e-6) << wgs84;
     EXPECT_NEAR(leg.bearing, 267, 1e-6) << wgs84;
+  }
+}
+
+// Other stations, radials and distances in the same forms.
+TEST(ReadTarget, StationFixFormsHoldForAnyFix) {
+  struct FixCase {
+    const char* text;
+    const char* same;  // the same fix in the plain form
+  };
+  const FixCase cases[] = {
+      {"ORD/090/7.5", "ORD 090/7.5"}, {"ORD R-5 12DME", "ORD 5/12"}, {"ord005/12nm", "ORD 5/12"},
+      {"ORD 360 2.5", "ORD 360/2.5"}, {"ORD 045030", "ORD 45/30"},   {"ORD R045 D030", "ORD 45/30"},
+  };
+  for (const FixCase& c : cases) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    const std::optional<Position> same = ReadTarget(c.same, Joliet(), why);
+    ASSERT_TRUE(same.has_value()) << c.same << ": " << why;
+    EXPECT_DOUBLE_EQ(p->lat, same->lat) << c.text;
+    EXPECT_DOUBLE_EQ(p->lon, same->lon) << c.text;
+  }
+  // What only looks like a fix is refused, never read as a nearby one.
+  const ErrorCase refused[] = {
+      {"JOT 27015", "not a position"},  // radial and distance cannot be told apart
+      {"JOT 2700/15", "not a position"},
+      {"JOT 270//15", "not a position"},
+      {"JOT 270/15 KM", "not a position"},
+      {"JOT 400/15", "radial 400 beyond 360"},
+      {"XYZ/270/15", "no station XYZ"},
+      {"N 41 52", "has no sign or hemisphere letter"},  // a position, not station N
+  };
+  for (const ErrorCase& c : refused) {
+    std::string why;
+    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
   }
 }
 

@@ -48,8 +48,13 @@ GeoPoint SphereMeasure::Direct(GeoPoint from, double course, double distance) co
   const double d = distance / unitsPerDegree_ * kRad;
   const double sinP2 = std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(t);
   const double p2 = std::asin(std::clamp(sinP2, -1.0, 1.0));
-  const double dl =
-      std::atan2(std::sin(t) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * sinP2);
+  // From a pole every course is along a meridian, the course taken from
+  // the meridian of from.lon as Inverse takes it: 180 - course east of it
+  // from the north pole, course east of it from the south. (The general
+  // form is 0 / 0 there.)
+  const double dl = std::fabs(from.lat) == 90 ? (from.lat > 0 ? std::numbers::pi - t : t)
+                                              : std::atan2(std::sin(t) * std::sin(d) * std::cos(p1),
+                                                           std::cos(d) - std::sin(p1) * sinP2);
   return GeoPoint{p2 / kRad, WrapLongitude(from.lon + dl / kRad)};
 }
 

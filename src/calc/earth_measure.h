@@ -25,6 +25,8 @@ class EarthMeasure {
   // The shortest path (the geodesic) from `from` to `to`.
   virtual GeoLeg Inverse(GeoPoint from, GeoPoint to) const = 0;
   // The point `distance` along the geodesic leaving `from` on `course`.
+  // From a pole the course is taken from the meridian of from.lon, as
+  // Inverse gives it (and as GeographicLib does).
   virtual GeoPoint Direct(GeoPoint from, double course, double distance) const = 0;
   // The length of one degree of longitude along the parallel at `lat`.
   virtual double ParallelUnitsPerDegree(double lat) const = 0;

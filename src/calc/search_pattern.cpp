@@ -112,6 +112,10 @@ Result<SearchPattern> ExpandingSquare(GeoPoint datum, double spacing, int legs, 
   if (legs < 1 || legs > kMostPatternLegs) {
     return Failure{"the legs must be 1 to " + std::to_string(kMostPatternLegs)};
   }
+  const int longest = (legs + 1) / 2;  // spacings
+  if (longest * spacing > kMostSquareLegNm * earth.UnitsPerNauticalMile() * (1 + 1e-12)) {
+    return Failure{"the longest leg (" + std::to_string(longest) + " spacings) is over 100 NM"};
+  }
   if (!ValidCourse(firstCourse)) return Failure{"the first course must be 0 to 360"};
   std::vector<GeoPoint> points{datum};
   for (int k = 0; k < legs; ++k) {

@@ -17,6 +17,10 @@ namespace kalderun {
 inline constexpr int kMostPatternLegs = 100;
 // The largest sector radius, nautical miles.
 inline constexpr double kMostSectorRadiusNm = 50;
+// The longest leg of an expanding square, nautical miles: the square then
+// lies within about 71 NM of its datum, and no leg comes near half the
+// earth, where a geodesic would turn back.
+inline constexpr double kMostSquareLegNm = 100;
 
 struct PatternLeg {
   int from = 0;  // waypoint indexes
@@ -56,7 +60,8 @@ Result<SearchPattern> ParallelTrack(const PatternBox& box, double spacing, bool 
 // Expanding square from a datum: legs of 1, 1, 2, 2, 3, 3 ... spacings, the
 // first on `firstCourse`, each turning 90 degrees right (or left); each leg's
 // end is the direct problem from the one before. Refused: a spacing not
-// above 0, legs not 1 to kMostPatternLegs, a course outside [0, 360].
+// above 0, legs not 1 to kMostPatternLegs, a longest leg ((legs + 1) / 2
+// spacings) over kMostSquareLegNm, a course outside [0, 360].
 Result<SearchPattern> ExpandingSquare(GeoPoint datum, double spacing, int legs, double firstCourse,
                                       bool left, const EarthMeasure& earth);
 

@@ -608,7 +608,8 @@ Patterns
              at (default nw).
   square     the expanding square from DATUM: legs of 1, 1, 2, 2, 3, 3 ...
              spacings, the first on true course C (default 360), turning 90
-             degrees right (or --left); N legs, 1 to 100.
+             degrees right (or --left); N legs, 1 to 100, the longest
+             leg at most 100 NM.
   sector     the sector search from DATUM: three triangles of radius R (at
              most 50 NM) turning 120 degrees right; the points at R on the
              bearings C, C+60, then C+240, C+300, then C+120, C+180, the datum
@@ -645,7 +646,8 @@ Examples
 
 Exit codes: 0 answered; 1 the target could not be read; 2 bad command line or
 parameters (a spacing larger than the cell, a value not above 0, a radius
-over 50 NM, more than 100 legs); 3 no navigation data found or readable.
+over 50 NM, a square's leg over 100 NM, more than 100 legs); 3 no navigation
+data found or readable.
 )";
 }
 

@@ -29,9 +29,12 @@ GeoPoint Direct(const GeographicLib::Geodesic& g, GeoPoint from, double course, 
   return to;
 }
 
+// Within kExact degrees of arc each way (near a pole a longitude's
+// difference counts as the arc it makes there).
 void ExpectAt(const GeoPoint& got, double lat, double lon, const std::string& what) {
   EXPECT_NEAR(got.lat, lat, kExact) << what;
-  EXPECT_NEAR(got.lon, lon, kExact) << what;
+  EXPECT_NEAR(std::remainder(got.lon - lon, 360) * std::cos(lat * kRad), 0, kExact)
+      << what << ": " << got.lon << " for " << lon;
 }
 
 // ORD 309: 41.75 to 41.5 N, 88 to 87.75 W.
@@ -137,10 +140,13 @@ TEST(PatternTest, SpacingsThatDivideTheCellAreUsedAsGiven) {
   }
 }
 
+// Each leg on its course and of its length, at a datum on the charts and
+// at either pole (where a course is taken from the datum's meridian).
 TEST(PatternTest, ExpandingSquareLegByLeg) {
   const SphereMeasure sphere(60);
-  const GeoPoint datum{41.5, -87.3};
-  for (const bool left : {false, true}) {
+  for (const auto& [datum, left] :
+       {std::pair{GeoPoint{41.5, -87.3}, false}, std::pair{GeoPoint{41.5, -87.3}, true},
+        std::pair{GeoPoint{90, 0}, false}, std::pair{GeoPoint{-90, 10}, true}}) {
     const Result<SearchPattern> p = ExpandingSquare(datum, 1.5, 9, 45, left, sphere);
     ASSERT_TRUE(p) << p.reason();
     ASSERT_EQ(p->waypoints.size(), 10u);
@@ -225,6 +231,8 @@ TEST(PatternTest, BadParametersAreRefusedWithAReason) {
       {ExpandingSquare(datum, 1, 0, 360, false, sphere), "1 to 100"},
       {ExpandingSquare(datum, 0, 9, 360, false, sphere), "greater than 0"},
       {ExpandingSquare(datum, 1, 9, 361, false, sphere), "0 to 360"},
+      {ExpandingSquare(datum, 1000, 30, 360, false, sphere), "over 100 NM"},
+      {ExpandingSquare(datum, 2.01, 99, 360, false, sphere), "over 100 NM"},
       {SectorSearch(datum, 50.5, 360, sphere), "over 50 NM"},
       {SectorSearch(datum, 0, 360, sphere), "greater than 0"},
   };
@@ -237,8 +245,12 @@ TEST(PatternTest, BadParametersAreRefusedWithAReason) {
   const SphereMeasure km(111.125);
   EXPECT_TRUE(SectorSearch(datum, 92, 360, km));
   EXPECT_FALSE(SectorSearch(datum, 93, 360, km));
-  // 100 legs is the most, and a spacing that divides the cell exactly is n legs.
+  // 100 legs is the most, a longest leg of 100 NM (185.2 km) too, and a
+  // spacing that divides the cell exactly is n legs.
   EXPECT_TRUE(ExpandingSquare(datum, 1, 100, 360, false, sphere));
+  EXPECT_TRUE(ExpandingSquare(datum, 2, 100, 360, false, sphere));
+  EXPECT_TRUE(ExpandingSquare(datum, 37, 9, 360, false, km));
+  EXPECT_FALSE(ExpandingSquare(datum, 37.1, 9, 360, false, km));
   const Result<SearchPattern> exact = ParallelTrack(kOrd309, 1.5, true, Corner::kNorthWest, sphere);
   ASSERT_TRUE(exact);
   EXPECT_EQ(exact->waypoints.size(), 20u);

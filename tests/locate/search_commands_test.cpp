@@ -108,6 +108,8 @@ TEST_F(SearchCommandsTest, BadPatternCommandLinesExitTwoWithTheReason) {
       {{"square", "41 -88", "--spacing", "1", "--legs", "101"}, "1 to 100"},
       {{"square", "41 -88", "--spacing", "1", "--legs", "-4"}, "1 to 100"},
       {{"square", "41 -88", "--spacing", "1", "--legs", "9", "--first", "400"}, "0 to 360"},
+      {{"square", "41.5 -87.3", "--spacing", "1000", "--legs", "30"}, "over 100 NM"},
+      {{"square", "41 -88", "--spacing", "38", "--legs", "9", "--units", "km"}, "over 100 NM"},
       {{"sector", "41 -88", "--radius", "51"}, "over 50 NM"},
       {{"sector", "41 -88", "--radius", "93", "--units", "km"}, "over 50 NM"},
       {{"sector", "41 -88", "--radius", "-2"}, "greater than 0"},

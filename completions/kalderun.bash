@@ -11,6 +11,7 @@ _kalderun_shared_values() {
       ;;
     --paper) COMPREPLY=($(compgen -W "letter a4" -- "$cur")) ;;
     --output) _filedir -d ;;
+    --date) COMPREPLY=($(compgen -W "$(date -u +%F)" -- "$cur")) ;;
     *) return 1 ;;
   esac
 }
@@ -28,7 +29,7 @@ _kalderun_locate() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --paper
-      --output --data --input --jobs --wgs84 --help -h" -- "$cur"))
+      --output --data --input --jobs --date --wgs84 --help -h" -- "$cur"))
   fi
 }
 
@@ -45,7 +46,7 @@ _kalderun_cells() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--radius --route --width --area --quarters --units --format
-      --paper --output --data --wgs84 --help -h" -- "$cur"))
+      --paper --output --data --date --wgs84 --help -h" -- "$cur"))
   fi
 }
 
@@ -72,7 +73,7 @@ _kalderun_pattern() {
     COMPREPLY=($(compgen -W "parallel square sector" -- "$cur"))
   elif [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--spacing --legs --start --speed --first --left --radius --units
-      --format --paper --output --data --wgs84 --help -h" -- "$cur"))
+      --format --paper --output --data --date --wgs84 --help -h" -- "$cur"))
   fi
 }
 

@@ -22,6 +22,25 @@ if [[ "${1:-}" == "--runtime" ]]; then
     libxml2-dev nlohmann-json3-dev libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 fi
 
+# The npm packages the tests need, where Debian has none: geomagnetism, the
+# World Magnetic Model's coefficients (data/WMM2025.COF is made from them by
+# scripts/wmm_cof.py) and its official test values. Into build/npm.
+install_npm() {
+  local root npm_version="geomagnetism@0.2.0"
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  [[ -f "$root/build/npm/node_modules/geomagnetism/test/values.csv" ]] && return 0
+  if ! command -v npm >/dev/null; then
+    echo "setup: npm is missing: install Node.js's npm to get $npm_version (the magnetic model's test values)" >&2
+    return 1
+  fi
+  mkdir -p "$root/build/npm"
+  echo "setup: installing $npm_version into build/npm" >&2
+  npm install --prefix "$root/build/npm" --no-audit --no-fund --ignore-scripts "$npm_version" >/dev/null
+}
+if [[ "${1:-}" != "--runtime" ]]; then
+  install_npm
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

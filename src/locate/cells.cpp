@@ -555,6 +555,7 @@ Options
                       the last ended; without --output a file over those
                       limits is refused (exit code 2)
   --data PATH         the navigation data, as kalderun locate finds them
+  --date YYYY-MM-DD   the day for the magnetic model (default today, UTC)
   --wgs84             distances and areas on the WGS84 ellipsoid; the default
                       is the classic sphere (60 NM to the degree). A circle's
                       or corridor's outline is drawn on the sphere either way

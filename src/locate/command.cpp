@@ -3,13 +3,31 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "calc/base.h"
+#include "calc/magnetic.h"
 #include "locate/locate_data.h"
+#include "locate/output.h"
 
 namespace kalderun::locate {
+
+std::optional<std::string> MagneticDateWarning(const CalendarDate& date) {
+  const double year = DecimalYear(date);
+  if (InModelSpan(year)) return std::nullopt;
+  return "warning: " + IsoDate(date) + " is " + (year < kMagneticModelStart ? "before" : "past") +
+         " " + MagneticModelName() + "'s span, " + Fixed(kMagneticModelStart, 1) + " to " +
+         Fixed(kMagneticModelEnd, 1) +
+         ": its magnetic courses are carried on from the model's yearly change and may be off";
+}
+
+std::string DeclinationText(double declination) {
+  const std::string tenths = Fixed(std::fabs(declination), 1);
+  if (tenths == "0.0") return tenths;
+  return tenths + (declination < 0 ? " W" : " E");
+}
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -62,6 +80,7 @@ std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_vie
                                    int err) {
   LocateSettings settings;
   settings.model = options.model;
+  settings.date = RunDate(options);
   return LoadLocator(options.data, settings, command, err);
 }
 

@@ -9,10 +9,20 @@
 #include <vector>
 
 #include "calc/base.h"
+#include "calc/calendar.h"
 #include "locate/locator.h"
 #include "locate/options.h"
 
 namespace kalderun::locate {
+
+// The magnetic model's word on a date outside its span, for standard error
+// ("warning: 2031-01-01 is past WMM-2025's span, 2025.0 to 2030.0: the
+// magnetic courses are carried on from its last change a year"); nullopt
+// inside it.
+std::optional<std::string> MagneticDateWarning(const CalendarDate& date);
+
+// A declination as a crew says it: "3.7 W", "13.4 E", "0.0".
+std::string DeclinationText(double declination);
 
 // The exit codes.
 inline constexpr int kExitOk = 0;

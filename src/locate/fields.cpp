@@ -165,6 +165,12 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
      [](const Outcome&, const LocateSettings& s) { return Real(s.radius); }},
     {"model", "model", {}, true, false,
      [](const Outcome&, const LocateSettings& s) { return Text(ModelName(s.model)); }},
+    {"declination", "declination", {}, true, false,
+     [](const Outcome& o, const LocateSettings&) {
+       return Number(Fixed(A(o).declination, 2), std::round(A(o).declination * 100) / 100, false);
+     }},
+    {"declination_date", "declination_date", {}, true, false,
+     [](const Outcome&, const LocateSettings& s) { return OwnText(IsoDate(s.date)); }},
 }};
 
 const std::array<RecordField<Station>, 7> kStationFields = {{
@@ -180,7 +186,7 @@ const std::array<RecordField<Station>, 7> kStationFields = {{
      }},
 }};
 
-const std::array<RecordField<Airport>, 7> kAirportFields = {{
+const std::array<RecordField<Airport>, 8> kAirportFields = {{
     {"ident", true, [](const NamedAirport& n) { return Text(n.record->ident); }},
     {"name", true, [](const NamedAirport& n) { return Text(n.record->name); }},
     {"municipality", true, [](const NamedAirport& n) { return MaybeText(n.record->municipality); }},
@@ -188,6 +194,7 @@ const std::array<RecordField<Airport>, 7> kAirportFields = {{
     {"type", true, [](const NamedAirport& n) { return MaybeText(n.record->type); }},
     {"distance", false, [](const NamedAirport& n) { return DistanceValue(n.leg.distance); }},
     {"bearing_true", false, [](const NamedAirport& n) { return Integer(WholeBearing(n.leg.bearing)); }},
+    {"bearing_magnetic", false, [](const NamedAirport& n) { return Integer(WholeBearing(n.bearingMagnetic)); }},
 }};
 // clang-format on
 

@@ -92,6 +92,8 @@ enum AnswerFieldId : std::size_t {
   kFieldUnits,
   kFieldRadius,
   kFieldModel,
+  kFieldDeclination,
+  kFieldDeclinationDate,
   kAnswerFieldCount
 };
 extern const std::array<AnswerField, kAnswerFieldCount> kAnswerFields;
@@ -109,6 +111,6 @@ struct RecordField {
   FieldValue (*take)(const Named<Record>& named);
 };
 extern const std::array<RecordField<Station>, 7> kStationFields;
-extern const std::array<RecordField<Airport>, 7> kAirportFields;
+extern const std::array<RecordField<Airport>, 8> kAirportFields;
 
 }  // namespace kalderun::locate

@@ -11,6 +11,7 @@
 
 #include "calc/base.h"
 #include "calc/choice.h"
+#include "calc/magnetic.h"
 
 namespace kalderun::locate {
 
@@ -129,6 +130,7 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
   answer.cell = FindCell(lat, lon);
   answer.gars = Gars(lat, lon);
   answer.mgrs = Mgrs(lat, lon);
+  answer.declination = Declination(lat, lon, DecimalYear(settings_.date));
   const std::vector<Reach> stations = NearestStations(lat, lon);
   answer.stations.reserve(stations.size());
   for (const Reach& r : stations)
@@ -137,7 +139,8 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
   answer.airports.reserve(airports.size());
   for (const Reach& r : airports) {
     if (Result<Done> read = data_.ReadAirport(r.index); !read) return read.error();
-    answer.airports.push_back({r.index, &data_.AirportAt(r.index), r.leg});
+    answer.airports.push_back({r.index, &data_.AirportAt(r.index), r.leg,
+                               MagneticCourse(r.leg.bearing, answer.declination)});
   }
   answer.warnings = PositionWarnings(lat, lon, answer.cell.has_value());
   return answer;

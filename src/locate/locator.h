@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/calendar.h"
 #include "calc/grid.h"
 #include "locate/earth.h"
 #include "locate/locate_data.h"
@@ -21,6 +22,7 @@ struct LocateSettings {
   double radius = 25;                   // airports, in the model's unit
   std::size_t stations = 3;             // how many stations (kMostStations at most)
   std::optional<std::size_t> airports;  // at most this many airports
+  CalendarDate date;                    // of the magnetic model
 };
 
 // A station or airport with its leg (see earth.h for the bearing's sense).
@@ -65,6 +67,9 @@ struct Named {
   std::size_t index = 0;
   const Record* record = nullptr;
   Leg leg;
+  // An airport's bearing from the target made magnetic by the declination
+  // at the target (degrees, (0, 360]); 0 for a station, whose radial is its own.
+  double bearingMagnetic = 0;
 };
 using NamedStation = Named<Station>;
 using NamedAirport = Named<Airport>;
@@ -79,6 +84,7 @@ struct Answer {
   std::vector<NamedStation> stations;  // nearest first
   std::vector<NamedAirport> airports;  // nearest first, at most the settings' airports
   std::size_t airportsWithin = 0;      // every airport within the radius
+  double declination = 0;              // at the target on the settings' date, east positive
   // What a planner should check before using the answer: a position east
   // of Greenwich or south of the equator (a sign or letter lost on the
   // way), or on no chart. Empty for a position on the charts.

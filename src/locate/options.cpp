@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +31,10 @@ bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {
     return false;
   }
   return true;
+}
+
+CalendarDate RunDate(const SharedOptions& shared) {
+  return shared.date.value_or(DateOfUnixTime(static_cast<long long>(std::time(nullptr))));
 }
 
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
@@ -98,6 +103,11 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
     if (!value) return OptionResult::kFailed;
     if (value->empty()) return arg.Bad("a folder");
     shared.outputDir = *value;
+  } else if (name == "--date") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    shared.date = ParseIsoDate(*value);
+    if (!shared.date) return arg.Bad("a date YYYY-MM-DD, such as 2027-01-03");
   } else if (name == "--data") {
     const std::string* value = arg.Value();
     if (!value) return OptionResult::kFailed;
@@ -146,6 +156,7 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
   });
   if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
   options.settings.model = options.shared.model;
+  options.settings.date = RunDate(options.shared);
   if (options.input && TargetText(options)) {
     why = "a target and --input together";
     return std::nullopt;
@@ -248,6 +259,7 @@ Options
   --jobs N            answer the targets read on N threads at once (default:
                       the processors this run may use); the answers come in
                       the targets' order whatever N is
+  --date YYYY-MM-DD   the day for the magnetic model (default today, UTC)
   --wgs84             distances and bearings on the WGS84 ellipsoid; the
                       default is the classic sphere (60 NM to the degree), as
                       the interactive program gives them
@@ -268,7 +280,11 @@ starts with its longitude (-118.2, 34.1) is refused.
 
 Stations are chosen and ordered by the distance printed; station bearings
 are of the target from the station (true, and as the station's magnetic
-radial); airport bearings are from the target. With --airports N the text
+radial, by the station's own published variation); airport bearings are
+from the target, true and magnetic (bearing_magnetic). The magnetic figures
+come from the World Magnetic Model WMM-2025 (valid 2025.0 to 2030.0; a date
+outside it is warned of): declination is the model's at the target on the
+date, east positive, and magnetic = true - declination. With --airports N the text
 says "3 nearest of 23 within 25 NM", and JSON and CSV carry
 airports_within. Positions are also given in degrees and decimal minutes
 for GPS entry (lat_dm, lon_dm: 41°52.687'N 087°37.788'W). An answer east of

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/calendar.h"
 #include "locate/locator.h"
 #include "locate/output.h"
 #include "output/map_writer.h"
@@ -28,8 +29,11 @@ struct SharedOptions {
   bool help = false;
   bool a4 = false;                       // --paper a4 (else Letter)
   std::optional<std::string> outputDir;  // --output DIR: a picture file per page
+  std::optional<CalendarDate> date;      // --date YYYY-MM-DD; RunDate gives today without
 };
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared);
+// The run's date: --date, or today in UTC.
+CalendarDate RunDate(const SharedOptions& shared);
 // False, with the reason, when --output comes without a picture format,
 // gpx or fpl.
 bool SheetOptionsAgree(const SharedOptions& shared, std::string& why);

@@ -11,8 +11,10 @@
 
 #include "calc/base.h"
 #include "calc/dms.h"
+#include "calc/magnetic.h"
 #include "calc/number_text.h"
 #include "calc/utf8.h"
+#include "locate/command.h"
 #include "locate/fields.h"
 #include "output/csv.h"
 
@@ -240,6 +242,8 @@ void AppendText(const Outcome& outcome, const LocateSettings& settings, std::str
     return values[id].kind == FieldValue::Kind::kNull ? std::string("-") : v(id);
   };
   out += "  GARS      " + orDash(kFieldGars) + "   MGRS " + orDash(kFieldMgrs) + "\n";
+  out += "  magnetic  declination " + DeclinationText(a.declination) + " (" + MagneticModelName() +
+         ", " + v(kFieldDeclinationDate) + ")\n";
   out +=
       "  stations  " + unit + ", bearing of the target from the station (" + v(kFieldModel) + ")\n";
   for (const NamedStation& r : a.stations) {
@@ -259,11 +263,12 @@ void AppendText(const Outcome& outcome, const LocateSettings& settings, std::str
   out += "  airports  " + std::to_string(a.airports.size()) +
          (a.airports.size() < a.airportsWithin ? " nearest of " + std::to_string(a.airportsWithin)
                                                : std::string()) +
-         " within " + v(kFieldRadius) + " " + unit + ", bearing from the target\n";
+         " within " + v(kFieldRadius) + " " + unit + ", bearing from the target (true, magnetic)\n";
   for (const NamedAirport& r : a.airports) {
     const Airport& ap = *r.record;
     out += "    " + Padded(Tenths(r.leg.distance), 6) + " " + unit + " @ " +
-           Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + "  " +
+           Padded(std::to_string(WholeBearing(r.leg.bearing)), 3) + " " +
+           Padded(std::to_string(WholeBearing(r.bearingMagnetic)), 3) + "  " +
            EscapeControls(ap.ident) + " " + EscapeControls(ap.name);
     if (ap.municipality) out += " -- " + EscapeControls(*ap.municipality);
     if (ap.state) out += " " + EscapeControls(*ap.state);

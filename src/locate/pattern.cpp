@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "calc/base.h"
+#include "calc/magnetic.h"
 #include "calc/search_pattern.h"
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
@@ -158,6 +159,9 @@ struct Plan {
   SearchPattern pattern;
   std::vector<WaypointName> names;
   std::optional<double> minutes;
+  CalendarDate date;             // of the magnetic model
+  double declination = 0;        // at the datum or the cell's centre, east positive
+  std::vector<double> magnetic;  // each leg's magnetic course, by the declination where it starts
 };
 
 // A true course to a tenth of a degree, north as 360.0 (never 0.0).
@@ -196,6 +200,12 @@ std::string PlanSummary(const PatternOptions& options, const Plan& plan) {
            Shortest(options.first.value_or(360));
   }
   return out + " (" + ModelName(model) + ")";
+}
+
+// "declination 3.7 W (WMM-2025, 2027-01-03) at the cell's centre".
+std::string DeclinationSummary(const Plan& plan) {
+  return "declination " + DeclinationText(plan.declination) + " (" + MagneticModelName() + ", " +
+         IsoDate(plan.date) + ") at " + (plan.datum ? "the datum" : "the cell's centre");
 }
 
 // "track 42.00 NM, 28.0 minutes at 90 kt".
@@ -265,6 +275,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         l.Key("from").String(plan.names[static_cast<std::size_t>(leg.from)].name);
         l.Key("to").String(plan.names[static_cast<std::size_t>(leg.to)].name);
         l.Key("course_true").Raw(CourseTenths(leg.course));
+        l.Key("course_magnetic").Raw(CourseTenths(plan.magnetic[i]));
         l.Key("distance").Raw(Fixed(leg.distance, 2));
         l.Close();
       }
@@ -282,6 +293,9 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       } else {
         o.Null();
       }
+      o.Key("date").String(IsoDate(plan.date));
+      o.Key("magnetic_model").String(MagneticModelName());
+      o.Key("declination").Raw(Fixed(plan.declination, 2));
       o.Key("units").String(unit);
       o.Key("model").String(ModelName(model));
       o.Close();
@@ -291,7 +305,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
     case Format::kCsv: {
       CsvRow header(out);
       for (const char* name : {"seq", "name", "description", "lat", "lon", "lat_dm", "lon_dm",
-                               "course_true", "distance"}) {
+                               "course_true", "course_magnetic", "distance"}) {
         header << name;
       }
       header.End();
@@ -303,9 +317,10 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
             << Shortest(w.lat) << Shortest(w.lon) << DecimalMinutes(w.lat, true)
             << DecimalMinutes(w.lon, false);
         if (i < p.legs.size()) {
-          row << CourseTenths(p.legs[i].course) << Fixed(p.legs[i].distance, 2);
+          row << CourseTenths(p.legs[i].course) << CourseTenths(plan.magnetic[i])
+              << Fixed(p.legs[i].distance, 2);
         } else {
-          row.Empty(2);
+          row.Empty(3);
         }
         row.End();
       }
@@ -320,13 +335,18 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         out += "  " + name + Fixed(w.lat, 6) + " " + Fixed(w.lon, 6) + "   " +
                DecimalMinutes(w.lat, true) + " " + DecimalMinutes(w.lon, false);
         if (i < p.legs.size()) {
-          std::string course = CourseTenths(p.legs[i].course);
-          course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
-          out += "   then " + course + " true, " + Fixed(p.legs[i].distance, 2) + " " + unit;
+          const auto padded = [](std::string course) {
+            course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
+            return course;
+          };
+          out += "   then " + padded(CourseTenths(p.legs[i].course)) + " true " +
+                 padded(CourseTenths(plan.magnetic[i])) + " magnetic, " +
+                 Fixed(p.legs[i].distance, 2) + " " + unit;
         }
         out += '\n';
       }
       out += "  " + TrackSummary(options, plan) + "\n";
+      out += "  " + DeclinationSummary(plan) + "\n";
       break;
     }
     case Format::kPdf:
@@ -364,7 +384,8 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
     page.title = kind + " pattern \xE2\x80\x94 datum " + LatitudeDm(centre.lat) + " " +
                  LongitudeDm(centre.lon);
   }
-  page.subtitle = PlanSummary(options, plan) + "; " + TrackSummary(options, plan) + ".";
+  page.subtitle = PlanSummary(options, plan) + "; " + TrackSummary(options, plan) + "; " +
+                  DeclinationSummary(plan) + ".";
 
   std::vector<briefing::Waypoint> track;
   briefing::GeoBox box{-90, 90, 180, -180};
@@ -448,7 +469,11 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
   briefing::Table legs;
   legs.title = "Waypoints in flight order, each with the leg that leaves it";
   legs.whole = true;
-  legs.columns = {"#", "Name", "Position (degrees, decimal minutes)", "Course (true)",
+  legs.columns = {"#",
+                  "Name",
+                  "Position (degrees, decimal minutes)",
+                  "Course (magnetic)",
+                  "Course (true)",
                   "Distance " + unit};
   if (options.speed) legs.columns.push_back("Minutes at " + Shortest(*options.speed) + " kt");
   const std::unique_ptr<EarthMeasure> measure = MeasureOf(options.shared.model);
@@ -457,6 +482,7 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
     std::vector<std::string> row = {std::to_string(i + 1), plan.names[i].name,
                                     LatitudeDm(w.lat) + " " + LongitudeDm(w.lon)};
     if (i < p.legs.size()) {
+      row.push_back(CourseTenths(plan.magnetic[i]));
       row.push_back(CourseTenths(p.legs[i].course));
       row.push_back(Fixed(p.legs[i].distance, 2));
       if (options.speed) {
@@ -552,6 +578,18 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
     plan.minutes =
         plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options.speed * 60;
   }
+  plan.date = RunDate(options.shared);
+  if (const std::optional<std::string> warning = MagneticDateWarning(plan.date)) {
+    WriteAll(err, prefix + *warning + "\n");
+  }
+  const double year = DecimalYear(plan.date);
+  const GeoPoint centre =
+      plan.datum ? GeoPoint{plan.datum->lat, plan.datum->lon} : CellCentre(*plan.cell);
+  plan.declination = Declination(centre.lat, centre.lon, year);
+  for (const PatternLeg& leg : plan.pattern.legs) {
+    const GeoPoint& from = plan.pattern.waypoints[static_cast<std::size_t>(leg.from)];
+    plan.magnetic.push_back(MagneticCourse(leg.course, Declination(from.lat, from.lon, year)));
+  }
   if (IsPicture(format)) {
     Result<briefing::Page> page = PlanPage(options, plan, locator);
     if (!page) return DataFailed(kCommand, page.reason(), err);
@@ -632,12 +670,17 @@ Options
                       gpx or fpl the file in numbered parts (001-pattern.fpl,
                       ...), each within what a unit takes
   --data PATH         the navigation data, as kalderun locate finds them
+  --date YYYY-MM-DD   the day for the magnetic model (default today, UTC)
   --wgs84             on the WGS84 ellipsoid (GeographicLib's geodesics); the
                       default is the classic sphere (60 NM to the degree)
   -h, --help          show this help
 
 Waypoints are named P01, P02 ... in flight order. Each leg's course and
 distance are those of the geodesic between its waypoints, as avionics fly it.
+Each leg's magnetic course is its true course less the declination where it
+starts, by the World Magnetic Model WMM-2025 on --date (valid 2025.0 to
+2030.0; a date outside it is warned of); the answer gives the declination at
+the datum or the cell's centre, east positive.
 
 Examples
   kalderun pattern parallel "ORD 309" --spacing 2 --speed 90

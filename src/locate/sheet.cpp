@@ -12,6 +12,7 @@
 
 #include "calc/grid.h"
 #include "calc/label_layout.h"
+#include "calc/magnetic.h"
 #include "locate/command.h"
 #include "locate/earth.h"
 #include "pc/posix_files.h"
@@ -128,9 +129,22 @@ std::vector<briefing::MapCell> CellsCrossed(const std::vector<briefing::Waypoint
   return crossed;
 }
 
+namespace {
+
+// The end of the footer's magnetic line: " at the target."
+std::string MagneticAt(const std::string& point) {
+  return " at " + point + ".";
+}
+
+}  // namespace
+
 void RenameSheetPoint(briefing::Page& page, const std::string& row, const std::string& point) {
   page.tables.at(0).rows.back().front() = row;
   page.tables.at(1).title = StationsTitle(point);
+  std::string& magnetic = page.footer.at(0);
+  const std::string target = MagneticAt("the target");
+  if (magnetic.ends_with(target))
+    magnetic.replace(magnetic.size() - target.size(), target.size(), MagneticAt(point));
 }
 
 std::vector<std::string> SheetFooter(const NavigationData& data) {
@@ -254,12 +268,14 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
   briefing::Table airports;
   airports.title =
       "Airports within " + ShortestText(settings.radius) + " " + unit + ", nearest first";
-  airports.columns = {"Ident", "Name", "Municipality", "Distance " + unit, "Bearing from target"};
+  airports.columns = {"Ident",         "Name",          "Municipality", "Distance " + unit,
+                      "Bearing (mag)", "Bearing (true)"};
   for (const NamedAirport& r : a.airports) {
     const Airport& ap = *r.record;
     std::string place = ap.municipality.value_or("");
     if (ap.state) place += (place.empty() ? "" : ", ") + *ap.state;
     airports.rows.push_back({ap.ident, ap.name, place, Tenths(r.leg.distance),
+                             std::to_string(WholeBearing(r.bearingMagnetic)),
                              std::to_string(WholeBearing(r.leg.bearing))});
   }
   airports.empty = "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
@@ -267,6 +283,10 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
   page.tables.push_back(std::move(airports));
 
   page.footer = footer;
+  page.footer.insert(page.footer.begin(),
+                     std::string("Magnetic courses and bearings by ") + MagneticModelName() +
+                         " on " + IsoDate(settings.date) + ", declination " +
+                         DeclinationText(a.declination) + MagneticAt("the target"));
   return page;
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "calc/magnetic.h"
 #include "locate/target.h"
 #include "locate_fixtures.h"
 #include "support/ok.h"
@@ -47,7 +48,9 @@ std::string Written(Format format, const Outcome& o, const Locator& locator) {
 }
 
 TEST(Json, AnswerFieldsAndTheirValues) {
-  const Locator locator(test::JolietData(), LocateSettings{});
+  LocateSettings settings;
+  settings.date = {2027, 1, 3};
+  const Locator locator(test::JolietData(), settings);
   const std::string line = Written(Format::kJson, Answered(locator, "ORD 309B", 7), locator);
   ASSERT_EQ(line.back(), '\n');
   ASSERT_EQ(line.find('\n'), line.size() - 1);  // one line per target
@@ -90,8 +93,8 @@ TEST(Json, AnswerFieldsAndTheirValues) {
   ASSERT_FALSE(airports.empty());
   double previous = 0;
   for (const json& a : airports) {
-    for (const char* key :
-         {"ident", "name", "municipality", "state", "type", "distance", "bearing_true"}) {
+    for (const char* key : {"ident", "name", "municipality", "state", "type", "distance",
+                            "bearing_true", "bearing_magnetic"}) {
       EXPECT_TRUE(a.contains(key)) << key;
     }
     EXPECT_LE(a["distance"].get<double>(), 25);
@@ -101,6 +104,17 @@ TEST(Json, AnswerFieldsAndTheirValues) {
   EXPECT_EQ(airports[0]["ident"], "KMDW");
   EXPECT_EQ(airports[0]["bearing_true"], 24);  // from the target to the airport
   EXPECT_EQ(j["airports_within"], airports.size());
+  // The model's declination at the target on the date, which makes the
+  // airports' bearings magnetic; the stations' radials keep their own variation.
+  EXPECT_EQ(j["declination_date"], "2027-01-03");
+  EXPECT_NEAR(j["declination"].get<double>(), Declination(41.6875, -87.8125, 2027 + 2 / 365.0),
+              0.005);
+  EXPECT_NEAR(j["declination"].get<double>(), -3.95, 0.1);
+  EXPECT_EQ(airports[0]["bearing_magnetic"], 28);
+  for (const json& a : airports) {
+    const int turned = a["bearing_magnetic"].get<int>() - a["bearing_true"].get<int>();
+    EXPECT_TRUE((turned + 360) % 360 == 4 || (turned + 360) % 360 == 3) << a;
+  }
 }
 
 // --airports N keeps the N nearest; the answer still says how many are

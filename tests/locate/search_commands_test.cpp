@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "calc/magnetic.h"
 #include "locate/cells.h"
 #include "locate/command.h"
 #include "locate/pattern.h"
@@ -345,12 +347,72 @@ TEST_F(SearchCommandsTest, PatternsNameTheirWaypointsAndTimeTheTrack) {
 
   const RunOutput csv = Pattern({"sector", "JOT270015", "--radius", "2", "--format", "csv"});
   ASSERT_EQ(csv.code, kExitOk) << csv.err;
-  EXPECT_EQ(csv.out.rfind("seq,name,description,lat,lon,lat_dm,lon_dm,course_true,distance\n", 0),
-            0u);
+  EXPECT_EQ(
+      csv.out.rfind(
+          "seq,name,description,lat,lon,lat_dm,lon_dm,course_true,course_magnetic,distance\n", 0),
+      0u);
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 11);
   const RunOutput text = Pattern({"sector", "JOT270015", "--radius", "2"});
   ASSERT_EQ(text.code, kExitOk);
   EXPECT_NE(text.out.find("P10"), std::string::npos);
+}
+
+// Magnetic courses: each leg's true course less the model's declination
+// where the leg starts, on the date asked, north as 360 at the wrap; the
+// declination at the datum; a date past the model's span warned of.
+TEST_F(SearchCommandsTest, PatternLegsAreMagneticByTheModelOnTheDate) {
+  const struct {
+    std::vector<std::string> args;
+    CalendarDate date;
+    bool warned;
+  } cases[] = {
+      // Idaho, 13 degrees east: a first course of 005 true is 352 magnetic.
+      {{"square", "44.5 -115", "--spacing", "2", "--legs", "6", "--first", "005", "--date",
+        "2027-01-03"},
+       {2027, 1, 3},
+       false},
+      {{"parallel", "ORD 309", "--spacing", "3", "--date", "2029-12-31"}, {2029, 12, 31}, false},
+      {{"sector", "41.5 -87.3", "--radius", "2", "--date", "2031-06-01"}, {2031, 6, 1}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--format", "json"});
+    const RunOutput r = Pattern(args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(r.err.find("warning: 2031-06-01 is past WMM-2025's span") != std::string::npos,
+              c.warned)
+        << r.err;
+    const json p = json::parse(r.out);
+    const double year = DecimalYear(c.date);
+    EXPECT_EQ(p["date"], IsoDate(c.date));
+    EXPECT_EQ(p["magnetic_model"], "WMM-2025");
+    const json& at = p.contains("datum") ? p["datum"] : p["waypoints"][0];
+    if (p.contains("datum")) {
+      EXPECT_NEAR(p["declination"].get<double>(),
+                  Declination(at["lat"].get<double>(), at["lon"].get<double>(), year), 0.005);
+    }
+    std::map<std::string, json> points;
+    for (const json& w : p["waypoints"]) points[w["name"]] = w;
+    for (const json& leg : p["legs"]) {
+      const json& from = points.at(leg["from"]);
+      const double declination =
+          Declination(from["lat"].get<double>(), from["lon"].get<double>(), year);
+      const double magnetic = leg["course_magnetic"].get<double>();
+      EXPECT_GT(magnetic, 0);
+      EXPECT_LE(magnetic, 360);
+      EXPECT_NEAR(std::remainder(magnetic - (leg["course_true"].get<double>() - declination), 360),
+                  0, 0.1001)  // both rounded to a tenth
+          << leg;
+    }
+  }
+  EXPECT_EQ(json::parse(Pattern({"square", "44.5 -115", "--spacing", "2", "--legs", "6", "--first",
+                                 "005", "--date", "2027-01-03", "--format", "json"})
+                            .out)["legs"][0]["course_magnetic"]
+                .get<double>(),
+            352.6);
+  const RunOutput bad = Pattern({"sector", "JOT", "--radius", "2", "--date", "2027-02-29"});
+  EXPECT_EQ(bad.code, kExitUsage);
+  EXPECT_NE(bad.err.find("YYYY-MM-DD"), std::string::npos) << bad.err;
 }
 
 // The standard output of a shell command, and whether it succeeded.

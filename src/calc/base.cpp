@@ -210,6 +210,17 @@ std::size_t Harmless(std::string_view text) {
   const std::size_t n = Utf8Length(text);
   // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
   if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) return 0;
+  // The bidirectional embeddings and overrides (U+202A to U+202E, E2 80 AA
+  // to AE) and isolates (U+2066 to U+2069, E2 81 A6 to A9), which can make
+  // a line read as another.
+  if (n == 3 && c == 0xE2) {
+    const auto second = static_cast<unsigned char>(text[1]);
+    const auto third = static_cast<unsigned char>(text[2]);
+    if ((second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+        (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
+      return 0;
+    }
+  }
   return n;
 }
 

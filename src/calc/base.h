@@ -62,8 +62,10 @@ std::optional<std::string> UniqueNameIgnoringCase(std::string_view name,
                                                   const std::vector<std::string>& entries);
 
 // Text from outside made safe to show on a terminal or in a text file:
-// every control character (C0, DEL, C1 in UTF-8) and every byte that is
-// not part of well-formed UTF-8 is written as \xHH, byte by byte.
+// every control character (C0, DEL, C1 in UTF-8), the bidirectional
+// embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069)
+// and every byte that is not part of well-formed UTF-8 is written as \xHH,
+// byte by byte.
 std::string EscapeControls(std::string_view text);
 // True when `text` holds a byte EscapeControls would change.
 bool HasControls(std::string_view text);

@@ -49,6 +49,20 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string Cp437RecordToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto code = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\f' || (code >= 32 && code < 127)) {
+      out += c;
+    } else {
+      AppendUtf8(out, Cp437Glyph(code));
+    }
+  }
+  return out;
+}
+
 std::optional<unsigned char> UnicodeToCp437(char32_t cp) {
   if (cp < 128) return static_cast<unsigned char>(cp);
   for (unsigned i = 0; i < 128; ++i) {

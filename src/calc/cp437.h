@@ -20,6 +20,12 @@ char32_t Cp437Glyph(unsigned char code);
 // always well-formed UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
 
+// The printed record's CP437 text to UTF-8: every code as the glyph the PC
+// shows for it (Cp437Glyph: ESC as U+2190, BEL as U+2022, DEL as U+2302),
+// except the line feed and the form feed, which end the record's lines and
+// pages. No other byte of it can act on a terminal or printer.
+std::string Cp437RecordToUtf8(std::string_view text);
+
 // The CP437 code for a Unicode code point, if the code page has it
 // (ASCII maps to itself); nullopt for a character it lacks, which the
 // caller replaces or spells out.

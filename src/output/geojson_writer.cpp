@@ -1,6 +1,8 @@
 // GeoJSON (RFC 7946): one FeatureCollection for the run, a feature a line.
 // Positions [lon, lat]; polygon rings closed and counter-clockwise.
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 #include "output/map_writer.h"
 
@@ -19,6 +21,31 @@ ordered_json FromValue(const Value& value) {
   if (const auto* d = std::get_if<double>(&value)) return *d;
   if (const auto* i = std::get_if<long long>(&value)) return *i;
   return nullptr;
+}
+
+// Appends dumped JSON with DEL and the C1 controls (U+007F to U+009F),
+// which the dump leaves raw, escaped as \u007f ... \u009f, as JSON Lines
+// writes them. Outside its strings the dump is ASCII without DEL, so every
+// one of them is in a string.
+void AppendEscapingControls(std::string& out, std::string_view dumped) {
+  static const char kHex[] = "0123456789abcdef";
+  out.reserve(out.size() + dumped.size());
+  for (std::size_t i = 0; i < dumped.size(); ++i) {
+    const auto c = static_cast<unsigned char>(dumped[i]);
+    unsigned code = 0;
+    if (c == 0x7F) {
+      code = c;
+    } else if (c == 0xC2 && i + 1 < dumped.size() &&
+               static_cast<unsigned char>(dumped[i + 1]) < 0xA0) {
+      code = static_cast<unsigned char>(dumped[++i]);
+    } else {
+      out += dumped[i];
+      continue;
+    }
+    out += "\\u00";
+    out += kHex[code >> 4];
+    out += kHex[code & 15];
+  }
 }
 
 template <class T>
@@ -189,7 +216,8 @@ class GeoJsonWriter : public MapWriter {
     out += first_ ? "\n" : ",\n";
     first_ = false;
     // Text that is not UTF-8 becomes U+FFFD rather than failing the run.
-    out += feature.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    AppendEscapingControls(out,
+                           feature.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
   }
 
   bool first_ = true;

@@ -24,6 +24,41 @@ int WriteToString(void* context, const char* buffer, int length) {
   return length;
 }
 
+// The length of the DEL or C1 control (U+007F to U+009F) at the start of
+// `text`, 0 when none is there.
+std::size_t ControlLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c == 0x7F) return 1;
+  if (c == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) < 0xA0 &&
+      static_cast<unsigned char>(text[1]) >= 0x80) {
+    return 2;
+  }
+  return 0;
+}
+
+// Writes `text` as XmlSafe makes it, except that DEL and the C1 controls,
+// which XML allows but a terminal may act on, go as character references
+// ("&#x9B;"): the file then holds none of them raw, and a reader still gets
+// the character.
+void WriteContent(xmlTextWriterPtr writer, std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  while (!text.empty()) {
+    std::size_t run = 0;
+    while (run < text.size() && ControlLength(text.substr(run)) == 0) ++run;
+    if (run > 0) {
+      xmlTextWriterWriteString(writer, X(XmlSafe(text.substr(0, run)).c_str()));
+      text.remove_prefix(run);
+      continue;
+    }
+    const std::size_t n = ControlLength(text);
+    const auto code = static_cast<unsigned char>(n == 1 ? text[0] : text[1]);
+    const char reference[] = {'&', '#', 'x', kHex[code >> 4], kHex[code & 15], ';', '\0'};
+    xmlTextWriterWriteRaw(writer, X(reference));
+    text.remove_prefix(n);
+  }
+}
+
 }  // namespace
 
 std::string XmlSafe(std::string_view text) {
@@ -77,11 +112,13 @@ void XmlStream::Start(const char* name) {
 }
 
 void XmlStream::Attribute(const char* name, std::string_view value) {
-  xmlTextWriterWriteAttribute(impl_->writer, X(name), X(XmlSafe(value).c_str()));
+  xmlTextWriterStartAttribute(impl_->writer, X(name));
+  WriteContent(impl_->writer, value);
+  xmlTextWriterEndAttribute(impl_->writer);
 }
 
 void XmlStream::Text(std::string_view text) {
-  xmlTextWriterWriteString(impl_->writer, X(XmlSafe(text).c_str()));
+  WriteContent(impl_->writer, text);
 }
 
 void XmlStream::End() {
@@ -89,7 +126,9 @@ void XmlStream::End() {
 }
 
 void XmlStream::Element(const char* name, std::string_view text) {
-  xmlTextWriterWriteElement(impl_->writer, X(name), X(XmlSafe(text).c_str()));
+  xmlTextWriterStartElement(impl_->writer, X(name));
+  WriteContent(impl_->writer, text);
+  xmlTextWriterFullEndElement(impl_->writer);
 }
 
 void XmlStream::EndDocument() {

@@ -1,7 +1,9 @@
 // XML written as it goes through libxml2's text writer, which escapes
 // every text and attribute. Texts that are not UTF-8, or hold characters
 // XML cannot carry (most control characters), have those bytes replaced
-// by U+FFFD, so the document stays well-formed whatever the input was.
+// by U+FFFD, so the document stays well-formed whatever the input was. DEL
+// and the C1 controls (U+007F to U+009F) are written as character
+// references (&#x9B;), so that none reaches a terminal raw.
 #pragma once
 
 #include <string>

@@ -133,18 +133,21 @@ std::optional<std::string> FindDataFile(std::string_view name) {
 
 std::string DataPathReport(const std::string& currentFolder, const std::vector<DataFolder>& folders,
                            const std::vector<DataFileChoice>& files) {
+  // A folder's name is outside text: its control bytes are shown escaped.
   std::string text = "Data folders, searched in this order:\n";
-  text += "  " + currentFolder + " (current folder)\n";
-  for (const DataFolder& f : folders) text += "  " + f.path + " (" + f.origin + ")\n";
+  text += "  " + EscapeControls(currentFolder) + " (current folder)\n";
+  for (const DataFolder& f : folders) {
+    text += "  " + EscapeControls(f.path) + " (" + f.origin + ")\n";
+  }
   text += "Files taken:\n";
   for (const DataFileChoice& file : files) {
     text += "  " + file.name + ": ";
     if (!file.path) {
       text += "not found\n";
     } else if (file.path->find('/') == std::string::npos) {
-      text += (fs::path(currentFolder) / *file.path).string() + "\n";
+      text += EscapeControls((fs::path(currentFolder) / *file.path).string()) + "\n";
     } else {
-      text += *file.path + "\n";
+      text += EscapeControls(*file.path) + "\n";
     }
   }
   return text;

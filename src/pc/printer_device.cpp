@@ -173,7 +173,7 @@ void PrinterDevice::Write(std::string_view cp437) {
   if (cp437.empty()) return;
   if (!IsCommand()) {
     if (fd_ < 0) OpenFile();
-    WriteAll(Cp437ToUtf8(cp437));
+    WriteAll(Cp437RecordToUtf8(cp437));
     return;
   }
   // Each form feed ends a job.
@@ -198,7 +198,7 @@ void PrinterDevice::WriteToJob(std::string_view cp437) {
     held_.clear();
   }
   text += cp437;
-  WriteAll(Cp437ToUtf8(text));
+  WriteAll(Cp437RecordToUtf8(text));
 }
 
 void PrinterDevice::WriteAll(const std::string& bytes) {

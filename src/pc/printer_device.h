@@ -1,5 +1,6 @@
 // The printer device "LPT1" as a text stream. Text is CP437 and arrives as
-// UTF-8.
+// UTF-8, each code as the glyph the screen shows for it (a DAT file's ESC
+// as U+2190), line feeds and form feeds excepted (Cp437RecordToUtf8).
 //
 // A file, FIFO or character device: opened at the first write (a FIFO
 // without a reader waits for one), appended to and never truncated; every

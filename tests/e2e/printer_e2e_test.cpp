@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,35 @@ TEST(PrinterEndToEnd, CommandPrintsOneJobPerTarget) {
   // began the target ended by a zero latitude: no job of empty lines.
   const std::string record = dir.Read("record.txt");
   EXPECT_EQ(jobs[0] + jobs[1] + jobs[2] + "\n\n\n\n", record);
+}
+
+// A station name in VOR.DAT that would set the title of the terminal a
+// record is shown on (ESC ] 0 ; ... BEL): the record holds its glyphs, as
+// the screen does, and no byte that acts on a terminal.
+TEST(PrinterEndToEnd, ControlBytesOfTheDataArePrintedAsTheirGlyphs) {
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(CopyDataFixtures(dir));
+  std::string vor = dir.Read("VOR.DAT");
+  for (std::size_t at = 0; (at = vor.find(' ', at)) != std::string::npos; at = vor.find('\n', at)) {
+    vor.insert(at + 1, "\x1b]0;owned\x07");
+    at += 10;
+  }
+  dir.Write("VOR.DAT", vor);
+  {
+    VtermSession s(Printing(dir, dir / "record.txt"));
+    ASSERT_TRUE(s.WaitFor([&] { return AtLatitudePrompt(s); }, 10s)) << s.Text();
+    s.Type("41\r40\r0\r87\r50\r0\r");
+    ASSERT_TRUE(s.WaitFor([&] { return AtContinuePrompt(s); }, 10s)) << s.Text();
+    s.Type(" ");
+    ASSERT_TRUE(s.WaitFor([&] { return AtLatitudePrompt(s); }, 10s)) << s.Text();
+    s.Type("0\r");
+    ASSERT_TRUE(s.WaitForExit(5s)) << s.Text();
+  }
+  const std::string record = dir.Read("record.txt");
+  EXPECT_NE(record.find("\u2190]0;owned\u2022"), std::string::npos) << record;
+  EXPECT_TRUE(std::none_of(record.begin(), record.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\f';
+  })) << record;
 }
 
 TEST(PrinterEndToEnd, CommandOutputStaysOffTheScreenAndItsErrorsFollowTheEnd) {

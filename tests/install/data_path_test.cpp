@@ -163,6 +163,25 @@ TEST(DataPathReport, ListsFoldersAndTheFileTakenForEach) {
             "  VOR.DAT: /home/u/work/vor.dat\n"
             "  AIRPORT.DAT: /usr/share/kalderun/AIRPORT.DAT\n"
             "  navdata.sqlite: not found\n");
+  // A folder named to set the terminal's title, or to read backwards, is
+  // shown escaped, wherever it stands.
+  const std::string hostile = "/tmp/\x1b]0;owned\x07\xe2\x80\xae";
+  const std::string escaped = "/tmp/\\x1b]0;owned\\x07\\xe2\\x80\\xae";
+  EXPECT_EQ(DataPathReport(hostile, {{hostile + "/d", "KALDERUN_DATA"}},
+                           {{"VOR.DAT", "VOR.DAT"}, {"AIRPORT.DAT", hostile + "/d/AIRPORT.DAT"}}),
+            "Data folders, searched in this order:\n"
+            "  " +
+                escaped +
+                " (current folder)\n"
+                "  " +
+                escaped +
+                "/d (KALDERUN_DATA)\n"
+                "Files taken:\n"
+                "  VOR.DAT: " +
+                escaped +
+                "/VOR.DAT\n"
+                "  AIRPORT.DAT: " +
+                escaped + "/d/AIRPORT.DAT\n");
 }
 
 }  // namespace

@@ -61,20 +61,20 @@ TEST_F(HostileTest, ControlBytesOfATargetNeverReachAnyOutput) {
   }
   // The map and avionics formats, with a target that is read though it holds
   // a TAB: XML keeps a TAB, white space to its readers; the others write it
-  // escaped, as a target's terminal escapes. GeoJSON and KML still pass DEL
-  // and C1 controls, valid characters of their texts, so only C0 is checked
-  // there.
+  // escaped, as a target's terminal escapes. GeoJSON and KML keep DEL and
+  // the C1 controls, valid characters of their texts, but escaped (\u009b,
+  // &#x9B;).
   const struct {
     const char* format;
     bool xml;
-    bool c0Only;
+    const char* c1;   // the C1 control as written, or nullptr where it is not
     const char* tab;  // the TAB target as written, or nullptr where it is not
   } maps[] = {
-      {"geojson", false, true, "41.5\\t-88.2"},
-      {"kml", true, true, "41.5\t-88.2"},
-      {"gpx", true, false, "41.5\t-88.2"},
-      {"fpl", true, false, nullptr},
-      {"foreflight", false, false, "41.5\\x09-88.2"},
+      {"geojson", false, "\\u009b", "41.5\\t-88.2"},
+      {"kml", true, "&#x9B;", "41.5\t-88.2"},
+      {"gpx", true, nullptr, "41.5\t-88.2"},
+      {"fpl", true, nullptr, nullptr},
+      {"foreflight", false, nullptr, "41.5\\x09-88.2"},
   };
   for (const auto& m : maps) {
     SCOPED_TRACE(m.format);
@@ -83,12 +83,9 @@ TEST_F(HostileTest, ControlBytesOfATargetNeverReachAnyOutput) {
     EXPECT_EQ(r.code, kExitTargetFailed);
     std::string out = r.out;
     if (m.xml) std::erase(out, '\t');
-    if (m.c0Only) {
-      EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](char c) {
-        return c != '\n' && static_cast<unsigned char>(c) < 0x20;
-      })) << r.out;
-    } else {
-      EXPECT_TRUE(Clean(out)) << r.out;
+    EXPECT_TRUE(Clean(out)) << r.out;
+    if (m.c1 != nullptr) {
+      EXPECT_NE(r.out.find(m.c1), std::string::npos) << r.out;
     }
     if (m.tab != nullptr) {
       EXPECT_NE(r.out.find(m.tab), std::string::npos) << r.out;
@@ -97,15 +94,49 @@ TEST_F(HostileTest, ControlBytesOfATargetNeverReachAnyOutput) {
   }
 }
 
-TEST_F(HostileTest, ControlBytesInDatabaseNamesAreEscapedInTextAndCsv) {
+// Control bytes, a C1 control and a right-to-left override (which can make
+// a line read as another) from the database: none reaches the output raw.
+// Text and CSV write them as \xHH; GeoJSON and KML write the controls
+// escaped.
+TEST_F(HostileTest, ControlBytesInDatabaseNamesAreEscapedInEveryFormat) {
   test::ExecuteSql(Database(),
                    "UPDATE stations SET name = 'JOL' || char(27) || '[2J' WHERE ident = 'JOT';"
-                   "UPDATE airports SET name = '=HYPERLINK(1)' || char(155) WHERE ident = 'KJOT'");
-  for (const char* format : {"text", "csv"}) {
-    const RunOutput r = RunWith({"--data", Database(), "--format", format}, "JOT 090/5\n");
+                   "UPDATE airports SET name = '=HYPERLINK(1)' || char(155) WHERE ident = 'KJOT';"
+                   "UPDATE airports SET municipality = 'Lockport' || char(8238) || 'gnp.exe' "
+                   "WHERE ident = 'KJOT'");
+  const struct {
+    const char* format;
+    const char* esc;       // the station's ESC as written
+    const char* c1;        // U+009B as written
+    const char* override;  // U+202E as written (the map formats carry no municipality)
+  } cases[] = {
+      {"text", "JOL\\x1b[2J", "\\xc2\\x9b", "Lockport\\xe2\\x80\\xaegnp.exe"},
+      {"csv", "JOL\\x1b[2J", "\\xc2\\x9b", "Lockport\\xe2\\x80\\xaegnp.exe"},
+      {"geojson", "JOL\\u001b[2J", "\\u009b", nullptr},
+      {"kml", "JOL\xef\xbf\xbd[2J", "&#x9B;", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const RunOutput r = RunWith({"--data", Database(), "--format", c.format}, "JOT 090/5\n");
     EXPECT_EQ(r.code, kExitOk) << r.err;
-    EXPECT_TRUE(Clean(r.out)) << r.out;
-    EXPECT_NE(r.out.find("JOL\\x1b[2J"), std::string::npos) << r.out;
+    std::string out = r.out;
+    std::erase(out, '\n');
+    // No C0, DEL or C1 control raw, nor in text and CSV an override.
+    if (std::string(c.format) == "text" || std::string(c.format) == "csv") {
+      EXPECT_TRUE(Clean(r.out)) << r.out;
+    } else {
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        const bool c1 = b == 0xC2 && i + 1 < out.size() &&
+                        (static_cast<unsigned char>(out[i + 1]) & 0xE0) == 0x80;
+        EXPECT_FALSE(b < 0x20 || b == 0x7F || c1) << "byte " << i << ": " << r.out;
+      }
+    }
+    EXPECT_NE(r.out.find(c.esc), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.c1), std::string::npos) << r.out;
+    if (c.override != nullptr) {
+      EXPECT_NE(r.out.find(c.override), std::string::npos) << r.out;
+    }
   }
 }
 

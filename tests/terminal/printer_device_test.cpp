@@ -48,6 +48,17 @@ TEST(PrinterDevice, AppendsToAnEarlierRecordLineByLine) {
   EXPECT_EQ(dir.Read("LPT1"), "earlier record\nEnter LATITUDE:   Deg = 41.00\n\f");
 }
 
+// Codes that would act on a terminal or printer (ESC, BEL, TAB, CR, DEL,
+// NUL) arrive as the glyphs the screen shows; line and form feeds end lines
+// and pages.
+TEST(PrinterDevice, ControlCodesArriveAsTheirGlyphs) {
+  TempDir dir;
+  PrinterDevice printer(dir / "LPT1");
+  printer.Write(std::string("JOT \x1b]0;owned\x07\t\r\x7f\0!\n\f", 21));
+  printer.Close();
+  EXPECT_EQ(dir.Read("LPT1"), "JOT \u2190]0;owned\u2022\u25CB\u266A\u2302 !\n\f");
+}
+
 TEST(PrinterDevice, Cp437ArrivesAsUtf8) {
   TempDir dir;
   PrinterDevice printer(dir / "LPT1");

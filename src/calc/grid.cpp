@@ -123,8 +123,8 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
     // A target on the chart's south or east edge belongs to its last row or
     // column: counted on, it would name a cell past the chart or in the
     // next row.
-    where.columnIndex = static_cast<int>(
-        std::min<std::int64_t>(Round(Int((lon - west) * kCellsPerDegree)), chart.columns - 1));
+    const std::int64_t column = Round(Int((lon - west) * kCellsPerDegree));
+    where.columnIndex = static_cast<int>(std::min<std::int64_t>(column, chart.columns - 1));
     where.rowIndex = static_cast<int>(
         std::min<std::int64_t>(Round(Int((north - lat) * kCellsPerDegree)), chart.rows - 1));
     where.gridNumber =
@@ -138,6 +138,10 @@ std::optional<GridLocation> FindGrid(Real lat, Real lon) {
     where.markColumn =
         static_cast<int>(Round((lon - where.cellWest) * kColumnsPerSevenDegrees / kSevenDegrees)) +
         kMarkOffset;
+    // On the chart's east edge the target is on its last cell's east edge:
+    // marked on the drawing's right border, not past it where only a colour
+    // screen's blinking mark would show.
+    if (column >= chart.columns) where.markColumn = std::min(where.markColumn, kDrawingWidth);
     where.markLine =
         static_cast<int>(Round((where.cellNorth - lat) * kLinesPerDegree)) + kMarkOffset;
     return where;

@@ -87,7 +87,7 @@ struct GridLocation {
   Real cellNorth = 0;
   Real cellWest = 0;   // east positive
   int markLine = 0;    // 2..17 within the drawing
-  int markColumn = 0;  // 2..30 within the drawing
+  int markColumn = 0;  // 2..30 within the drawing; 29 on the chart's east edge
 };
 // nullopt when no chart contains the target (any value, NaN included, is
 // taken; there is no other failure).
@@ -148,8 +148,8 @@ using Drawing = std::array<std::string, kDrawingLines>;
 // The 17 lines of 29 CP437 characters of the cell drawing, without a mark.
 const Drawing& GridDrawing();
 // The drawing's lines with "X" at the mark, line and column from 1; a mark
-// outside the 17 x 29 drawing is left out (a target on the cell's east
-// edge gives column 30).
+// outside the 17 x 29 drawing is left out (a target in the last 0.0032
+// degree before a cell's east edge gives column 30).
 Drawing MarkedDrawing(int markLine, int markColumn);
 
 }  // namespace kalderun

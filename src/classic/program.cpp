@@ -38,13 +38,12 @@ void ShowCredits(Platform& pc) {
       "with VOR and airport reports",
       "An aid to flight planning only: it is not a means of navigation.",
       "Check every result against current charts and publications.",
-      "Station and airport data: public-domain open data, no warranty",
-      "of accuracy or fitness for use. See README.md beside the data",
-      "files; kalderun --data-path shows where they are.",
+      "Station and airport data: public-domain open data, no warranty.",
+      "See README.md beside the data; kalderun --data-path shows where.",
   };
-  const int indents[] = {15, 30, 30, 15, 15, 15, 15, 15};
-  const int blankLinesBefore[] = {3, 0, 0, 3, 0, 1, 0, 0};
-  for (int i = 0; i < 8; ++i) {
+  const int indents[] = {15, 30, 30, 15, 15, 15, 15};
+  const int blankLinesBefore[] = {3, 0, 0, 3, 0, 1, 0};
+  for (int i = 0; i < 7; ++i) {
     for (int b = 0; b < blankLinesBefore[i]; ++b) pc.WriteLineEnd();
     pc.WriteText(Spaces(indents[i]) + lines[i]);
     pc.WriteLineEnd();

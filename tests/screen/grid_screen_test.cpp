@@ -129,6 +129,24 @@ TEST(LocateGrid, MarkPastTheDrawingOnlyBlinksRightOfIt) {
   EXPECT_EQ(mono.Screen().Dump().find('X'), std::string::npos);
 }
 
+TEST(LocateGrid, TargetOnAChartsEastEdgeIsMarkedOnTheRightBorder) {
+  // 44 30 0 / 117 0 0: SEATTLE's south-east corner, in its last cell, on
+  // the drawing's bottom line and right border.
+  const Target target{44.5, -117, true};
+  ScriptedPlatform colour;
+  LocateGrid(colour, Make(true, false), target, kAroundChicago);
+  EXPECT_EQ(colour.Screen().RowText(2),
+            " Coordinates are located on the SEATTLE sectional, grid number SEA 576");
+  EXPECT_EQ(colour.Screen().RowText(20), " ╚═════════════╧═════════════X");
+  EXPECT_EQ(colour.Screen().At(30, 20).attr, 0xAC);
+  EXPECT_EQ(BlinkingCells(colour), 1);
+
+  ScriptedPlatform mono;
+  LocateGrid(mono, Make(false, false), target, kAroundChicago);
+  EXPECT_EQ(mono.Screen().RowText(20), " ╚═════════════╧═════════════X");
+  EXPECT_EQ(BlinkingCells(mono), 0);
+}
+
 TEST(LocateGrid, SirenAfterTheDrawing) {
   ScriptedPlatform pc;
   LocateGrid(pc, Make(true, false), kChicago, kAroundChicago);

@@ -60,8 +60,9 @@ TEST(Program, CreditsLayout) {
     ShowCredits(pc);
     EXPECT_TRUE(pc.cursorHidden);
     const TextScreen& s = pc.during;
-    for (int row : {1, 2, 3, 7, 8, 9, 12, 16}) EXPECT_EQ(s.RowText(row), "") << row;
-    for (int row : {4, 10, 11, 13, 14, 15}) {
+    // Seven lines: three credits, a notice of two lines and one of two.
+    for (int row : {1, 2, 3, 7, 8, 9, 12, 15, 16}) EXPECT_EQ(s.RowText(row), "") << row;
+    for (int row : {4, 10, 11, 13, 14}) {
       EXPECT_EQ(s.RowText(row).find_first_not_of(' '), 15u) << row;  // indented by 15
     }
     for (int row : {5, 6}) {
@@ -70,7 +71,8 @@ TEST(Program, CreditsLayout) {
     EXPECT_NE(s.RowText(4).find("KALDERUN"), std::string::npos);
     // An installed user has no data/ folder: the screen names where to look.
     EXPECT_EQ(s.Dump().find("data/README.md"), std::string::npos);
-    EXPECT_NE(s.RowText(15).find("kalderun --data-path"), std::string::npos) << s.RowText(15);
+    EXPECT_NE((s.RowText(13) + " " + s.RowText(14)).find("kalderun --data-path"),
+              std::string::npos);
     // Light cyan on black whatever the display.
     EXPECT_EQ(s.At(1, 1).attr, 0x0B) << colour;
     EXPECT_EQ(s.At(16, 4).attr, 0x0B) << colour;

@@ -28,13 +28,14 @@ TEST(FindGrid, Cases) {
   const LocateCase cases[] = {
       {"Chicago example", 41 + 40.0 / 60, 87 + 50.0 / 60, "ORD 309", 9, 20, 7, 21, 41.75, 88},
       // A chart's south and east edges belong to its last row and column;
-      // the mark follows from that cell (no mark past column 29).
+      // on the east edge the mark stands on the drawing's right border
+      // (column 29), not past it.
       {"on the boundary of two charts, first listed", 44.5, 120, "SEA 565", 17, 20, 17, 2, 44.75,
        120},
-      {"chart's east edge: the row's last cell", 46, 117, "SEA 416", 12, 31, 2, 30, 46, 117.25},
-      {"chart's south-east corner", 44.5, 117, "SEA 576", 17, 31, 17, 30, 44.75, 117.25},
-      {"ORD's south-east corner", 40, 85, "ORD 512", 15, 31, 17, 30, 40.25, 85.25},
-      {"ORD's east edge", 41, 85, "ORD 416", 12, 31, 2, 30, 41, 85.25},
+      {"chart's east edge: the row's last cell", 46, 117, "SEA 416", 12, 31, 2, 29, 46, 117.25},
+      {"chart's south-east corner", 44.5, 117, "SEA 576", 17, 31, 17, 29, 44.75, 117.25},
+      {"ORD's south-east corner", 40, 85, "ORD 512", 15, 31, 17, 29, 40.25, 85.25},
+      {"ORD's east edge", 41, 85, "ORD 416", 12, 31, 2, 29, 41, 85.25},
       {"three digits with leading zeros", 48.9, 123.9, "SEA 005", 0, 4, 8, 13, 49, 124},
       {"cell's north-west corner", 41.75, 88, "ORD 309", 9, 20, 2, 2, 41.75, 88},
       {"last 0.0032 degree before the cell's east edge", 41.7, 87.7531, "ORD 309", 9, 20, 5, 30,
@@ -42,7 +43,7 @@ TEST(FindGrid, Cases) {
       {"mark on the right border", 41.7, 87.76, "ORD 309", 9, 20, 5, 29, 41.75, 88},
       {"half a minute above the cell's south edge", 41.505, 87.9, "ORD 309", 9, 20, 17, 13, 41.75,
        88},
-      {"SAN FRANCISCO's east edge is LAS VEGAS' west edge", 38, 118, "SFO 252", 8, 27, 2, 30, 38,
+      {"SAN FRANCISCO's east edge is LAS VEGAS' west edge", 38, 118, "SFO 252", 8, 27, 2, 29, 38,
        118.25},
       {"just east of it", 38, 117.9, "LAS 225", 8, 0, 2, 13, 38, 118},
       {"PHOENIX inside LOS ANGELES' longitudes", 34, 115.5, "LAX 233", 8, 24, 2, 2, 34, 115.5},

@@ -530,7 +530,7 @@ Areas
                       along great circles; cells in order along the route
   --area FILE         the Polygons and MultiPolygons of a GeoJSON file, or
                       the Polygons of a KML file; edges straight in longitude
-                      and latitude; cells by label
+                      and latitude; cells by label; nested at most 32 levels
 
 Options
   --quarters          the quarter cells instead of the whole cells

@@ -13,6 +13,37 @@ namespace {
 
 using nlohmann::json;
 
+// The deepest nesting an area file may have: a polygon needs four levels of
+// coordinates, a MultiPolygon in a Feature of a FeatureCollection eight
+// levels of GeoJSON, a KML polygon in a few folders a dozen elements.
+// Deeper input is refused before it is walked.
+constexpr int kMostDepth = 32;
+
+// How deep the GeoJSON's arrays and objects nest, counted on its bytes
+// (brackets inside strings are text); stops counting past kMostDepth.
+int JsonDepth(std::string_view bytes) {
+  int depth = 0;
+  int most = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < bytes.size() && most <= kMostDepth; ++i) {
+    const char c = bytes[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      most = std::max(most, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return most;
+}
+
 bool ReadPosition(const json& position, GeoPoint& p) {
   if (!position.is_array() || position.size() < 2 || !position[0].is_number() ||
       !position[1].is_number()) {
@@ -48,11 +79,8 @@ bool ReadPolygon(const json& rings, std::vector<GeoRing>& polygon, std::string& 
   return true;
 }
 
-bool ReadGeometry(const json& geometry, SearchPolygons& out, std::string& why, int depth) {
-  if (depth > 16) {
-    why = "GeoJSON nested too deep";
-    return false;
-  }
+// Recursive, within the nesting ReadGeoJson has bounded.
+bool ReadGeometry(const json& geometry, SearchPolygons& out, std::string& why) {
   if (!geometry.is_object()) return true;  // a null geometry
   const auto type = geometry.find("type");
   if (type == geometry.end() || !type->is_string()) {
@@ -71,17 +99,17 @@ bool ReadGeometry(const json& geometry, SearchPolygons& out, std::string& why, i
       return false;
     }
     for (const json& f : member("features")) {
-      if (!ReadGeometry(f, out, why, depth + 1)) return false;
+      if (!ReadGeometry(f, out, why)) return false;
     }
   } else if (t == "Feature") {
-    return ReadGeometry(member("geometry"), out, why, depth + 1);
+    return ReadGeometry(member("geometry"), out, why);
   } else if (t == "GeometryCollection") {
     if (!member("geometries").is_array()) {
       why = "a GeometryCollection without geometries";
       return false;
     }
     for (const json& g : member("geometries")) {
-      if (!ReadGeometry(g, out, why, depth + 1)) return false;
+      if (!ReadGeometry(g, out, why)) return false;
     }
   } else if (t == "Polygon") {
     std::vector<GeoRing> polygon;
@@ -102,13 +130,17 @@ bool ReadGeometry(const json& geometry, SearchPolygons& out, std::string& why, i
 }
 
 std::optional<SearchPolygons> ReadGeoJson(std::string_view bytes, std::string& why) {
+  if (JsonDepth(bytes) > kMostDepth) {
+    why = "the GeoJSON is nested deeper than " + std::to_string(kMostDepth) + " levels";
+    return std::nullopt;
+  }
   const json doc = json::parse(bytes, nullptr, false);
   if (doc.is_discarded()) {
     why = "the area file is neither GeoJSON nor KML";
     return std::nullopt;
   }
   SearchPolygons out;
-  if (!ReadGeometry(doc, out, why, 0)) return std::nullopt;
+  if (!ReadGeometry(doc, out, why)) return std::nullopt;
   return out;
 }
 
@@ -164,32 +196,57 @@ bool ReadKmlRing(const pugi::xml_node& boundary, GeoRing& ring, std::string& why
   return true;
 }
 
-void KmlPolygons(const pugi::xml_node& node, SearchPolygons& out, std::string& why, bool& ok) {
-  for (pugi::xml_node c : node.children()) {
-    if (!ok) return;
-    if (c.type() != pugi::node_element) continue;
-    if (LocalName(c) != "Polygon") {
-      KmlPolygons(c, out, why, ok);
+// A KML Polygon: its outer boundary and any inner ones.
+bool ReadKmlPolygon(const pugi::xml_node& node, SearchPolygons& out, std::string& why) {
+  std::vector<GeoRing> polygon(1);
+  const pugi::xml_node outer = Child(node, "outerBoundaryIs");
+  if (!outer) {
+    why = "a KML Polygon without outerBoundaryIs";
+    return false;
+  }
+  if (!ReadKmlRing(outer, polygon.front(), why)) return false;
+  for (pugi::xml_node inner : node.children()) {
+    if (LocalName(inner) != "innerBoundaryIs") continue;
+    GeoRing ring;
+    if (!ReadKmlRing(inner, ring, why)) return false;
+    polygon.push_back(std::move(ring));
+  }
+  out.polygons.push_back(std::move(polygon));
+  return true;
+}
+
+// Every Polygon under `root` in document order (a Polygon's own elements
+// are its boundaries, not searched further), walked by the tree's links
+// rather than by recursion; an element deeper than kMostDepth is refused.
+bool KmlPolygons(const pugi::xml_node& root, SearchPolygons& out, std::string& why) {
+  pugi::xml_node node = root.first_child();
+  int depth = 1;
+  while (node) {
+    bool descend = false;
+    if (node.type() == pugi::node_element) {
+      if (depth > kMostDepth) {
+        why = "the KML is nested deeper than " + std::to_string(kMostDepth) + " levels";
+        return false;
+      }
+      if (LocalName(node) == "Polygon") {
+        if (!ReadKmlPolygon(node, out, why)) return false;
+      } else {
+        descend = static_cast<bool>(node.first_child());
+      }
+    }
+    if (descend) {
+      node = node.first_child();
+      ++depth;
       continue;
     }
-    std::vector<GeoRing> polygon(1);
-    const pugi::xml_node outer = Child(c, "outerBoundaryIs");
-    if (!outer || !ReadKmlRing(outer, polygon.front(), why)) {
-      if (!outer) why = "a KML Polygon without outerBoundaryIs";
-      ok = false;
-      return;
+    // The next sibling, or that of the nearest ancestor that has one.
+    while (node != root && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
     }
-    for (pugi::xml_node inner : c.children()) {
-      if (LocalName(inner) != "innerBoundaryIs") continue;
-      GeoRing ring;
-      if (!ReadKmlRing(inner, ring, why)) {
-        ok = false;
-        return;
-      }
-      polygon.push_back(std::move(ring));
-    }
-    out.polygons.push_back(std::move(polygon));
+    node = node == root ? pugi::xml_node() : node.next_sibling();
   }
+  return true;
 }
 
 std::optional<SearchPolygons> ReadKml(std::string_view bytes, std::string& why) {
@@ -201,9 +258,7 @@ std::optional<SearchPolygons> ReadKml(std::string_view bytes, std::string& why) 
     return std::nullopt;
   }
   SearchPolygons out;
-  bool ok = true;
-  KmlPolygons(doc, out, why, ok);
-  if (!ok) return std::nullopt;
+  if (!KmlPolygons(doc, out, why)) return std::nullopt;
   return out;
 }
 

@@ -253,6 +253,60 @@ TEST_F(SearchCommandsTest, AreaFilesGeoJsonAndKmlGiveTheSameCells) {
   }
 }
 
+// Area files nested deeper than any polygon needs are refused with the
+// reason, before they are walked (a 65 000-deep position overflowed the
+// stack in wording its error, 24 000 KML folders in the walk); the nesting
+// an ordinary file has, and brackets inside texts, are read as before.
+TEST_F(SearchCommandsTest, AreaFilesNestedTooDeepAreRefused) {
+  const auto repeat = [](const std::string& text, std::size_t n) {
+    std::string out;
+    out.reserve(text.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const std::string ring = "[[-88,41.5],[-87.8,41.5],[-87.8,41.7],[-88,41.5]]";
+  const std::string kmlRing =
+      "<Polygon><outerBoundaryIs><LinearRing><coordinates>-88,41.5 -87.8,41.5 -87.8,41.7 "
+      "-88,41.5</coordinates></LinearRing></outerBoundaryIs></Polygon>";
+  const std::pair<std::string, const char*> deep[] = {
+      {"{\"type\":\"Polygon\",\"coordinates\":[[" + repeat("[", 65000) + "-88,41" +
+           repeat("]", 65000) + "]]}",
+       "the GeoJSON is nested deeper than 32 levels"},
+      {"{\"type\":\"Polygon\",\"coordinates\":" + repeat("[", 1000000) + repeat("]", 1000000) + "}",
+       "the GeoJSON is nested deeper than 32 levels"},
+      {"<kml>" + repeat("<Folder>", 24000) + kmlRing + repeat("</Folder>", 24000) + "</kml>",
+       "the KML is nested deeper than 32 levels"},
+  };
+  for (const auto& [bytes, reason] : deep) {
+    dir_.Write("deep.area", bytes);
+    const RunOutput r = Cells({"--area", dir_ / "deep.area"});
+    EXPECT_EQ(r.code, kExitTargetFailed) << reason;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_LT(r.err.size(), 1000u);
+  }
+  // The same ring flat; as a MultiPolygon in a GeometryCollection in a
+  // Feature of a FeatureCollection, brackets in a property's text; in KML
+  // twenty folders deep: the same cells each time.
+  const std::string flat = "{\"type\":\"Polygon\",\"coordinates\":[" + ring + "]}";
+  const std::string nested =
+      R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"note":")" +
+      repeat("[{", 100) +
+      R"("},"geometry":{"type":"GeometryCollection","geometries":[{"type":"MultiPolygon",)"
+      R"("coordinates":[[)" +
+      ring + "]]}]}}]}";
+  const std::string folders =
+      "<kml>" + repeat("<Folder>", 20) + kmlRing + repeat("</Folder>", 20) + "</kml>";
+  std::string first;
+  for (const std::string& bytes : {flat, nested, folders}) {
+    dir_.Write("ok.area", bytes);
+    const RunOutput r = Cells({"--area", dir_ / "ok.area", "--format", "csv"});
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.out.find("\nORD 309,"), std::string::npos) << r.out;
+    if (first.empty()) first = r.out;
+    EXPECT_EQ(r.out, first);
+  }
+}
+
 // Coverage to the nearest hundredth in every format: a share of 0.7997
 // reads 0.80, a sliver over a cell's edge reads <0.01 (JSON: its two
 // figures), and a cell the area only meets along an edge is not listed.

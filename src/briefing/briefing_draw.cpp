@@ -786,19 +786,24 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
       const bool vertical = std::fabs(e.ex - box.x) < 1 || std::fabs(e.ex - box.x - box.w) < 1;
       const double x0 = std::clamp(e.ax - w / 2, box.x, box.x + box.w - w);
       const double y0 = std::clamp(e.ay - h / 2, box.y, box.y + box.h - h);
-      for (int step = 1; step < 12; ++step) {
-        for (const double sign : {1.0, -1.0}) {
-          if (vertical) {
-            places.push_back({std::fabs(e.ex - box.x) < 1 ? box.x + 12 : box.x + box.w - w - 12,
-                              std::clamp(y0 + sign * step * h, box.y, box.y + box.h - h), w, h});
-          } else {
-            places.push_back({std::clamp(x0 + sign * step * w / 3, box.x, box.x + box.w - w),
-                              std::fabs(e.ey - box.y) < 1 ? box.y + 12 : box.y + box.h - h - 12, w,
-                              h});
+      for (int row = 0; row < 3; ++row) {
+        const double in = 12 + row * (vertical ? w + 4 : h + 2);
+        for (int step = 1; step < 24; ++step) {
+          for (const double sign : {1.0, -1.0}) {
+            if (vertical) {
+              places.push_back({std::fabs(e.ex - box.x) < 1 ? box.x + in : box.x + box.w - w - in,
+                                std::clamp(y0 + sign * step * h, box.y, box.y + box.h - h), w, h});
+            } else {
+              places.push_back({std::clamp(x0 + sign * step * w / 3, box.x, box.x + box.w - w),
+                                std::fabs(e.ey - box.y) < 1 ? box.y + in : box.y + box.h - h - in,
+                                w, h});
+            }
           }
         }
       }
       at = layout.Take(places);
+      // Else farther in, with a leader to its arrow.
+      if (!at) at = layout.TakeBeside(e.ax, e.ay, w, h, 7, 90);
     }
     if (at) {
       Placed(cr, pen, *at, stationSize, label);

@@ -75,11 +75,11 @@ std::vector<LabelBox> CellLabelPlaces(const LabelBox& cell, const LabelBox& area
   if (right - left < w + 2 * inset || bottom - top < h + 2 * inset) return places;
   // Room kept at the right: the next cell's label starts just past it.
   const double keep = std::max(inset, std::min(12.0, (right - left - w) / 2));
-  for (int row = 0; row < 3; ++row) {
-    const double y = top + inset + row * h;
+  for (int row = 0; row < 6; ++row) {
+    const double y = top + inset + row * h / 2;
     if (row > 0 && y + h > top + (bottom - top) / 2) break;
-    for (int step = 0; step < 4; ++step) {
-      const double x = left + inset + step * w / 2;
+    for (int step = 0; step < 8; ++step) {
+      const double x = left + inset + step * w / 4;
       if (step > 0 && x + w > right - keep) break;
       places.push_back({x, y, w, h});
     }

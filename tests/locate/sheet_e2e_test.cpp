@@ -733,17 +733,21 @@ std::vector<std::vector<std::pair<double, double>>> SvgPaths(const std::string& 
                         rgb + "\\);[^\"]*\" d=\"([^\"]*)\"");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator();
        ++it) {
+    // Each M starts a piece of its own; the numbers after L and C are
+    // points (a curve's control points with them).
     std::istringstream d((*it)[1]);
-    std::vector<std::pair<double, double>> points;
-    std::string op;
-    double x = 0, y = 0;
-    while (d >> op) {
-      if (op == "Z") continue;
-      if (!(d >> x >> y)) break;
-      points.emplace_back(x, y);
+    for (std::string token; d >> token;) {
+      if (token == "M") {
+        paths.emplace_back();
+      } else if (token != "L" && token != "C" && token != "Z" && !paths.empty()) {
+        double y = 0;
+        d >> y;
+        paths.back().emplace_back(std::stod(token), y);
+      }
     }
-    paths.push_back(std::move(points));
   }
+  // cairo ends a closed piece with a move to its start: no piece.
+  std::erase_if(paths, [](const auto& piece) { return piece.size() < 2; });
   return paths;
 }
 
@@ -794,6 +798,15 @@ class Drawings : public Sheet {
     frame_ = frames.empty() ? std::nullopt : std::optional<Box>(Bounds(frames.front()));
     const auto borders = SvgPaths(svg_, "0.8", "40%,40%,40%");
     map_ = borders.empty() ? std::nullopt : std::optional<Box>(Bounds(borders.back()));
+    const auto own = SvgPaths(svg_, "1.6", "10%,10%,10%");
+    own_ = own.empty() ? std::nullopt : std::optional<Box>(Bounds(own.front()));
+    // Marks: the target's ring and cross, stations' hexagons, airports'
+    // rings, each piece's box.
+    marks_.clear();
+    for (const auto& [width, rgb] :
+         {std::pair{"1.5", "100%,0%,0%"}, {"1.1", "0%,50%,60%"}, {"0.9", "45%,20%,55%"}}) {
+      for (const auto& piece : SvgPaths(svg_, width, rgb)) marks_.push_back(Bounds(piece));
+    }
     // The note under the drawings, as one text.
     note_.clear();
     bool in = false;
@@ -813,7 +826,13 @@ class Drawings : public Sheet {
   }
   void NoWordCrossesAFrame() const {
     for (const Word& w : words_) {
-      for (const std::optional<Box>& b : {frame_, map_}) {
+      for (const Box& m : marks_) {
+        const Box inner{m.x0 + 0.3, m.y0 + 0.3, m.x1 - 0.3, m.y1 - 0.3};
+        EXPECT_FALSE(w.x0 < inner.x1 && inner.x0 < w.x1 && w.y0 < inner.y1 && inner.y0 < w.y1)
+            << "'" << w.text << "' at " << w.x0 << "," << w.y0 << " covers a mark at " << m.x0
+            << "," << m.y0;
+      }
+      for (const std::optional<Box>& b : {frame_, map_, own_}) {
         if (!b) continue;
         const Box inner{b->x0 + 0.5, b->y0 + 0.5, b->x1 - 0.5, b->y1 - 0.5};
         EXPECT_FALSE(Meets(w, inner) && !Within(w, *b))
@@ -825,7 +844,8 @@ class Drawings : public Sheet {
 
   std::vector<Word> words_;
   std::string svg_;
-  std::optional<Box> frame_, map_;
+  std::optional<Box> frame_, map_, own_;
+  std::vector<Box> marks_;
   std::string note_;
 };
 
@@ -928,6 +948,63 @@ TEST_F(Drawings, NoLegOfTheTrackCrossesAWaypointsName) {
     }
     EXPECT_GE(names, 9);
   }
+}
+
+TEST_F(Drawings, ACellsShadingStandsApartFromWhiteHoweverLittleIsCovered) {
+  const std::string route = "--route \"JOT; 41.9 -87.9; 41.3 -88.4\" --width 3";
+  const std::vector<json> cells = test::JsonLines(Command("cells", route + " --format json").out);
+  ASSERT_GE(cells.size(), 3u);
+  double least = 1;
+  for (std::size_t k = 0; k + 1 < cells.size(); ++k)
+    least = std::min(least, cells[k]["coverage"].get<double>());
+  ASSERT_LT(least, 0.05);  // the case that shaded white
+  Draw("cells", route, "letter");
+  // The cells' fills: rgb(r%,r%,100%), each distinct from the white page.
+  const std::regex fill("fill:rgb\\(([0-9.]+)%,([0-9.]+)%,100%\\)");
+  int shaded = 0;
+  for (auto it = std::sregex_iterator(svg_.begin(), svg_.end(), fill); it != std::sregex_iterator();
+       ++it) {
+    if (std::stod((*it)[1]) == std::stod((*it)[2]) && std::stod((*it)[1]) <= 92) ++shaded;
+  }
+  EXPECT_EQ(shaded, static_cast<int>(cells.size()) - 1);
+}
+
+TEST_F(Drawings, APatternOverAQuarterListsTheQuartersCornersAndADatumOffTheChartsIsDrawn) {
+  const std::string quarter = "parallel \"ORD 309B\" --spacing 1";
+  const json plan = test::JsonLines(Command("pattern", quarter + " --format json").out).front();
+  ASSERT_EQ(plan["quarter"], "B");
+  const json& cell = plan["cell"];
+  ASSERT_EQ(Command("pattern", quarter + " --format pdf > q.pdf").code, 0);
+  const std::string text = PageText("q.pdf", 1);
+  for (const auto& [ns, ew] :
+       {std::pair{"north", "west"}, {"north", "east"}, {"south", "west"}, {"south", "east"}}) {
+    // Degrees and decimal minutes, to the thousandth: 41°37.500'N 087°52.500'W.
+    char corner[80];
+    const double lat = std::fabs(cell[ns].get<double>()) * 60;
+    const double lon = std::fabs(cell[ew].get<double>()) * 60;
+    std::snprintf(corner, sizeof corner, "%02d\xC2\xB0%06.3f'N %03d\xC2\xB0%06.3f'W",
+                  static_cast<int>(lat / 60), std::fmod(lat, 60), static_cast<int>(lon / 60),
+                  std::fmod(lon, 60));
+    EXPECT_NE(text.find(corner), std::string::npos) << corner;
+  }
+  // The whole cell's south-west corner is not among them.
+  EXPECT_EQ(text.find("41\xC2\xB0"
+                      "30.000'N 088\xC2\xB0"
+                      "00.000'W"),
+            std::string::npos);
+
+  // A datum on no chart: the track drawn in its grid cell, with no quarter
+  // letters, which no chart gives it.
+  Draw("pattern", "square \"24.2 -60\" --spacing 1.5 --legs 9", "letter");
+  ASSERT_TRUE(frame_);
+  int letters = 0, names = 0;
+  for (const Word& w : words_) {
+    if (!Within(w, *frame_)) continue;
+    letters += w.text.size() == 1 && w.text[0] >= 'A' && w.text[0] <= 'D';
+    names += std::regex_match(w.text, std::regex("P[0-9][0-9]"));
+  }
+  EXPECT_EQ(letters, 0);
+  EXPECT_EQ(names, 10);
 }
 
 }  // namespace

@@ -93,6 +93,27 @@ TEST(LabelLayout, ACrowdedPointGetsALeaderThatCrossesNoLabel) {
   EXPECT_FALSE(walled.TakeBeside(100, 100, 20, 7, 3, 40));
 }
 
+TEST(LabelLayout, ACellsLabelStandsAtItsTopLeftCornerClearOfTheNextCell) {
+  const LabelBox cell{100, 100, 80, 60};
+  const std::vector<LabelBox> places = CellLabelPlaces(cell, {0, 0, 500, 500}, 30, 8, 2);
+  ASSERT_FALSE(places.empty());
+  EXPECT_DOUBLE_EQ(places.front().x, 102);
+  EXPECT_DOUBLE_EQ(places.front().y, 102);
+  for (const LabelBox& p : places) {
+    EXPECT_TRUE(BoxInside(p, cell));
+    EXPECT_LE(p.x + p.w, cell.x + cell.w - 12);  // never against the next cell's label
+    EXPECT_LE(p.y + p.h, cell.y + cell.h / 2);   // in the cell's upper half
+  }
+  // A cell cut by the drawing's edge: the corner of the part shown.
+  const std::vector<LabelBox> cut = CellLabelPlaces(cell, {130, 120, 500, 500}, 30, 8, 2);
+  ASSERT_FALSE(cut.empty());
+  EXPECT_DOUBLE_EQ(cut.front().x, 132);
+  EXPECT_DOUBLE_EQ(cut.front().y, 122);
+  // Too little of it shown, or too small a cell, for the label: none.
+  EXPECT_TRUE(CellLabelPlaces(cell, {160, 0, 500, 500}, 30, 8, 2).empty());
+  EXPECT_TRUE(CellLabelPlaces({0, 0, 25, 60}, {0, 0, 500, 500}, 30, 8, 2).empty());
+}
+
 TEST(LabelLayout, ManyLabelsNeverOverlapLeaveTheAreaOrCrossATrack) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> at(0, 300);

@@ -391,7 +391,8 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
     for (char ch : outcome.input) {
       if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) name += ch;
     }
-    if (!pages.Add(page, name)) break;
+    // A stop signal ends the sheet after the page drawn.
+    if (!pages.Add(page, name) || StopSignals::Requested()) break;
   }
   return Done{};
 }

@@ -1,10 +1,14 @@
 #include "locate/command.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "calc/base.h"
@@ -44,6 +48,67 @@ int WriteAnswer(int out, int err, std::string_view command, std::string_view ans
   if (WriteAll(out, answer) || errno == EPIPE) return code;
   WriteAll(err, std::string(command) + ": cannot write the answer: " + std::strerror(errno) + "\n");
   return kExitTargetFailed;
+}
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void NoteStopSignal(int number) {
+  gStopSignal = number;
+}
+
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : kStopSignals) sigaddset(&set, number);
+  return set;
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  gStopSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = NoteStopSignal;
+  // No SA_RESTART: a read that waits for the next target is interrupted.
+  action.sa_flags = 0;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], nullptr, &saved_[i]);
+    if (saved_[i].sa_handler != SIG_IGN) ::sigaction(kStopSignals[i], &action, nullptr);
+  }
+}
+
+StopSignals::~StopSignals() {
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], &saved_[i], nullptr);
+  }
+}
+
+bool StopSignals::Requested() {
+  return gStopSignal != 0;
+}
+
+int StopSignals::End(int code) {
+  const int number = gStopSignal;
+  if (number == 0) return code;
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], &saved_[i], nullptr);
+  }
+  // Ends the process when the action put back is the default one.
+  ::raise(number);
+  return code;
+}
+
+StopSignals::Blocked::Blocked() {
+  const sigset_t set = StopSet();
+  ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+}
+
+StopSignals::Blocked::~Blocked() {
+  ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 int DataFailed(std::string_view command, std::string_view reason, int err) {

@@ -2,6 +2,8 @@
 // descriptor, finding and loading the navigation data, and the exit codes.
 #pragma once
 
+#include <signal.h>
+
 #include <csignal>
 #include <optional>
 #include <string>
@@ -56,6 +58,40 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
 // on `err` ("COMMAND: REASON").
 std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command, int err);
 
+// SIGINT, SIGTERM and SIGHUP taken while alive, so that a run ends between
+// records rather than in the middle of one: the command asks Requested()
+// between records and stops there, closes what it writes, and ends with
+// End. A signal that was ignored stays ignored. Threads started while it
+// is alive should block the signals (Blocked), so that a blocking read of
+// the caller's thread is the one they interrupt.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  static bool Requested();
+  // `code`, or when a signal came, the end the signal gives (exit status
+  // 128 + N), its actions put back first.
+  int End(int code);
+
+  // Holds the three signals back on this thread while alive.
+  class Blocked {
+   public:
+    Blocked();
+    ~Blocked();
+    Blocked(const Blocked&) = delete;
+    Blocked& operator=(const Blocked&) = delete;
+
+   private:
+    sigset_t saved_;
+  };
+
+ private:
+  struct sigaction saved_[3];
+};
+
 // Runs a command that answers from the navigation data (cells, pattern): a
 // closed output made an EPIPE on the write instead of a signal, the command
 // line read by `parse` (options with `shared` among them), the data loaded,
@@ -80,7 +116,8 @@ int RunDataCommand(const std::vector<std::string>& args, std::string_view comman
   if (options->shared.help) return WriteAnswer(out, err, command, help(), kExitOk);
   const std::optional<Locator> locator = LoadLocator(options->shared, command, err);
   if (!locator) return kExitNoData;
-  return answer(*options, *locator, out, err);
+  StopSignals signals;
+  return signals.End(answer(*options, *locator, out, err));
 }
 
 }  // namespace kalderun::locate

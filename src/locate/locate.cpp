@@ -103,8 +103,9 @@ class LineReader {
       ssize_t n = 0;
       do {
         n = ::read(fd_, buffer_.data(), buffer_.size());
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) error_ = errno;
+      } while (n < 0 && errno == EINTR && !StopSignals::Requested());
+      // A stop signal ends the input here, as its end would.
+      if (n < 0 && !(errno == EINTR && StopSignals::Requested())) error_ = errno;
       buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
       eof_ = n <= 0;
     }
@@ -428,6 +429,8 @@ class Run {
         dataFailure_ = ready.reason();
         return nullptr;
       }
+      // The stop signals go to the reading thread, whose wait they end.
+      const StopSignals::Blocked blocked;
       workers_ = std::make_unique<Workers>(jobs_ - 1);
     }
     return workers_.get();
@@ -478,6 +481,12 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
     return kExitTargetFailed;
   }
 
+  // A closed standard input would read as empty (and the first file opened
+  // would take its number): the targets cannot be read.
+  if (!options->input && !TargetText(*options) && ::fcntl(in, F_GETFD) < 0 && errno == EBADF) {
+    WriteAll(err, "kalderun locate: cannot read the targets: standard input is closed\n");
+    return kExitTargetFailed;
+  }
   int inputFd = in;
   if (options->input) {
     inputFd = ::open(options->input->c_str(), O_RDONLY | O_CLOEXEC);
@@ -528,8 +537,9 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   } else {
     std::string line;
     bool more = true;
-    while (more && reader.Next(line, [&] { more = run.Drain() && run.out().Flush(); })) {
-      if (!run.out().ok()) break;
+    while (more && !StopSignals::Requested() &&
+           reader.Next(line, [&] { more = run.Drain() && run.out().Flush(); })) {
+      if (!run.out().ok() || StopSignals::Requested()) break;
       if (Skipped(line)) continue;
       more = run.Answer(line, reader.number());
     }
@@ -560,7 +570,8 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
 
 int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
   try {
-    return RunLocateOrThrow(args, in, out, err);
+    StopSignals signals;
+    return signals.End(RunLocateOrThrow(args, in, out, err));
   } catch (const std::bad_alloc&) {
     WriteAll(err, "kalderun locate: out of memory\n");
     return kExitNoMemory;

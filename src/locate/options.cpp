@@ -19,7 +19,9 @@ bool WholeNumber(const std::string& text, std::size_t& value) {
 bool NonNegative(const std::string& text, double& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0;
+  // A minus sign is refused even on a zero: "-0" would be shown as "-0 NM".
+  return !text.empty() && text.front() != '-' && ec == std::errc() && ptr == end &&
+         std::isfinite(value) && value >= 0;
 }
 
 bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {

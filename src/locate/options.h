@@ -38,7 +38,8 @@ CalendarDate RunDate(const SharedOptions& shared);
 // gpx or fpl.
 bool SheetOptionsAgree(const SharedOptions& shared, std::string& why);
 
-// Number words: a whole number; a decimal number, 0 or more.
+// Number words: a whole number; a decimal number, 0 or more, without a
+// sign ("-0" is refused).
 bool WholeNumber(const std::string& text, std::size_t& value);
 bool NonNegative(const std::string& text, double& value);
 

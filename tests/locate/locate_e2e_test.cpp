@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "locate/command.h"
 #include "locate/earth.h"
 #include "locate/locator.h"
 #include "locate_fixtures.h"
@@ -101,6 +102,85 @@ TEST_F(LocateBinary, HeadEndsItQuietly) {
   EXPECT_EQ(r.err, "");
   const std::vector<json> lines = test::JsonLines(r.out);  // whole objects only
   EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(LocateBinary, AClosedStandardInputIsAnErrorWithAReason) {
+  const RunOutput closed = Run("\"$KALDERUN\" locate --format json <&-");
+  EXPECT_EQ(closed.code, kExitTargetFailed);
+  EXPECT_EQ(closed.out, "");
+  EXPECT_EQ(closed.err, "kalderun locate: cannot read the targets: standard input is closed\n");
+  // A target given as words or a file needs no standard input.
+  dir_.Write("t.txt", "41.5 -87.3\n");
+  for (const char* words : {"41.5 -87.3", "--input t.txt"}) {
+    const RunOutput r = Run("\"$KALDERUN\" locate --format json " + std::string(words) + " <&-");
+    EXPECT_EQ(r.code, 0) << words << ": " << r.err;
+    EXPECT_EQ(test::JsonLines(r.out).size(), 1u) << words;
+  }
+}
+
+// A signal while an answer is being written: the run goes on to the end of
+// the record (or of the page) it is writing, closes what it writes, and
+// ends by the signal. The reader waits until the program is held up in a
+// write to the full pipe, in the middle of its buffer, and signals then.
+TEST_F(LocateBinary, ASignalEndsTheRunBetweenRecords) {
+  std::string targets;
+  for (int i = 0; i < 4000; ++i) targets += "41.5 -87.3\n";
+  dir_.Write("targets.txt", targets);
+  const struct {
+    const char* signal;
+    int status;
+    const char* command;
+  } cases[] = {
+      {"TERM", 143, "locate --format json --input targets.txt"},
+      {"INT", 130, "locate --format json --input targets.txt"},
+      {"HUP", 129, "locate --format csv --input targets.txt"},
+      {"TERM", 143, "cells --radius 12 --quarters JOT --format pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.signal) + " " + c.command);
+    // Job control, so that the background run takes SIGINT as a shell's
+    // foreground one would.
+    dir_.Write("signal.sh",
+               "set -m\nrm -f fifo out; mkfifo fifo\n"
+               "\"$KALDERUN\" " +
+                   std::string(c.command) +
+                   " >fifo & pid=$!\n"
+                   "exec 3<fifo\n"
+                   "for i in $(seq 600); do\n"
+                   "  case $(cat /proc/$pid/wchan 2>/dev/null) in *pipe_write*) break;; esac\n"
+                   "  sleep 0.05\n"
+                   "done\n"
+                   "kill -" +
+                   c.signal +
+                   " $pid\n"
+                   "cat <&3 >out\n"
+                   "wait $pid; echo $? >code\n");
+    const RunOutput r = Run("bash signal.sh");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dir_.Read("code"), std::to_string(c.status) + "\n");
+    const std::string out = dir_.Read("out");
+    ASSERT_GT(out.size(), 65536u);
+    if (std::string(c.command).find("pdf") != std::string::npos) {
+      EXPECT_EQ(Run("pdfinfo out >/dev/null").code, 0);
+      EXPECT_EQ(out.substr(out.size() - 6), "%%EOF\n");
+      continue;
+    }
+    // Every record whole: the last one ended, each line a whole object or row.
+    ASSERT_EQ(out.back(), '\n');
+    const bool jsonLines = std::string(c.command).find("json") != std::string::npos;
+    std::istringstream lines(out);
+    std::size_t fields = 0, records = 0;
+    for (std::string line; std::getline(lines, line); ++records) {
+      if (jsonLines) {
+        EXPECT_TRUE(json::accept(line)) << line;
+      } else {
+        const std::size_t n = test::CsvFields(line).size();
+        if (fields == 0) fields = n;
+        EXPECT_EQ(n, fields) << line;
+      }
+    }
+    EXPECT_LT(records, 4000u);  // ended early, by the signal
+  }
 }
 
 TEST_F(LocateBinary, TheClassicProgramStillWantsATerminal) {

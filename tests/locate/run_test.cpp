@@ -46,6 +46,8 @@ TEST_F(RunLocateTest, BadCommandLinesExitTwoWithAOneLineHint) {
       {"-x", "41 -87"},
       {"--units", "miles"},
       {"--radius", "-5"},
+      {"--radius", "-0"},
+      {"--radius", "-0.0"},
       {"--radius"},
       {"--stations", "two"},
       {"--airports", "1.5"},

@@ -68,6 +68,7 @@ TEST_F(SearchCommandsTest, BadCellsCommandLinesExitTwoWithTheReason) {
       {{}, "no area"},
       {{"--radius", "0", "41 -88"}, "greater than 0"},
       {{"--radius", "-3", "41 -88"}, "greater than 0"},
+      {{"--radius", "-0", "41 -88"}, "greater than 0"},
       {{"--radius", "20"}, "centre"},
       {{"--route", "41 -88; 42 -87"}, "needs --width"},
       {{"--width", "3", "--radius", "2", "41 -88"}, "--width is for --route"},

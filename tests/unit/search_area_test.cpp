@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <numbers>
-#include <set>
 
 #include "calc/grid.h"
 
@@ -368,44 +367,53 @@ TEST(SearchAreaTest, PolygonsWithAHoleAgreeWithRayCasting) {
   }
 }
 
-// A rectangle on cell edges (ORD 309 and 310): the cells within it are
-// listed whole; a cell that shares only a side with it may be listed, with
-// nothing inside; a cell it meets only at a corner is not listed.
-TEST(SearchAreaTest, RectangleOnCellEdgesListsExactlyItsCells) {
+// A rectangle on a cell's edges, or inside them by any small amount, is
+// that cell alone, with the share of it that the rectangle holds: a side or
+// a corner that falls on a line the cells are looked at along is crossed
+// once, not twice and not along its length.
+TEST(SearchAreaTest, OutlinesOnOrJustInsideACellsEdges) {
   const SphereMeasure sphere(60);
-  SearchPolygons area;
-  area.polygons.push_back({{{41.5, -88}, {41.75, -88}, {41.75, -87.5}, {41.5, -87.5}}});
-  struct Case {
+  struct Cell {
     bool quarters;
-    std::vector<std::string> within;
-    std::set<std::string> sides;
+    const char* label;
+    double north, south, west, east;
   };
-  const Case cases[] = {
-      {false,
-       {"ORD 309", "ORD 310"},
-       {"ORD 277", "ORD 278", "ORD 308", "ORD 311", "ORD 341", "ORD 342"}},
-      {true,
-       {"ORD 309A", "ORD 309B", "ORD 309C", "ORD 309D", "ORD 310A", "ORD 310B", "ORD 310C",
-        "ORD 310D"},
-       {"ORD 277C", "ORD 277D", "ORD 278C", "ORD 278D", "ORD 308B", "ORD 308D", "ORD 311A",
-        "ORD 311C", "ORD 341A", "ORD 341B", "ORD 342A", "ORD 342B"}},
+  const Cell cells[] = {{false, "ORD 309", 41.75, 41.5, -88, -87.75},
+                        {true, "ORD 309B", 41.75, 41.625, -87.875, -87.75}};
+  const auto share = [](double north, double south, double west, double east) {
+    return (std::sin(north * kRad) - std::sin(south * kRad)) * (east - west);
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.quarters ? "quarters" : "cells");
-    const Result<CellsCovered> got = CellsOfPolygons(area, c.quarters, sphere);
-    ASSERT_TRUE(got) << got.reason();
-    std::vector<std::string> within;
-    for (const CoveredCell& cell : got->cells) {
-      const std::string label =
-          cell.label + (cell.quarter != 0 ? std::string(1, cell.quarter) : "");
-      if (c.sides.count(label) == 1) {
-        EXPECT_NEAR(cell.coverage, 0, 1e-9) << label;
-        continue;
+  for (const Cell& c : cells) {
+    for (const double inset : {0.0, 1e-12, 1e-10, 1e-9, 2e-9, 1e-8, 1e-6, 1e-3}) {
+      SCOPED_TRACE(::testing::Message() << c.label << " inset " << inset);
+      const double north = c.north - inset, south = c.south + inset;
+      const double west = c.west + inset, east = c.east - inset;
+      SearchPolygons area;
+      area.polygons.push_back({{{south, west}, {north, west}, {north, east}, {south, east}}});
+      const Result<CellsCovered> got = CellsOfPolygons(area, c.quarters, sphere);
+      ASSERT_TRUE(got) << got.reason();
+      std::vector<std::string> labels;
+      for (const CoveredCell& cell : got->cells) {
+        labels.push_back(cell.label + (cell.quarter != 0 ? std::string(1, cell.quarter) : ""));
       }
-      EXPECT_NEAR(cell.coverage, 1, 1e-9) << label;
-      within.push_back(label);
+      ASSERT_EQ(labels, std::vector<std::string>{c.label});
+      EXPECT_NEAR(got->cells.front().coverage,
+                  share(north, south, west, east) / share(c.north, c.south, c.west, c.east), 1e-4);
     }
-    EXPECT_EQ(within, c.within);
+  }
+  // A triangle in ORD 341 whose apex reaches ORD 309's south edge, or passes
+  // it by no more than the 1e-9 degree inside the edges along which a cell
+  // is looked at: the apex on that line is crossed once, so ORD 309 is not
+  // touched.
+  for (const double inset : {0.0, 1e-12, 1e-10, 1e-9}) {
+    SCOPED_TRACE(::testing::Message() << "apex " << inset);
+    SearchPolygons area;
+    area.polygons.push_back({{{41.3, -87.95}, {41.3, -87.8}, {41.5 + inset, -87.9}}});
+    const Result<CellsCovered> got = CellsOfPolygons(area, false, sphere);
+    ASSERT_TRUE(got) << got.reason();
+    std::vector<std::string> labels;
+    for (const CoveredCell& cell : got->cells) labels.push_back(cell.label);
+    EXPECT_EQ(labels, std::vector<std::string>{"ORD 341"});
   }
 }
 

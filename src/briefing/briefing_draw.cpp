@@ -365,7 +365,7 @@ Named NameCell(cairo_t* cr, Pen& pen, const Rect& cell, const std::string& text,
 }
 
 // A cell that must be named: at its place, else, when it has no room
-// there, beside it with a leader from the middle of the part shown.
+// there, near a corner or side of the part shown, with a leader to it.
 Named NameCellOrBeside(cairo_t* cr, Pen& pen, const Rect& cell, const std::string& text, bool bold,
                        LabelLayout& layout) {
   const Named named = NameCell(cr, pen, cell, text, bold, layout);
@@ -377,12 +377,19 @@ Named NameCellOrBeside(cairo_t* cr, Pen& pen, const Rect& cell, const std::strin
   pen.Use(7, bold);
   const std::string label = pen.Cut(text, 120);
   const double w = pen.Width(label), h = LabelHeight(7);
-  const std::optional<PlacedLabel> at =
-      layout.TakeBeside((left + right) / 2, (top + bottom) / 2, w, h, 4,
-                        std::hypot(right - left, bottom - top) / 2 + 50);
-  if (!at) return named;
-  Placed(cr, pen, *at, 7, label);
-  return Named::kYes;
+  // Its leader from a corner or a side's middle, so that it crosses
+  // nothing drawn inside the cell.
+  const double midX = (left + right) / 2, midY = (top + bottom) / 2;
+  const std::pair<double, double> anchors[] = {{left, top},    {midX, top},    {left, midY},
+                                               {right, midY},  {midX, bottom}, {right, top},
+                                               {left, bottom}, {right, bottom}};
+  for (const auto& [x, y] : anchors) {
+    if (const std::optional<PlacedLabel> at = layout.TakeBeside(x, y, w, h, 4, 60)) {
+      Placed(cr, pen, *at, 7, label);
+      return Named::kYes;
+    }
+  }
+  return named;
 }
 
 // The cell to scale, with its ticks, quarters, target and track.
@@ -511,10 +518,11 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area,
     }
   }
 
-  // Marks and lines first, then the labels by importance: the cells' names,
-  // the waypoints', the quarter letters.
+  // Marks and lines first, then the labels by importance: the waypoints'
+  // names, the cells', the quarter letters.
   if (cell.target) layout.BlockBox(Around(view.X(cell.target->lon), view.Y(cell.target->lat), 9));
   TrackLines(cr, view, cell.track, layout, 4.5);
+  NameTrack(cr, pen, view, cell.track, layout, unplaced);
   Grey(cr, 0.25);
   for (const bool current : {true, false}) {
     for (const MapCell& c : cell.cells) {
@@ -524,7 +532,6 @@ void DrawCell(cairo_t* cr, Pen& pen, const CellDrawing& cell, const Rect& area,
       }
     }
   }
-  NameTrack(cr, pen, view, cell.track, layout, unplaced);
   // Each quarter's letter in a free place of its quarter: its outer
   // corner, clear of the centre (where a quarter's target lies) and of the
   // ticks, when the track leaves that free; else the free place nearest it,

@@ -127,9 +127,25 @@ std::optional<PlacedLabel> LabelLayout::Take(const std::vector<LabelBox>& places
   return std::nullopt;
 }
 
+bool LinesCross(const LabelLine& a, const LabelLine& b) {
+  const auto side = [](const LabelLine& l, double x, double y) {
+    const double c = (l.x2 - l.x1) * (y - l.y1) - (l.y2 - l.y1) * (x - l.x1);
+    return c > 0 ? 1 : c < 0 ? -1 : 0;
+  };
+  return side(a, b.x1, b.y1) * side(a, b.x2, b.y2) < 0 &&
+         side(b, a.x1, a.y1) * side(b, a.x2, a.y2) < 0;
+}
+
 bool LabelLayout::LeaderClear(const LabelLine& leader) const {
-  return std::none_of(labels_.begin(), labels_.end(),
-                      [&](const LabelBox& b) { return LineMeetsBox(leader, b, 0); });
+  if (std::any_of(labels_.begin(), labels_.end(),
+                  [&](const LabelBox& b) { return LineMeetsBox(leader, b, 0); })) {
+    return false;
+  }
+  // Nor across a line, but for those through its own point.
+  const LabelBox start{leader.x1 - 3, leader.y1 - 3, 6, 6};
+  return std::none_of(hard_.begin(), hard_.end(), [&](const Line& l) {
+    return !LineMeetsBox(l.line, start, 0) && LinesCross(l.line, leader);
+  });
 }
 
 std::optional<PlacedLabel> LabelLayout::TakeBeside(double x, double y, double w, double h,

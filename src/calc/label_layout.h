@@ -27,6 +27,10 @@ bool BoxInside(const LabelBox& inner, const LabelBox& outer);
 // inside: it passes through the box grown by `clearance` on every side.
 bool LineMeetsBox(const LabelLine& line, const LabelBox& box, double clearance);
 
+// True when the segments cross at a point inside both (touching or lying
+// along each other does not count).
+bool LinesCross(const LabelLine& a, const LabelLine& b);
+
 // The places tried for a label w x h that names the point (x, y), nearest
 // first: on rings `gap`, 2 `gap`, ... out to `reach` from the point, each
 // ring right, left, above, below, then the four corners, then the places
@@ -82,8 +86,8 @@ class LabelLayout {
 
   // A label naming the point (x, y): PlacesBeside's places in order, near
   // ones before far ones, a place clear of soft lines before one over them
-  // on the same ring. A far place's leader must cross no label, and it
-  // becomes an obstacle too.
+  // on the same ring. A far place's leader must cross no label and no hard
+  // line but those through the point, and it becomes an obstacle too.
   std::optional<PlacedLabel> TakeBeside(double x, double y, double w, double h, double gap,
                                         double reach);
 

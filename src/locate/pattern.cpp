@@ -409,8 +409,15 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
                    std::min(cell.south, std::floor(box.south * 60 - 0.5) / 60),
                    std::min(cell.west, std::floor(box.west * 60 - 0.5) / 60),
                    std::max(cell.east, std::ceil(box.east * 60 + 0.5) / 60)};
-    if (plan.cell || (drawing.box.north == cell.north && drawing.box.south == cell.south &&
-                      drawing.box.west == cell.west && drawing.box.east == cell.east)) {
+    if (plan.cell && plan.cell->quarter) {
+      // A quarter's pattern fills the drawing: at the cell's scale its
+      // legs stand too close for their names.
+      drawing.box = {plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east};
+      drawing.quarters = false;
+      drawing.quarter.reset();
+      drawing.cells = {{drawing.box, plan.cell->label + plan.cell->quarter, true, std::nullopt}};
+    } else if (plan.cell || (drawing.box.north == cell.north && drawing.box.south == cell.south &&
+                             drawing.box.west == cell.west && drawing.box.east == cell.east)) {
       drawing.box = cell;
     } else {
       drawing.grid = cell;

@@ -37,6 +37,10 @@ TEST(LabelLayout, ASegmentMeetsABoxWhereItPassesWithinTheClearance) {
   for (const Case& c : cases) {
     EXPECT_EQ(LineMeetsBox(c.line, box, c.clearance), c.meets) << c.what;
   }
+  EXPECT_TRUE(LinesCross({0, 0, 10, 10}, {0, 10, 10, 0}));
+  EXPECT_FALSE(LinesCross({0, 0, 10, 10}, {0, 10, 4, 6}));  // short of it
+  EXPECT_FALSE(LinesCross({0, 0, 10, 0}, {5, 0, 5, 10}));   // from a point on it
+  EXPECT_FALSE(LinesCross({0, 0, 10, 0}, {2, 0, 8, 0}));    // along it
   EXPECT_TRUE(BoxesOverlap({0, 0, 10, 10}, {9, 9, 10, 10}));
   EXPECT_FALSE(BoxesOverlap({0, 0, 10, 10}, {10, 0, 10, 10}));  // touching
   EXPECT_TRUE(BoxInside({0, 0, 10, 10}, {0, 0, 10, 10}));
@@ -87,6 +91,16 @@ TEST(LabelLayout, ACrowdedPointGetsALeaderThatCrossesNoLabel) {
   const LabelBox& b = p->box;
   EXPECT_TRUE(p->leaderLine.x2 >= b.x && p->leaderLine.x2 <= b.x + b.w);
   EXPECT_TRUE(p->leaderLine.y2 >= b.y && p->leaderLine.y2 <= b.y + b.h);
+  // A leader never crosses a line that does not pass through its point:
+  // the only room is past one, so there is none.
+  LabelLayout fenced({0, 0, 200, 200});
+  fenced.BlockBox({0, 0, 124, 200});
+  fenced.BlockLine({125, 0, 125, 200}, 1);
+  EXPECT_FALSE(fenced.TakeBeside(100, 100, 20, 7, 3, 60));
+  LabelLayout open({0, 0, 200, 200});
+  open.BlockBox({0, 0, 124, 200});
+  open.BlockLine({100, 100, 180, 100}, 1);
+  EXPECT_TRUE(open.TakeBeside(100, 100, 20, 7, 3, 60));
   // A point walled in beyond its reach gets none.
   LabelLayout walled({0, 0, 200, 200});
   walled.BlockBox({50, 50, 100, 100});

@@ -1,7 +1,8 @@
 // kalderun locate's target reader over any text: positions (the aviation
-// forms and GeographicLib's DMS decoder), station fixes and grid labels on
-// both earth models. A
-// target is read or refused with a reason, never by an exception; a
+// forms, the pasted ones: NMEA, APRS, map links, labelled, wrapped and
+// encyclopaedia pairs; and GeographicLib's DMS decoder), MGRS and GARS
+// squares, station fixes and grid labels on both earth models. A target
+// is read or refused with a reason, never by an exception; a
 // position read is finite and on the globe; the case of its letters does
 // not matter; and the grid label of a position read leads back to the same
 // cell and quarter.

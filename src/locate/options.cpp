@@ -182,7 +182,7 @@ std::optional<std::string> TargetText(const LocateOptions& options) {
 }
 
 std::string LocateHelp() {
-  return R"(Usage: kalderun locate [OPTION]... [TARGET]
+  return R"help(Usage: kalderun locate [OPTION]... [TARGET]
 
 Names the sectional chart, 15-minute grid cell and quarter of a target and
 gives its distance and bearing from the nearest VOR stations and the
@@ -212,6 +212,28 @@ A target is
                                          degrees and decimal minutes (GPS,
                                          EFB, beacon alerts): written apart,
                                          each coordinate needs its letter
+                 4152N8738W 4152N/08738W 41.878113N87.629799W
+                                         run together
+                 4152.687,N,08737.788,W  NMEA fields, or a whole $GPGGA,
+                                         $GPRMC or $GPGLL sentence (checksum
+                                         checked; no fix is refused)
+                 4152.69N/08737.79W>     APRS, with or without the symbol
+                 "41d52m41.2s N 87d37m47.3s W"
+                 "41.878113 deg N 87.629799 deg W"
+                 "41.878113 North 87.629799 West"
+                                         letters for units, words for
+                                         hemispheres
+                 "(41.878113, -87.629799)" "41.878113;-87.629799"
+                 "41.878113 / -87.629799" "Lat: 41.878113 Lon: -87.629799"
+                 "lat=41.878113, lon=-87.629799"
+                                         wrapped and labelled
+                 https://maps.google.com/?q=41.878113,-87.629799
+                                         a map link (@lat,lon q= ll= geo:
+                                         mlat= map= cp=)
+                 "41°52′55″N 87°37′40″W / 41.88194°N 87.62778°W"
+                                         an encyclopaedia's forms of one
+                                         place: they must agree; the finest
+                                         is answered
   MGRS / USNG    16TDM4774236435         the centre of the square (100 km
                  "16T DM 4774 3643"      to 1 m); the answer notes its size
   GARS           185LZ 185LZ2 185LZ25    the centre of the 30', 15', 5' cell
@@ -275,7 +297,8 @@ when a name is taken; the chart and the whole label are in the comment.
 A target that contradicts itself or could be read two ways is refused
 with the reason: a sign and a hemisphere letter together (-87.6W), two
 latitudes or two longitudes, a single letter on the wrong number (41.8
-87.6N), hyphens outside the FAA form, four numbers without letters. The
+87.6N), hyphens outside the FAA form, four numbers without letters,
+decimal commas (41,5 -87,3). The
 charts lie west of Greenwich: a longitude east of it needs its sign or
 letter (41.8 +87.6, 41.8 87.6E; 41.8 87.6 is refused), and a pair that
 starts with its longitude (-118.2, 34.1) is refused.
@@ -311,7 +334,7 @@ Exit codes: 0 every target answered; 1 some target could not be read (the
 reason is on standard error and in its record); 2 bad command line; 3 no
 navigation data found or readable; 4 the sheet cannot be drawn (its font
 DejaVu Sans is missing, or the --output folder cannot be made).
-)";
+)help";
 }
 
 }  // namespace kalderun::locate

@@ -11,6 +11,7 @@
 
 #include "calc/base.h"
 #include "calc/decimal_degrees.h"
+#include "calc/pasted_position.h"
 #include "locate/grid_reference.h"
 
 namespace kalderun::locate {
@@ -351,15 +352,31 @@ std::optional<std::string> FaaAsColons(std::string_view s) {
 }
 
 // The ICAO and NOTAM compact form, 4152N08738W or 415241N0873747W (blanks
-// between its halves allowed): degrees and minutes, or degrees, minutes and
-// seconds, as fixed digits, each half ended by its letter. nullopt when the
-// text is not in this form.
+// between its halves allowed, the longitude's leading zero too: 4152N8738W):
+// degrees and minutes, or degrees, minutes and seconds, as fixed digits,
+// each half ended by its letter. A slash or backslash may stand between
+// the halves, and after one a symbol character may end the text, as in an
+// APRS position (4152.69N/08737.79W>, after an optional ! or =). nullopt
+// when the text is not in this form.
 std::optional<std::pair<std::string, std::string>> CompactAsColons(std::string_view text) {
+  // Blanks only between the halves (around a slash), never inside one:
+  // "41 52.5 30N" is no 4152.530N.
   std::string packed;
-  for (char c : text) {
-    if (!IsBlank(c)) packed += Upper(c);
+  bool blank = false;
+  for (const char c : Trim(text)) {
+    if (IsBlank(c)) {
+      blank = true;
+      continue;
+    }
+    const char last = packed.empty() ? 0 : packed.back();
+    if (blank && last != 'N' && last != 'S' && last != '/' && last != '\\' && c != '/' &&
+        c != '\\') {
+      return std::nullopt;
+    }
+    blank = false;
+    packed += Upper(c);
   }
-  const auto half = [&](std::size_t& at, int degreeDigits, std::string_view letters) {
+  const auto half = [&](std::size_t& at, bool latitude, std::string_view letters) {
     std::size_t n = at;
     while (n < packed.size() && IsDigit(packed[n])) ++n;
     const std::size_t digits = n - at;
@@ -369,7 +386,9 @@ std::optional<std::pair<std::string, std::string>> CompactAsColons(std::string_v
       while (end < packed.size() && IsDigit(packed[end])) ++end;
       if (end == n + 1) return std::string();
     }
-    const std::size_t want = static_cast<std::size_t>(degreeDigits);
+    // Two digits of degrees for a latitude; three for a longitude, or two
+    // when its leading zero is left out (never a zero then).
+    const std::size_t want = latitude || (digits % 2 == 0 && packed[at] != '0') ? 2 : 3;
     if ((digits != want + 2 && digits != want + 4) || end >= packed.size() ||
         letters.find(packed[end]) == std::string_view::npos) {
       return std::string();
@@ -381,10 +400,13 @@ std::optional<std::pair<std::string, std::string>> CompactAsColons(std::string_v
     at = end + 1;
     return colons;
   };
-  std::size_t at = 0;
-  std::string lat = half(at, 2, "NS");
+  std::size_t at = !packed.empty() && (packed[0] == '!' || packed[0] == '=') ? 1 : 0;
+  std::string lat = half(at, true, "NS");
   if (lat.empty()) return std::nullopt;
-  std::string lon = half(at, 3, "EW");
+  const bool table = at < packed.size() && (packed[at] == '/' || packed[at] == '\\');
+  if (table) ++at;
+  std::string lon = half(at, false, "EW");
+  if (table && at + 1 == packed.size()) ++at;  // the APRS symbol
   if (lon.empty() || at != packed.size()) return std::nullopt;
   return std::pair{std::move(lat), std::move(lon)};
 }
@@ -449,7 +471,19 @@ std::optional<std::array<Half, 2>> Halves(std::string_view text, std::string& wh
         digits ? (count == 1 ? " number: " : " numbers: ") : (count == 1 ? " part: " : " parts: ");
     why += ": found " + std::to_string(count) + noun + Listed(numbers) +
            "; a position is a latitude and a longitude";
-    if (count > 2) {
+    // A comma between digits is a decimal comma: the points it stands for
+    // are not guessed at.
+    std::string pointed(text);
+    bool decimalComma = false;
+    for (std::size_t i = 1; i + 1 < pointed.size(); ++i) {
+      if (pointed[i] == ',' && IsDigit(pointed[i - 1]) && IsDigit(pointed[i + 1])) {
+        pointed[i] = '.';
+        decimalComma = true;
+      }
+    }
+    if (decimalComma) {
+      why += "; decimal commas are not read: write the fractions with points (" + pointed + ")";
+    } else if (count > 2) {
       why +=
           ", and written apart, degrees and minutes need the hemisphere letter of each "
           "(41 52.687N 087 37.788W)";
@@ -662,20 +696,30 @@ Result<Answer> AnswerTarget(const Locator& locator, const Position& target) {
   return answer;
 }
 
-std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
-  // The commonest form first, by a reader that gives the general decoder's
-  // values for it.
-  // (A longitude east of Greenwich without a sign goes on to be refused.)
-  if (const std::optional<DecimalDegrees> plain = ReadDecimalDegrees(text);
-      plain && (plain->lonMarked || !(plain->lon > 0 && plain->lon < 180))) {
-    return Position{plain->lat, plain->lon};
+namespace {
+
+// Half the last written digit of a half, in degrees: how far its rounding
+// may have moved it (41:52:55N, 0.5"; 41.88194N, 0.000005).
+double Resolution(std::string_view half) {
+  int numbers = 0, decimals = 0;
+  for (std::size_t i = 0; i < half.size(); ++i) {
+    if (!IsDigit(half[i]) || (i > 0 && (IsDigit(half[i - 1]) || half[i - 1] == '.'))) continue;
+    ++numbers;
+    std::size_t n = i;
+    while (n < half.size() && IsDigit(half[n])) ++n;
+    decimals = 0;
+    if (n < half.size() && half[n] == '.') {
+      while (++n < half.size() && IsDigit(half[n])) ++decimals;
+    }
   }
-  // GeographicLib's decoder ends a number at a NUL and takes the rest for
-  // more of the position (a sign lost, the halves swapped).
-  if (text.find('\0') != std::string_view::npos) {
-    why = "not a position: a NUL byte in the target";
-    return std::nullopt;
-  }
+  const double unit = numbers >= 3 ? 1.0 / 3600 : (numbers == 2 ? 1.0 / 60 : 1.0);
+  return 0.5 * unit * std::pow(10.0, -decimals);
+}
+
+// A position in the plain forms, and how far the rounding of each
+// coordinate as written may have moved it (latitude, longitude).
+std::optional<Position> ReadPlainPosition(std::string_view text, std::string& why,
+                                          std::array<double, 2>* resolution = nullptr) {
   const std::optional<std::array<Half, 2>> halves = Halves(text, why);
   if (!halves) return std::nullopt;
   std::array<double, 2> values{};
@@ -751,7 +795,104 @@ std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
     why = "not a position: " + Listed({{first}, {second}}) + " is not a latitude and a longitude";
     return std::nullopt;
   }
+  if (resolution != nullptr) {
+    *resolution = {Resolution(swapped ? second : first), Resolution(swapped ? first : second)};
+  }
   return where;
+}
+
+// Positions between slashes: the same position in several forms, as an
+// encyclopaedia gives it (41°52′55″N 87°37′40″W / 41.88194°N 87.62778°W),
+// which must agree within their rounding and are answered by the finest;
+// or a latitude and a longitude with a slash between them.
+std::optional<Position> ReadBetweenSlashes(const std::vector<std::string>& parts,
+                                           std::string& why) {
+  std::vector<Position> read;
+  std::vector<std::array<double, 2>> rounding;
+  std::string partWhy;
+  std::size_t unread = parts.size();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::array<double, 2> r{};
+    std::string w;
+    if (std::optional<Position> p = ReadPlainPosition(parts[i], w, &r)) {
+      read.push_back(*p);
+      rounding.push_back(r);
+    } else if (unread == parts.size()) {
+      unread = i;
+      partWhy = w;
+    }
+  }
+  if (read.empty() && parts.size() == 2) return ReadPlainPosition(parts[0] + ", " + parts[1], why);
+  if (read.size() != parts.size()) {
+    why =
+        "not a position: " + parts[unread] + ", between slashes, is no position (" + partWhy + ")";
+    return std::nullopt;
+  }
+  std::size_t finest = 0;
+  for (std::size_t i = 1; i < read.size(); ++i) {
+    if (rounding[i][0] + rounding[i][1] < rounding[finest][0] + rounding[finest][1]) finest = i;
+  }
+  constexpr double kDust = 1e-9;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const double lat = std::fabs(read[i].lat - read[finest].lat);
+    const double lon = std::fabs(std::remainder(read[i].lon - read[finest].lon, 360.0));
+    if (lat > rounding[i][0] + rounding[finest][0] + kDust ||
+        lon > rounding[i][1] + rounding[finest][1] + kDust) {
+      char a[64], b[64];
+      std::snprintf(a, sizeof a, "%.6f %.6f", read[i].lat, read[i].lon);
+      std::snprintf(b, sizeof b, "%.6f %.6f", read[finest].lat, read[finest].lon);
+      why =
+          "not a position: the forms between slashes disagree beyond their rounding: " + parts[i] +
+          " is " + a + ", " + parts[finest] + " is " + b;
+      return std::nullopt;
+    }
+  }
+  return read[finest];
+}
+
+// A slash between the parts of a position, outside the compact forms'
+// (4152N/08738W), which are read before.
+std::vector<std::string> SplitAtSlashes(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '/') {
+      parts.emplace_back(Trim(text.substr(from, i - from)));
+      from = i + 1;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
+  // The commonest form first, by a reader that gives the general decoder's
+  // values for it.
+  // (A longitude east of Greenwich without a sign goes on to be refused.)
+  if (const std::optional<DecimalDegrees> plain = ReadDecimalDegrees(text);
+      plain && (plain->lonMarked || !(plain->lon > 0 && plain->lon < 180))) {
+    return Position{plain->lat, plain->lon};
+  }
+  // GeographicLib's decoder ends a number at a NUL and takes the rest for
+  // more of the position (a sign lost, the halves swapped).
+  if (text.find('\0') != std::string_view::npos) {
+    why = "not a position: a NUL byte in the target";
+    return std::nullopt;
+  }
+  const std::string spaced = PlainSpaces(text);
+  // Receivers' sentences and map links say what they hold.
+  for (const auto reader : {&FromNmea, &FromMapLink}) {
+    if (const std::optional<std::string> plain = reader(spaced, why)) {
+      return ReadPlainPosition(*plain, why);
+    }
+    if (!why.empty()) return std::nullopt;
+  }
+  if (CompactAsColons(spaced)) return ReadPlainPosition(spaced, why);
+  const std::string unwrapped = Unwrapped(spaced);
+  const std::vector<std::string> parts = SplitAtSlashes(unwrapped);
+  if (parts.size() > 1) return ReadBetweenSlashes(parts, why);
+  return ReadPlainPosition(unwrapped, why);
 }
 
 std::optional<Position> ReadTarget(std::string_view text, const Locator& locator,

@@ -1,7 +1,10 @@
 // Reading a target: a position (every form GeographicLib's DMS decoder
-// takes), a station fix (JOT270015, JOT 270/15, JOT R270 D15: identifier,
+// takes, the aviation forms, and the pasted ones: NMEA, APRS, map links,
+// labelled, wrapped and encyclopaedia pairs), an MGRS or GARS square, a
+// station fix (JOT270015, JOT 270/15, JOT R270 D15, JOT/270/15: identifier,
 // magnetic radial, nautical miles) or a grid label (ORD 309, ORD 309B,
-// ORD309 B).
+// ORD309 B, ORD-309B, ORD/309/B). A refusal says what was understood,
+// never the words of the decoders underneath.
 #pragma once
 
 #include <optional>
@@ -68,7 +71,10 @@ std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locat
 // A position alone: latitude and longitude separated by blanks or a comma,
 // in either order when hemisphere letters say which is which. A hemisphere
 // letter may stand apart from its number ("41.5 N"), and components apart
-// from each other after their marks ("41° 40' N").
+// from each other after their marks ("41° 40' N"). A longitude east of
+// Greenwich needs its sign or letter; a pair that starts with its
+// longitude is refused. Several forms of one place between slashes must
+// agree within their rounding; the finest is given.
 std::optional<Position> ReadPosition(std::string_view text, std::string& why);
 
 }  // namespace kalderun::locate

@@ -85,6 +85,16 @@ struct ErrorCase {
   const char* reason;  // a part of the reason
 };
 
+// Each text is refused, with the reason given.
+template <std::size_t N>
+void ExpectRefused(const ErrorCase (&cases)[N]) {
+  for (const ErrorCase& c : cases) {
+    std::string why;
+    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
+  }
+}
+
 TEST(ReadTarget, TargetsThatCannotBeRead) {
   const ErrorCase cases[] = {
       {"", "empty"},
@@ -149,11 +159,7 @@ TEST(ReadTarget, EastOfGreenwichOnlyWhenWrittenSo) {
        "first (34.0522 -118.2437)"},
       {"118.2437 34.0522", "(34.0522 -118.2437)"},
   };
-  for (const ErrorCase& c : refused) {
-    std::string why;
-    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
-    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
-  }
+  ExpectRefused(refused);
   const PositionCase read[] = {
       {"41.878113 +87.629799", 41.878113, 87.629799},
       {"41.878113 87.629799E", 41.878113, 87.629799},
@@ -166,6 +172,160 @@ TEST(ReadTarget, EastOfGreenwichOnlyWhenWrittenSo) {
       {"10 180", 10, 180},  // the same meridian either way
   };
   ExpectRead(read);
+}
+
+// The forms planners paste from receivers, packet radio, web pages and map
+// links: each gives the point it writes, and so do others of its family.
+TEST(ReadTarget, PastedForms) {
+  const double dmLat = 41 + 52.687 / 60, dmLon = -(87 + 37.788 / 60);
+  const double lat = 41 + 52 / 60.0 + 41.2 / 3600, lon = -(87 + 37 / 60.0 + 47.3 / 3600);
+  const double ddLat = 41.878113, ddLon = -87.629799;
+  const double aprsLat = 41 + 52.69 / 60, aprsLon = -(87 + 37.79 / 60);
+  const PositionCase cases[] = {
+      // NMEA fields and whole sentences, from any talker.
+      {"4152.687,N,08737.788,W", dmLat, dmLon},
+      {"4152.687, N, 08737.788, W", dmLat, dmLon},
+      {"3347.18121,S,15112.5,E", -(33 + 47.18121 / 60), 151 + 12.5 / 60},
+      {"$GPGGA,123519,4152.687,N,08737.788,W,1,08,0.9,545.4,M,46.9,M,,*50", dmLat, dmLon},
+      {"$GPGGA,123519,4152.687,N,08737.788,W,1,08,0.9,545.4,M,46.9,M,,", dmLat, dmLon},
+      {"$GPRMC,123519,A,4152.687,N,08737.788,W,022.4,084.4,230394,003.1,W*7D", dmLat, dmLon},
+      {"$GPGLL,4152.687,N,08737.788,W,225444,A*3E", dmLat, dmLon},
+      {"$gpgll,4152.687,n,08737.788,w,225444,a*3e", dmLat, dmLon},
+      {"$GNGGA,001043.00,3347.18121,N,11808.46702,W,1,12,0.76,23.4,M,-33.9,M,,*4A\r",
+       33 + 47.18121 / 60, -(118 + 8.46702 / 60)},
+      {"$GNRMC,001031.00,A,4404.13993,N,12118.86023,W,0.146,,100117,,,A*7B", 44 + 4.13993 / 60,
+       -(121 + 18.86023 / 60)},
+      {"$GPGLL,3953.88008,N,10506.75318,W,034138.00,A,D*7D", 39 + 53.88008 / 60,
+       -(105 + 6.75318 / 60)},
+      // APRS, with or without the symbol after the longitude.
+      {"4152.69N/08737.79W", aprsLat, aprsLon},
+      {"4152.69N/08737.79W>", aprsLat, aprsLon},
+      {"!4152.69N\\08737.79W-", aprsLat, aprsLon},
+      {"=3347.18S/15112.50E_", -(33 + 47.18 / 60), 151 + 12.5 / 60},
+      // Letters for units, words for hemispheres.
+      {"41d52m41.2s N 87d37m47.3s W", lat, lon},
+      {"41d 52m 41.2s N, 87d 37m 47.3s W", lat, lon},
+      {"41D52M41.2S N 87D37M47.3S W", lat, lon},
+      {"41.878113 deg N 87.629799 deg W", ddLat, ddLon},
+      {"41.878113 North 87.629799 West", ddLat, ddLon},
+      {"41 deg 52 min 41.2 sec North, 87 deg 37 min 47.3 sec West", lat, lon},
+      {"41 degrees 52.687 minutes N 87 degrees 37.788 minutes W", dmLat, dmLon},
+      {"33.8688 south 151.2093 east", -33.8688, 151.2093},
+      // Wrapped and labelled.
+      {"(41.878113, -87.629799)", ddLat, ddLon},
+      {"[41.878113 -87.629799]", ddLat, ddLon},
+      {"41.878113;-87.629799", ddLat, ddLon},
+      {"41.878113 / -87.629799", ddLat, ddLon},
+      {"41.878113/-87.629799", ddLat, ddLon},
+      {"Lat: 41.878113 Lon: -87.629799", ddLat, ddLon},
+      {"lat=41.878113, lon=-87.629799", ddLat, ddLon},
+      {"Latitude: 41.878113, Longitude: -87.629799", ddLat, ddLon},
+      {"lon=-87.629799&lat=41.878113", ddLat, ddLon},
+      {"LAT 41 52.687N LONG 087 37.788W", dmLat, dmLon},
+      {"lat/lon: 41.878113, -87.629799", ddLat, ddLon},
+      {"Coordinates: 41.878113, -87.629799", ddLat, ddLon},
+      {"41.878113\xC2\xA0-87.629799", ddLat, ddLon},  // a no-break space
+      {"41.878113 \xE2\x88\x92"
+       "87.629799",
+       ddLat, ddLon},  // the minus sign
+      // Map links.
+      {"https://www.google.com/maps/@41.878113,-87.629799,15z", ddLat, ddLon},
+      {"https://maps.google.com/?q=41.878113,-87.629799", ddLat, ddLon},
+      {"https://www.google.com/maps/search/?api=1&query=41.878113%2C-87.629799", ddLat, ddLon},
+      {"https://www.google.com/maps/place/Chicago/@41.8,-87.7,12z/data=!3m1!4b1!4m5!3m4!1s0x0:0x0"
+       "!8m2!3d41.878113!4d-87.629799",
+       ddLat, ddLon},
+      {"geo:41.878113,-87.629799?z=15", ddLat, ddLon},
+      {"https://www.openstreetmap.org/#map=15/41.878113/-87.629799", ddLat, ddLon},
+      {"https://www.openstreetmap.org/?mlat=41.878113&mlon=-87.629799#map=15/41.8/-87.6", ddLat,
+       ddLon},
+      {"https://maps.apple.com/?ll=41.878113,-87.629799", ddLat, ddLon},
+      {"https://bing.com/maps/default.aspx?cp=41.878113~-87.629799&lvl=15", ddLat, ddLon},
+      // An encyclopaedia's forms of one place, answered by the finest.
+      {"41°52′55″N 87°37′40″W / 41.88194°N 87.62778°W", 41.88194, -87.62778},
+      {"41°52′55″N 87°37′40″W\xEF\xBB\xBF / \xEF\xBB\xBF"
+       "41.88194°N 87.62778°W / 41.88194; "
+       "-87.62778",
+       41.88194, -87.62778},
+      {"40°42′46″N 74°00′22″W / 40.71278°N 74.00611°W", 40.71278, -74.00611},
+      // Run together.
+      {"41.878113N87.629799W", ddLat, ddLon},
+      {"N41.878113W87.629799", ddLat, ddLon},
+      {"41°52'41.2\"N87°37'47.3\"W", lat, lon},
+      {"4152N8738W", 41 + 52 / 60.0, -(87 + 38 / 60.0)},
+      {"415241N873747W", 41 + 52 / 60.0 + 41 / 3600.0, -(87 + 37 / 60.0 + 47 / 3600.0)},
+      {"4152N/08738W", 41 + 52 / 60.0, -(87 + 38 / 60.0)},
+      {"3352S15112E", -(33 + 52 / 60.0), 151 + 12 / 60.0},
+  };
+  ExpectRead(cases);
+}
+
+TEST(ReadTarget, PastedFormsThatGiveNoPositionSayWhy) {
+  const ErrorCase cases[] = {
+      {"$GPGGA,123519,4152.687,N,08737.788,W,1,08,0.9,545.4,M,46.9,M,,*4F",
+       "NMEA sentence $GPGGA: the checksum *4F does not match the sentence (*50)"},
+      {"$GPGGA,123519,4152.687,N,08737.788,W,1,08,0.9,545.4,M,46.9,M,,*5",
+       "is not two hexadecimal digits"},
+      {"$GPRMC,123519,V,4152.687,N,08737.788,W,,,230394,,*1D",
+       "$GPRMC: the receiver had no fix (status V, void)"},
+      {"$GPGGA,123519,,,,,0,00,,,M,,M,,*6B", "the receiver had no fix (quality 0)"},
+      {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48",
+       "an NMEA $GPVTG sentence holds no position (GGA, RMC and GLL sentences do)"},
+      {"$GPGGA,1235", "cut short before its position"},
+      {"$GPGLL,41.5,N,87.5,W", "are not ddmm.mmm,N,dddmm.mmm,W"},
+      {"4199.000,N,08737.788,W", "the minutes 99.000 are not below 60"},
+      {"https://www.google.com/maps/search/Chicago", "a map link with no position in it"},
+      {"https://maps.google.com/?q=41.878113,87.629799", "87.629799 has no sign"},
+      {"Lat: 41.878113 Lon: 87.629799", "87.629799 has no sign"},
+      {"41°52′55″N 87°37′40″W / 41.98194°N 87.62778°W",
+       "the forms between slashes disagree beyond their rounding: 41°52′55″N 87°37′40″W is "
+       "41.881944 -87.627778, 41.98194°N 87.62778°W is 41.981940 -87.627780"},
+      {"41°52′55″N 87°37′40″W / Chicago", "Chicago, between slashes, is no position"},
+      // Still refused, with the reason.
+      {"41,878113 -87,629799",
+       "decimal commas are not read: write the fractions with points (41.878113 -87.629799)"},
+      {"41,5, -87,3", "decimal commas are not read"},
+      {"41 52.687 87 37.788",
+       "found 4 numbers: 41, 52.687, 87, 37.788; a position is a latitude and a longitude, and "
+       "written apart, degrees and minutes need the hemisphere letter of each"},
+  };
+  ExpectRefused(cases);
+}
+
+// A refusal says what was understood, in the target's terms: never the
+// words of the decoders underneath.
+TEST(ReadTarget, RefusalsNeverQuoteTheDecoders) {
+  for (const char* text : {"JOT",
+                           "JOT 270 15 X",
+                           "41d30d 87W",
+                           "41°30°N 87W",
+                           "41.5 87.3Q",
+                           "41''30N 87W",
+                           "1:2:3N 4:5:6W:7",
+                           "41.5N 87.3W 5",
+                           "41 30 N 87 18 W E",
+                           "41.5N -",
+                           "N41 W",
+                           "41.5 ++87",
+                           "95N 10W",
+                           "41N 190W",
+                           "16T DM 4774 3643 1",
+                           "16T QQ 1 1",
+                           "185LZ26X",
+                           "INV",
+                           "41:61N 87W",
+                           "41.5NN 87W",
+                           "41:30:60N 87W",
+                           "-41.5S 87W",
+                           "ZZZ"}) {
+    std::string why;
+    EXPECT_FALSE(ReadTarget(text, Joliet(), why).has_value()) << text;
+    EXPECT_FALSE(why.empty()) << text;
+    for (const char* theirs : {"DMS", "Illegal", "not in [", "Latitude ", "Longitude ",
+                               "GeographicLib", "Invalid", "interpreted", "Bad ", "Excess"}) {
+      EXPECT_EQ(why.find(theirs), std::string::npos) << text << ": " << why;
+    }
+  }
 }
 
 // GeographicLib's decoder stops at a NUL and reads what is left as another
@@ -310,11 +470,7 @@ TEST(ReadTarget, StationFixFormsHoldForAnyFix) {
       {"XYZ/270/15", "no station XYZ"},
       {"N 41 52", "has no sign or hemisphere letter"},  // a position, not station N
   };
-  for (const ErrorCase& c : refused) {
-    std::string why;
-    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
-    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
-  }
+  ExpectRefused(refused);
 }
 
 TEST(ReadTarget, FixWithADecimalDistanceAndRadialZero) {
@@ -450,11 +606,7 @@ TEST(ReadTarget, MgrsAndGarsThatNameNoSquareAreRefusedInTheirOwnTerms) {
       {"185LZ20", "the keypad number of a 5' cell is 1 to 9"},
       {"185LZ251", "not a position"},
   };
-  for (const ErrorCase& c : cases) {
-    std::string why;
-    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
-    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
-  }
+  ExpectRefused(cases);
 }
 
 // Every MGRS reference and GARS cell locate prints reads back to a point

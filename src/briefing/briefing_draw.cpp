@@ -595,6 +595,10 @@ double CoverageShade(double coverage) {
   return coverage > 0 ? 0.88 - 0.33 * std::clamp(coverage, 0.0, 1.0) : 1.0;
 }
 
+// Beyond this many cells that must be named, those with no room at their
+// corner are listed rather than set off with leaders.
+constexpr std::size_t kMostLeaderCells = 60;
+
 // The lines of areas beyond this many edges are not weighed by the labels:
 // a label over one is drawn on its white ground.
 constexpr std::size_t kMostOutlineEdges = 4000;
@@ -755,6 +759,7 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
   for (std::size_t i = 0; i < map.cells.size(); ++i) {
     rank[i] = map.cells[i].current ? 0 : covered(map.cells[i]) ? 1 : 2;
   }
+  const auto mustName = static_cast<std::size_t>(std::count(rank.begin(), rank.end(), 1));
   for (int pass = 0; pass < 3; ++pass) {
     for (std::size_t i = 0; i < map.cells.size(); ++i) {
       if (rank[i] != pass) continue;
@@ -766,8 +771,11 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
       const double seen = std::min(r.y + r.h, inner.y + inner.h) - std::max(r.y, inner.y);
       if (pass == 2 && seen < 2.5 * LabelHeight(7)) continue;
       const std::string text = c.label.empty() ? "no chart" : c.label;
-      const Named named = pass < 2 ? NameCellOrBeside(cr, pen, r, text, c.current, layout)
-                                   : NameCell(cr, pen, r, text, c.current, layout);
+      // Leaders for the cells that must be named, unless there are so
+      // many that their names would fill the map (the table names them).
+      const bool beside = pass == 0 || (pass == 1 && mustName <= kMostLeaderCells);
+      const Named named = beside ? NameCellOrBeside(cr, pen, r, text, c.current, layout)
+                                 : NameCell(cr, pen, r, text, c.current, layout);
       // A cell is named, or listed when it has no room.
       if (named == Named::kNoRoom || (named == Named::kTooSmall && pass < 2)) {
         if (!c.label.empty()) unplaced.push_back(c.label);

@@ -87,36 +87,102 @@ std::vector<LabelBox> CellLabelPlaces(const LabelBox& cell, const LabelBox& area
   return places;
 }
 
-LabelLayout::LabelLayout(LabelBox area, double leaderFrom) : area_(area), leaderFrom_(leaderFrom) {}
+namespace {
+constexpr double kSquare = 24;  // points, a grid square's side
+}  // namespace
+
+LabelLayout::LabelLayout(LabelBox area, double leaderFrom) : area_(area), leaderFrom_(leaderFrom) {
+  columns_ = std::clamp(static_cast<int>(std::ceil(area.w / kSquare)), 1, 400);
+  rows_ = std::clamp(static_cast<int>(std::ceil(area.h / kSquare)), 1, 400);
+  const auto squares = static_cast<std::size_t>(columns_ * rows_);
+  boxIndex_.resize(squares);
+  hardIndex_.resize(squares);
+  softIndex_.resize(squares);
+}
+
+LabelLayout::Squares LabelLayout::SquaresOf(double left, double top, double right,
+                                            double bottom) const {
+  const double sw = area_.w / columns_, sh = area_.h / rows_;
+  if (right < area_.x || bottom < area_.y || left > area_.x + area_.w || top > area_.y + area_.h ||
+      !(sw > 0) || !(sh > 0)) {
+    return {};
+  }
+  const auto at = [](double v, double from, double side, int count) {
+    return std::clamp(static_cast<int>(std::floor((v - from) / side)), 0, count - 1);
+  };
+  return {at(left, area_.x, sw, columns_), at(top, area_.y, sh, rows_),
+          at(right, area_.x, sw, columns_), at(bottom, area_.y, sh, rows_)};
+}
+
+void LabelLayout::File(std::vector<std::vector<int>>& index, const Squares& at, int item) {
+  for (int r = at.y0; r <= at.y1; ++r) {
+    for (int c = at.x0; c <= at.x1; ++c) {
+      index[static_cast<std::size_t>(r * columns_ + c)].push_back(item);
+    }
+  }
+}
+
+void LabelLayout::FileLine(std::vector<std::vector<int>>& index, const Line& line, int item) {
+  const LabelLine& l = line.line;
+  const double c = line.clearance;
+  const Squares all = SquaresOf(std::min(l.x1, l.x2) - c, std::min(l.y1, l.y2) - c,
+                                std::max(l.x1, l.x2) + c, std::max(l.y1, l.y2) + c);
+  // A long line is filed only in the squares it passes near.
+  const double sw = area_.w / columns_, sh = area_.h / rows_;
+  for (int r = all.y0; r <= all.y1; ++r) {
+    for (int col = all.x0; col <= all.x1; ++col) {
+      const LabelBox square{area_.x + col * sw, area_.y + r * sh, sw, sh};
+      if (LineMeetsBox(l, square, c + 0.01)) {
+        index[static_cast<std::size_t>(r * columns_ + col)].push_back(item);
+      }
+    }
+  }
+}
 
 void LabelLayout::BlockBox(const LabelBox& box) {
   boxes_.push_back(box);
+  File(boxIndex_, SquaresOf(box.x, box.y, box.x + box.w, box.y + box.h),
+       static_cast<int>(boxes_.size() - 1));
 }
 
 void LabelLayout::BlockLine(const LabelLine& line, double clearance) {
   hard_.push_back({line, clearance});
+  FileLine(hardIndex_, hard_.back(), static_cast<int>(hard_.size() - 1));
 }
 
 void LabelLayout::SoftLine(const LabelLine& line, double clearance) {
   soft_.push_back({line, clearance});
+  FileLine(softIndex_, soft_.back(), static_cast<int>(soft_.size() - 1));
 }
 
 bool LabelLayout::Free(const LabelBox& box, bool soft) const {
   if (!BoxInside(box, area_)) return false;
-  const auto meets = [&](const Line& l) { return LineMeetsBox(l.line, box, l.clearance); };
-  if (std::any_of(boxes_.begin(), boxes_.end(),
-                  [&](const LabelBox& b) { return BoxesOverlap(b, box); })) {
-    return false;
+  const Squares at = SquaresOf(box.x, box.y, box.x + box.w, box.y + box.h);
+  for (int r = at.y0; r <= at.y1; ++r) {
+    for (int c = at.x0; c <= at.x1; ++c) {
+      const auto square = static_cast<std::size_t>(r * columns_ + c);
+      for (const int i : boxIndex_[square]) {
+        if (BoxesOverlap(boxes_[static_cast<std::size_t>(i)], box)) return false;
+      }
+      for (const int i : hardIndex_[square]) {
+        const Line& l = hard_[static_cast<std::size_t>(i)];
+        if (LineMeetsBox(l.line, box, l.clearance)) return false;
+      }
+      if (!soft) continue;
+      for (const int i : softIndex_[square]) {
+        const Line& l = soft_[static_cast<std::size_t>(i)];
+        if (LineMeetsBox(l.line, box, l.clearance)) return false;
+      }
+    }
   }
-  if (std::any_of(hard_.begin(), hard_.end(), meets)) return false;
-  return !soft || std::none_of(soft_.begin(), soft_.end(), meets);
+  return true;
 }
 
 std::optional<PlacedLabel> LabelLayout::Take(const std::vector<LabelBox>& places) {
   for (const bool soft : {true, false}) {
     for (const LabelBox& box : places) {
       if (!Free(box, soft)) continue;
-      boxes_.push_back(box);
+      BlockBox(box);
       labels_.push_back(box);
       PlacedLabel placed;
       placed.box = box;
@@ -169,9 +235,9 @@ std::optional<PlacedLabel> LabelLayout::TakeBeside(double x, double y, double w,
           placed.leader = true;
           placed.leaderLine = {x, y, nx, ny};
           if (!LeaderClear(placed.leaderLine)) continue;
-          hard_.push_back({placed.leaderLine, 0.5});
+          BlockLine(placed.leaderLine, 0.5);
         }
-        boxes_.push_back(box);
+        BlockBox(box);
         labels_.push_back(box);
         return placed;
       }

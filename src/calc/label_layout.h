@@ -99,13 +99,23 @@ class LabelLayout {
     double clearance = 0;
   };
   bool LeaderClear(const LabelLine& leader) const;
+  // The obstacles are filed by the squares of a grid over the area that
+  // they reach, so that a place is weighed against its neighbours only.
+  struct Squares {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  };
+  Squares SquaresOf(double left, double top, double right, double bottom) const;
+  void File(std::vector<std::vector<int>>& index, const Squares& at, int item);
+  void FileLine(std::vector<std::vector<int>>& index, const Line& line, int item);
 
   LabelBox area_;
   double leaderFrom_;
+  int columns_ = 1, rows_ = 1;
   std::vector<LabelBox> boxes_;
   std::vector<LabelBox> labels_;  // of the boxes, those that are labels
   std::vector<Line> hard_;
   std::vector<Line> soft_;
+  std::vector<std::vector<int>> boxIndex_, hardIndex_, softIndex_;  // per square
 };
 
 }  // namespace kalderun

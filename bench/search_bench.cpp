@@ -1,7 +1,8 @@
 // Search planning: the cells a circle of 25, 100 and 250 NM and a 500 NM
 // route corridor touch (the figure to watch is the time per cell as the
 // area grows), the patterns over a cell, and the whole `kalderun cells` and
-// `kalderun pattern` runs over the bundled data, to /dev/null.
+// `kalderun pattern` runs over the bundled data, to /dev/null, one of them
+// a whole sortie from its base with times and daylight.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,6 +97,23 @@ void BmPatternCommandParallel(benchmark::State& state) {
                 "--spacing", "1", "--format", "json"});
 }
 BENCHMARK(BmPatternCommandParallel)->Unit(benchmark::kMillisecond);
+
+// A sortie as a crew is briefed: from an airport (every airport's texts
+// read to find it), the transit out and back, the times, the sun.
+void BmPatternCommandSortie(benchmark::State& state) {
+  RunToDevNull(state, locate::RunPattern,
+               {"--data",      std::string(KALDERUN_SOURCE_DIR) + "/data",
+                "square",      "41.5 -87.3",
+                "--spacing",   "1.5",
+                "--legs",      "24",
+                "--speed",     "110",
+                "--from",      "KJOT",
+                "--depart",    "14:00",
+                "--endurance", "4:30",
+                "--date",      "2027-01-03",
+                "--format",    "json"});
+}
+BENCHMARK(BmPatternCommandSortie)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalderun

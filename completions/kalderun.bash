@@ -65,14 +65,15 @@ _kalderun_pattern() {
       [[ ${words[2]} == parallel ]] && COMPREPLY=($(compgen -W "ew ns" -- "$cur"))
       return
       ;;
-    --spacing | --radius | --speed | --first)
+    --spacing | --radius | --speed | --first | --from | --depart | --endurance)
       return
       ;;
   esac
   if ((cword == 2)); then
     COMPREPLY=($(compgen -W "parallel square sector" -- "$cur"))
   elif [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "--spacing --legs --start --speed --first --left --radius --units
+    COMPREPLY=($(compgen -W "--spacing --legs --start --speed --from --depart --endurance
+      --first --left --radius --units
       --format --paper --output --data --date --wgs84 --help -h" -- "$cur"))
   fi
 }

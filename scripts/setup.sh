@@ -15,6 +15,7 @@ packages=(
   libssl-dev libpugixml-dev
   libxml2-dev gdal-bin gpsbabel libxml2-utils
   libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils
+  python3-ephem
 )
 if [[ "${1:-}" == "--runtime" ]]; then
   packages=(g++ cmake make pkg-config libncurses-dev

@@ -1,5 +1,7 @@
 #include "calc/calendar.h"
 
+#include <cmath>
+
 namespace kalderun {
 
 namespace {
@@ -45,6 +47,25 @@ std::optional<CalendarDate> ParseIsoDate(std::string_view text) {
 std::string IsoDate(const CalendarDate& date) {
   const auto two = [](int x) { return std::string(x < 10 ? "0" : "") + std::to_string(x); };
   return std::to_string(date.year) + "-" + two(date.month) + "-" + two(date.day);
+}
+
+long long UnixDay(const CalendarDate& date) {
+  const long long y = date.year - (date.month <= 2 ? 1 : 0);
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yearOfEra = y - era * 400;
+  const long long dayOfYear =
+      (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+std::string UtcTime(const CalendarDate& date, double minutes) {
+  const long long whole = std::llround(minutes);
+  const long long dayOffset = whole / 1440 - (whole % 1440 < 0 ? 1 : 0);
+  const long long inDay = whole - dayOffset * 1440;
+  const CalendarDate day = DateOfUnixTime((UnixDay(date) + dayOffset) * 86400);
+  const auto two = [](long long x) { return std::string(x < 10 ? "0" : "") + std::to_string(x); };
+  return IsoDate(day) + "T" + two(inDay / 60) + ":" + two(inDay % 60) + "Z";
 }
 
 CalendarDate DateOfUnixTime(long long seconds) {

@@ -27,5 +27,11 @@ int DayOfYear(const CalendarDate& date);
 
 // Today in UTC, from the seconds since 1970-01-01 00:00 UTC.
 CalendarDate DateOfUnixTime(long long seconds);
+// The days from 1970-01-01 to `date` (negative before it).
+long long UnixDay(const CalendarDate& date);
+
+// "2027-06-22T01:29Z": `minutes` after 0 h UTC of `date` (any number of
+// days on), to the nearest minute.
+std::string UtcTime(const CalendarDate& date, double minutes);
 
 }  // namespace kalderun

@@ -114,6 +114,10 @@ class Locator {
   // The stations whose ident equals `ident` without regard to case, in
   // data order.
   std::vector<std::size_t> StationsNamed(std::string_view ident) const;
+  // The airports whose ident equals `ident` without regard to case, in
+  // data order. Reads every airport's texts first (not from several
+  // threads unless PrepareForMany was called); fails as Locate does.
+  Result<std::vector<std::size_t>> AirportsNamed(std::string_view ident) const;
 
  private:
   std::vector<Reach> NearestStations(double lat, double lon) const;

@@ -7,6 +7,7 @@
 #include "calc/base.h"
 #include "calc/magnetic.h"
 #include "calc/search_pattern.h"
+#include "calc/solar.h"
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
 #include "locate/options.h"
@@ -34,8 +35,32 @@ struct PatternOptions {
   std::optional<std::string> legs;
   std::optional<std::string> start;
   bool left = false;
-  std::vector<std::string> words;  // the target's
+  std::optional<std::string> from;  // --from BASE
+  std::optional<int> depart;        // --depart HH:MM, minutes after 0 h UTC of the date
+  std::optional<int> endurance;     // --endurance H:MM, minutes
+  std::vector<std::string> words;   // the target's
 };
+
+// Minutes from "HH:MM" (a time of day, 00:00 to 23:59) or, for a
+// duration, "H:MM" or "HH:MM" above 0:00; nullopt otherwise.
+std::optional<int> ClockMinutes(const std::string& text, bool duration) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || text.size() - colon != 3 || colon < (duration ? 1 : 2) ||
+      colon > 2) {
+    return std::nullopt;
+  }
+  int hours = 0, minutes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == colon) continue;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    int& part = i < colon ? hours : minutes;
+    part = part * 10 + (text[i] - '0');
+  }
+  if (minutes > 59 || (!duration && hours > 23) || (duration && hours * 60 + minutes == 0)) {
+    return std::nullopt;
+  }
+  return hours * 60 + minutes;
+}
 
 std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>& args,
                                                   std::string& why) {
@@ -48,6 +73,21 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
     if (name == "--left") {
       if (!arg.Flag()) return OptionResult::kFailed;
       options.left = true;
+      return OptionResult::kTaken;
+    }
+    if (name == "--from" || name == "--depart" || name == "--endurance") {
+      const std::string* value = arg.Value();
+      if (!value) return OptionResult::kFailed;
+      if (name == "--from") {
+        if (value->empty()) return arg.Bad("an airport, a station or any target");
+        options.from = *value;
+      } else if (name == "--depart") {
+        options.depart = ClockMinutes(*value, false);
+        if (!options.depart) return arg.Bad("a time of day in UTC, HH:MM such as 14:30");
+      } else {
+        options.endurance = ClockMinutes(*value, true);
+        if (!options.endurance) return arg.Bad("hours and minutes, H:MM such as 4:30");
+      }
       return OptionResult::kTaken;
     }
     std::optional<double>* number = name == "--spacing"  ? &options.spacing
@@ -134,6 +174,10 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
       if (!options.radius) why = "the sector pattern needs --radius";
       break;
   }
+  if (!options.speed && (options.depart || options.endurance)) {
+    why = std::string(options.depart ? "--depart" : "--endurance") +
+          " needs --speed (the ground speed in knots that times the flight)";
+  }
   if (!why.empty()) return std::nullopt;
   return options;
 }
@@ -162,7 +206,100 @@ struct Plan {
   CalendarDate date;             // of the magnetic model
   double declination = 0;        // at the datum or the cell's centre, east positive
   std::vector<double> magnetic;  // each leg's magnetic course, by the declination where it starts
+  // With --from: the base and the transits to the first waypoint and back
+  // from the last.
+  struct Transit {
+    double course = 0, magnetic = 0, distance = 0;
+    std::optional<double> minutes;  // at --speed
+  };
+  std::vector<double> legMinutes;  // each leg's at --speed (empty without)
+  std::optional<GeoPoint> base;
+  std::string baseName;   // "airport KJOT"
+  std::string baseIdent;  // the base's name in the tables: KJOT, JOT, or BASE
+  std::optional<Transit> outbound, inbound;
+  // With --depart: minutes after 0 h UTC of the date.
+  std::optional<double> depart, onScene, offScene, landing;
+  SunTimes sun;  // at the datum or the cell's centre on the date
+  std::vector<std::string> warnings;
 };
+
+// "4:35" from minutes.
+std::string Duration(double minutes) {
+  const long long whole = std::llround(minutes);
+  return std::to_string(whole / 60) + ":" + (whole % 60 < 10 ? "0" : "") +
+         std::to_string(whole % 60);
+}
+
+// A point of the flight in order (the base, the waypoints, the base again)
+// with the leg that leaves it and the time it is passed.
+struct FlightRow {
+  std::size_t seq = 0;  // 0 and n + 1 for the base, else the waypoint's
+  std::string name, description;
+  GeoPoint at;
+  struct Leg {
+    double course = 0, magnetic = 0, distance = 0;
+    std::optional<double> minutes;
+  };
+  std::optional<Leg> leg;
+  std::optional<double> time;  // minutes after 0 h UTC of the date, with --depart
+};
+
+std::vector<FlightRow> FlightRows(const Plan& plan) {
+  const SearchPattern& p = plan.pattern;
+  std::vector<FlightRow> rows;
+  std::optional<double> time = plan.depart;
+  const auto advance = [&](const std::optional<double>& minutes) {
+    if (time) time = *time + minutes.value_or(0);
+  };
+  const auto transit = [](const Plan::Transit& t) {
+    return FlightRow::Leg{t.course, t.magnetic, t.distance, t.minutes};
+  };
+  if (plan.base) {
+    rows.push_back({0, plan.baseIdent, plan.baseName, *plan.base, transit(*plan.outbound), time});
+    advance(plan.outbound->minutes);
+  }
+  for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+    FlightRow row{i + 1, plan.names[i].name, plan.names[i].description, p.waypoints[i], {}, time};
+    if (i < p.legs.size()) {
+      const std::optional<double> minutes =
+          plan.legMinutes.empty() ? std::nullopt : std::optional<double>(plan.legMinutes[i]);
+      row.leg = FlightRow::Leg{p.legs[i].course, plan.magnetic[i], p.legs[i].distance, minutes};
+      advance(minutes);
+    } else if (plan.base) {
+      row.leg = transit(*plan.inbound);
+      advance(plan.inbound->minutes);
+    }
+    rows.push_back(std::move(row));
+  }
+  if (plan.base) {
+    rows.push_back({p.waypoints.size() + 1, plan.baseIdent, plan.baseName, *plan.base, {}, time});
+  }
+  return rows;
+}
+
+// "14:07Z", with the date when it is not the plan's: "01:29Z 2027-06-22".
+std::string ClockText(const Plan& plan, double minutes) {
+  const std::string full = UtcTime(plan.date, minutes);  // 2027-06-22T01:29Z
+  const std::string day = full.substr(0, 10);
+  return full.substr(11) + (day == IsoDate(plan.date) ? "" : " " + day);
+}
+
+// "depart 13:00Z, on scene 13:08Z, leave 13:59Z, land 14:07Z" and "sunrise
+// 12:18Z, sunset 22:38Z, civil twilight ends 23:08Z at the datum".
+std::string TimesSummary(const Plan& plan) {
+  if (!plan.depart) return {};
+  return "depart " + ClockText(plan, *plan.depart) + ", on scene " +
+         ClockText(plan, *plan.onScene) + ", leave " + ClockText(plan, *plan.offScene) + ", land " +
+         ClockText(plan, *plan.landing) + " (" + IsoDate(plan.date) + ")";
+}
+std::string SunSummary(const Plan& plan) {
+  const auto at = [&](const char* what, const std::optional<double>& minutes) {
+    return std::string(what) + " " + (minutes ? ClockText(plan, *minutes) : std::string("none"));
+  };
+  return at("sunrise", plan.sun.sunrise) + ", " + at("sunset", plan.sun.sunset) + ", " +
+         at("civil twilight ends", plan.sun.civilDusk) + " (" + IsoDate(plan.date) + ", at " +
+         (plan.datum ? "the datum" : "the cell's centre") + ")";
+}
 
 // A true course to a tenth of a degree, north as 360.0 (never 0.0).
 std::string CourseTenths(double course) {
@@ -296,6 +433,68 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       o.Key("date").String(IsoDate(plan.date));
       o.Key("magnetic_model").String(MagneticModelName());
       o.Key("declination").Raw(Fixed(plan.declination, 2));
+      const auto time = [&](const char* key, const std::optional<double>& minutes) {
+        o.Key(key);
+        if (minutes) {
+          o.String(UtcTime(plan.date, *minutes));
+        } else {
+          o.Null();
+        }
+      };
+      o.Key("base");
+      if (plan.base) {
+        JsonObject b(out);
+        b.Key("input").String(*options.from);
+        b.Key("name").String(plan.baseIdent);
+        b.Key("description").String(plan.baseName);
+        b.Key("lat").Raw(Shortest(plan.base->lat));
+        b.Key("lon").Raw(Shortest(plan.base->lon));
+        b.Close();
+      } else {
+        o.Null();
+      }
+      o.Key("transit");
+      out += '[';
+      if (plan.base) {
+        for (const bool outbound : {true, false}) {
+          const Plan::Transit& t = outbound ? *plan.outbound : *plan.inbound;
+          if (!outbound) out += ',';
+          JsonObject l(out);
+          l.Key("from").String(outbound ? plan.baseIdent : plan.names.back().name);
+          l.Key("to").String(outbound ? plan.names.front().name : plan.baseIdent);
+          l.Key("course_true").Raw(CourseTenths(t.course));
+          l.Key("course_magnetic").Raw(CourseTenths(t.magnetic));
+          l.Key("distance").Raw(Fixed(t.distance, 2));
+          l.Key("time_minutes");
+          if (t.minutes) {
+            l.Raw(Fixed(*t.minutes, 1));
+          } else {
+            l.Null();
+          }
+          l.Close();
+        }
+      }
+      out += ']';
+      time("depart", plan.depart);
+      time("on_scene", plan.onScene);
+      time("off_scene", plan.offScene);
+      time("land", plan.landing);
+      o.Key("endurance_minutes");
+      if (options.endurance) {
+        o.Int(*options.endurance);
+      } else {
+        o.Null();
+      }
+      time("sunrise", plan.sun.sunrise);
+      time("sunset", plan.sun.sunset);
+      time("civil_twilight_end", plan.sun.civilDusk);
+      o.Key("warnings");
+      out += '[';
+      for (std::size_t i = 0; i < plan.warnings.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendJsonString(out, plan.warnings[i]);
+      }
+      out += ']';
       o.Key("units").String(unit);
       o.Key("model").String(ModelName(model));
       o.Close();
@@ -304,23 +503,33 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
     }
     case Format::kCsv: {
       CsvRow header(out);
-      for (const char* name : {"seq", "name", "description", "lat", "lon", "lat_dm", "lon_dm",
-                               "course_true", "course_magnetic", "distance"}) {
+      for (const char* name :
+           {"seq", "name", "description", "lat", "lon", "lat_dm", "lon_dm", "course_true",
+            "course_magnetic", "distance", "time_minutes", "time"}) {
         header << name;
       }
       header.End();
-      // Each waypoint with the leg that leaves it (none after the last).
-      for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
+      // Each point with the leg that leaves it (none after the last).
+      for (const FlightRow& r : FlightRows(plan)) {
         CsvRow row(out);
-        const GeoPoint& w = p.waypoints[i];
-        row << std::to_string(i + 1) << plan.names[i].name << plan.names[i].description
-            << Shortest(w.lat) << Shortest(w.lon) << DecimalMinutes(w.lat, true)
-            << DecimalMinutes(w.lon, false);
-        if (i < p.legs.size()) {
-          row << CourseTenths(p.legs[i].course) << CourseTenths(plan.magnetic[i])
-              << Fixed(p.legs[i].distance, 2);
+        row << std::to_string(r.seq) << r.name << r.description << Shortest(r.at.lat)
+            << Shortest(r.at.lon) << DecimalMinutes(r.at.lat, true)
+            << DecimalMinutes(r.at.lon, false);
+        if (r.leg) {
+          row << CourseTenths(r.leg->course) << CourseTenths(r.leg->magnetic)
+              << Fixed(r.leg->distance, 2);
+          if (r.leg->minutes) {
+            row << Fixed(*r.leg->minutes, 1);
+          } else {
+            row.Empty(1);
+          }
         } else {
-          row.Empty(3);
+          row.Empty(4);
+        }
+        if (r.time) {
+          row << UtcTime(plan.date, *r.time);
+        } else {
+          row.Empty(1);
         }
         row.End();
       }
@@ -328,25 +537,33 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
     }
     case Format::kText: {
       out += EscapeControls(PlanSummary(options, plan)) + "\n";
-      for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
-        const GeoPoint& w = p.waypoints[i];
-        std::string name = plan.names[i].name;
-        name.resize(6, ' ');
-        out += "  " + name + Fixed(w.lat, 6) + " " + Fixed(w.lon, 6) + "   " +
-               DecimalMinutes(w.lat, true) + " " + DecimalMinutes(w.lon, false);
-        if (i < p.legs.size()) {
-          const auto padded = [](std::string course) {
-            course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
-            return course;
-          };
-          out += "   then " + padded(CourseTenths(p.legs[i].course)) + " true " +
-                 padded(CourseTenths(plan.magnetic[i])) + " magnetic, " +
-                 Fixed(p.legs[i].distance, 2) + " " + unit;
+      const auto padded = [](std::string course) {
+        course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
+        return course;
+      };
+      for (const FlightRow& r : FlightRows(plan)) {
+        std::string name = EscapeControls(r.name);
+        name.resize(std::max<std::size_t>(name.size() + 1, 6), ' ');
+        out += "  " + name + Fixed(r.at.lat, 6) + " " + Fixed(r.at.lon, 6) + "   " +
+               DecimalMinutes(r.at.lat, true) + " " + DecimalMinutes(r.at.lon, false);
+        if (r.time) out += "   " + ClockText(plan, *r.time);
+        if (r.leg) {
+          out += "   then " + padded(CourseTenths(r.leg->course)) + " true " +
+                 padded(CourseTenths(r.leg->magnetic)) + " magnetic, " + Fixed(r.leg->distance, 2) +
+                 " " + unit;
         }
         out += '\n';
       }
       out += "  " + TrackSummary(options, plan) + "\n";
       out += "  " + DeclinationSummary(plan) + "\n";
+      if (plan.base) {
+        out += "  transit " + Fixed(plan.outbound->distance, 2) + " " + unit + " out, " +
+               Fixed(plan.inbound->distance, 2) + " " + unit + " back, from " +
+               EscapeControls(plan.baseName) + "\n";
+      }
+      if (plan.depart) out += "  times   " + TimesSummary(plan) + "\n";
+      out += "  sun     " + SunSummary(plan) + "\n";
+      for (const std::string& w : plan.warnings) out += "  warning " + w + "\n";
       break;
     }
     case Format::kPdf:
@@ -386,6 +603,14 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
   }
   page.subtitle = PlanSummary(options, plan) + "; " + TrackSummary(options, plan) + "; " +
                   DeclinationSummary(plan) + ".";
+  if (plan.base) {
+    page.subtitle += " From " + plan.baseName + ": " + Fixed(plan.outbound->distance, 2) + " " +
+                     unit + " out, " + Fixed(plan.inbound->distance, 2) + " " + unit + " back.";
+  }
+  for (const std::string& w : plan.warnings) {
+    std::string notice = "Warning: " + w + ".";
+    page.notices.push_back(std::move(notice));
+  }
 
   std::vector<briefing::Waypoint> track;
   briefing::GeoBox box{-90, 90, 180, -180};
@@ -483,23 +708,41 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
                   "Course (true)",
                   "Distance " + unit};
   if (options.speed) legs.columns.push_back("Minutes at " + Shortest(*options.speed) + " kt");
-  const std::unique_ptr<EarthMeasure> measure = MeasureOf(options.shared.model);
-  for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
-    const GeoPoint& w = p.waypoints[i];
-    std::vector<std::string> row = {std::to_string(i + 1), plan.names[i].name,
-                                    LatitudeDm(w.lat) + " " + LongitudeDm(w.lon)};
-    if (i < p.legs.size()) {
-      row.push_back(CourseTenths(plan.magnetic[i]));
-      row.push_back(CourseTenths(p.legs[i].course));
-      row.push_back(Fixed(p.legs[i].distance, 2));
-      if (options.speed) {
-        row.push_back(
-            Fixed(p.legs[i].distance / measure->UnitsPerNauticalMile() / *options.speed * 60, 1));
-      }
+  if (plan.depart) legs.columns.push_back("Time (UTC)");
+  for (const FlightRow& r : FlightRows(plan)) {
+    std::vector<std::string> row = {std::to_string(r.seq), r.name,
+                                    LatitudeDm(r.at.lat) + " " + LongitudeDm(r.at.lon)};
+    if (r.leg) {
+      row.push_back(CourseTenths(r.leg->magnetic));
+      row.push_back(CourseTenths(r.leg->course));
+      row.push_back(Fixed(r.leg->distance, 2));
+      if (options.speed) row.push_back(r.leg->minutes ? Fixed(*r.leg->minutes, 1) : "");
+    } else {
+      row.resize(row.size() + (options.speed ? 4 : 3));
     }
+    if (r.time) row.push_back(ClockText(plan, *r.time));
     legs.rows.push_back(std::move(row));
   }
   page.tables.insert(page.tables.begin() + 1, std::move(legs));
+
+  // The times of the flight and the daylight at the datum.
+  briefing::Table times;
+  times.title = "Times (UTC) on " + IsoDate(plan.date) + ", and daylight at " +
+                (plan.datum ? "the datum" : "the cell's centre");
+  times.columns = {"Event", "Time (UTC)"};
+  const auto timeRow = [&](const char* event, const std::optional<double>& minutes) {
+    times.rows.push_back({event, minutes ? ClockText(plan, *minutes) : "none that day"});
+  };
+  if (plan.depart) {
+    timeRow("Depart", plan.depart);
+    timeRow("On scene", plan.onScene);
+    timeRow("Leave the scene", plan.offScene);
+    timeRow("Land", plan.landing);
+  }
+  timeRow("Sunrise", plan.sun.sunrise);
+  timeRow("Sunset", plan.sun.sunset);
+  timeRow("End of civil twilight", plan.sun.civilDusk);
+  page.tables.insert(page.tables.begin() + 2, std::move(times));
   return page;
 }
 
@@ -597,6 +840,65 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
     const GeoPoint& from = plan.pattern.waypoints[static_cast<std::size_t>(leg.from)];
     plan.magnetic.push_back(MagneticCourse(leg.course, Declination(from.lat, from.lon, year)));
   }
+  const auto minutesAt = [&](double distance) -> std::optional<double> {
+    if (!options.speed) return std::nullopt;
+    return distance / measure->UnitsPerNauticalMile() / *options.speed * 60;
+  };
+  if (options.speed) {
+    for (const PatternLeg& leg : plan.pattern.legs)
+      plan.legMinutes.push_back(*minutesAt(leg.distance));
+  }
+  if (options.from) {
+    std::string name;
+    const std::optional<Position> base = ReadBase(*options.from, locator, name, why);
+    if (!base) {
+      WriteAll(err, prefix + EscapeControls("--from " + *options.from + ": " + why) + "\n");
+      return kExitTargetFailed;
+    }
+    plan.base = GeoPoint{base->lat, base->lon};
+    plan.baseName = name;
+    const std::size_t blank = name.find(' ');
+    plan.baseIdent = name.starts_with("airport ") || name.starts_with("station ")
+                         ? name.substr(blank + 1)
+                         : "BASE";
+    const auto transit = [&](GeoPoint from, GeoPoint to) {
+      const GeoLeg leg = measure->Inverse(from, to);
+      return Plan::Transit{leg.course,
+                           MagneticCourse(leg.course, Declination(from.lat, from.lon, year)),
+                           leg.distance, minutesAt(leg.distance)};
+    };
+    plan.outbound = transit(*plan.base, plan.pattern.waypoints.front());
+    plan.inbound = transit(plan.pattern.waypoints.back(), *plan.base);
+  }
+  plan.sun = SunTimesOn(plan.date, centre.lat, centre.lon);
+  if (options.depart) {
+    plan.depart = *options.depart;
+    plan.onScene = *plan.depart + (plan.outbound ? plan.outbound->minutes.value_or(0) : 0);
+    plan.offScene = *plan.onScene + plan.minutes.value_or(0);
+    plan.landing = *plan.offScene + (plan.inbound ? plan.inbound->minutes.value_or(0) : 0);
+    if (plan.sun.sunrise && *plan.depart < *plan.sun.sunrise) {
+      plan.warnings.push_back("the departure at " + UtcTime(plan.date, *plan.depart) +
+                              " comes before sunrise at " + UtcTime(plan.date, *plan.sun.sunrise));
+    }
+    if (plan.sun.civilDusk && *plan.landing > *plan.sun.civilDusk) {
+      plan.warnings.push_back("the landing at " + UtcTime(plan.date, *plan.landing) +
+                              " comes after the end of civil twilight at " +
+                              UtcTime(plan.date, *plan.sun.civilDusk));
+    }
+  }
+  if (options.endurance) {
+    const double flown = plan.minutes.value_or(0) +
+                         (plan.outbound ? plan.outbound->minutes.value_or(0) : 0) +
+                         (plan.inbound ? plan.inbound->minutes.value_or(0) : 0);
+    if (flown + 60 > *options.endurance) {
+      plan.warnings.push_back("transit, pattern and a one-hour reserve take " +
+                              Duration(flown + 60) + ", more than the endurance of " +
+                              Duration(*options.endurance));
+    }
+  }
+  for (const std::string& warning : plan.warnings) {
+    WriteAll(err, prefix + "warning: " + warning + "\n");
+  }
   if (IsPicture(format)) {
     Result<briefing::Page> page = PlanPage(options, plan, locator);
     if (!page) return DataFailed(kCommand, page.reason(), err);
@@ -634,7 +936,8 @@ std::string PatternHelp() {
   return R"(Usage: kalderun pattern parallel CELL --spacing S [--legs ew|ns] [--start nw|ne|sw|se]
        kalderun pattern square DATUM --spacing S --legs N [--first C] [--left]
        kalderun pattern sector DATUM --radius R [--first C]
-       (each also [--speed KT] and the options below)
+       (each also [--speed KT] [--from BASE] [--depart HH:MM] [--endurance H:MM]
+        and the options below)
 
 Gives a search pattern as waypoints in flight order and the legs between
 them, for avionics that hold no grid database. DATUM is any target kalderun
@@ -662,6 +965,16 @@ Patterns
 
 Options
   --speed KT          ground speed in knots, for the time to fly the track
+  --from BASE         the transit from BASE to the first waypoint and from the
+                      last back, course true and magnetic, distance and (with
+                      --speed) time; BASE is an airport identifier (KJOT or
+                      JOT), a station identifier or any target
+  --depart HH:MM      the take-off time in UTC on --date (needs --speed): the
+                      time each point is passed, on scene, leaving the scene
+                      and landing; a warning when it is before sunrise, or
+                      the landing after the end of civil twilight
+  --endurance H:MM    a warning when the transit, the pattern and a one-hour
+                      reserve take longer (needs --speed)
   --units nm|sm|km    unit of S, R and the answer (default nm)
   --format FORMAT     text (default), json (one object), csv (a header, a
                       row per waypoint with the leg that leaves it);
@@ -687,7 +1000,10 @@ distance are those of the geodesic between its waypoints, as avionics fly it.
 Each leg's magnetic course is its true course less the declination where it
 starts, by the World Magnetic Model WMM-2025 on --date (valid 2025.0 to
 2030.0; a date outside it is warned of); the answer gives the declination at
-the datum or the cell's centre, east positive.
+the datum or the cell's centre, east positive. Every answer gives sunrise,
+sunset and the end of evening civil twilight (the sun 6 degrees below the
+horizon) at the datum or the cell's centre on --date, in UTC, by the NOAA
+solar equations.
 
 Examples
   kalderun pattern parallel "ORD 309" --spacing 2 --speed 90

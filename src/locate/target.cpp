@@ -951,4 +951,39 @@ std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locat
   return ReadTarget(text, locator, why);
 }
 
+std::optional<Position> ReadBase(std::string_view text, const Locator& locator, std::string& name,
+                                 std::string& why) {
+  const std::string upper = UpperStr(Trim(text));
+  name = std::string(Trim(text));
+  if (IsIdent(upper)) {
+    // ICAO's K before an FAA identifier, or without it.
+    const std::string other = upper.size() == 3                      ? "K" + upper
+                              : upper.size() == 4 && upper[0] == 'K' ? upper.substr(1)
+                                                                     : upper;
+    for (const std::string& ident : {upper, other}) {
+      const Result<std::vector<std::size_t>> found = locator.AirportsNamed(ident);
+      if (!found) {
+        why = found.reason();
+        return std::nullopt;
+      }
+      if (found->size() > 1) {
+        why = "airport ident " + ident + " names " + std::to_string(found->size()) +
+              " airports in the data";
+        return std::nullopt;
+      }
+      if (found->size() == 1) {
+        const Airport& airport = locator.Data().AirportAt(found->front());
+        name = "airport " + ident;
+        return Position{airport.lat, airport.lon};
+      }
+    }
+    name = "station " + upper;
+    if (locator.StationsNamed(upper).empty()) {
+      why = "no airport or station " + upper + " in the data";
+      return std::nullopt;
+    }
+  }
+  return ReadWaypoint(text, locator, why);
+}
+
 }  // namespace kalderun::locate

@@ -68,6 +68,15 @@ Result<Answer> AnswerTarget(const Locator& locator, const Position& target);
 std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locator,
                                      std::string& why);
 
+// A pattern's base: an airport identifier (as the data give it, or with
+// ICAO's K added to or taken from it: KJOT finds JOT, JOT finds KJOT),
+// else a station identifier, else any target, as
+// ReadWaypoint reads it; `name` is what it was found as ("airport KJOT",
+// "station JOT" or the text). nullopt with the reason, also when the
+// airports' texts cannot be read.
+std::optional<Position> ReadBase(std::string_view text, const Locator& locator, std::string& name,
+                                 std::string& why);
+
 // A position alone: latitude and longitude separated by blanks or a comma,
 // in either order when hemisphere letters say which is which. A hemisphere
 // letter may stand apart from its number ("41.5 N"), and components apart

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "calc/magnetic.h"
+#include "calc/solar.h"
 #include "locate/cells.h"
 #include "locate/command.h"
 #include "locate/pattern.h"
@@ -402,10 +403,11 @@ TEST_F(SearchCommandsTest, PatternsNameTheirWaypointsAndTimeTheTrack) {
 
   const RunOutput csv = Pattern({"sector", "JOT270015", "--radius", "2", "--format", "csv"});
   ASSERT_EQ(csv.code, kExitOk) << csv.err;
-  EXPECT_EQ(
-      csv.out.rfind(
-          "seq,name,description,lat,lon,lat_dm,lon_dm,course_true,course_magnetic,distance\n", 0),
-      0u);
+  EXPECT_EQ(csv.out.rfind(
+                "seq,name,description,lat,lon,lat_dm,lon_dm,course_true,course_magnetic,distance,"
+                "time_minutes,time\n",
+                0),
+            0u);
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 11);
   const RunOutput text = Pattern({"sector", "JOT270015", "--radius", "2"});
   ASSERT_EQ(text.code, kExitOk);
@@ -468,6 +470,113 @@ TEST_F(SearchCommandsTest, PatternLegsAreMagneticByTheModelOnTheDate) {
   const RunOutput bad = Pattern({"sector", "JOT", "--radius", "2", "--date", "2027-02-29"});
   EXPECT_EQ(bad.code, kExitUsage);
   EXPECT_NE(bad.err.find("YYYY-MM-DD"), std::string::npos) << bad.err;
+}
+
+// The transit from a base and back, the times of the flight from
+// --depart, the sun at the datum, and the warnings a crew must see.
+TEST_F(SearchCommandsTest, PatternFromABaseTimedAndInDaylight) {
+  const auto run = [&](std::vector<std::string> args) {
+    const std::vector<std::string> common = {"square", "41.6 -87.9", "--spacing", "2",
+                                             "--legs", "8",          "--speed",   "120",
+                                             "--date", "2027-01-03", "--format",  "json"};
+    args.insert(args.begin(), common.begin(), common.end());
+    return Pattern(args);
+  };
+  // JOT is the station too; as a base the airport KJOT comes first.
+  const RunOutput r = run({"--from", "JOT", "--depart", "13:30", "--endurance", "3:00"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  const json p = json::parse(r.out);
+  EXPECT_EQ(p["base"]["name"], "KJOT");
+  EXPECT_EQ(p["base"]["lat"].get<double>(), 41.5178);
+  ASSERT_EQ(p["transit"].size(), 2u);
+  const json& out = p["transit"][0];
+  const json& back = p["transit"][1];
+  EXPECT_EQ(out["from"], "KJOT");
+  EXPECT_EQ(out["to"], "P01");
+  EXPECT_EQ(back["from"], p["waypoints"].back()["name"]);
+  EXPECT_EQ(back["to"], "KJOT");
+  // On the sphere: the base to the datum, 60 NM a degree.
+  const double dLat = 41.6 - 41.5178, dLon = (-87.9 + 88.1756) * std::cos(41.56 * M_PI / 180);
+  EXPECT_NEAR(out["distance"].get<double>(), 60 * std::hypot(dLat, dLon), 0.05);
+  EXPECT_NEAR(out["time_minutes"].get<double>(), out["distance"].get<double>() / 120 * 60, 0.06);
+  EXPECT_NEAR(
+      std::remainder(out["course_true"].get<double>() - out["course_magnetic"].get<double>() -
+                         Declination(41.5178, -88.1756, DecimalYear({2027, 1, 3})),
+                     360),
+      0, 0.1001);
+  // Depart, on scene after the transit, off after the pattern, land after the way back.
+  const auto minutes = [&](const char* key) {
+    const std::string t = p[key];  // 2027-01-03T13:30Z
+    EXPECT_EQ(t.substr(0, 11), "2027-01-03T") << key;
+    return std::stoi(t.substr(11, 2)) * 60 + std::stoi(t.substr(14, 2));
+  };
+  EXPECT_EQ(minutes("depart"), 13 * 60 + 30);
+  const double onScene = 13 * 60 + 30 + out["time_minutes"].get<double>();
+  const double offScene = onScene + p["time_minutes"].get<double>();
+  const double land = offScene + back["time_minutes"].get<double>();
+  EXPECT_NEAR(minutes("on_scene"), onScene, 0.6);
+  EXPECT_NEAR(minutes("off_scene"), offScene, 0.6);
+  EXPECT_NEAR(minutes("land"), land, 0.6);
+  // The sun at the datum on the date, by the same equations.
+  const SunTimes sun = SunTimesOn({2027, 1, 3}, 41.6, -87.9);
+  EXPECT_EQ(p["sunrise"], UtcTime({2027, 1, 3}, *sun.sunrise));
+  EXPECT_EQ(p["sunset"], UtcTime({2027, 1, 3}, *sun.sunset));
+  EXPECT_EQ(p["civil_twilight_end"], UtcTime({2027, 1, 3}, *sun.civilDusk));
+  EXPECT_EQ(p["warnings"], json::array());
+
+  // Too early, too late, too long: each said on standard error and in the answer.
+  const struct {
+    std::vector<std::string> args;
+    const char* warning;
+  } late[] = {
+      {{"--from", "KJOT", "--depart", "11:00"}, "comes before sunrise at 2027-01-03T13:1"},
+      {{"--from", "KJOT", "--depart", "22:50"}, "comes after the end of civil twilight at"},
+      {{"--depart", "23:00"}, "comes after the end of civil twilight at"},  // no transit
+      {{"--from", "KJOT", "--endurance", "1:30"},
+       "a one-hour reserve take 1:31, more than the endurance of 1:30"},
+  };
+  for (const auto& c : late) {
+    const RunOutput w = run(c.args);
+    ASSERT_EQ(w.code, kExitOk) << w.err;
+    EXPECT_NE(w.err.find(c.warning), std::string::npos) << w.err;
+    const json warnings = json::parse(w.out)["warnings"];
+    ASSERT_EQ(warnings.size(), 1u) << w.out;
+    EXPECT_NE(warnings[0].get<std::string>().find(c.warning), std::string::npos) << warnings;
+  }
+  // The text and CSV give the base at both ends with the times.
+  std::vector<std::string> csv = {"square",  "41.6 -87.9", "--spacing", "2",    "--legs",   "8",
+                                  "--speed", "120",        "--from",    "KJOT", "--depart", "13:30",
+                                  "--date",  "2027-01-03", "--format",  "csv"};
+  const RunOutput c = Pattern(csv);
+  ASSERT_EQ(c.code, kExitOk) << c.err;
+  EXPECT_EQ(c.out.substr(0, c.out.find('\n')),
+            "seq,name,description,lat,lon,lat_dm,lon_dm,course_true,course_magnetic,distance,"
+            "time_minutes,time");
+  EXPECT_NE(c.out.find("\n0,KJOT,airport KJOT,41.5178,-88.1756,"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("\n10,KJOT,airport KJOT,"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find(",2027-01-03T13:30Z\n"), std::string::npos) << c.out;
+
+  // Refused: times without a speed, and times that are none.
+  const struct {
+    std::vector<std::string> args;
+    const char* why;
+  } bad[] = {
+      {{"sector", "JOT", "--radius", "2", "--depart", "14:00"}, "--depart needs --speed"},
+      {{"sector", "JOT", "--radius", "2", "--endurance", "4:00"}, "--endurance needs --speed"},
+      {{"sector", "JOT", "--radius", "2", "--speed", "90", "--depart", "24:00"}, "HH:MM"},
+      {{"sector", "JOT", "--radius", "2", "--speed", "90", "--depart", "9:30"}, "HH:MM"},
+      {{"sector", "JOT", "--radius", "2", "--speed", "90", "--endurance", "0:00"}, "H:MM"},
+      {{"sector", "JOT", "--radius", "2", "--speed", "90", "--endurance", "4:60"}, "H:MM"},
+  };
+  for (const auto& b : bad) {
+    const RunOutput e = Pattern(b.args);
+    EXPECT_EQ(e.code, kExitUsage) << b.why;
+    EXPECT_NE(e.err.find(b.why), std::string::npos) << e.err;
+  }
+  const RunOutput nowhere = Pattern({"sector", "JOT", "--radius", "2", "--from", "ZZZ"});
+  EXPECT_EQ(nowhere.code, kExitTargetFailed);
+  EXPECT_NE(nowhere.err.find("no airport or station ZZZ"), std::string::npos) << nowhere.err;
 }
 
 // The standard output of a shell command, and whether it succeeded.

@@ -68,7 +68,7 @@ std::string UsageText() {
   // At most 24 lines, so that it is read whole on an 80 x 25 screen.
   return std::string(kUsageLine) +
          "\n"
-         "       kalderun locate [OPTION]... [TARGET]\n"
+         "       kalderun locate|cells|pattern [OPTION]... [ARGUMENT]...\n"
          "Names the sectional chart and 15-minute grid cell of a target and draws it;\n"
          "with VOR.DAT and AIRPORT.DAT, also the 3 nearest VORs and the airports within\n"
          "RADIUS.\n"
@@ -77,6 +77,8 @@ std::string UsageText() {
          "  P+, P-         printed record on or off\n"
          "  RADIUS         airport search radius (integer; $hex accepted)\n"
          "  locate         the same answers without the screen (kalderun locate --help)\n"
+         "  cells          the cells a search area touches (kalderun cells --help)\n"
+         "  pattern        a search pattern's waypoints (kalderun pattern --help)\n"
          "  --data-path    show the folders searched for the data files, the files taken\n"
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"

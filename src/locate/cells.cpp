@@ -136,6 +136,7 @@ struct Frame {
   std::string input;
   const EarthModel& model;
   bool quarters;
+  std::optional<double> halfWidth;  // a corridor's --width
 };
 
 void AppendCellJson(const CoveredCell& c, std::string& out) {
@@ -177,6 +178,17 @@ const char* KindName(Kind kind) {
       break;
   }
   return "polygon";
+}
+
+// The area as the text and the sheet name it: "circle JOT270015", "corridor
+// 3 NM wide, 1.5 each side, along A; B", "polygon area.geojson".
+std::string AreaName(const Frame& frame) {
+  std::string name = std::string(KindName(frame.kind)) + " ";
+  if (frame.halfWidth) {
+    name += Shortest(2 * *frame.halfWidth) + " " + frame.model.units.label + " wide, " +
+            Shortest(*frame.halfWidth) + " each side, along ";
+  }
+  return name + frame.input;
 }
 
 // "12 cells, 187.5 square NM, 100.1 square NM of it within the area".
@@ -271,8 +283,7 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
     }
     case Format::kText: {
       out += std::string("Cells") + (frame.quarters ? " (quarters)" : "") + " of the " +
-             KindName(frame.kind) + " " + EscapeControls(frame.input) + " (" +
-             ModelName(frame.model) + ", " + unit + ")\n";
+             EscapeControls(AreaName(frame)) + " (" + ModelName(frame.model) + ", " + unit + ")\n";
       out += "  label     chart             centre                  distance  coverage\n";
       for (const CoveredCell& c : cells.cells) {
         const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
@@ -311,7 +322,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
                              const Locator& locator, PageWriter& pages) {
   const std::string unit = frame.model.units.label;
   briefing::Page area;
-  area.title = std::string("Search area \xE2\x80\x94 ") + KindName(frame.kind) + " " + frame.input;
+  area.title = std::string("Search area \xE2\x80\x94 ") + AreaName(frame);
   area.subtitle =
       std::to_string(cells.cells.size()) + (frame.quarters ? " quarter cells, " : " cells, ") +
       Tenths(cells.area) + " square " + unit + ", " + Tenths(cells.areaCovered) + " square " +
@@ -372,8 +383,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
     page.title = "Cell " + std::to_string(i + 1) + " of " + std::to_string(cells.cells.size()) +
                  ": " + outcome.input + " \xE2\x80\x94 " +
                  kSectionalCharts[static_cast<std::size_t>(c.chart)].name + " sectional";
-    page.subtitle = std::string("Of the ") + KindName(frame.kind) + " " + frame.input +
-                    "; coverage " + CoverageText(c.coverage) +
+    page.subtitle = "Of the " + AreaName(frame) + "; coverage " + CoverageText(c.coverage) +
                     (c.distance ? ", " + Tenths(*c.distance) + " " + unit + " out" : "") +
                     ". Stations and airports of the cell's centre.";
     if (page.cell) {
@@ -489,7 +499,7 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
     WriteAll(err, prefix + "warning: " + std::to_string(cells->offChart) +
                       " cells of the area lie on no sectional chart and are not listed\n");
   }
-  const Frame frame{kind, input, model, options.quarters};
+  const Frame frame{kind, input, model, options.quarters, options.width};
   if (options.shared.map) {
     if (options.radius) mapArea.fields.push_back({"radius", *options.radius});
     if (options.width) mapArea.fields.push_back({"half_width", *options.width});
@@ -526,9 +536,11 @@ Areas
                       kalderun locate reads, or a station identifier);
                       nearest cells first
   --route "A; B; ..." --width W
-                      the corridor W each side of a route; waypoints apart
-                      by ";", each a target or a station identifier, legs
-                      along great circles; cells in order along the route
+                      the corridor along a route, W its half-width: 2W wide,
+                      W each side (--width 1.5: a corridor 3 NM wide);
+                      waypoints apart by ";", each a target or a station
+                      identifier, legs along great circles; cells in order
+                      along the route
   --area FILE         the Polygons and MultiPolygons of a GeoJSON file, or
                       the Polygons of a KML file; edges straight in longitude
                       and latitude; cells by label; nested at most 32 levels
@@ -574,9 +586,11 @@ Examples
   kalderun cells --route "41.5 -88; JOT; 41.3 -86.6" --width 3 --format csv
   kalderun cells --area search.geojson --quarters --format json
 
-Exit codes: 0 answered; 1 the target, a waypoint or the area file could not
-be read (the reason is on standard error and in the record); 2 bad command
-line or parameters; 3 no navigation data found or readable.
+Exit codes: 0 answered; 1 the target, a waypoint or what the area file holds
+could not be read (the reason is on standard error and in the record); 2 bad
+command line or parameters, or an area file that cannot be opened (missing,
+not a regular file, larger than 64 MB); 3 no navigation data found or
+readable.
 )";
 }
 

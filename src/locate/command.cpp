@@ -118,10 +118,20 @@ int DataFailed(std::string_view command, std::string_view reason, int err) {
 
 std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
                                    const LocateSettings& settings, std::string_view command,
-                                   int err) {
+                                   int err, bool orNone) {
   const std::string prefix = std::string(command) + ": ";
   std::string looked;
   const std::optional<DataLocation> where = FindNavigationData(data, looked);
+  if (!where && orNone && !data) {
+    WriteAll(err, prefix + "warning: no navigation data found; looked in " +
+                      EscapeControls(looked) +
+                      "; the charts, cells and positions are given, the stations and airports "
+                      "are not\n");
+    NavigationData none;
+    none.source = "no data found";
+    none.none = true;
+    return Locator(std::move(none), settings);
+  }
   if (!where) {
     WriteAll(err, prefix + "no navigation data found; looked in " + EscapeControls(looked) + "\n");
     return std::nullopt;

@@ -49,10 +49,13 @@ int DataFailed(std::string_view command, std::string_view reason, int err);
 // The navigation data (--data PATH, or searched as kalderun searches) and
 // the locator over them; nullopt, the reason said on `err` as "COMMAND:
 // REASON" (exit code kExitNoData). A database written with other DAT files
-// than those beside it is answered with a warning on `err`.
+// than those beside it is answered with a warning on `err`. With
+// `orNone`, data that the search (no --data) does not find are no failure:
+// the locator holds none (NavigationData::none), said once on `err` as a
+// warning.
 std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
                                    const LocateSettings& settings, std::string_view command,
-                                   int err);
+                                   int err, bool orNone = false);
 
 // The same for a command's shared options; when there are none, says why
 // on `err` ("COMMAND: REASON").

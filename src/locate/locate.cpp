@@ -171,6 +171,7 @@ Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locato
     }
     outcome.answer = std::move(*answer);
     for (const std::string& warning : outcome.answer->warnings) {
+      if (warning == kNoDataWarning) continue;  // said once, at the start
       messages.err +=
           "kalderun locate: " + LinePrefix(line) +
           EscapeControls("warning: " + warning + " (target \"" + outcome.input + "\")") + "\n";
@@ -513,7 +514,7 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   } closer{inputFd, inputFd != in};
 
   std::optional<Locator> locator =
-      LoadLocator(options->shared.data, options->settings, "kalderun locate", err);
+      LoadLocator(options->shared.data, options->settings, "kalderun locate", err, true);
   if (!locator) return kExitNoData;
 
   Run run(*options, *locator, out, err);

@@ -61,6 +61,9 @@ struct NavigationData {
   std::vector<double> airportLat;
   std::vector<double> airportLon;
   std::string source;  // what was read, for messages
+  // No data were found: the answers name no stations or airports, and say
+  // that they are not known rather than that there are none.
+  bool none = false;
   // The database's metadata table (stations_source, stations_cycle,
   // airports_source, airports_snapshot, created, ...); empty for DAT files.
   std::map<std::string, std::string> metadata;

@@ -143,6 +143,10 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
                                MagneticCourse(r.leg.bearing, answer.declination)});
   }
   answer.warnings = PositionWarnings(lat, lon, answer.cell.has_value());
+  if (data_.none) {
+    answer.withoutData = true;
+    answer.warnings.emplace_back(kNoDataWarning);
+  }
   return answer;
 }
 

@@ -92,7 +92,15 @@ struct Answer {
   // What the answer should say about how the target was read: a grid
   // label listed under another chart's label.
   std::vector<std::string> notes;
+  // No navigation data were found: the stations and airports are not known
+  // (written as null), which is not that there are none.
+  bool withoutData = false;
 };
+
+// An answer's warning when no navigation data were found.
+inline constexpr std::string_view kNoDataWarning =
+    "no navigation data found: the stations and airports are not given (kalderun --data-path "
+    "shows where the data files are looked for)";
 
 // The warnings for a position and whether a chart holds it.
 std::vector<std::string> PositionWarnings(double lat, double lon, bool onChart);

@@ -303,7 +303,9 @@ charts lie west of Greenwich: a longitude east of it needs its sign or
 letter (41.8 +87.6, 41.8 87.6E; 41.8 87.6 is refused), and a pair that
 starts with its longitude (-118.2, 34.1) is refused.
 
-Stations are chosen and ordered by the distance printed; station bearings
+Stations are chosen and ordered by their exact distance (two that print the
+same figure are in that order; the earlier in the data comes first only
+when they are exactly as far); station bearings
 are of the target from the station (true, and as the station's magnetic
 radial, by the station's own published variation); airport bearings are
 from the target, true and magnetic (bearing_magnetic). The magnetic figures
@@ -314,7 +316,10 @@ says "3 nearest of 23 within 25 NM", and JSON and CSV carry
 airports_within. Positions are also given in degrees and decimal minutes
 for GPS entry (lat_dm, lon_dm: 41°52.687'N 087°37.788'W). An answer east of
 Greenwich, south of the equator or on no chart is given with a warning on
-standard error and in the JSON array "warnings".
+standard error and in the JSON array "warnings". With no navigation data
+found (and no --data given), the chart, cell, quarter, corners, GARS and
+MGRS are still given, the stations and airports are null, and a warning
+says why.
 
 Examples
   kalderun locate 41.6667 -87.8333
@@ -331,9 +336,10 @@ Examples
   kalderun locate --format png --output sheets --input targets.txt
 
 Exit codes: 0 every target answered; 1 some target could not be read (the
-reason is on standard error and in its record); 2 bad command line; 3 no
-navigation data found or readable; 4 the sheet cannot be drawn (its font
-DejaVu Sans is missing, or the --output folder cannot be made).
+reason is on standard error and in its record); 2 bad command line; 3 the
+--data given holds no navigation data, or the data cannot be read; 4 the
+sheet cannot be drawn (its font DejaVu Sans is missing, or the --output
+folder cannot be made).
 )help";
 }
 

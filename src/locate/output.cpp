@@ -137,11 +137,25 @@ void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::str
     return;
   }
   const Answer& a = *outcome.answer;
+  // Without data the stations and airports are not known: null, not none.
   o.Key("stations");
-  JsonNamed(out, a.stations, kStationFields, records ? &records->stations : nullptr);
+  if (a.withoutData) {
+    o.Null();
+  } else {
+    JsonNamed(out, a.stations, kStationFields, records ? &records->stations : nullptr);
+  }
   o.Key("airports");
-  JsonNamed(out, a.airports, kAirportFields, records ? &records->airports : nullptr);
-  o.Key("airports_within").Int(static_cast<long long>(a.airportsWithin));
+  if (a.withoutData) {
+    o.Null();
+  } else {
+    JsonNamed(out, a.airports, kAirportFields, records ? &records->airports : nullptr);
+  }
+  o.Key("airports_within");
+  if (a.withoutData) {
+    o.Null();
+  } else {
+    o.Int(static_cast<long long>(a.airportsWithin));
+  }
   for (const auto& [key, texts] : {std::pair{"warnings", &a.warnings}, {"notes", &a.notes}}) {
     o.Key(key);
     out += '[';
@@ -189,7 +203,11 @@ void AppendCsv(const Outcome& outcome, const LocateSettings& settings, std::stri
   for (std::size_t k = 0; k < settings.stations; ++k) {
     CsvRecord(row, k < a.stations.size() ? &a.stations[k] : nullptr, kStationFields);
   }
-  row << std::to_string(a.airports.size()) << std::to_string(a.airportsWithin);
+  if (a.withoutData) {
+    row.Empty(2);
+  } else {
+    row << std::to_string(a.airports.size()) << std::to_string(a.airportsWithin);
+  }
   CsvRecord(row, a.airports.empty() ? nullptr : &a.airports.front(), kAirportFields);
   std::string warnings;
   for (const std::string& w : a.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
@@ -244,6 +262,11 @@ void AppendText(const Outcome& outcome, const LocateSettings& settings, std::str
   out += "  GARS      " + orDash(kFieldGars) + "   MGRS " + orDash(kFieldMgrs) + "\n";
   out += "  magnetic  declination " + DeclinationText(a.declination) + " (" + MagneticModelName() +
          ", " + v(kFieldDeclinationDate) + ")\n";
+  if (a.withoutData) {
+    out += "  stations  not known: no navigation data found\n";
+    out += "  airports  not known: no navigation data found\n\n";
+    return;
+  }
   out +=
       "  stations  " + unit + ", bearing of the target from the station (" + v(kFieldModel) + ")\n";
   for (const NamedStation& r : a.stations) {

@@ -153,7 +153,11 @@ std::vector<std::string> SheetFooter(const NavigationData& data) {
     return found == data.metadata.end() || found->second.empty() ? "unknown" : found->second;
   };
   std::vector<std::string> lines;
-  if (data.metadata.empty()) {
+  if (data.none) {
+    lines.emplace_back(
+        "Data: none found, so no stations or airports (kalderun --data-path shows where the data "
+        "files are looked for).");
+  } else if (data.metadata.empty()) {
     lines.push_back("Data: " + data.source +
                     " (DAT files: their NASR cycle and airport snapshot are not recorded).");
   } else {
@@ -261,8 +265,10 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
                              radial ? std::to_string(*radial) : "-",
                              std::to_string(WholeBearing(r.leg.bearing)), Tenths(r.leg.distance)});
   }
-  stations.empty =
-      settings.stations == 0 ? "No stations asked for (--stations 0)." : "No stations in the data.";
+  constexpr const char* kNotKnown = "Not known: no navigation data found.";
+  stations.empty = a.withoutData            ? kNotKnown
+                   : settings.stations == 0 ? "No stations asked for (--stations 0)."
+                                            : "No stations in the data.";
   page.tables.push_back(std::move(stations));
 
   briefing::Table airports;
@@ -278,7 +284,9 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
                              std::to_string(WholeBearing(r.bearingMagnetic)),
                              std::to_string(WholeBearing(r.leg.bearing))});
   }
-  airports.empty = "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
+  airports.empty = a.withoutData
+                       ? kNotKnown
+                       : "No airport within " + ShortestText(settings.radius) + " " + unit + ".";
   airports.whole = true;
   page.tables.push_back(std::move(airports));
 

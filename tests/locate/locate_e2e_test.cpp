@@ -2,6 +2,7 @@
 // answers parsed as JSON, and the examples the README promises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -181,6 +182,56 @@ TEST_F(LocateBinary, ASignalEndsTheRunBetweenRecords) {
     }
     EXPECT_LT(records, 4000u);  // ended early, by the signal
   }
+}
+
+// With no data found by the search, what needs none is answered (chart,
+// cell, quarter, corners, GARS, MGRS), the stations and airports are null
+// rather than none, a warning says why, and the run succeeds; data asked
+// for by --data and not there still end it (exit 3).
+TEST_F(LocateBinary, NoDataFoundStillAnswersTheChartAndCell) {
+  const TempDir empty;
+  // The command runs inside single quotes: double ones only.
+  const std::string search = "cd \"" + empty.Path().string() +
+                             "\" && env -u KALDERUN_DATA HOME=\"$PWD\" XDG_DATA_HOME=\"$PWD/x\" "
+                             "XDG_DATA_DIRS=\"$PWD/none\" \"$KALDERUN\" locate ";
+  RunOutput r = Run("printf \"ORD 309B\\n41.7 87.8E\\n\" | (" + search + "--format json)");
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Said once for the run, not for each target; the east target's own two.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+  EXPECT_NE(r.err.find("warning: no navigation data found; looked in the current folder"),
+            std::string::npos)
+      << r.err;
+  std::vector<json> lines = test::JsonLines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1]["warnings"].size(), 3u);  // east, no chart, no data
+  const json& j = lines[0];
+  EXPECT_EQ(j["label"], "ORD 309");
+  EXPECT_EQ(j["quarter"], "B");
+  EXPECT_EQ(j["chart"], "CHICAGO");
+  EXPECT_EQ(j["cell"]["north"], 41.75);
+  EXPECT_EQ(j["gars"], "185LZ33");
+  EXPECT_TRUE(j["mgrs"].is_string());
+  EXPECT_TRUE(j["stations"].is_null());
+  EXPECT_TRUE(j["airports"].is_null());
+  EXPECT_TRUE(j["airports_within"].is_null());
+  ASSERT_EQ(j["warnings"].size(), 1u);
+  EXPECT_EQ(j["warnings"][0].get<std::string>().rfind("no navigation data found", 0), 0u);
+
+  r = Run(search + "\"ORD 309\"");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* line : {"  grid      ORD 309 (whole cell)   CHICAGO sectional\n",
+                           "  stations  not known: no navigation data found\n",
+                           "  airports  not known: no navigation data found\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  }
+  // A station fix needs the data: that target is refused.
+  r = Run(search + "JOT270015");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no station JOT"), std::string::npos) << r.err;
+
+  r = Run("\"$KALDERUN\" locate --data \"" + empty.Path().string() + "\" \"ORD 309\"");
+  EXPECT_EQ(r.code, kExitNoData) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(LocateBinary, TheClassicProgramStillWantsATerminal) {

@@ -217,7 +217,9 @@ TEST_F(RunLocateTest, HelpShowsEveryFormAndFormat) {
   EXPECT_EQ(r.code, kExitOk);
   for (const char* part :
        {"41.6667 -87.8333", "41°40'N 87°50'W", "JOT270015", "JOT 270/15", "JOT R270 D15",
-        "ORD 309B", "--format json", "--format csv", "printf '41.5, -87.3\\n' | kalderun locate"}) {
+        "ORD 309B", "--format json", "--format csv", "printf '41.5, -87.3\\n' | kalderun locate",
+        // Stations by the distance as measured, not as printed.
+        "ordered by their exact distance"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
 }

@@ -188,6 +188,21 @@ TEST_F(SearchCommandsTest, CellsOfACircleInEachFormat) {
   EXPECT_NE(text.out.find("Cells (quarters) of the circle JOT270015"), std::string::npos);
 }
 
+// --width is the half-width, and the answer and the help say so.
+TEST_F(SearchCommandsTest, TheCorridorsWidthIsSaidWhole) {
+  const RunOutput r = Cells({"--route", "41.5 -88; 41.3 -86.6", "--width", "1.5"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.out.rfind("Cells of the corridor 3 NM wide, 1.5 each side, along 41.5 -88; 41.3 "
+                        "-86.6 (sphere, NM)\n",
+                        0),
+            0u)
+      << r.out;
+  const RunOutput help = Cells({"--help"});
+  EXPECT_NE(help.out.find("W its half-width: 2W wide,\n                      W each side"),
+            std::string::npos)
+      << help.out;
+}
+
 TEST_F(SearchCommandsTest, CorridorAlongARouteThroughAStation) {
   const RunOutput r =
       Cells({"--route", "41.5 -88; JOT; 41.3 -86.6", "--width", "3", "--format", "json"});
@@ -364,6 +379,11 @@ TEST_F(SearchCommandsTest, UnreadableAreaFilesSayWhy) {
       {folder, "cannot read " + folder + ": not a regular file"},
       {big, "cannot read " + big + ": larger than 64 MB"},
   };
+  // The help says the same.
+  const std::string help = Cells({"--help"}).out;
+  EXPECT_NE(help.find("2 bad\ncommand line or parameters, or an area file that cannot be opened"),
+            std::string::npos)
+      << help;
   for (const auto& [path, reason] : cases) {
     const RunOutput r = Cells({"--area", path});
     EXPECT_EQ(r.code, kExitUsage) << path;

@@ -134,8 +134,9 @@ TEST(CommandLineTexts, ErrorsNameTheCauseAndTheUsage) {
   const std::string usage = UsageText();
   EXPECT_LE(std::count(usage.begin(), usage.end(), '\n'), 24);
   EXPECT_EQ(usage.rfind("Usage: kalderun [S|N|K] [P+|P-] [RADIUS]\n", 0), 0u);
-  for (const char* option : {"locate", "--data-path", "-h, --help", "-V, --version", "\"--\"",
-                             "KALDERUN_DATA", "KALDERUN_PRINTER"}) {
+  for (const char* option :
+       {"locate", "kalderun cells --help", "kalderun pattern --help", "--data-path", "-h, --help",
+        "-V, --version", "\"--\"", "KALDERUN_DATA", "KALDERUN_PRINTER"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   std::size_t start = 0;

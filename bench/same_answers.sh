@@ -4,8 +4,8 @@
 # (forms, errors, control bytes, edges of the globe, a line too long), on
 # one thread and on 15, over the database and over the DAT files; a few runs
 # of cells and pattern. Standard output, standard error and the exit code of
-# each run are compared (a flight plan's time of making left out); a line
-# for each run that differs, and a count.
+# each run are compared (the time of making that a flight plan and a PDF
+# carry left out); a line for each run that differs, and a count.
 #
 #   bench/same_answers.sh BEFORE AFTER [DATA_DIR] [TARGETS]
 #
@@ -31,6 +31,8 @@ head -n 40 "$work/random.txt" >"$work/few.txt"
 mkdir "$work/dat"
 cp "$data/VOR.DAT" "$data/AIRPORT.DAT" "$work/dat/"
 
+# A flight plan and a PDF carry the time they were made.
+untimed='s|<created>[^<]*</created>|<created>(time)</created>|g; s|/CreationDate (D:[0-9Z+-]*)|/CreationDate (time)|g'
 runs=0
 differ=0
 # compare NAME ARGS...: the command under both binaries, in the scratch folder.
@@ -46,11 +48,11 @@ compare() {
     local code=0
     (cd "$work/$side" && "$bin" "$@" >"$work/$side.out" 2>"$work/$side.err") || code=$?
     echo "$code" >"$work/$side.code"
-    # A flight plan carries the time it was made.
-    sed -i 's|<created>[^<]*</created>|<created>(time)</created>|g' "$work/$side.out"
     if [ -d "$work/$side/sheets" ]; then
+      find "$work/$side/sheets" -type f -exec sed -i "$untimed" {} +
       (cd "$work/$side/sheets" && find . -type f | sort | xargs -r sha256sum) >>"$work/$side.out"
     fi
+    sed -i "$untimed" "$work/$side.out"
   done
   runs=$((runs + 1))
   local part

@@ -169,17 +169,26 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
   };
   // Any n stations bound the distance of the n nearest: the n nearest on
   // the great circle give a bound close to it, and every station that could
-  // be nearer lies within its arc.
-  std::vector<std::size_t> indices;
-  stationIndex_.Nearest(lat, lon, n, indices);
+  // be nearer lies within its arc. The next nearest on the great circle
+  // tells whether any but those n does.
+  thread_local std::vector<std::size_t> indices;
+  thread_local std::vector<double> squared;
+  stationIndex_.Nearest(lat, lon, n + 1, indices, &squared);
+  const std::size_t measured = std::min(n, indices.size());
   std::vector<Reach> nearest;
-  nearest.reserve(indices.size());
+  nearest.reserve(measured);
   double farthest = 0;
-  for (std::size_t i : indices) {
-    nearest.push_back(reach(i));
+  for (std::size_t k = 0; k < measured; ++k) {
+    nearest.push_back(reach(indices[k]));
     farthest = std::max(farthest, nearest.back().leg.distance);
   }
-  stationIndex_.Within(lat, lon, ArcBound(model, farthest), indices);
+  const double arc = ArcBound(model, farthest);
+  // Every other station is at least as far on the great circle as the next
+  // one: beyond the arc, none is within the farthest distance.
+  if (indices.size() <= n || squared[n] > PointIndex::SquaredChord(arc)) {
+    return ChooseStations(std::move(nearest), n);
+  }
+  stationIndex_.Within(lat, lon, arc, indices);
   std::vector<Reach> candidates;
   candidates.reserve(indices.size());
   for (std::size_t i : indices) {
@@ -196,7 +205,8 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& 
   if (data_.AirportCount() == 0) return {};
   const EarthModel& model = settings_.model;
   const double arc = ArcBound(model, settings_.radius);
-  std::vector<std::size_t> indices;
+  thread_local std::vector<std::size_t> indices;
+  indices.clear();
   if (!airportIndex_) {
     if (airportsSearched_) airportIndex_.emplace(data_.airportLat, data_.airportLon);
     airportsSearched_ = true;

@@ -355,18 +355,26 @@ std::string LongitudeDms(double lon) {
 
 namespace {
 
-// Digits of `value`, at least `width` of them.
-std::string ZeroPadded(std::int64_t value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return digits.size() >= width ? digits : std::string(width - digits.size(), '0') + digits;
+// Writes `value`'s digits, at least `width` of them, at `p`.
+char* ZeroPadded(char* p, std::int64_t value, int width) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (auto n = static_cast<int>(end - digits); n < width; ++n) *p++ = '0';
+  return std::copy(digits, end, p);
 }
 
-std::string DegreesMinutes(double degrees, std::size_t degreeDigits, const char* letters) {
+std::string DegreesMinutes(double degrees, int degreeDigits, const char* letters) {
   const std::int64_t thousandths = Round(std::fabs(degrees) * 60000);
   const std::int64_t minutes = thousandths % 60000;
-  return ZeroPadded(thousandths / 60000, degreeDigits) + "\xC2\xB0" +
-         ZeroPadded(minutes / 1000, 2) + "." + ZeroPadded(minutes % 1000, 3) + "'" +
-         letters[degrees < 0 ? 1 : 0];
+  char text[64];
+  char* p = ZeroPadded(text, thousandths / 60000, degreeDigits);
+  p = std::copy(kDegreeSign.begin(), kDegreeSign.end(), p);
+  p = ZeroPadded(p, minutes / 1000, 2);
+  *p++ = '.';
+  p = ZeroPadded(p, minutes % 1000, 3);
+  *p++ = '\'';
+  *p++ = letters[degrees < 0 ? 1 : 0];
+  return std::string(text, p);
 }
 
 }  // namespace

@@ -20,13 +20,6 @@ Vector UnitVector(double lat, double lon) {
   return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
 }
 
-// The squared chord between unit vectors `arc` degrees apart.
-double SquaredChord(double arcDegrees) {
-  if (arcDegrees >= 180) return 4.000001;  // every point
-  const double half = std::sin(DegToRad(arcDegrees) / 2);
-  return 4 * half * half;
-}
-
 struct Points {
   std::vector<Vector> v;
   std::size_t kdtree_get_point_count() const { return v.size(); }
@@ -59,6 +52,12 @@ PointIndex::PointIndex(std::span<const double> lats, std::span<const double> lon
   tree_ = std::make_unique<Tree>(std::move(points));
 }
 
+double PointIndex::SquaredChord(double arcDegrees) {
+  if (arcDegrees >= 180) return 4.000001;  // every point
+  const double half = std::sin(DegToRad(arcDegrees) / 2);
+  return 4 * half * half;
+}
+
 PointIndex::~PointIndex() = default;
 PointIndex::PointIndex(PointIndex&&) noexcept = default;
 PointIndex& PointIndex::operator=(PointIndex&&) noexcept = default;
@@ -67,16 +66,20 @@ std::size_t PointIndex::size() const {
   return tree_->points.v.size();
 }
 
-void PointIndex::Nearest(double lat, double lon, std::size_t k,
-                         std::vector<std::size_t>& out) const {
+void PointIndex::Nearest(double lat, double lon, std::size_t k, std::vector<std::size_t>& out,
+                         std::vector<double>* squaredChords) const {
   out.clear();
   k = std::min(k, size());
   if (k == 0) return;
   const Vector q = UnitVector(lat, lon);
   out.resize(k);
-  std::vector<double> squared(k);
+  // Kept from one query to the next on each thread: no allocation a query.
+  thread_local std::vector<double> scratch;
+  std::vector<double>& squared = squaredChords != nullptr ? *squaredChords : scratch;
+  squared.resize(k);
   const std::size_t found = tree_->tree.knnSearch(q.data(), k, out.data(), squared.data());
   out.resize(found);
+  squared.resize(found);
 }
 
 void PointIndex::Within(double lat, double lon, double arcDegrees,
@@ -84,7 +87,8 @@ void PointIndex::Within(double lat, double lon, double arcDegrees,
   out.clear();
   if (size() == 0 || !(arcDegrees >= 0)) return;
   const Vector q = UnitVector(lat, lon);
-  std::vector<std::pair<std::size_t, double>> matches;
+  thread_local std::vector<std::pair<std::size_t, double>> matches;
+  matches.clear();
   tree_->tree.radiusSearch(q.data(), SquaredChord(arcDegrees), matches,
                            nanoflann::SearchParams(32, 0, false));
   out.reserve(matches.size());

@@ -22,8 +22,14 @@ class PointIndex {
 
   std::size_t size() const;
   // The k points nearest along the great circle (fewer when there are
-  // fewer), nearest first, into `out`.
-  void Nearest(double lat, double lon, std::size_t k, std::vector<std::size_t>& out) const;
+  // fewer), nearest first, into `out`; with `squaredChords`, the squared
+  // straight-line distance of each on the unit sphere, into it.
+  void Nearest(double lat, double lon, std::size_t k, std::vector<std::size_t>& out,
+               std::vector<double>* squaredChords = nullptr) const;
+  // The squared straight-line distance, on the unit sphere, of points
+  // `arcDegrees` apart (a point farther in a straight line is farther on
+  // the arc); more than any two points have from 180 degrees.
+  static double SquaredChord(double arcDegrees);
   // Every point within `arcDegrees` of arc, in no particular order, into `out`.
   void Within(double lat, double lon, double arcDegrees, std::vector<std::size_t>& out) const;
 

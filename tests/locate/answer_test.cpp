@@ -137,6 +137,48 @@ TEST(Locator, StationsInTheOrderOfTheirDistances) {
   }
 }
 
+// On the sphere a station on the target's parallel is measured along the
+// parallel, a little farther than the great circle: a station just beyond
+// it on the great circle, but nearer by the distance printed, is the one
+// chosen, and it is found though it is not the nearest on the great circle.
+TEST(Locator, ANearerStationBeyondOneOnTheTargetsParallel) {
+  NavigationData data;
+  Station onParallel;
+  onParallel.ident = "PAR";
+  onParallel.lat = 40;
+  onParallel.lon = -88;  // 2 degrees east of the target: 91.93 NM along the parallel
+  Station beyond = onParallel;
+  beyond.ident = "GCN";
+  beyond.lat = 40.5;
+  data.stations = {onParallel, beyond};
+  const double alongParallel = StationToTarget(EarthModel{}, 40, -88, 40, -90).distance;
+  // Place GCN on a due-north line so that its great circle (its distance
+  // here too) falls between the other's great circle and its parallel.
+  double low = -89.0, high = -88.0;
+  for (int i = 0; i < 100; ++i) {
+    const double mid = (low + high) / 2;
+    (StationToTarget(EarthModel{}, 40.5, mid, 40, -90).distance < alongParallel - 0.001 ? low
+                                                                                        : high) =
+        mid;
+  }
+  data.stations[1].lon = low;
+  const double gcn = StationToTarget(EarthModel{}, 40.5, low, 40, -90).distance;
+  ASSERT_LT(gcn, alongParallel);
+  // PAR is the nearer on the great circle.
+  std::vector<std::size_t> nearest;
+  const std::vector<double> lats{40, 40.5};
+  const std::vector<double> lons{-88, low};
+  PointIndex(lats, lons).Nearest(40, -90, 1, nearest);
+  ASSERT_EQ(nearest, std::vector<std::size_t>{0});
+  LocateSettings settings;
+  settings.stations = 1;
+  const Locator locator(data, settings);
+  const Answer answer = kalderun::test::Ok(locator.Locate(40, -90));
+  ASSERT_EQ(answer.stations.size(), 1u);
+  EXPECT_EQ(answer.stations[0].record->ident, "GCN");
+  EXPECT_EQ(answer.stations[0].leg.distance, gcn);
+}
+
 TEST(SelectAirports, WithinTheRadiusNearestFirst) {
   const std::vector<Reach> candidates = {
       {0, {25.0, 0}}, {1, {25.0001, 0}}, {2, {3.0, 0}}, {3, {24.6, 0}}, {4, {3.0, 0}}};

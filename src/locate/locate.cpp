@@ -6,13 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "briefing/briefing_document.h"
 #include "calc/base.h"
@@ -185,6 +191,80 @@ Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locato
   return outcome;
 }
 
+// Batches written on a thread of their own, one at a time and in order,
+// while the caller goes on: the caller hands a batch over once the one
+// before is written, so at most one waits.
+template <class Batch>
+class BatchWriter {
+ public:
+  // `write` writes a batch; false once no more can be written.
+  explicit BatchWriter(std::function<bool(Batch&)> write)
+      : write_(std::move(write)), thread_([this] { Work(); }) {}
+  ~BatchWriter() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  BatchWriter(const BatchWriter&) = delete;
+  BatchWriter& operator=(const BatchWriter&) = delete;
+
+  // Hands `batch` over once the one before is written; false once writing
+  // has stopped. Throws what writing threw.
+  bool Post(Batch batch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    Rethrow();
+    if (!ok_) return false;
+    pending_ = std::move(batch);
+    changed_.notify_all();
+    return true;
+  }
+  // Until every batch handed over is written. Throws what writing threw.
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    Rethrow();
+  }
+  bool Ok() const { return ok_.load(); }
+
+ private:
+  void Rethrow() {
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || pending_; });
+      if (!pending_) return;
+      lock.unlock();
+      bool written = false;
+      std::exception_ptr error;
+      try {
+        written = ok_ && write_(*pending_);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      if (!written) ok_ = false;
+      if (error) error_ = error;
+      pending_.reset();
+      changed_.notify_all();
+    }
+  }
+
+  std::function<bool(Batch&)> write_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Batch> pending_;  // handed over, being written
+  std::atomic<bool> ok_{true};
+  std::exception_ptr error_;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
 // Targets answered together, and in pieces of so many, one thread a piece.
 constexpr std::size_t kBatchTargets = 2048;
 constexpr std::size_t kPieceTargets = 32;
@@ -280,7 +360,7 @@ class Run {
   // Answers the batch and writes it, its messages first. False once the
   // output can take no more or the data failed (DataFailure()).
   bool Drain() {
-    if (batch_.empty()) return out_.ok();
+    if (batch_.empty()) return OutputOk();
     std::vector<Written> pieces((batch_.size() + kPieceTargets - 1) / kPieceTargets);
     Workers* workers = WorkersFor(pieces.size());
     if (dataFailure_) return false;
@@ -306,28 +386,40 @@ class Run {
       for (std::size_t p = 0; p < pieces.size(); ++p) piece(p);
     }
     batch_.clear();
-    for (Written& written : pieces) {
-      failed_ = failed_ || written.failed;
-      if (!written.err.empty()) WriteAll(err_, written.err);
-      if (out_.Buffer().empty()) {
-        out_.Buffer().swap(written.out);  // no copy of what is written whole
-      } else {
-        out_.Buffer() += written.out;
+    for (const Written& written : pieces) failed_ = failed_ || written.failed;
+    const bool whole = std::none_of(pieces.begin(), pieces.end(), [](const Written& w) {
+      return w.error || w.dataFailure.has_value();
+    });
+    if (workers && whole) {
+      // Written on a thread of its own while the next batch is answered.
+      if (StopSignals::Requested()) return false;
+      if (!writer_) {
+        const StopSignals::Blocked blocked;  // they go to the reading thread
+        writer_.emplace([this](std::vector<Written>& done) { return Write(done); });
       }
-      if (written.error) {
-        out_.Flush();
-        std::rethrow_exception(written.error);
-      }
-      if (written.dataFailure) {
-        dataFailure_ = written.dataFailure;
-        return false;
-      }
-      if (!out_.FlushIfFull()) return false;
+      return writer_->Post(std::move(pieces));
     }
-    return out_.ok();
+    WaitWritten();
+    return Write(pieces);
   }
 
+  // Until every batch handed to the writing thread is written; then the
+  // output is this thread's again. Throws what the writing threw.
+  void WaitWritten() {
+    if (writer_) writer_->Wait();
+  }
+  // Writes what is held, once every batch is written. False once the
+  // output is closed or failed.
+  bool Flush() {
+    WaitWritten();
+    return out_.Flush();
+  }
+  // False once the output can take no more (as far as known: the batch
+  // being written may find it closed later).
+  bool OutputOk() const { return writer_ ? writer_->Ok() : out_.ok(); }
+
   int Finish() {
+    WaitWritten();
     if (map_ && map_->TooLarge()) return kExitUsage;  // said, and nothing written
     if (map_) {
       // The document is closed even when the run stops early.
@@ -420,6 +512,31 @@ class Run {
     return out_.FlushIfFull();
   }
 
+  // Writes answered pieces in order, their messages first. False once the
+  // output can take no more or the data failed (DataFailure()).
+  bool Write(std::vector<Written>& pieces) {
+    for (Written& written : pieces) {
+      // A stop signal ends the run between records.
+      if (StopSignals::Requested()) return false;
+      if (!written.err.empty()) WriteAll(err_, written.err);
+      if (out_.Buffer().empty()) {
+        out_.Buffer().swap(written.out);  // no copy of what is written whole
+      } else {
+        out_.Buffer() += written.out;
+      }
+      if (written.error) {
+        out_.Flush();
+        std::rethrow_exception(written.error);
+      }
+      if (written.dataFailure) {
+        dataFailure_ = written.dataFailure;
+        return false;
+      }
+      if (!out_.FlushIfFull()) return false;
+    }
+    return out_.ok();
+  }
+
   // The threads for a batch of `pieces`; none when one thread does it.
   // The locator is made ready for several threads the first time; none
   // when that fails (DataFailure()).
@@ -459,6 +576,8 @@ class Run {
   std::size_t leftOut_ = 0;          // answered targets a one-page picture leaves out
   bool wroteFiles_ = false;          // a sheet file was written into the --output folder
   std::optional<JsonRecords> jsonRecords_;
+  // Declared last: it ends (its last batch written) before what it writes with.
+  std::optional<BatchWriter<std::vector<Written>>> writer_;
 };
 
 }  // namespace
@@ -539,8 +658,8 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
     std::string line;
     bool more = true;
     while (more && !StopSignals::Requested() &&
-           reader.Next(line, [&] { more = run.Drain() && run.out().Flush(); })) {
-      if (!run.out().ok() || StopSignals::Requested()) break;
+           reader.Next(line, [&] { more = run.Drain() && run.Flush(); })) {
+      if (!run.OutputOk() || StopSignals::Requested()) break;
       if (Skipped(line)) continue;
       more = run.Answer(line, reader.number());
     }

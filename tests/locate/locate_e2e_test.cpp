@@ -140,22 +140,24 @@ TEST_F(LocateBinary, ASignalEndsTheRunBetweenRecords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.signal) + " " + c.command);
     // Job control, so that the background run takes SIGINT as a shell's
-    // foreground one would.
-    dir_.Write("signal.sh",
-               "set -m\nrm -f fifo out; mkfifo fifo\n"
-               "\"$KALDERUN\" " +
-                   std::string(c.command) +
-                   " >fifo & pid=$!\n"
-                   "exec 3<fifo\n"
-                   "for i in $(seq 600); do\n"
-                   "  case $(cat /proc/$pid/wchan 2>/dev/null) in *pipe_write*) break;; esac\n"
-                   "  sleep 0.05\n"
-                   "done\n"
-                   "kill -" +
-                   c.signal +
-                   " $pid\n"
-                   "cat <&3 >out\n"
-                   "wait $pid; echo $? >code\n");
+    // foreground one would. The signal comes once a thread of the run waits
+    // to write.
+    dir_.Write(
+        "signal.sh",
+        "set -m\nrm -f fifo out; mkfifo fifo\n"
+        "\"$KALDERUN\" " +
+            std::string(c.command) +
+            " >fifo & pid=$!\n"
+            "exec 3<fifo\n"
+            "for i in $(seq 600); do\n"
+            "  case $(cat /proc/$pid/task/*/wchan 2>/dev/null) in *pipe_write*) break;; esac\n"
+            "  sleep 0.05\n"
+            "done\n"
+            "kill -" +
+            c.signal +
+            " $pid\n"
+            "cat <&3 >out\n"
+            "wait $pid; echo $? >code\n");
     const RunOutput r = Run("bash signal.sh");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(dir_.Read("code"), std::to_string(c.status) + "\n");

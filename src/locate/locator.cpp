@@ -11,6 +11,7 @@
 
 #include "calc/base.h"
 #include "calc/choice.h"
+#include "calc/geodesy.h"
 #include "calc/magnetic.h"
 
 namespace kalderun::locate {
@@ -151,12 +152,22 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
 }
 
 Result<Done> Locator::PrepareForMany() {
-  // The index is built while the texts are read.
-  std::jthread build;
-  if (!airportIndex_ && data_.AirportCount() > 0) {
-    build = std::jthread([this] { airportIndex_.emplace(data_.airportLat, data_.airportLon); });
-  }
   return data_.ReadAllAirports();
+}
+
+const StripIndex* Locator::AirportIndex() const {
+  IndexState& index = airportIndexState_;
+  if (index.state.load(std::memory_order_acquire) == 2) return &*airportIndex_;
+  if (index.searches.fetch_add(1, std::memory_order_relaxed) < kSearchesBeforeIndex) {
+    return nullptr;
+  }
+  int none = 0;
+  if (!index.state.compare_exchange_strong(none, 1, std::memory_order_acq_rel)) {
+    return nullptr;  // being built by another search, or built since (the next search uses it)
+  }
+  airportIndex_.emplace(data_.airportLat, data_.airportLon);
+  index.state.store(2, std::memory_order_release);
+  return &*airportIndex_;
 }
 
 std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
@@ -207,16 +218,22 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& 
   const double arc = ArcBound(model, settings_.radius);
   thread_local std::vector<std::size_t> indices;
   indices.clear();
-  if (!airportIndex_) {
-    if (airportsSearched_) airportIndex_.emplace(data_.airportLat, data_.airportLon);
-    airportsSearched_ = true;
-  }
-  if (airportIndex_) {
-    airportIndex_->Within(lat, lon, arc, indices);
+  if (const StripIndex* index = AirportIndex()) {
+    index->Within(lat, lon, arc, indices);
   } else {
-    // No point within the arc is farther than the arc in latitude.
+    // No point within the arc is farther than the arc in latitude, nor, on
+    // a parallel the arc's cap does not reach past the pole, farther in
+    // longitude than asin(sin arc / cos lat) (with a margin for rounding).
+    double lonArc = 360;
+    if (std::fabs(lat) + arc < 89 && arc < 90) {
+      const double ratio = std::sin(DegToRad(arc)) / std::cos(DegToRad(lat));
+      lonArc = RadToDeg(std::asin(std::min(1.0, ratio))) * (1 + 1e-9) + 1e-9;
+    }
     for (std::size_t i = 0; i < data_.AirportCount(); ++i) {
-      if (std::fabs(data_.airportLat[i] - lat) <= arc) indices.push_back(i);
+      if (!(std::fabs(data_.airportLat[i] - lat) <= arc)) continue;
+      double dLon = std::fmod(std::fabs(data_.airportLon[i] - lon), 360.0);
+      if (dLon > 180) dLon = 360 - dLon;
+      if (dLon <= lonArc) indices.push_back(i);
     }
   }
   // On the classic sphere the classic report's latitude bound applies too.

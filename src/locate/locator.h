@@ -3,6 +3,7 @@
 // navigation data and their spatial indexes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "locate/earth.h"
 #include "locate/locate_data.h"
 #include "locate/point_index.h"
+#include "locate/strip_index.h"
 
 namespace kalderun::locate {
 
@@ -115,9 +117,10 @@ class Locator {
   // lat in [-90, 90], lon in [-180, 180]. Fails when the data's texts,
   // read on demand, fail (the file is named): then no answer can be given.
   Result<Answer> Locate(double lat, double lon) const;
-  // Builds what many answers need at once (the airport index, every
-  // airport's texts), so that Locate changes nothing afterwards and
-  // several threads may call it at once. Fails as Locate does.
+  // Builds what many answers need at once (every airport's texts), so
+  // that Locate changes no record afterwards and several threads may call
+  // it at once (the airport index is built once, by one of them, while the
+  // others search without it). Fails as Locate does.
   Result<Done> PrepareForMany();
   // The stations whose ident equals `ident` without regard to case, in
   // data order.
@@ -131,15 +134,35 @@ class Locator {
   std::vector<Reach> NearestStations(double lat, double lon) const;
   std::vector<Reach> AirportsAround(double lat, double lon, std::size_t& within) const;
 
+  // The airport index once it is built (nullptr before).
+  const StripIndex* AirportIndex() const;
+
   // Mutable: an answer reads the texts of the airports it names when the
   // data give them on demand (until PrepareForMany has read them all).
   mutable NavigationData data_;
   LocateSettings settings_;
   PointIndex stationIndex_;
-  // Built for the second search: one target is answered sooner from a pass
-  // over the latitudes than the index is built.
-  mutable std::optional<PointIndex> airportIndex_;
-  mutable bool airportsSearched_ = false;
+  // Built by the second search: one target is answered sooner from a pass
+  // over the positions (about 0.3M instructions for 16 000 airports) than
+  // the index is built (about 2M). A search meanwhile on another thread
+  // makes the pass.
+  static constexpr std::size_t kSearchesBeforeIndex = 24;
+  mutable std::optional<StripIndex> airportIndex_;
+  // The searches so far and the index's state (0 none, 1 being built, 2
+  // built); moved with the locator, which no thread is using then.
+  struct IndexState {
+    std::atomic<std::size_t> searches{0};
+    std::atomic<int> state{0};
+    IndexState() = default;
+    IndexState(IndexState&& other) noexcept
+        : searches(other.searches.load()), state(other.state.load()) {}
+    IndexState& operator=(IndexState&& other) noexcept {
+      searches = other.searches.load();
+      state = other.state.load();
+      return *this;
+    }
+  };
+  mutable IndexState airportIndexState_;
 };
 
 }  // namespace kalderun::locate

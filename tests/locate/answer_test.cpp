@@ -278,6 +278,48 @@ TEST(PointIndex, AgreesWithAScan) {
   EXPECT_TRUE(found.empty());
 }
 
+// The strip index against a scan of every point: everything within the
+// arc is found, whatever else is, for random points and queries over the
+// whole globe (the poles, the 180th meridian) and for the arcs the
+// airports' radii give; points off the globe are always given.
+TEST(StripIndex, FindsAllAScanFinds) {
+  std::mt19937 random(13);
+  std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180), arc(0, 30);
+  std::vector<double> lats, lons;
+  for (int i = 0; i < 3000; ++i) {
+    lats.push_back(lat(random));
+    lons.push_back(lon(random));
+  }
+  // On the poles, on the 180th meridian either way, a longitude written
+  // beyond it, and positions that are none.
+  lats.insert(lats.end(), {90, -90, 10, 10, 10, 95, std::nan(""), 0});
+  lons.insert(lons.end(), {0, 45, 180, -180, 181, 0, 0, INFINITY});
+  const StripIndex index(lats, lons);
+  const GeographicLib::Geodesic unit(1, 0);
+  std::vector<std::size_t> found;
+  std::size_t wanted = 0;
+  for (int q = 0; q < 300; ++q) {
+    double qlat = lat(random), qlon = lon(random);
+    if (q % 10 == 0) qlat = q % 20 == 0 ? 89.9 : -89.7;
+    if (q % 10 == 1) qlon = q % 20 == 1 ? 179.95 : -179.99;
+    const double r = q % 3 == 0 ? 0.42 : arc(random);
+    index.Within(qlat, qlon, r, found);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "given twice";
+    for (std::size_t i = 0; i < lats.size(); ++i) {
+      double s12 = 0;
+      const bool off = !(std::fabs(lats[i]) <= 90) || !std::isfinite(lons[i]);
+      if (!off && unit.Inverse(qlat, qlon, lats[i], lons[i], s12) > r) continue;
+      ++wanted;
+      EXPECT_TRUE(std::binary_search(found.begin(), found.end(), i))
+          << qlat << " " << qlon << " " << r << ": " << lats[i] << " " << lons[i];
+    }
+  }
+  EXPECT_GT(wanted, 3000u);
+  StripIndex({}, {}).Within(0, 0, 1, found);
+  EXPECT_TRUE(found.empty());
+}
+
 // The located stations and airports are those a scan of every record with
 // the classic rules gives.
 TEST(Locator, AgreesWithAScanOfEveryRecord) {

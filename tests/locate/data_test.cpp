@@ -128,9 +128,11 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
 TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   const TempDir dir;
   NavigationData many = test::JolietData();
-  for (int i = 0; i < 200; ++i) {
+  // More than twice the rows read one at a time before the rest come in
+  // one pass.
+  for (int i = 0; i < 4200; ++i) {
     AddAirport(many,
-               {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 0.01, -88});
+               {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 1e-3, -88});
   }
   test::WriteDatabase(dir / "navdata.sqlite", many);
   NavigationData data = Ok(LoadDatabase(dir / "navdata.sqlite"));

@@ -434,6 +434,30 @@ TEST_F(SearchCommandsTest, PatternsNameTheirWaypointsAndTimeTheTrack) {
   EXPECT_NE(text.out.find("P10"), std::string::npos);
 }
 
+// A pattern reads the texts of the airports it prints and no others: over
+// a database whose one far airport cannot be read (a row without a name),
+// a sheet over Chicago and the line formats at the far airport are
+// written; only a sheet that names the far airport reports its row.
+TEST_F(SearchCommandsTest, APatternReadsOnlyTheAirportTextsItPrints) {
+  test::ExecuteSql(Database(),
+                   "CREATE TABLE copied AS SELECT * FROM airports; DROP TABLE airports; "
+                   "ALTER TABLE copied RENAME TO airports; "
+                   "INSERT INTO airports (id, ident, name, lat, lon) "
+                   "VALUES (1000, 'KFAR', NULL, 30, -97)");
+  const RunOutput chicago = Pattern({"parallel", "ORD 309", "--spacing", "2", "--format", "svg"});
+  EXPECT_EQ(chicago.code, kExitOk) << chicago.err;
+  EXPECT_NE(chicago.out.find("<svg"), std::string::npos);
+  for (const char* format : {"text", "json", "csv", "geojson", "gpx"}) {
+    const RunOutput far =
+        Pattern({"square", "30.01 -97", "--spacing", "1", "--legs", "4", "--format", format});
+    EXPECT_EQ(far.code, kExitOk) << format << ": " << far.err;
+  }
+  const RunOutput sheet =
+      Pattern({"square", "30.01 -97", "--spacing", "1", "--legs", "4", "--format", "svg"});
+  EXPECT_EQ(sheet.code, kExitNoData) << sheet.err;
+  EXPECT_NE(sheet.err.find("airports row 1000: no ident or name"), std::string::npos) << sheet.err;
+}
+
 // Magnetic courses: each leg's true course less the model's declination
 // where the leg starts, on the date asked, north as 360 at the wrap; the
 // declination at the datum; a date past the model's span warned of.

@@ -37,25 +37,30 @@ static void Plant(const char* path, int flags) {
 
 typedef int (*OpenFunction)(const char*, int, ...);
 
+/* Plants, then opens with the C library's `name`. */
+static int PlantAndOpen(const char* name, OpenFunction* real, const char* path, int flags,
+                        va_list args) {
+  if (*real == NULL) *real = (OpenFunction)dlsym(RTLD_NEXT, name);
+  const mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  Plant(path, flags);
+  return (*real)(path, flags, mode);
+}
+
 /* The C library's own names, which these stand in for. */
 int open(const char* path, int flags, ...) {  // NOLINT(readability-identifier-naming)
   static OpenFunction real = NULL;
-  if (real == NULL) real = (OpenFunction)dlsym(RTLD_NEXT, "open");
   va_list args;
   va_start(args, flags);
-  const mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  const int fd = PlantAndOpen("open", &real, path, flags, args);
   va_end(args);
-  Plant(path, flags);
-  return real(path, flags, mode);
+  return fd;
 }
 
 int open64(const char* path, int flags, ...) {  // NOLINT(readability-identifier-naming)
   static OpenFunction real = NULL;
-  if (real == NULL) real = (OpenFunction)dlsym(RTLD_NEXT, "open64");
   va_list args;
   va_start(args, flags);
-  const mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  const int fd = PlantAndOpen("open64", &real, path, flags, args);
   va_end(args);
-  Plant(path, flags);
-  return real(path, flags, mode);
+  return fd;
 }

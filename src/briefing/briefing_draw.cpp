@@ -192,13 +192,17 @@ void Label(Pen& pen, const Rect& r, double size, std::string_view text) {
 // under it when it lies over a line, and its leader line when it stands
 // away from its point.
 void Placed(cairo_t* cr, Pen& pen, const PlacedLabel& placed, double size, std::string_view text,
-            bool ground = false) {
+            bool ground = false, double leaderWidth = 0.5) {
   if (placed.leader) {
     cairo_save(cr);
-    cairo_set_line_width(cr, 0.5);
+    cairo_set_line_width(cr, leaderWidth);
     cairo_move_to(cr, placed.leaderLine.x1, placed.leaderLine.y1);
     cairo_line_to(cr, placed.leaderLine.x2, placed.leaderLine.y2);
     cairo_stroke(cr);
+    // A dot where it points, so that it reads as pointing there.
+    cairo_arc(cr, placed.leaderLine.x1, placed.leaderLine.y1, leaderWidth * 1.6, 0,
+              2 * std::numbers::pi);
+    cairo_fill(cr);
     cairo_restore(cr);
   }
   if (ground || placed.overLines) {
@@ -364,8 +368,8 @@ Named NameCell(cairo_t* cr, Pen& pen, const Rect& cell, const std::string& text,
   return Named::kYes;
 }
 
-// A cell that must be named: at its place, else, when it has no room
-// there, near a corner or side of the part shown, with a leader to it.
+// A cell that must be named: at its place, else anywhere inside the part
+// shown, else beside a corner or side of it with a leader.
 Named NameCellOrBeside(cairo_t* cr, Pen& pen, const Rect& cell, const std::string& text, bool bold,
                        LabelLayout& layout) {
   const Named named = NameCell(cr, pen, cell, text, bold, layout);
@@ -377,15 +381,27 @@ Named NameCellOrBeside(cairo_t* cr, Pen& pen, const Rect& cell, const std::strin
   pen.Use(7, bold);
   const std::string label = pen.Cut(text, 120);
   const double w = pen.Width(label), h = LabelHeight(7);
-  // Its leader from a corner or a side's middle, so that it crosses
-  // nothing drawn inside the cell.
+  // Anywhere else inside the part shown, nearest its corner first.
+  std::vector<Rect> inside;
+  for (double y = top + 2; y + h <= bottom - 2; y += h / 2) {
+    for (double x = left + 2; x + w <= right - 2; x += w / 4) inside.push_back({x, y, w, h});
+  }
+  std::stable_sort(inside.begin(), inside.end(), [&](const Rect& a, const Rect& b) {
+    return std::hypot(a.x - left, a.y - top) < std::hypot(b.x - left, b.y - top);
+  });
+  if (const std::optional<PlacedLabel> at = layout.Take(inside)) {
+    Placed(cr, pen, *at, 7, label);
+    return Named::kYes;
+  }
+  // Else outside, its leader from a corner or a side's middle, so that
+  // it crosses nothing drawn inside the cell.
   const double midX = (left + right) / 2, midY = (top + bottom) / 2;
   const std::pair<double, double> anchors[] = {{left, top},    {midX, top},    {left, midY},
                                                {right, midY},  {midX, bottom}, {right, top},
                                                {left, bottom}, {right, bottom}};
   for (const auto& [x, y] : anchors) {
     if (const std::optional<PlacedLabel> at = layout.TakeBeside(x, y, w, h, 4, 60)) {
-      Placed(cr, pen, *at, 7, label);
+      Placed(cr, pen, *at, 7, label, false, 0.9);
       return Named::kYes;
     }
   }
@@ -595,6 +611,10 @@ double CoverageShade(double coverage) {
   return coverage > 0 ? 0.88 - 0.33 * std::clamp(coverage, 0.0, 1.0) : 1.0;
 }
 
+// Beyond this many cells on a map, labels are free to cross their lines
+// (they are too small to hold labels of their own).
+constexpr std::size_t kMostSoftCells = 2000;
+
 // Beyond this many cells that must be named, those with no room at their
 // corner are listed rather than set off with leaders.
 constexpr std::size_t kMostLeaderCells = 60;
@@ -671,6 +691,9 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
       cairo_stroke(cr);
       if (c.current) {
         for (const LabelLine& l : Sides(r)) layout.BlockLine(l, 1);
+      } else if (map.cells.size() <= kMostSoftCells) {
+        // A label across a cell's line could be read as the next cell's.
+        for (const LabelLine& l : Sides(r)) layout.SoftLine(l, 0.5);
       }
     }
   }

@@ -842,6 +842,45 @@ class Drawings : public Sheet {
     }
   }
 
+  // Each cell's name on the map ("ORD 309": letters, then three digits)
+  // lies within one cell, in its upper left, well clear of its right edge,
+  // so that two never read as one. The page's own cell (`own`) may stand
+  // beside its cell with a leader when the cell has no room.
+  void CellLabelsAtTheirCorners(const std::string& own = "") const {
+    ASSERT_TRUE(map_);
+    std::vector<Box> cells;
+    // The part of each cell the map shows.
+    for (const auto& [width, rgb] : {std::pair{"0.6", "60%,60%,60%"}, {"1.6", "10%,10%,10%"}}) {
+      for (const auto& piece : SvgPaths(svg_, width, rgb)) {
+        Box b = Bounds(piece);
+        b = {std::max(b.x0, map_->x0), std::max(b.y0, map_->y0), std::min(b.x1, map_->x1),
+             std::min(b.y1, map_->y1)};
+        if (b.x0 < b.x1 && b.y0 < b.y1) cells.push_back(b);
+      }
+    }
+    ASSERT_FALSE(cells.empty());
+    const std::regex chart("[A-Z]{3}"), grid("[0-9]{3}");
+    int seen = 0;
+    for (std::size_t i = 0; i + 1 < words_.size(); ++i) {
+      const Word& a = words_[i];
+      const Word& b = words_[i + 1];
+      if (!std::regex_match(a.text, chart) || !std::regex_match(b.text, grid)) continue;
+      if (!map_ || !Within(a, *map_) || std::fabs(a.y0 - b.y0) > 0.5) continue;
+      const auto holder = std::find_if(cells.begin(), cells.end(), [&](const Box& c) {
+        return a.x0 >= c.x0 && a.x0 < c.x1 && a.y0 >= c.y0 && a.y0 < c.y1;
+      });
+      ASSERT_NE(holder, cells.end()) << a.text << " " << b.text;
+      ++seen;
+      const std::string label = a.text + " " + b.text;
+      EXPECT_TRUE(b.x1 <= holder->x1 + 0.3 && a.y1 <= holder->y1 + 0.3) << label;
+      if (label == own) continue;
+      EXPECT_LT(a.x0 - holder->x0, (holder->x1 - holder->x0) / 2) << label;
+      EXPECT_LT(a.y0 - holder->y0, (holder->y1 - holder->y0) / 2) << label;
+      EXPECT_LE(b.x1, holder->x1 - 4) << label;
+    }
+    EXPECT_GE(seen, 4);
+  }
+
   std::vector<Word> words_;
   std::string svg_;
   std::optional<Box> frame_, map_, own_;
@@ -852,12 +891,14 @@ class Drawings : public Sheet {
 TEST_F(Drawings, EveryLabelStandsInsideItsFrameAndNothingGoesUnnamed) {
   for (const char* paper : {"letter", "a4"}) {
     // Targets: the own cell named on the map.
-    for (const char* target : {"44.5 -117", "ORD 245", "SAT 164", "ORD 277", "41.6 -87.9"}) {
+    for (const char* target :
+         {"44.5 -117", "ORD 245", "SAT 164", "ORD 277", "ORD 309", "41.6 -87.9"}) {
       SCOPED_TRACE(std::string(paper) + " locate " + target);
       Draw("locate", target, paper);
       ASSERT_TRUE(frame_ && map_);
       NoWordCrossesAFrame();
       const json a = json::parse(Locate(std::string("--format json ") + target).out);
+      CellLabelsAtTheirCorners(a["label"]);
       EXPECT_TRUE(LabelWithin(words_, a["label"], *map_)) << a["label"];
     }
     // Patterns: every waypoint named, and every cell the track passes
@@ -908,6 +949,7 @@ TEST_F(Drawings, EveryLabelStandsInsideItsFrameAndNothingGoesUnnamed) {
       for (std::size_t k = 0; k + 1 < cells.size(); ++k) {
         EXPECT_TRUE(Labelled(cells[k]["label"])) << cells[k]["label"];
       }
+      CellLabelsAtTheirCorners();
     }
   }
 }

@@ -23,13 +23,13 @@ _kalderun_locate() {
       _filedir
       return
       ;;
-    --radius | --stations | --airports | --jobs)
+    --radius | --stations | --airports | --jobs | --sortie)
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --paper
-      --output --data --input --jobs --date --wgs84 --help -h" -- "$cur"))
+      --output --data --input --jobs --date --sortie --wgs84 --help -h" -- "$cur"))
   fi
 }
 
@@ -40,13 +40,13 @@ _kalderun_cells() {
       _filedir
       return
       ;;
-    --radius | --width | --route)
+    --radius | --width | --route | --sortie)
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--radius --route --width --area --quarters --units --format
-      --paper --output --data --date --wgs84 --help -h" -- "$cur"))
+      --paper --output --data --date --sortie --wgs84 --help -h" -- "$cur"))
   fi
 }
 
@@ -65,7 +65,7 @@ _kalderun_pattern() {
       [[ ${words[2]} == parallel ]] && COMPREPLY=($(compgen -W "ew ns" -- "$cur"))
       return
       ;;
-    --spacing | --radius | --speed | --first | --from | --depart | --endurance)
+    --spacing | --radius | --speed | --first | --from | --depart | --endurance | --sortie)
       return
       ;;
   esac
@@ -74,7 +74,7 @@ _kalderun_pattern() {
   elif [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--spacing --legs --start --speed --from --depart --endurance
       --first --left --radius --units
-      --format --paper --output --data --date --wgs84 --help -h" -- "$cur"))
+      --format --paper --output --data --date --sortie --wgs84 --help -h" -- "$cur"))
   fi
 }
 

@@ -1,13 +1,16 @@
 #include "calc/waypoint_name.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kalderun {
 
 namespace {
 
 constexpr std::size_t kShortest = 3;
-constexpr std::size_t kLongest = 5;
+constexpr std::size_t kLongest = 5;  // without a sortie's prefix
+constexpr std::size_t kLongestWithSortie = 6;
 constexpr std::uint32_t kSpareCount = 36 * 36 * 36 * 36;  // Z and four characters
 
 constexpr char kSymbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -74,14 +77,22 @@ Lattice LatticeOf(CellPoint point) {
   return {1, 1};
 }
 
-// The lattice point's suffix: NW N NE / W CT E / SW S SE.
-const char* LatticeSuffix(Lattice at) {
+// The lattice point's suffix: NW N NE / W CT E / SW S SE; in one letter
+// where a name has room for only 4 characters: F N G / W M E / J S H.
+const char* LatticeSuffix(Lattice at, bool compact) {
   static const std::array<std::array<const char*, 3>, 3> kSuffixes = {{
       {"NW", "N", "NE"},
       {"W", "CT", "E"},
       {"SW", "S", "SE"},
   }};
-  return kSuffixes[static_cast<std::size_t>(at.row)][static_cast<std::size_t>(at.column)];
+  static const std::array<std::array<const char*, 3>, 3> kShort = {{
+      {"F", "N", "G"},
+      {"W", "M", "E"},
+      {"J", "S", "H"},
+  }};
+  return (compact
+              ? kShort
+              : kSuffixes)[static_cast<std::size_t>(at.row)][static_cast<std::size_t>(at.column)];
 }
 
 bool IsCorner(CellPoint point) {
@@ -100,6 +111,18 @@ bool ValidWaypointName(std::string_view name) {
   }
   return letter;
 }
+
+bool ValidSortie(std::string_view sortie) {
+  if (sortie.empty() || sortie.size() > 2) return false;
+  for (char c : sortie) {
+    if (!IsLetter(c) && !IsDigit(c)) return false;
+  }
+  return true;
+}
+
+WaypointNamer::WaypointNamer(std::string sortie)
+    : sortie_(std::move(sortie)),
+      longest_(sortie_.empty() ? kLongest : kLongestWithSortie - sortie_.size()) {}
 
 const char* CellPointText(CellPoint point) {
   switch (point) {
@@ -132,7 +155,7 @@ std::string CellLabel(const WaypointCell& cell) {
 }
 
 bool WaypointNamer::Free(const std::string& name) const {
-  return ValidWaypointName(name) && !taken_.contains(Packed(name));
+  return name.size() <= longest_ && ValidWaypointName(name) && !taken_.contains(Packed(name));
 }
 
 std::optional<std::string> WaypointNamer::Take(std::initializer_list<std::string> candidates) {
@@ -143,11 +166,17 @@ std::optional<std::string> WaypointNamer::Take(std::initializer_list<std::string
     }
   }
   // Z names never clash with the lists above (none starts with Z), but a
-  // long file may use them all.
-  while (nextSpare_ < kSpareCount) {
-    std::string spare = "Z0000";
+  // long file may use them all. After a sortie's prefix they are of digits
+  // only, so that a prefix and a Z name never read as another prefix and
+  // another name.
+  const std::uint32_t base = sortie_.empty() ? 36 : 10;
+  std::uint32_t count = 1;
+  for (std::size_t i = 1; i < longest_; ++i) count *= base;
+  while (nextSpare_ < std::min(count, kSpareCount)) {
+    std::string spare(longest_, '0');
+    spare[0] = 'Z';
     std::uint32_t n = nextSpare_++;
-    for (std::size_t i = kLongest - 1; i >= 1; --i, n /= 36) spare[i] = kSymbols[n % 36];
+    for (std::size_t i = longest_ - 1; i >= 1; --i, n /= base) spare[i] = kSymbols[n % base];
     if (Free(spare)) {
       taken_.insert(Packed(spare));
       return spare;
@@ -184,17 +213,17 @@ std::optional<WaypointName> WaypointNamer::Cell(const WaypointCell& cell, CellPo
       at = {quarterRow + at.row / 2, quarterColumn + at.column / 2};
     }
     key |= static_cast<std::uint64_t>(at.row * 3 + at.column);
-    candidate = stem + LatticeSuffix(at);
+    candidate = stem + LatticeSuffix(at, longest_ < kLongest);
   }
   if (const auto known = cells_.find(key); known != cells_.end()) {
-    result.name = Unpacked(known->second);
+    result.name = sortie_ + Unpacked(known->second);
     result.fresh = false;
     return result;
   }
   std::optional<std::string> name = Take({candidate});
   if (!name) return std::nullopt;
   cells_.emplace(key, Packed(*name));
-  result.name = std::move(*name);
+  result.name = sortie_ + *name;
   return result;
 }
 
@@ -214,7 +243,7 @@ std::optional<WaypointName> WaypointNamer::Target(long long number,
     name = Take({byNumber});
   }
   if (!name) return std::nullopt;
-  result.name = std::move(*name);
+  result.name = sortie_ + *name;
   return result;
 }
 
@@ -225,7 +254,7 @@ std::optional<WaypointName> WaypointNamer::PatternPoint(int pattern, int number)
   std::optional<std::string> name =
       Take({pattern == 0 && number >= 1 ? "P" + Digits(number, 2) : std::string()});
   if (!name) return std::nullopt;
-  result.name = std::move(*name);
+  result.name = sortie_ + *name;
   return result;
 }
 

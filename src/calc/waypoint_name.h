@@ -1,5 +1,6 @@
 // Waypoint names for avionics and map files: at most 5 characters of A-Z
-// and 0-9, at least 3 with a letter, unique within one file.
+// and 0-9, at least 3 with a letter, unique within one file; with a
+// sortie's prefix, at most 6.
 //
 // The rule, as a crew reads it (the cell is ORD 309, a 15-minute cell; the
 // chart is left out of the name and written, with the whole label, in the
@@ -23,6 +24,19 @@
 // DET 309 in one file, a second pattern), the later one takes the next
 // name of its list above and at last a Z name, so that the outcome depends
 // only on the order of the requests.
+//
+// A sortie's prefix (one or two capitals or digits, "A", "2B") stands
+// before every name, so that the files of several sorties loaded into one
+// unit never share a name; the names stay within 6 characters. After a
+// one-character prefix the names are those above, the Z names of digits
+// only (Z0001..Z9999); after two, at most 4 characters follow: the cell's
+// corners 309F (north-west), 309G (north-east), 309H (south-east), 309J
+// (south-west), its centre 309M, the mid-edges and quarter centres as
+// above, 309T, T01..T999, P01..P999, Z001..Z999. Every name without its
+// prefix has one of three shapes (three digits and letters, with at most
+// one more digit; T or P and digits; Z and digits), none of which is a
+// character and another of them, so that no prefix and name of one sortie
+// read as another prefix and name of another.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +76,14 @@ struct WaypointName {
   bool fresh = true;        // false when this point was named before in the file
 };
 
-// True for a name that every supported format takes: 3 to 5 characters of
-// A-Z and 0-9 with at least one letter.
+// True for a name without a sortie's prefix that every supported format
+// takes: 3 to 5 characters of A-Z and 0-9 with at least one letter. (A
+// sortie's prefix makes it at most 6, which the units take, if not all
+// handhelds.)
 bool ValidWaypointName(std::string_view name);
+
+// True for a sortie's prefix: one or two of A-Z and 0-9.
+bool ValidSortie(std::string_view sortie);
 
 // "north-west corner", "centre", "middle of the north edge".
 const char* CellPointText(CellPoint point);
@@ -75,6 +94,9 @@ std::string CellLabel(const WaypointCell& cell);
 // Names for one output file. Not thread-safe; one object per file.
 class WaypointNamer {
  public:
+  // Names with `sortie` (ValidSortie, or empty for none) before them.
+  explicit WaypointNamer(std::string sortie = {});
+
   // A point of a cell. For a quarter cell only the corners and the centre
   // are points of its own; the mid-edges are those of its whole cell.
   // nullopt when grid is outside 0..999 or no name is left.
@@ -91,13 +113,17 @@ class WaypointNamer {
   std::optional<WaypointName> PatternPoint(int pattern, int number);
 
  private:
-  // Takes the first free name of `candidates` or else the next Z name.
+  // Takes the first free name of `candidates` (without the prefix) or else
+  // the next Z name; the name taken, without the prefix.
   std::optional<std::string> Take(std::initializer_list<std::string> candidates);
   bool Free(const std::string& name) const;
 
-  // Small keys, so that a file of many cells stays small: names packed 6
-  // bits a character, a cell's point as its chart's place in charts_, its
-  // grid number and the point.
+  std::string sortie_;       // before every name
+  std::size_t longest_ = 5;  // of a name without the prefix
+
+  // Small keys, so that a file of many cells stays small: names (without
+  // the prefix) packed 6 bits a character, a cell's point as its chart's
+  // place in charts_, its grid number and the point.
   std::unordered_set<std::uint32_t> taken_;
   std::unordered_map<std::uint64_t, std::uint32_t> cells_;  // point -> packed name
   std::vector<std::string> charts_;                         // the chart identifiers met

@@ -569,6 +569,10 @@ Options
                       limits is refused (exit code 2)
   --data PATH         the navigation data, as kalderun locate finds them
   --date YYYY-MM-DD   the day for the magnetic model (default today, UTC)
+  --sortie ID         one or two letters or digits before every waypoint
+                      name and --output file name, so that several
+                      sorties' files in one unit never share a name (the
+                      rule: kalderun locate --help)
   --wgs84             distances and areas on the WGS84 ellipsoid; the default
                       is the classic sphere (60 NM to the degree). A circle's
                       or corridor's outline is drawn on the sphere either way

@@ -282,11 +282,11 @@ class Run {
         err_(err) {
     if (options.shared.map) {
       if (options.shared.outputDir) {
-        files_ =
-            std::make_unique<PartFiles>(*options.shared.outputDir, "targets", *options.shared.map);
+        files_ = std::make_unique<PartFiles>(
+            *options.shared.outputDir, PartBase(options.shared, "targets"), *options.shared.map);
       }
-      map_ =
-          output::NewMapWriter(*options.shared.map, files_ ? files_->Sink() : output::PartSink{});
+      map_ = output::NewMapWriter(*options.shared.map, files_ ? files_->Sink() : output::PartSink{},
+                                  options.shared.sortie);
       map_->Begin(out_.Buffer());
     }
     if (options.shared.format == Format::kJson) jsonRecords_.emplace(locator.Data());

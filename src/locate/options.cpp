@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calc/base.h"
+#include "calc/waypoint_name.h"
 
 namespace kalderun::locate {
 
@@ -105,6 +106,12 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
     if (!value) return OptionResult::kFailed;
     if (value->empty()) return arg.Bad("a folder");
     shared.outputDir = *value;
+  } else if (name == "--sortie") {
+    const std::string* value = arg.Value();
+    if (!value) return OptionResult::kFailed;
+    shared.sortie = UpperStr(*value);
+    if (!ValidSortie(shared.sortie))
+      return arg.Bad("one or two letters or digits, such as A or 2B");
   } else if (name == "--date") {
     const std::string* value = arg.Value();
     if (!value) return OptionResult::kFailed;
@@ -284,6 +291,8 @@ Options
                       the processors this run may use); the answers come in
                       the targets' order whatever N is
   --date YYYY-MM-DD   the day for the magnetic model (default today, UTC)
+  --sortie ID         one or two letters or digits before every waypoint
+                      name (gpx, fpl, foreflight) and --output file name
   --wgs84             distances and bearings on the WGS84 ellipsoid; the
                       default is the classic sphere (60 NM to the degree), as
                       the interactive program gives them
@@ -293,6 +302,11 @@ Waypoint names (gpx, fpl, foreflight) have 3 to 5 capitals and digits: for
 cell ORD 309, 309NW 309NE 309SE 309SW its corners, 309CT its centre, 309T
 (309T2..309T9) the targets in it, T01..T9999 target n otherwise, Z0001..
 when a name is taken; the chart and the whole label are in the comment.
+--sortie ID (one or two letters or digits) puts ID before every name, so
+that several sorties' files loaded into one unit never share a name; names
+stay within 6 characters with a letter: after a two-character ID a cell's
+corners are 309F 309G 309H 309J (NW NE SE SW), its centre 309M, targets
+309T then T01..T999, spares Z001..Z999; without it, names are as above.
 
 A target that contradicts itself or could be read two ways is refused
 with the reason: a sign and a hemisphere letter together (-87.6W), two

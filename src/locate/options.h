@@ -30,6 +30,7 @@ struct SharedOptions {
   bool a4 = false;                       // --paper a4 (else Letter)
   std::optional<std::string> outputDir;  // --output DIR: a picture file per page
   std::optional<CalendarDate> date;      // --date YYYY-MM-DD; RunDate gives today without
+  std::string sortie;                    // --sortie ID: before every waypoint name; empty for none
 };
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared);
 // The run's date: --date, or today in UTC.

@@ -815,7 +815,7 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
     return kExitUsage;
   }
   plan.pattern = std::move(*pattern);
-  WaypointNamer namer;
+  WaypointNamer namer(options.shared.sortie);
   for (std::size_t i = 0; i < plan.pattern.waypoints.size(); ++i) {
     std::optional<WaypointName> name = namer.PatternPoint(0, static_cast<int>(i + 1));
     if (!name) {
@@ -991,11 +991,15 @@ Options
                       ...), each within what a unit takes
   --data PATH         the navigation data, as kalderun locate finds them
   --date YYYY-MM-DD   the day for the magnetic model (default today, UTC)
+  --sortie ID         one or two letters or digits before every waypoint
+                      name (A1P01) and --output file name, so that several
+                      sorties' files in one unit never share a name (the
+                      rule: kalderun locate --help)
   --wgs84             on the WGS84 ellipsoid (GeographicLib's geodesics); the
                       default is the classic sphere (60 NM to the degree)
   -h, --help          show this help
 
-Waypoints are named P01, P02 ... in flight order. Each leg's course and
+Waypoints are named P01, P02 ... in flight order (with --sortie A1: A1P01 ...). Each leg's course and
 distance are those of the geodesic between its waypoints, as avionics fly it.
 Each leg's magnetic course is its true course less the declination where it
 starts, by the World Magnetic Model WMM-2025 on --date (valid 2025.0 to

@@ -15,6 +15,10 @@ bool SplitsIntoFiles(const SharedOptions& options) {
   return options.map == output::MapFormat::kFpl || options.map == output::MapFormat::kGpx;
 }
 
+std::string PartBase(const SharedOptions& options, const std::string& base) {
+  return options.sortie.empty() ? base : options.sortie + "-" + base;
+}
+
 PartFiles::PartFiles(std::string dir, std::string base, output::MapFormat format)
     : dir_(std::move(dir)),
       base_(std::move(base)),
@@ -60,10 +64,10 @@ int WriteMapFile(
       WriteAll(err, prefix + EscapeControls(why) + "\n");
       return kExitNoSheet;
     }
-    files.emplace(*options.outputDir, base, *options.map);
+    files.emplace(*options.outputDir, PartBase(options, base), *options.map);
   }
-  const std::unique_ptr<output::MapWriter> writer =
-      output::NewMapWriter(*options.map, files ? files->Sink() : output::PartSink{});
+  const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(
+      *options.map, files ? files->Sink() : output::PartSink{}, options.sortie);
   std::string text;
   writer->Begin(text);
   if (!fill(*writer, text, why)) {

@@ -15,6 +15,10 @@ namespace kalderun::locate {
 // True for the formats that may be split into numbered files (gpx, fpl).
 bool SplitsIntoFiles(const SharedOptions& options);
 
+// The files' name after their number: `base`, or with --sortie A1
+// "A1-base", so that the sorties' files can share a folder.
+std::string PartBase(const SharedOptions& options, const std::string& base);
+
 // The numbered files of one run: part n of the run as DIR/NNN-BASE.EXT
 // ("plans/001-pattern.fpl"), made as the writer gives its bytes, each
 // whole or not at all (ReplacingFile). A part that cannot be written ends

@@ -13,6 +13,7 @@ namespace {
 
 class ForeFlightWriter : public MapWriter {
  public:
+  explicit ForeFlightWriter(const std::string& sortie) : waypoints_(sortie) {}
   void Begin(std::string&) override {}
 
   bool Target(const MapTarget& t, std::string& out, std::string& why) override {
@@ -59,8 +60,8 @@ class ForeFlightWriter : public MapWriter {
 
 }  // namespace
 
-std::unique_ptr<MapWriter> NewForeFlightWriter() {
-  return std::make_unique<ForeFlightWriter>();
+std::unique_ptr<MapWriter> NewForeFlightWriter(const std::string& sortie) {
+  return std::make_unique<ForeFlightWriter>(sortie);
 }
 
 }  // namespace kalderun::output

@@ -62,7 +62,8 @@ std::string CreatedNow() {
 
 class FplWriter : public MapWriter {
  public:
-  explicit FplWriter(PartSink parts) : parts_(std::move(parts)) {}
+  FplWriter(PartSink parts, const std::string& sortie)
+      : parts_(std::move(parts)), waypoints_(sortie) {}
 
   void Begin(std::string&) override { created_ = CreatedNow(); }
 
@@ -249,8 +250,8 @@ class FplWriter : public MapWriter {
 
 }  // namespace
 
-std::unique_ptr<MapWriter> NewFplWriter(PartSink parts) {
-  return std::make_unique<FplWriter>(std::move(parts));
+std::unique_ptr<MapWriter> NewFplWriter(PartSink parts, const std::string& sortie) {
+  return std::make_unique<FplWriter>(std::move(parts), sortie);
 }
 
 }  // namespace kalderun::output

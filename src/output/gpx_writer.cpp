@@ -15,7 +15,8 @@ namespace {
 
 class GpxWriter : public MapWriter {
  public:
-  explicit GpxWriter(PartSink parts) : parts_(std::move(parts)) {}
+  GpxWriter(PartSink parts, const std::string& sortie)
+      : parts_(std::move(parts)), waypoints_(sortie) {}
 
   void Begin(std::string& out) override {
     Open();
@@ -176,8 +177,8 @@ class GpxWriter : public MapWriter {
 
 }  // namespace
 
-std::unique_ptr<MapWriter> NewGpxWriter(PartSink parts) {
-  return std::make_unique<GpxWriter>(std::move(parts));
+std::unique_ptr<MapWriter> NewGpxWriter(PartSink parts, const std::string& sortie) {
+  return std::make_unique<GpxWriter>(std::move(parts), sortie);
 }
 
 }  // namespace kalderun::output

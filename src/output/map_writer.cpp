@@ -5,18 +5,19 @@
 
 namespace kalderun::output {
 
-std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts) {
+std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts,
+                                        const std::string& sortie) {
   switch (format) {
     case MapFormat::kGeoJson:
       return NewGeoJsonWriter();
     case MapFormat::kKml:
       return NewKmlWriter();
     case MapFormat::kGpx:
-      return NewGpxWriter(std::move(parts));
+      return NewGpxWriter(std::move(parts), sortie);
     case MapFormat::kFpl:
-      return NewFplWriter(std::move(parts));
+      return NewFplWriter(std::move(parts), sortie);
     case MapFormat::kForeFlight:
-      return NewForeFlightWriter();
+      return NewForeFlightWriter(sortie);
   }
   return nullptr;
 }

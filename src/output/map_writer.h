@@ -65,7 +65,10 @@ class MapWriter {
 // append nothing to `out`); without, they refuse it (TooLarge). The
 // flight plan holds its file until End, so that a refusal leaves nothing
 // written.
-std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts = {});
+// `sortie` (one or two capitals or digits, or empty) stands before every
+// waypoint name the file makes (calc/waypoint_name.h).
+std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts = {},
+                                        const std::string& sortie = {});
 
 // A ring closed and turned as the map formats want it (counter-clockwise in
 // longitude and latitude for an outer ring, clockwise for a hole).
@@ -74,8 +77,8 @@ std::vector<MapPosition> ClosedRing(std::vector<MapPosition> ring, bool outer);
 // The writers, one file each.
 std::unique_ptr<MapWriter> NewGeoJsonWriter();
 std::unique_ptr<MapWriter> NewKmlWriter();
-std::unique_ptr<MapWriter> NewGpxWriter(PartSink parts);
-std::unique_ptr<MapWriter> NewFplWriter(PartSink parts);
-std::unique_ptr<MapWriter> NewForeFlightWriter();
+std::unique_ptr<MapWriter> NewGpxWriter(PartSink parts, const std::string& sortie);
+std::unique_ptr<MapWriter> NewFplWriter(PartSink parts, const std::string& sortie);
+std::unique_ptr<MapWriter> NewForeFlightWriter(const std::string& sortie);
 
 }  // namespace kalderun::output

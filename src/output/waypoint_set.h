@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/waypoint_name.h"
@@ -32,6 +33,8 @@ struct CellRoute {
 
 class WaypointSet {
  public:
+  // Names with the sortie's prefix (empty for none) before them.
+  explicit WaypointSet(std::string sortie = {}) : namer_(std::move(sortie)) {}
   // The target, then, the first time its cell comes, the cell's corners
   // (north-west, north-east, south-east, south-west) and centre. nullopt,
   // with the reason in `why`, when no name is left.

@@ -818,6 +818,49 @@ TEST_F(FlightPlanLimits, SeventyMileCircleSplitsIntoPlansThatJoin) {
   EXPECT_EQ(route, whole);
 }
 
+// Four sorties over overlapping cells, each a circle's cells and a pattern,
+// loaded into one unit: every name has its sortie before it, is at most 6
+// capitals and digits with a letter, and no two points share one.
+TEST_F(FlightPlanLimits, SortiesLoadedTogetherShareNoName) {
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
+  std::map<std::string, std::string> owner;  // name -> the file that has it
+  const std::pair<const char*, const char*> sorties[] = {
+      {"A", "41.6 -87.9"}, {"A1", "41.65 -87.85"}, {"7", "41.55 -87.95"}, {"7b", "41.6 -87.8"}};
+  for (const auto& [sortie, centre] : sorties) {
+    std::string prefix = sortie;
+    for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& args :
+         {std::string("cells --radius 12 \"") + centre + "\"",
+          std::string("pattern square \"") + centre + "\" --spacing 1 --legs 12"}) {
+      const std::string file = "sortie-" + prefix + (args[0] == 'c' ? "-cells" : "-pattern");
+      for (const char* format : {"fpl", "gpx"}) {
+        const RunOutput r = Run("\"$KALDERUN\" " + args + " --sortie " + sortie + " --format " +
+                                format + " > " + file + "." + format);
+        ASSERT_EQ(r.code, 0) << args << ": " << r.err;
+        ExpectValid(dir_ / (file + "." + format),
+                    format == std::string("fpl") ? KALDERUN_FPL_SCHEMA : KALDERUN_GPX_SCHEMA);
+      }
+      const FlightPlan plan = ReadFlightPlan(dir_.Read(file + ".fpl"));
+      ASSERT_GT(plan.ids.size(), 12u) << file;
+      for (const std::string& id : plan.ids) {
+        EXPECT_EQ(id.rfind(prefix, 0), 0u) << id << " in " << file;
+        EXPECT_LE(id.size(), 6u) << id;
+        EXPECT_NE(id.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", prefix.size()), std::string::npos)
+            << id;
+        // Within a sortie its circle and its pattern are separate files
+        // and may name one point alike only if they are one point; across
+        // sorties never.
+        const auto [at, fresh] = owner.emplace(id, file);
+        if (!fresh) {
+          EXPECT_EQ(at->second.substr(0, 8 + prefix.size()), file.substr(0, 8 + prefix.size()))
+              << id << " in " << file << " and " << at->second;
+        }
+      }
+    }
+  }
+  EXPECT_GT(owner.size(), 200u);
+}
+
 TEST_F(FlightPlanLimits, ManyTargetsSplitByRouteAndByTable) {
   KALDERUN_REQUIRE_PROGRAM("xmllint");
   // 80 targets in cells of their own (400 route points), and 3100 in one

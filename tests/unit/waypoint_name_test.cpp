@@ -171,5 +171,67 @@ TEST(WaypointNamer, UniqueAcrossAManyPointFile) {
   EXPECT_GT(points, 10000u);
 }
 
+// A sortie's prefix before every name, within 6 characters with a letter;
+// after two characters the short forms. Sorties whose prefixes are a
+// character and that character and another (Z and Z3 or ZZ, T and T0, 3
+// and 30, P and P0) name many points of the same cells, targets and patterns, Z
+// names included, and no two of their names are one.
+TEST(WaypointNamer, SortiesNeverShareAName) {
+  const WaypointCell ord309{"ORD", 309, 0};
+  WaypointNamer one("A");
+  WaypointNamer two("A1");
+  EXPECT_EQ(one.Cell(ord309, CellPoint::kNorthWest)->name, "A309NW");
+  EXPECT_EQ(one.Cell(ord309, CellPoint::kCentre)->name, "A309CT");
+  const struct {
+    CellPoint point;
+    const char* name;
+  } compact[] = {{CellPoint::kNorthWest, "A1309F"}, {CellPoint::kNorthEast, "A1309G"},
+                 {CellPoint::kSouthEast, "A1309H"}, {CellPoint::kSouthWest, "A1309J"},
+                 {CellPoint::kCentre, "A1309M"},    {CellPoint::kNorth, "A1309N"}};
+  for (const auto& c : compact) EXPECT_EQ(two.Cell(ord309, c.point)->name, c.name);
+  EXPECT_EQ(two.Cell({"ORD", 309, 'B'}, CellPoint::kCentre)->name, "A1309B");
+  EXPECT_EQ(two.Target(1, ord309)->name, "A1309T");
+  EXPECT_EQ(two.Target(2, ord309)->name, "A1T02");  // 309T2 has no room
+  EXPECT_EQ(two.PatternPoint(0, 7)->name, "A1P07");
+  EXPECT_TRUE(ValidSortie("Z9"));
+  for (const char* bad : {"", "ABC", "a", "A-", "Ã"}) EXPECT_FALSE(ValidSortie(bad)) << bad;
+
+  std::set<std::string> all;
+  std::size_t count = 0;
+  for (const char* sortie : {"Z", "Z3", "ZZ", "T", "T0", "3", "30", "P", "P0"}) {
+    WaypointNamer namer(sortie);
+    const auto add = [&](const std::optional<WaypointName>& name) {
+      ASSERT_TRUE(name) << sortie;
+      if (!name->fresh) return;
+      const std::string& n = name->name;
+      EXPECT_EQ(n.rfind(sortie, 0), 0u) << n;
+      EXPECT_LE(n.size(), 6u) << n;
+      EXPECT_NE(n.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::string(sortie).size()),
+                std::string::npos)
+          << n;
+      EXPECT_TRUE(all.insert(n).second) << n << " twice";
+      ++count;
+    };
+    // Two charts' cells with the same numbers, so that the second's take Z names.
+    for (const char* chart : {"ORD", "DET"}) {
+      for (int grid = 300; grid < 312; ++grid) {
+        for (const CellPoint p :
+             {CellPoint::kNorthWest, CellPoint::kNorthEast, CellPoint::kSouthEast,
+              CellPoint::kSouthWest, CellPoint::kCentre, CellPoint::kNorth, CellPoint::kEast,
+              CellPoint::kSouth, CellPoint::kWest}) {
+          add(namer.Cell({chart, grid, 0}, p));
+        }
+        add(namer.Cell({chart, grid, 'C'}, CellPoint::kCentre));
+      }
+    }
+    // Cell 000's quarters: Z and the Z name Z000A would read as ZZ and 000A.
+    for (const char q : {'A', 'B', 'C', 'D'}) add(namer.Cell({"ORD", 0, q}, CellPoint::kCentre));
+    for (long long t = 1; t <= 400; ++t) add(namer.Target(t, WaypointCell{"ORD", 305, 0}));
+    for (int p = 1; p <= 120; ++p) add(namer.PatternPoint(0, p));
+    for (int p = 1; p <= 30; ++p) add(namer.PatternPoint(1, p));  // Z names
+  }
+  EXPECT_EQ(all.size(), count);
+}
+
 }  // namespace
 }  // namespace kalderun

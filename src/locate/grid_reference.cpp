@@ -118,6 +118,17 @@ std::optional<Square> ReadMgrs(std::string_view upper, bool polar, std::string& 
     why = "MGRS " + written + ": names no point";
     return std::nullopt;
   }
+  try {
+    const double half = 50000 / std::pow(10.0, static_cast<double>(easting.size()));
+    std::array<std::array<double, 2>, 4> corners{};
+    for (std::size_t k = 0; k < 4; ++k) {
+      GeographicLib::UTMUPS::Reverse(utmZone, north, x + (k % 2 == 0 ? -half : half),
+                                     y + (k < 2 ? -half : half), corners[k][0], corners[k][1]);
+    }
+    found.corners = corners;
+  } catch (const std::exception&) {
+    // Corners beyond the projection's range: the square's reach is not said.
+  }
   static constexpr const char* kSizes[] = {"100 km", "10 km", "1 km", "100 m", "10 m", "1 m"};
   found.note =
       written + " (MGRS) is a square of " + kSizes[easting.size()] + "; the position is its centre";
@@ -170,6 +181,11 @@ std::optional<Square> ReadGars(std::string_view upper, std::string& why) {
     why = "GARS " + written + ": names no cell";
     return std::nullopt;
   }
+  const double half = GeographicLib::GARS::Resolution(precision) / 2;
+  found.corners = {{{found.lat - half, found.lon - half},
+                    {found.lat - half, found.lon + half},
+                    {found.lat + half, found.lon - half},
+                    {found.lat + half, found.lon + half}}};
   static constexpr const char* kSizes[] = {"30-minute", "15-minute", "5-minute"};
   found.note = written + " (GARS) is a " + std::string(kSizes[digits.size()]) +
                " cell; the position is its centre";

@@ -3,6 +3,7 @@
 // (whose messages never reach the user).
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@ namespace kalderun::locate {
 // answer that gives the reference and the square's size.
 struct Square {
   double lat = 0, lon = 0;
-  std::string note;  // "16T DM 4774 3643 is an MGRS square of 10 m; ..."
+  std::string note;  // "16T DM 4774 3643 (MGRS) is a square of 10 m; ..."
+  // The corners (latitude, longitude), where the system gives them.
+  std::optional<std::array<std::array<double, 2>, 4>> corners;
 };
 
 // An MGRS or USNG reference in upper case, blanks allowed between its

@@ -244,6 +244,7 @@ A target is
   MGRS / USNG    16TDM4774236435         the centre of the square (100 km
                  "16T DM 4774 3643"      to 1 m); the answer notes its size
   GARS           185LZ 185LZ2 185LZ25    the centre of the 30', 15', 5' cell
+                                         (15' is a grid cell, answered whole)
   a station fix  JOT270015               identifier, radial (3 digits),
                  "JOT 270/15"            nautical miles (3 digits); the
                  "JOT R270 D15"          radial is magnetic, by the station's

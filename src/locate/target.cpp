@@ -100,9 +100,40 @@ Form ReadGridLabelForm(std::string_view upper, Position& where, std::string& why
 
 // ---- MGRS references and GARS cells: the centre of the square named.
 
+// The centre of a square. A square that is exactly a grid cell answers as
+// the whole cell; one that reaches beyond the cell or quarter its centre
+// lies in says so.
 Position SquareCentre(Square square) {
   Position where(square.lat, square.lon);
   where.note = std::move(square.note);
+  const std::optional<GridCell> centre = FindCell(square.lat, square.lon);
+  if (!centre || !square.corners) return where;
+  bool sameCell = true, sameQuarter = true, cellCorners = true;
+  constexpr double kInside = 1e-6;  // of the way to the centre: the edges are no reach
+  constexpr double kSame = 1e-9;    // degrees
+  for (const std::array<double, 2>& corner : *square.corners) {
+    const double lat = corner[0] + (square.lat - corner[0]) * kInside;
+    const double lon = corner[1] + (square.lon - corner[1]) * kInside;
+    const std::optional<GridCell> cell = FindCell(lat, lon);
+    if (!cell || cell->location.gridLabel != centre->location.gridLabel) {
+      sameCell = false;
+    } else if (cell->quarter != centre->quarter) {
+      sameQuarter = false;
+    }
+    cellCorners = cellCorners &&
+                  (std::fabs(corner[0] - centre->north) < kSame ||
+                   std::fabs(corner[0] - centre->south) < kSame) &&
+                  (std::fabs(corner[1] - centre->west) < kSame ||
+                   std::fabs(corner[1] - centre->east) < kSame);
+  }
+  if (!sameCell) {
+    where.note += "; it reaches beyond the grid cell named";
+  } else if (cellCorners) {
+    std::string why;
+    where.label = ReadGridLabel(centre->location.gridLabel, why);
+  } else if (!sameQuarter) {
+    where.note += "; it reaches beyond the quarter named";
+  }
   return where;
 }
 

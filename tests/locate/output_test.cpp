@@ -371,7 +371,9 @@ TEST(Output, SquaresSayTheirSize) {
   for (const auto& [input, note] : {
            std::pair{"16T DM 4774 3643",
                      "16T DM 4774 3643 (MGRS) is a square of 10 m; the position is its centre"},
-           std::pair{"185LZ", "185LZ (GARS) is a 30-minute cell; the position is its centre"},
+           std::pair{"185LZ",
+                     "185LZ (GARS) is a 30-minute cell; the position is its centre; it reaches "
+                     "beyond the grid cell named"},
        }) {
     const Outcome o = Answered(locator, input, 1);
     EXPECT_EQ(json::parse(Written(Format::kJson, o, locator))["notes"], json::array({note}));

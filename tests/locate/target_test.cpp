@@ -578,8 +578,9 @@ TEST(ReadTarget, MgrsAndGarsGiveTheCentreOfTheSquareNamed) {
     EXPECT_EQ(precision, c.precision) << c.text;
     EXPECT_DOUBLE_EQ(p->lat, lat) << c.text;
     EXPECT_DOUBLE_EQ(p->lon, lon) << c.text;
-    EXPECT_EQ(p->note,
-              std::string(c.square) + " (GARS) is " + c.size + "; the position is its centre");
+    EXPECT_TRUE(p->note.starts_with(std::string(c.square) + " (GARS) is " + c.size +
+                                    "; the position is its centre"))
+        << p->note;
   }
   // 185LZ25: the 5' cell 41°50'-41°55' N, 87°40'-87°35' W.
   std::string why;
@@ -587,6 +588,37 @@ TEST(ReadTarget, MgrsAndGarsGiveTheCentreOfTheSquareNamed) {
   ASSERT_TRUE(chicago.has_value()) << why;
   EXPECT_NEAR(chicago->lat, 41 + 52.5 / 60, 1e-12);
   EXPECT_NEAR(chicago->lon, -(87 + 37.5 / 60), 1e-12);
+}
+
+// A square larger than the quarter or cell its centre lies in says so; a
+// GARS 15' cell is a grid cell, and answers as the whole cell.
+TEST(ReadTarget, SquaresSayWhatTheyReachBeyond) {
+  const struct {
+    const char* text;
+    const char* reach;  // what the note ends with after the centre
+    const char* wholeCell;
+  } cases[] = {
+      {"185LZ", "; it reaches beyond the grid cell named", nullptr},
+      {"185LZ2", "", "ORD 278"},
+      {"185LZ25", "; it reaches beyond the quarter named", nullptr},  // its centre is the cell's
+      {"185LZ21", "", nullptr},                                       // in quarter A
+      {"16T DM 4 3", "; it reaches beyond the quarter named", nullptr},
+      {"16T DM", "; it reaches beyond the grid cell named", nullptr},
+      {"16T DM 4774 3643", "", nullptr},
+      {"ZAE3856181304", "", nullptr},  // on no chart
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
+    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    EXPECT_TRUE(p->note.ends_with(std::string("the position is its centre") + c.reach))
+        << c.text << ": " << p->note;
+    EXPECT_EQ(p->label.has_value(), c.wholeCell != nullptr) << c.text;
+    if (p->label && c.wholeCell != nullptr) {
+      EXPECT_EQ(p->label->label, c.wholeCell);
+      EXPECT_EQ(p->label->quarter, 0);
+    }
+  }
 }
 
 TEST(ReadTarget, MgrsAndGarsThatNameNoSquareAreRefusedInTheirOwnTerms) {

@@ -141,7 +141,7 @@ std::optional<std::string> NmeaSentence(std::string_view text, std::string& why)
     why = "NMEA sentence " + shown + ": cut short before its position";
     return std::nullopt;
   }
-  if (status < f.size() && Trim(f[status]) == none) {
+  if (status < f.size() && Lower(Trim(f[status])) == Lower(none)) {
     why = "NMEA sentence " + shown + ": the receiver had no fix (" +
           (type == "gga" ? "quality 0" : "status V, void") + ")";
     return std::nullopt;

@@ -268,6 +268,7 @@ TEST(ReadTarget, PastedFormsThatGiveNoPositionSayWhy) {
        "is not two hexadecimal digits"},
       {"$GPRMC,123519,V,4152.687,N,08737.788,W,,,230394,,*1D",
        "$GPRMC: the receiver had no fix (status V, void)"},
+      {"$gprmc,123519,v,4152.687,n,08737.788,w,,,230394,,*1d", "status V, void"},
       {"$GPGGA,123519,,,,,0,00,,,M,,M,,*6B", "the receiver had no fix (quality 0)"},
       {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48",
        "an NMEA $GPVTG sentence holds no position (GGA, RMC and GLL sentences do)"},

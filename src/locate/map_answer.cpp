@@ -68,7 +68,7 @@ output::MapTarget MapTargetOf(const Outcome& outcome, long long number,
     const Airport& ap = *r.record;
     t.airports.push_back({ap.ident, ap.name, ap.lat, ap.lon,
                           std::get<double>(MapValue(DistanceValue(r.leg.distance))),
-                          WholeBearing(r.leg.bearing)});
+                          WholeBearing(r.leg.bearing), WholeBearing(r.bearingMagnetic)});
   }
   return t;
 }

@@ -139,6 +139,7 @@ class GeoJsonWriter : public MapWriter {
       p["name"] = a.name;
       p["distance"] = a.distance;
       p["bearing_true"] = a.bearingTrue;
+      p["bearing_magnetic"] = a.bearingMagnetic;
       Add(out, Feature(Geometry("Point", Position(a.lat, a.lon)), std::move(p)));
     }
     return true;

@@ -116,6 +116,7 @@ class KmlWriter : public MapWriter {
       Data("ident", a.ident);
       Data("distance", Decimal(a.distance));
       Data("bearing_true", std::to_string(a.bearingTrue));
+      Data("bearing_magnetic", std::to_string(a.bearingMagnetic));
       EndPointPlacemark(a.lat, a.lon);
     }
     xml_.End();  // Folder

@@ -47,8 +47,9 @@ struct MapAirport {
   std::string ident;
   std::string name;
   double lat = 0, lon = 0;
-  double distance = 0;  // from the target, to a tenth
-  int bearingTrue = 0;  // from the target
+  double distance = 0;      // from the target, to a tenth
+  int bearingTrue = 0;      // from the target
+  int bearingMagnetic = 0;  // the same, made magnetic by the declination at the target
 };
 
 // One answered target.

@@ -214,6 +214,16 @@ TEST_F(MapFormats, GeoJsonReadByOgrinfo) {
       } else {
         EXPECT_EQ(f.fields.at("name"), (*station)["name"]);
       }
+    } else if (kind == "airport") {
+      // The bearings as the answer gives them, the magnetic one too.
+      bool found = false;
+      for (const json& ap : a["airports"]) {
+        if (ap["ident"] != f.fields.at("ident")) continue;
+        found = true;
+        EXPECT_EQ(std::stoi(f.fields.at("bearing_true")), ap["bearing_true"].get<int>());
+        EXPECT_EQ(std::stoi(f.fields.at("bearing_magnetic")), ap["bearing_magnetic"].get<int>());
+      }
+      EXPECT_TRUE(found) << f.fields.at("ident");
     }
   }
   EXPECT_EQ(kinds["target"], static_cast<int>(kAnswered));

@@ -287,19 +287,21 @@ class Run {
       }
       map_ = output::NewMapWriter(*options.shared.map, files_ ? files_->Sink() : output::PartSink{},
                                   options.shared.sortie);
-      map_->Begin(out_.Buffer());
     }
     if (options.shared.format == Format::kJson) jsonRecords_.emplace(locator.Data());
   }
 
-  // The --output folder of a split flight plan or GPX, made before any
+  // Begins the map or avionics file, the --output folder of a split flight
+  // plan or GPX made first (its first part is begun here), before any
   // target is read. False, said on the error output, when it cannot be.
   bool OpenFolder() {
-    if (!files_) return true;
     std::string why;
-    if (MakeSheetFolder(*options_.shared.outputDir, why)) return true;
-    WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
-    return false;
+    if (files_ && !MakeSheetFolder(*options_.shared.outputDir, why)) {
+      WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
+      return false;
+    }
+    if (map_) map_->Begin(out_.Buffer());
+    return true;
   }
 
   // The sheet's document on standard output, opened before any target is

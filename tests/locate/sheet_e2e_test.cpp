@@ -617,6 +617,30 @@ TEST_F(Sheet, AFullDiskKeepsTheSheetWrittenBefore) {
   }
 }
 
+// The --output folder is made when it is missing, for every command and
+// format that writes files into it.
+TEST_F(Sheet, TheOutputFolderIsMadeWhenMissing) {
+  const struct {
+    const char* command;
+    const char* words;
+    const char* first;
+  } cases[] = {
+      {"locate", "--format pdf \"ORD 309B\"", "001-ORD309B.pdf"},
+      {"locate", "--format gpx \"ORD 309B\"", "001-targets.gpx"},
+      {"locate", "--format fpl \"ORD 309B\"", "001-targets.fpl"},
+      {"cells", "--format fpl --radius 5 \"41.6 -87.9\"", "001-cells.fpl"},
+      {"pattern", "--format gpx sector JOT270015 --radius 2", "001-pattern.gpx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.words);
+    std::filesystem::remove_all(dir_.Path() / "new");
+    const RunOutput r = Command(c.command, std::string(c.words) + " --output new");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("new/" + std::string(c.first) + "\n", 0), 0u) << r.out;
+    EXPECT_GT(std::filesystem::file_size(dir_.Path() / "new" / c.first), 100u);
+  }
+}
+
 // A link planted under a sheet's name (in a folder another user can write)
 // is replaced by the sheet, never written through: neither the file it
 // points to nor a file it would make.

@@ -98,8 +98,8 @@ void BmPatternCommandParallel(benchmark::State& state) {
 }
 BENCHMARK(BmPatternCommandParallel)->Unit(benchmark::kMillisecond);
 
-// A sortie as a crew is briefed: from an airport (every airport's texts
-// read to find it), the transit out and back, the times, the sun.
+// A sortie as a crew is briefed: from an airport (found by its ident in
+// the database), the transit out and back, the times, the sun.
 void BmPatternCommandSortie(benchmark::State& state) {
   RunToDevNull(state, locate::RunPattern,
                {"--data",      std::string(KALDERUN_SOURCE_DIR) + "/data",

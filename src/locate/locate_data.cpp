@@ -174,6 +174,37 @@ struct DatabaseAirportTexts : AirportTextReader {
     return Done{};
   }
 
+  Result<std::optional<std::vector<std::size_t>>> Named(std::string_view ident,
+                                                        NavigationData& data) override {
+    const std::string column(navdb::airports::kIdent);
+    Result<navdb::Statement> query =
+        db.Query(navdb::airports::kTable, kAirportTextColumns,
+                 "WHERE " + column + " = :" + column + " COLLATE NOCASE ORDER BY " +
+                     std::string(navdb::airports::kId));
+    if (!query) return query.error();
+    navdb::Statement& st = *query;
+    st.Bind(navdb::airports::kIdent, ident);
+    const int id = st.Column(navdb::airports::kId);
+    std::vector<std::size_t> found;
+    while (st.Step()) {
+      const std::int64_t rowId = st.WholeNumber(id);
+      const auto at = std::lower_bound(ids.begin(), ids.end(), rowId);
+      if (at == ids.end() || *at != rowId) {
+        return db.BadRowFailure(navdb::airports::kTable, rowId, "not there at the start");
+      }
+      const auto index = static_cast<std::size_t>(at - ids.begin());
+      if (!data.airportRead[index]) {
+        if (Result<Done> filled = Fill(st, rowId, data.Record(index)); !filled) {
+          return filled.error();
+        }
+        data.airportRead[index] = true;
+      }
+      found.push_back(index);
+    }
+    if (Result<Done> ended = db.Ended(st); !ended) return ended.error();
+    return std::optional<std::vector<std::size_t>>(std::move(found));
+  }
+
   // The texts of a row of kAirportTextColumns.
   Result<Done> Fill(const navdb::Statement& st, std::int64_t id, Airport& airport) const {
     std::optional<std::string> ident = st.Text(kIdentColumn);
@@ -285,6 +316,21 @@ Result<Done> ReadAirportDat(std::string_view bytes, NavigationData& data, bool c
 Result<Done> NavigationData::ReadAirport(std::size_t index) {
   if (!airportTexts || airportRead.at(index)) return Done{};
   return airportTexts->Read(index, *this);
+}
+
+Result<std::vector<std::size_t>> NavigationData::AirportsNamed(std::string_view ident) {
+  if (airportTexts) {
+    Result<std::optional<std::vector<std::size_t>>> found = airportTexts->Named(ident, *this);
+    if (!found) return found.error();
+    if (*found) return std::move(**found);
+  }
+  if (Result<Done> read = ReadAllAirports(); !read) return read.error();
+  const std::string wanted = UpperStr(ident);
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < AirportCount(); ++i) {
+    if (UpperStr(AirportAt(i).ident) == wanted) found.push_back(i);
+  }
+  return found;
 }
 
 Result<Done> NavigationData::ReadAllAirports() {

@@ -50,6 +50,13 @@ class AirportTextReader {
   virtual Result<Done> Read(std::size_t index, NavigationData& data) = 0;
   // Every airport's texts.
   virtual Result<Done> ReadAll(NavigationData& data) = 0;
+  // The airports whose ident is `ident` without regard to case, in data
+  // order, their texts read; nullopt when the reader cannot look them up
+  // without reading every airport.
+  virtual Result<std::optional<std::vector<std::size_t>>> Named(std::string_view /*ident*/,
+                                                                NavigationData& /*data*/) {
+    return std::optional<std::vector<std::size_t>>();
+  }
 };
 
 // In file order: the order decides between stations at the same rounded
@@ -82,6 +89,10 @@ struct NavigationData {
   // Makes sure every airport's texts are there: then no call changes the
   // data, and several threads may read them at once.
   Result<Done> ReadAllAirports();
+  // The airports whose ident is `ident` without regard to case, in data
+  // order, their texts read (from a database by its ident index, else with
+  // every airport's).
+  Result<std::vector<std::size_t>> AirportsNamed(std::string_view ident);
   // Airport `index`: its position, and its texts once read (empty before).
   // The reference stays valid while the data live.
   const Airport& AirportAt(std::size_t index) const { return Record(index); }

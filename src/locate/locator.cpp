@@ -251,13 +251,7 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& 
 }
 
 Result<std::vector<std::size_t>> Locator::AirportsNamed(std::string_view ident) const {
-  if (Result<Done> read = data_.ReadAllAirports(); !read) return read.error();
-  const std::string wanted = UpperStr(ident);
-  std::vector<std::size_t> found;
-  for (std::size_t i = 0; i < data_.AirportCount(); ++i) {
-    if (UpperStr(data_.AirportAt(i).ident) == wanted) found.push_back(i);
-  }
-  return found;
+  return data_.AirportsNamed(ident);
 }
 
 std::vector<std::size_t> Locator::StationsNamed(std::string_view ident) const {

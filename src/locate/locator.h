@@ -126,8 +126,8 @@ class Locator {
   // data order.
   std::vector<std::size_t> StationsNamed(std::string_view ident) const;
   // The airports whose ident equals `ident` without regard to case, in
-  // data order. Reads every airport's texts first (not from several
-  // threads unless PrepareForMany was called); fails as Locate does.
+  // data order, their texts read (not from several threads unless
+  // PrepareForMany was called); fails as Locate does.
   Result<std::vector<std::size_t>> AirportsNamed(std::string_view ident) const;
 
  private:

@@ -124,6 +124,41 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
   EXPECT_FALSE(data.AirportAt(1).state.has_value());
 }
 
+// An airport found by its ident without regard to case: from a database
+// by its ident (the others' texts left unread, ids out of order and two
+// rows of one ident included), from AIRPORT.DAT with every airport's.
+TEST(Database, AirportsFoundByIdent) {
+  const TempDir dir;
+  const std::string path = dir / "navdata.sqlite";
+  NavigationData fixture = test::JolietData();
+  AddAirport(fixture, {"KLOT", "LEWIS TOO", "ROMEOVILLE", "IL", "heliport", 41.6, -88.1});
+  test::WriteDatabase(path, fixture);
+  test::ExecuteSql(path, "UPDATE airports SET id = id + 100 WHERE ident = 'KJOT';");
+  NavigationData data = Ok(LoadDatabase(path));
+  const std::vector<std::size_t> midway = Ok(data.AirportsNamed("kmdw"));
+  ASSERT_EQ(midway.size(), 1u);
+  EXPECT_EQ(data.AirportAt(midway[0]).ident, "KMDW");
+  EXPECT_EQ(data.AirportAt(midway[0]).lat, 41.7860);
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < data.AirportCount(); ++i) read += !data.AirportAt(i).ident.empty();
+  EXPECT_EQ(read, 1u);  // the others not wanted, not read
+  const std::vector<std::size_t> joliet = Ok(data.AirportsNamed("KJOT"));
+  ASSERT_EQ(joliet.size(), 1u);
+  EXPECT_EQ(joliet[0], data.AirportCount() - 1);  // last by id now
+  EXPECT_EQ(data.AirportAt(joliet[0]).name, "JOLIET REGIONAL");
+  EXPECT_EQ(Ok(data.AirportsNamed("KLOT")).size(), 2u);
+  EXPECT_TRUE(Ok(data.AirportsNamed("KXYZ")).empty());
+
+  const TempDir datDir;
+  datDir.Write("AIRPORT.DAT", "KORD CHICAGO O'HARE,CHICAGO IL,41,58,46.5,87,54,16.2,\r\n");
+  std::string looked;
+  const std::optional<DataLocation> where = FindNavigationData(datDir.Path().string(), looked);
+  ASSERT_TRUE(where.has_value()) << looked;
+  NavigationData dat = Ok(LoadNavigationData(*where));
+  EXPECT_EQ(Ok(dat.AirportsNamed("kord")), std::vector<std::size_t>{0});
+  EXPECT_TRUE(Ok(dat.AirportsNamed("KMDW")).empty());
+}
+
 // Past a few airports read one by one, the rest are read in one pass.
 TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   const TempDir dir;

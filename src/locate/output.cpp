@@ -194,7 +194,7 @@ void AppendCsv(const Outcome& outcome, const LocateSettings& settings, std::stri
   CsvRow row(out);
   for (const FieldValue& value : values) row << value.Text();
   if (!outcome.answer) {
-    row.Empty(settings.stations * kStationFields.size() + 2 + kAirportFields.size() + 1);
+    row.Empty(settings.stations * kStationFields.size() + 2 + kAirportFields.size() + 2);
     row << outcome.error;
     row.End();
     return;
@@ -209,9 +209,12 @@ void AppendCsv(const Outcome& outcome, const LocateSettings& settings, std::stri
     row << std::to_string(a.airports.size()) << std::to_string(a.airportsWithin);
   }
   CsvRecord(row, a.airports.empty() ? nullptr : &a.airports.front(), kAirportFields);
-  std::string warnings;
-  for (const std::string& w : a.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
-  row << warnings << std::string_view();  // no error
+  for (const std::vector<std::string>* texts : {&a.warnings, &a.notes}) {
+    std::string joined;
+    for (const std::string& t : *texts) joined += (joined.empty() ? "" : "; ") + t;
+    row << joined;
+  }
+  row << std::string_view();  // no error
   row.End();
 }
 
@@ -461,6 +464,7 @@ std::string CsvHeader(const LocateSettings& settings) {
     row << "airport1_" + std::string(field.name);
   }
   row << "warnings"
+      << "notes"
       << "error";
   row.End();
   return out;

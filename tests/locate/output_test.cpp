@@ -379,6 +379,12 @@ TEST(Output, SquaresSayTheirSize) {
     EXPECT_EQ(json::parse(Written(Format::kJson, o, locator))["notes"], json::array({note}));
     const std::string text = Written(Format::kText, o, locator);
     EXPECT_NE(text.find(std::string("  note      ") + note + "\n"), std::string::npos) << text;
+    const std::vector<std::string> header = CsvFields(CsvHeader(locator.Settings()));
+    const std::vector<std::string> row = CsvFields(Written(Format::kCsv, o, locator));
+    ASSERT_EQ(row.size(), header.size());
+    const auto notes = std::find(header.begin(), header.end(), "notes");
+    ASSERT_NE(notes, header.end());
+    EXPECT_EQ(row[static_cast<std::size_t>(notes - header.begin())], note);
   }
 }
 

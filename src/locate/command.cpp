@@ -27,6 +27,12 @@ std::optional<std::string> MagneticDateWarning(const CalendarDate& date) {
          ": its magnetic courses are carried on from the model's yearly change and may be off";
 }
 
+void WarnOfMagneticDate(const CalendarDate& date, std::string_view command, int err) {
+  if (const std::optional<std::string> warning = MagneticDateWarning(date)) {
+    WriteAll(err, std::string(command) + ": " + *warning + "\n");
+  }
+}
+
 std::string DeclinationText(double declination) {
   const std::string tenths = Fixed(std::fabs(declination), 1);
   if (tenths == "0.0") return tenths;

@@ -23,6 +23,9 @@ namespace kalderun::locate {
 // inside it.
 std::optional<std::string> MagneticDateWarning(const CalendarDate& date);
 
+// Says MagneticDateWarning's word on `err` as "COMMAND: warning: ...", if any.
+void WarnOfMagneticDate(const CalendarDate& date, std::string_view command, int err);
+
 // A declination as a crew says it: "3.7 W", "13.4 E", "0.0".
 std::string DeclinationText(double declination);
 
@@ -119,6 +122,7 @@ int RunDataCommand(const std::vector<std::string>& args, std::string_view comman
   if (options->shared.help) return WriteAnswer(out, err, command, help(), kExitOk);
   const std::optional<Locator> locator = LoadLocator(options->shared, command, err);
   if (!locator) return kExitNoData;
+  WarnOfMagneticDate(RunDate(options->shared), command, err);
   StopSignals signals;
   return signals.End(answer(*options, *locator, out, err));
 }

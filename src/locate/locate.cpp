@@ -637,6 +637,7 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   std::optional<Locator> locator =
       LoadLocator(options->shared.data, options->settings, "kalderun locate", err, true);
   if (!locator) return kExitNoData;
+  WarnOfMagneticDate(options->settings.date, "kalderun locate", err);
 
   Run run(*options, *locator, out, err);
   if (!run.OpenPictures() || !run.OpenFolder()) return kExitNoSheet;

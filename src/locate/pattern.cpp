@@ -829,9 +829,6 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
         plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options.speed * 60;
   }
   plan.date = RunDate(options.shared);
-  if (const std::optional<std::string> warning = MagneticDateWarning(plan.date)) {
-    WriteAll(err, prefix + *warning + "\n");
-  }
   const double year = DecimalYear(plan.date);
   const GeoPoint centre =
       plan.datum ? GeoPoint{plan.datum->lat, plan.datum->lon} : CellCentre(*plan.cell);

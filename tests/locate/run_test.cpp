@@ -278,6 +278,14 @@ TEST_F(RunLocateTest, WarningsGoToStandardErrorAndTheAnswerIsStillGiven) {
   const RunOutput plain = Run({"--data", Database(), "41.878113", "-87.6298"});
   EXPECT_EQ(plain.code, 0);
   EXPECT_EQ(plain.err, "");
+  // A date the magnetic model was not made for: answered, and said once.
+  const RunOutput old =
+      Run({"--data", Database(), "--date", "2024-12-31", "41.878113", "-87.6298"});
+  EXPECT_EQ(old.code, 0);
+  EXPECT_EQ(old.err,
+            "kalderun locate: warning: 2024-12-31 is before WMM-2025's span, 2025.0 to 2030.0: its "
+            "magnetic courses are carried on from the model's yearly change and may be off\n");
+  EXPECT_NE(old.out.find("(WMM-2025, 2024-12-31)"), std::string::npos) << old.out;
   const RunOutput lines = Run({"--data", Database()}, "41.878113 -87.6298\n-41.5 -87.3\n");
   EXPECT_EQ(lines.code, 0);
   EXPECT_TRUE(lines.err.starts_with("kalderun locate: line 2: warning: 41.5 S is south"))

@@ -336,14 +336,30 @@ void NameTrack(cairo_t* cr, Pen& pen, const View& view, const std::vector<Waypoi
   const double size = 6.5;
   pen.Use(size, true);
   Colour(cr, kTrackLabelRgb);
-  for (const Waypoint& w : track) {
-    const std::string name = pen.Cut(w.name, 90);
-    const double x = view.X(w.at.lon), y = view.Y(w.at.lat);
-    if (const std::optional<PlacedLabel> at =
-            layout.TakeBeside(x, y, pen.Width(name), LabelHeight(size), 3, 45)) {
-      Placed(cr, pen, *at, size, name);
-    } else {
-      unplaced.push_back(name);
+  const auto take = [&](double x, double y, const std::string& name) {
+    const std::optional<PlacedLabel> at =
+        layout.TakeBeside(x, y, pen.Width(name), LabelHeight(size), 3, 45);
+    if (at) Placed(cr, pen, *at, size, name);
+    return at.has_value();
+  };
+  // Points drawn on one another (a pattern that ends where it began) share
+  // one label that names each, or, where that finds no room, each its own.
+  std::vector<bool> named(track.size(), false);
+  for (std::size_t i = 0; i < track.size(); ++i) {
+    if (named[i]) continue;
+    const double x = view.X(track[i].at.lon), y = view.Y(track[i].at.lat);
+    std::vector<std::string> names = {pen.Cut(track[i].name, 90)};
+    for (std::size_t k = i + 1; k < track.size() && names.size() < 12; ++k) {
+      if (!named[k] && std::hypot(view.X(track[k].at.lon) - x, view.Y(track[k].at.lat) - y) < 1.5) {
+        names.push_back(pen.Cut(track[k].name, 90));
+        named[k] = true;
+      }
+    }
+    std::string joined;
+    for (const std::string& n : names) joined += (joined.empty() ? "" : " ") + n;
+    if (take(x, y, joined)) continue;
+    for (const std::string& n : names) {
+      if (names.size() == 1 || !take(x, y, n)) unplaced.push_back(n);
     }
   }
 }

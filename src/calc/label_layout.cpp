@@ -207,10 +207,14 @@ bool LabelLayout::LeaderClear(const LabelLine& leader) const {
                   [&](const LabelBox& b) { return LineMeetsBox(leader, b, 0); })) {
     return false;
   }
-  // Nor across a line, but for those through its own point.
+  // Nor across a line, but for those through its own point; nor along
+  // one of those, where it could not be seen.
   const LabelBox start{leader.x1 - 3, leader.y1 - 3, 6, 6};
+  const double mx = (leader.x1 + leader.x2) / 2, my = (leader.y1 + leader.y2) / 2;
+  const LabelBox middle{mx - 2.5, my - 2.5, 5, 5};
   return std::none_of(hard_.begin(), hard_.end(), [&](const Line& l) {
-    return !LineMeetsBox(l.line, start, 0) && LinesCross(l.line, leader);
+    if (LineMeetsBox(l.line, start, 0)) return LineMeetsBox(l.line, middle, 0);
+    return LinesCross(l.line, leader);
   });
 }
 

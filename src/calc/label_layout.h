@@ -87,7 +87,8 @@ class LabelLayout {
   // A label naming the point (x, y): PlacesBeside's places in order, near
   // ones before far ones, a place clear of soft lines before one over them
   // on the same ring. A far place's leader must cross no label and no hard
-  // line but those through the point, and it becomes an obstacle too.
+  // line but those through the point, nor run along one of those; it
+  // becomes an obstacle too.
   std::optional<PlacedLabel> TakeBeside(double x, double y, double w, double h, double gap,
                                         double reach);
 

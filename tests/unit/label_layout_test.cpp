@@ -97,6 +97,15 @@ TEST(LabelLayout, ACrowdedPointGetsALeaderThatCrossesNoLabel) {
   fenced.BlockBox({0, 0, 124, 200});
   fenced.BlockLine({125, 0, 125, 200}, 1);
   EXPECT_FALSE(fenced.TakeBeside(100, 100, 20, 7, 3, 60));
+  // Nor along a line through its point, hidden under it: the place
+  // straight over the end of the leg is passed over for one aside.
+  LabelLayout along({0, 0, 200, 200});
+  along.BlockBox({0, 36, 200, 164});
+  along.BlockLine({100, 100, 100, 40}, 1);
+  const std::optional<PlacedLabel> up = along.TakeBeside(100, 100, 20, 7, 4, 80);
+  ASSERT_TRUE(up);
+  ASSERT_TRUE(up->leader);
+  EXPECT_GT(std::fabs(up->leaderLine.x2 - 100), 5) << up->leaderLine.x2 << "," << up->leaderLine.y2;
   LabelLayout open({0, 0, 200, 200});
   open.BlockBox({0, 0, 124, 200});
   open.BlockLine({100, 100, 180, 100}, 1);

@@ -648,17 +648,12 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
       drawing.grid = cell;
     }
   } else {
-    // On no chart: the track in the grid's cell that holds the datum,
-    // which has no quarters to letter.
-    const double north = std::ceil(centre.lat / kCellDegrees) * kCellDegrees;
-    const double west = std::floor(centre.lon / kCellDegrees) * kCellDegrees;
-    const briefing::GeoBox cell{north, north - kCellDegrees, west, west + kCellDegrees};
-    drawing.box = {std::max(cell.north, std::ceil(box.north * 60 + 0.5) / 60),
-                   std::min(cell.south, std::floor(box.south * 60 - 0.5) / 60),
-                   std::min(cell.west, std::floor(box.west * 60 - 0.5) / 60),
-                   std::max(cell.east, std::ceil(box.east * 60 + 0.5) / 60)};
-    drawing.grid = cell;
+    // On no chart: the minutes around the track, with the grid's lines
+    // through them, and no quarters to letter.
+    drawing.box = {std::ceil(box.north * 60 + 0.5) / 60, std::floor(box.south * 60 - 0.5) / 60,
+                   std::floor(box.west * 60 - 0.5) / 60, std::ceil(box.east * 60 + 0.5) / 60};
     drawing.quarters = false;
+    drawing.cells = CellsCrossed(track, GridCellsOver(drawing.box, 91, 181));
   }
   // Every cell the track passes through is drawn and named.
   std::vector<briefing::MapCell> crossed;
@@ -666,7 +661,7 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
     crossed =
         CellsCrossed(track, GridCellsOver(drawing.box, drawing.grid->north, drawing.grid->west));
     drawing.cells = crossed;
-  } else if (page.cell) {
+  } else {
     crossed = CellsCrossed(track, GridCellsOver(drawing.box, drawing.box.north, drawing.box.west));
   }
   std::string names;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "calc/grid.h"
@@ -147,17 +148,27 @@ class Shape {
   // True when the area certainly holds the whole box (false when unsure).
   virtual bool HoldsAll(const CellEdges&) const { return false; }
 
-  // Whether some of the box's area lies within the area.
-  bool Touches(const CellEdges& cell) const {
-    const CellEdges box{cell.north - kEdgeMargin, cell.south + kEdgeMargin, cell.west + kEdgeMargin,
-                        cell.east - kEdgeMargin};
+  // Whether some of the box's area lies within the area: a piece's point
+  // inside the box, or some of its north or south side within the area
+  // (TouchesAlongParallels), or of its west or east side
+  // (TouchesAlongMeridians).
+  bool TouchesAlongParallels(const CellEdges& cell) const {
+    const CellEdges box = Shrunk(cell);
     for (const GeoPoint& p : PiecePoints()) {
       if (Holds(box, p)) return true;
     }
     return !OnParallel(box.north, box.west, box.east).empty() ||
-           !OnParallel(box.south, box.west, box.east).empty() ||
-           !OnMeridian(box.west, box.south, box.north).empty() ||
+           !OnParallel(box.south, box.west, box.east).empty();
+  }
+  bool TouchesAlongMeridians(const CellEdges& cell) const {
+    const CellEdges box = Shrunk(cell);
+    return !OnMeridian(box.west, box.south, box.north).empty() ||
            !OnMeridian(box.east, box.south, box.north).empty();
+  }
+
+  static CellEdges Shrunk(const CellEdges& cell) {
+    return {cell.north - kEdgeMargin, cell.south + kEdgeMargin, cell.west + kEdgeMargin,
+            cell.east - kEdgeMargin};
   }
 
   double Coverage(const CellEdges& box) const {
@@ -352,16 +363,149 @@ class SphereShape final : public Shape {
 // ---- Polygons straight in longitude and latitude: even-odd within each
 // polygon, the union of the polygons.
 
+// The crossings of the polygons' edges with the lines of one kind (the
+// parallels, or the meridians): the edges bucketed by the coordinate across
+// the lines, so that a line meets only the edges that reach it, and the
+// crossings of each line asked for kept sorted, so that each cell's piece
+// of the line is a binary search. The answers are those of a pass over
+// every edge.
+class LineCrossings {
+ public:
+  LineCrossings(const std::vector<std::vector<GeoRing>>& polygons, bool alongMeridian) {
+    // u runs along the line, v across it.
+    double low = INFINITY, high = -INFINITY;
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+      for (const GeoRing& ring : polygons[k]) {
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+          const GeoPoint& p = ring[i];
+          const GeoPoint& q = ring[(i + 1) % ring.size()];
+          Edge e{alongMeridian ? p.lat : p.lon, alongMeridian ? p.lon : p.lat,
+                 alongMeridian ? q.lat : q.lon, alongMeridian ? q.lon : q.lat, k};
+          // An edge along the lines never crosses one.
+          if (e.pv == e.qv) continue;
+          low = std::min({low, e.pv, e.qv});
+          high = std::max({high, e.pv, e.qv});
+          edges_.push_back(e);
+        }
+      }
+    }
+    if (edges_.empty()) return;
+    low_ = low;
+    width_ = std::max(kBucketDegrees, (high - low) / kMostBuckets);
+    const std::size_t count = Bucket(high) + 1;
+    // The edges of each bucket in their order, so by polygon.
+    std::vector<std::size_t> sizes(count + 1, 0);
+    for (const Edge& e : edges_) {
+      for (std::size_t b = Bucket(std::min(e.pv, e.qv)); b <= Bucket(std::max(e.pv, e.qv)); ++b) {
+        ++sizes[b + 1];
+      }
+    }
+    for (std::size_t b = 0; b < count; ++b) sizes[b + 1] += sizes[b];
+    starts_ = sizes;
+    members_.resize(starts_.back());
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+      const Edge& e = edges_[i];
+      for (std::size_t b = Bucket(std::min(e.pv, e.qv)); b <= Bucket(std::max(e.pv, e.qv)); ++b) {
+        members_[sizes[b]++] = i;
+      }
+    }
+  }
+
+  // Where the line v = at is inside, within [lo, hi].
+  Intervals Inside(double at, double lo, double hi) const {
+    const Cuts& cuts = CutsAt(at);
+    Intervals all;
+    std::size_t begin = 0;
+    for (const std::size_t end : cuts.ends) {
+      // The pairs (inside from the first to the second) that reach [lo, hi]:
+      // from the one holding the first cut at or past lo.
+      const auto first = cuts.u.begin() + static_cast<std::ptrdiff_t>(begin);
+      const auto last = cuts.u.begin() + static_cast<std::ptrdiff_t>(end);
+      std::size_t i =
+          begin + static_cast<std::size_t>(std::lower_bound(first, last, lo) - first) / 2 * 2;
+      for (; i + 1 < end && cuts.u[i] <= hi; i += 2) {
+        const double from = std::max(lo, cuts.u[i]), to = std::min(hi, cuts.u[i + 1]);
+        if (from <= to) all.emplace_back(from, to);
+      }
+      begin = end;
+    }
+    return Merged(std::move(all));
+  }
+
+ private:
+  // Degrees across the lines for a bucket, and the most buckets.
+  static constexpr double kBucketDegrees = 0.25;
+  static constexpr double kMostBuckets = 4096;
+  // The most crossings kept for lines asked before (about 32 MB).
+  static constexpr std::size_t kMostKept = std::size_t{1} << 22;
+
+  struct Edge {
+    double pu = 0, pv = 0, qu = 0, qv = 0;
+    std::size_t polygon = 0;
+  };
+  // A line's crossings, polygon by polygon (each sorted; `ends` where each
+  // polygon's end).
+  struct Cuts {
+    std::vector<double> u;
+    std::vector<std::size_t> ends;
+  };
+
+  std::size_t Bucket(double v) const {
+    const double b = std::floor((v - low_) / width_);
+    return b <= 0 ? 0 : static_cast<std::size_t>(b);
+  }
+
+  const Cuts& CutsAt(double at) const {
+    if (const auto found = kept_.find(at); found != kept_.end()) return found->second;
+    Cuts cuts;
+    if (!edges_.empty() && at >= low_) {
+      const std::size_t b = Bucket(at);
+      if (b + 1 < starts_.size()) {
+        std::size_t polygon = 0;
+        std::size_t groupStart = 0;
+        const auto close = [&] {
+          std::sort(cuts.u.begin() + static_cast<std::ptrdiff_t>(groupStart), cuts.u.end());
+          cuts.ends.push_back(cuts.u.size());
+          groupStart = cuts.u.size();
+        };
+        for (std::size_t m = starts_[b]; m < starts_[b + 1]; ++m) {
+          const Edge& e = edges_[members_[m]];
+          // Half-open in v, so a vertex on the line is crossed once.
+          if ((e.pv <= at) == (e.qv <= at)) continue;
+          if (e.polygon != polygon && cuts.u.size() > groupStart) close();
+          polygon = e.polygon;
+          cuts.u.push_back(e.pu + (at - e.pv) * (e.qu - e.pu) / (e.qv - e.pv));
+        }
+        if (cuts.u.size() > groupStart) close();
+      }
+    }
+    keptCount_ += cuts.u.size();
+    if (keptCount_ > kMostKept) {
+      kept_.clear();
+      keptCount_ = cuts.u.size();
+    }
+    return kept_.emplace(at, std::move(cuts)).first->second;
+  }
+
+  std::vector<Edge> edges_;
+  double low_ = 0, width_ = 1;
+  std::vector<std::size_t> starts_;   // of each bucket in members_, and the end
+  std::vector<std::size_t> members_;  // edge indexes
+  mutable std::unordered_map<double, Cuts> kept_;
+  mutable std::size_t keptCount_ = 0;
+};
+
 class PlaneShape final : public Shape {
  public:
-  explicit PlaneShape(const SearchPolygons& p) : polygons_(p.polygons) {
+  explicit PlaneShape(const SearchPolygons& p)
+      : polygons_(p.polygons), parallels_(polygons_, false), meridians_(polygons_, true) {
     for (const auto& polygon : polygons_) points_.push_back(polygon.front().front());
   }
   Intervals OnParallel(double lat, double west, double east) const override {
-    return Crossings(lat, west, east, false);
+    return parallels_.Inside(lat, west, east);
   }
   Intervals OnMeridian(double lon, double south, double north) const override {
-    return Crossings(lon, south, north, true);
+    return meridians_.Inside(lon, south, north);
   }
   const std::vector<GeoPoint>& PiecePoints() const override { return points_; }
   void Candidates(double step, std::vector<std::int64_t>& keys) const override {
@@ -378,34 +522,8 @@ class PlaneShape final : public Shape {
   }
 
  private:
-  // Where the line lat = at (or lon = at, `alongMeridian`) is inside, within [lo, hi].
-  Intervals Crossings(double at, double lo, double hi, bool alongMeridian) const {
-    Intervals all;
-    std::vector<double> cuts;
-    for (const auto& polygon : polygons_) {
-      cuts.clear();
-      for (const GeoRing& ring : polygon) {
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-          const GeoPoint& p = ring[i];
-          const GeoPoint& q = ring[(i + 1) % ring.size()];
-          // u runs along the line, v across it.
-          const double pv = alongMeridian ? p.lon : p.lat, qv = alongMeridian ? q.lon : q.lat;
-          const double pu = alongMeridian ? p.lat : p.lon, qu = alongMeridian ? q.lat : q.lon;
-          // Half-open in v, so a vertex on the line is crossed once.
-          if ((pv <= at) == (qv <= at)) continue;
-          cuts.push_back(pu + (at - pv) * (qu - pu) / (qv - pv));
-        }
-      }
-      std::sort(cuts.begin(), cuts.end());
-      for (std::size_t i = 0; i + 1 < cuts.size(); i += 2) {
-        const double from = std::max(lo, cuts[i]), to = std::min(hi, cuts[i + 1]);
-        if (from <= to) all.emplace_back(from, to);
-      }
-    }
-    return Merged(std::move(all));
-  }
-
   std::vector<std::vector<GeoRing>> polygons_;
+  LineCrossings parallels_, meridians_;
   std::vector<GeoPoint> points_;
 };
 
@@ -427,17 +545,35 @@ Result<std::vector<Found>> TouchedCells(const Shape& shape, bool quarters,
     return Failure{"the area is too large: " + std::to_string(keys.size()) +
                    " cells around it, at most " + std::to_string(kMostCandidateCells)};
   }
+  // Which candidates the area touches: along the parallels row by row (the
+  // keys' order), then, for those still open, along the meridians column by
+  // column, so that the cells along a line follow one another.
+  std::vector<CellEdges> boxes;
+  boxes.reserve(keys.size());
+  std::vector<char> touched(keys.size(), 0);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::int64_t row = keys[i] / kKeySpan - kKeyOffset;
+    const std::int64_t column = keys[i] % kKeySpan - kKeyOffset;
+    boxes.push_back(LatticeCell(row, column, step));
+    touched[i] = static_cast<char>(shape.TouchesAlongParallels(boxes[i]));
+    if (touched[i] == 0) open.push_back(i);
+  }
+  std::stable_sort(open.begin(), open.end(), [&](std::size_t a, std::size_t b) {
+    return keys[a] % kKeySpan < keys[b] % kKeySpan;
+  });
+  for (const std::size_t i : open) {
+    touched[i] = static_cast<char>(shape.TouchesAlongMeridians(boxes[i]));
+  }
   std::vector<Found> found;
   offChart = 0;
-  for (const std::int64_t key : keys) {
-    const std::int64_t row = key / kKeySpan - kKeyOffset;
-    const std::int64_t column = key % kKeySpan - kKeyOffset;
-    const CellEdges box = LatticeCell(row, column, step);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (touched[i] == 0) continue;
+    const CellEdges& box = boxes[i];
     const GeoPoint centre = CellCentre(box);
     // Charts lie on the quarter-degree lattice: the first holding the centre
     // is the first holding the cell.
     const std::optional<GridLocation> where = FindGrid(centre.lat, centre.lon);
-    if (!shape.Touches(box)) continue;
     if (!where) {
       ++offChart;
       continue;
@@ -570,6 +706,14 @@ Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarte
 Result<CellsCovered> CellsOfPolygons(const SearchPolygons& polygons, bool quarters,
                                      const EarthMeasure& measure) {
   if (polygons.polygons.empty()) return Failure{"no polygon"};
+  std::size_t points = 0;
+  for (const auto& polygon : polygons.polygons) {
+    for (const GeoRing& ring : polygon) points += ring.size();
+  }
+  if (points > kMostPolygonPoints) {
+    return Failure{"the area has " + std::to_string(points) + " points, more than " +
+                   std::to_string(kMostPolygonPoints)};
+  }
   for (const auto& polygon : polygons.polygons) {
     if (polygon.empty()) return Failure{"a polygon without a boundary"};
     for (const GeoRing& ring : polygon) {

@@ -71,9 +71,15 @@ struct CellsCovered {
 // refused (a 250 NM circle has about 2 000).
 inline constexpr std::size_t kMostCandidateCells = 400000;
 
+// The most points the polygons may have, all rings together: a search
+// area drawn or traced has some hundreds; this many across the charts is
+// answered within seconds.
+inline constexpr std::size_t kMostPolygonPoints = 20000;
+
 // `quarters`: the 7.5-minute quarter cells instead of the 15-minute cells.
 // A radius, width or polygon that makes no area (not positive, fewer than
-// three points, a leg between antipodes) is refused with the reason.
+// three points, a leg between antipodes), and polygons of more than
+// kMostPolygonPoints points, are refused with the reason.
 Result<CellsCovered> CellsOfCircle(const SearchCircle& circle, bool quarters, double unitsPerDegree,
                                    const EarthMeasure& measure);
 Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarters,

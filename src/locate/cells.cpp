@@ -543,7 +543,8 @@ Areas
                       along the route
   --area FILE         the Polygons and MultiPolygons of a GeoJSON file, or
                       the Polygons of a KML file; edges straight in longitude
-                      and latitude; cells by label; nested at most 32 levels
+                      and latitude; cells by label; nested at most 32
+                      levels, at most 20 000 points
 
 Options
   --quarters          the quarter cells instead of the whole cells

@@ -367,6 +367,72 @@ TEST(SearchAreaTest, PolygonsWithAHoleAgreeWithRayCasting) {
   }
 }
 
+// A comb of many teeth, each across several cells, so that every parallel
+// meets dozens of edges: each cell's coverage as the teeth give it in
+// closed form, whole cells and quarters.
+TEST(SearchAreaTest, ACombOfManyEdgesGivesEachCellItsShare) {
+  const SphereMeasure sphere(60);
+  // A bar from 40.9 to 41.05 N, and 40 teeth up to 42.6 N, 0.05 degrees
+  // wide and 0.1 apart, from 88.49 W.
+  constexpr int kTeeth = 40;
+  constexpr double kBar = 40.9, kRoot = 41.05, kTip = 42.6, kWest = -88.49;
+  const auto toothWest = [&](int k) { return kWest + 0.1 * k; };
+  const double east = toothWest(kTeeth - 1) + 0.05;
+  GeoRing ring{{kBar, kWest}, {kBar, east}};
+  for (int k = kTeeth - 1; k >= 0; --k) {
+    ring.push_back({kRoot, toothWest(k) + 0.05});
+    ring.push_back({kTip, toothWest(k) + 0.05});
+    ring.push_back({kTip, toothWest(k)});
+    ring.push_back({kRoot, toothWest(k)});
+  }
+  ring.back().lat = kBar;  // the first tooth's west side runs down the bar's
+  SearchPolygons area;
+  area.polygons.push_back({ring});
+  // The width within [west, east] of the cell along a parallel at `lat`.
+  const auto width = [&](double lat, double west, double eastEdge) {
+    const auto overlap = [&](double from, double to) {
+      return std::max(0.0, std::min(to, eastEdge) - std::max(from, west));
+    };
+    if (lat < kBar || lat > kTip) return 0.0;
+    if (lat < kRoot) return overlap(kWest, east);
+    double sum = 0;
+    for (int k = 0; k < kTeeth; ++k) sum += overlap(toothWest(k), toothWest(k) + 0.05);
+    return sum;
+  };
+  for (bool quarters : {false, true}) {
+    SCOPED_TRACE(quarters ? "quarters" : "cells");
+    const Result<CellsCovered> got = CellsOfPolygons(area, quarters, sphere);
+    ASSERT_TRUE(got) << got.reason();
+    std::size_t listed = 0;
+    for (const CoveredCell& c : got->cells) {
+      // The width is constant between the bar, the root and the tip: the
+      // share weighted by the cosine of latitude in closed form.
+      double inside = 0;
+      const double cuts[] = {c.south, kBar, kRoot, kTip, c.north};
+      for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
+        const double lo = std::max(c.south, cuts[i]), hi = std::min(c.north, cuts[i + 1]);
+        if (hi <= lo) continue;
+        inside +=
+            width((lo + hi) / 2, c.west, c.east) * (std::sin(hi * kRad) - std::sin(lo * kRad));
+      }
+      const double share =
+          inside / ((c.east - c.west) * (std::sin(c.north * kRad) - std::sin(c.south * kRad)));
+      EXPECT_NEAR(c.coverage, share, 1e-5) << c.label << c.quarter;
+      listed += share > 0 ? 1 : 0;
+    }
+    // Every cell with some of the comb in it is listed.
+    const double step = quarters ? 0.125 : 0.25;
+    std::size_t within = 0;
+    for (double south = 40.75; south < kTip; south += step) {
+      for (double west = -88.5; west < east; west += step) {
+        const double lat = std::max(south, kBar) + 1e-6;
+        within += lat < south + step && width(lat, west, west + step) > 0 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(listed, within);
+  }
+}
+
 // A rectangle on a cell's edges, or inside them by any small amount, is
 // that cell alone, with the share of it that the rectangle holds: a side or
 // a corner that falls on a line the cells are looked at along is crossed
@@ -461,6 +527,8 @@ TEST(SearchAreaTest, AreasThatAreNoneAreRefused) {
        "a polygon ring has fewer than three points"},
       {CellsOfPolygons({}, false, sphere), "no polygon"},
       {CellsOfCircle({{41, -88}, 5000}, true, 60, sphere), "the area is too large"},
+      {CellsOfPolygons({{{GeoRing(kMostPolygonPoints + 1, GeoPoint{41, -88})}}}, false, sphere),
+       "the area has 20001 points, more than 20000"},
   };
   for (const auto& c : cases) {
     if (c.got) {

@@ -18,7 +18,7 @@ fail() {
 # Contents.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 expected=(
-  ./usr/bin/kalderun ./usr/bin/kalderun-navdata
+  ./usr/bin/kalderun ./usr/bin/kalderun-navdata ./usr/lib/kalderun/kalderun-sheets.so
   ./usr/share/kalderun/VOR.DAT ./usr/share/kalderun/AIRPORT.DAT ./usr/share/kalderun/README.md
   ./usr/share/man/man1/kalderun.1.gz ./usr/share/man/man1/kalderun-navdata.1.gz
   ./usr/share/bash-completion/completions/kalderun
@@ -41,11 +41,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # The package names of Depends, one a line (alternatives too).
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk 'NF {print $1}')
 
-# A dependency for each library the programs link, by the package that
-# holds it on this machine.
+# A dependency for each library the programs and the sheet module link,
+# by the package that holds it on this machine.
 tree="$scratch/tree"
 dpkg -x "$deb" "$tree"
-for program in "$tree/usr/bin/kalderun" "$tree/usr/bin/kalderun-navdata"; do
+for program in "$tree/usr/bin/kalderun" "$tree/usr/bin/kalderun-navdata" \
+  "$tree/usr/lib/kalderun/kalderun-sheets.so"; do
   for library in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3}')
     [[ -n $path ]] || {

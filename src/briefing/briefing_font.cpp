@@ -6,18 +6,7 @@
 #include <cstring>
 #include <string>
 
-// Fontconfig keeps what it read of the font files for the life of the
-// process (cairo's font faces hold it, and nothing gives it back before
-// exit); LeakSanitizer is told that this is not a leak of ours.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-// Without a report of the suppression on standard error at every exit.
-extern "C" const char* __lsan_default_options() {
-  return "print_suppressions=0";
-}
-#endif
+#include "briefing/sanitizer_hooks.h"
 
 namespace kalderun::briefing {
 

@@ -18,7 +18,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /opt/kalderun >"$stage/instal
   fail "cmake --install failed: $(cat "$stage/install.log")"
 root="$stage/opt/kalderun"
 expected=(
-  bin/kalderun bin/kalderun-navdata
+  bin/kalderun bin/kalderun-navdata lib/kalderun/kalderun-sheets.so
   share/kalderun/VOR.DAT share/kalderun/AIRPORT.DAT share/kalderun/README.md
   share/man/man1/kalderun.1.gz share/man/man1/kalderun-navdata.1.gz
   share/bash-completion/completions/kalderun share/bash-completion/completions/kalderun-navdata
@@ -51,6 +51,11 @@ cp "$source_dir/data/VOR.DAT" "$stage/home/.local/share/kalderun/"
 report=$(run "$root/bin/kalderun" --data-path)
 grep -qxF "  VOR.DAT: $stage/home/.local/share/kalderun/VOR.DAT" <<<"$report" ||
   fail "the user's VOR.DAT is not taken:"$'\n'"$report"
+
+# The sheet's module is found below the prefix: an SVG sheet is drawn.
+sheet=$(run "$root/bin/kalderun" locate --data "$source_dir/data" --format svg 41.6667 -87.8333 2>&1) ||
+  fail "kalderun locate --format svg failed: $sheet"
+[[ $sheet == *"<svg"* ]] || fail "kalderun locate --format svg drew no SVG: ${sheet:0:200}"
 
 version=$(run "$root/bin/kalderun" --version)
 [[ $version == "kalderun "* ]] || fail "kalderun --version said: $version"

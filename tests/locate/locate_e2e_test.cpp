@@ -236,6 +236,30 @@ TEST_F(LocateBinary, NoDataFoundStillAnswersTheChartAndCell) {
   EXPECT_EQ(r.out, "");
 }
 
+// The sheet is drawn by a module beside the program: a copy of the
+// program without it answers every other format, and refuses a sheet with
+// the reason (exit 4), as it does with a file that is no module of its.
+TEST_F(LocateBinary, SheetsNeedTheModuleTheOtherFormatsDoNot) {
+  const RunOutput lines =
+      Run("cp \"$KALDERUN\" ./kalderun && ./kalderun locate --format json 41.5 -87.3 && "
+          "./kalderun locate --format kml 41.5 -87.3 >/dev/null");
+  EXPECT_EQ(lines.code, 0) << lines.err;
+  EXPECT_NE(lines.out.find("\"label\":\"ORD 343\""), std::string::npos) << lines.out;
+  const RunOutput missing = Run("./kalderun locate --format pdf 41.5 -87.3");
+  EXPECT_EQ(missing.code, 4);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("the sheet module is missing"), std::string::npos) << missing.err;
+  const RunOutput foreign =
+      Run("echo not a module > kalderun-sheets.so && "
+          "./kalderun locate --format svg 41.5 -87.3");
+  EXPECT_EQ(foreign.code, 4);
+  EXPECT_NE(foreign.err.find("cannot load"), std::string::npos) << foreign.err;
+  // The program as built draws it.
+  const RunOutput drawn = Run("\"$KALDERUN\" locate --format svg 41.5 -87.3");
+  EXPECT_EQ(drawn.code, 0) << drawn.err;
+  EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
+}
+
 TEST_F(LocateBinary, TheClassicProgramStillWantsATerminal) {
   const RunOutput r = Run("\"$KALDERUN\" N 25 P- </dev/null");
   EXPECT_EQ(r.code, 1);

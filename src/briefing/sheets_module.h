@@ -1,0 +1,40 @@
+// The briefing sheet as a module the program opens when it draws a sheet
+// (dlopen), so that a run that writes text, JSON, CSV or a map loads none
+// of cairo's and fontconfig's libraries. The module and the program are
+// built together; the table's version and the sizes of what crosses it
+// must match, or the module is refused.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "briefing/briefing_document.h"
+
+namespace kalderun::briefing {
+
+// The module's file name, and where it is installed below the prefix
+// (beside the program in the build tree).
+inline constexpr char kSheetsModule[] = "kalderun-sheets.so";
+inline constexpr char kSheetsModuleFolder[] = "lib/kalderun";
+// The entry the module gives, as dlsym finds it.
+inline constexpr char kSheetsEntry[] = "KalderunSheetsV1";
+inline constexpr int kSheetsVersion = 1;
+
+// What the module does for the program's Document; a failure's reason goes
+// to `why`.
+struct SheetsTable {
+  int version;
+  std::size_t pageSize;    // sizeof(Page)
+  std::size_t stringSize;  // sizeof(std::string)
+  void* (*open)(PageFormat format, Paper paper, const Sink& sink, std::string& why);
+  bool (*add)(void* document, const Page& page, std::string& why);
+  bool (*close)(void* document, std::string& why);
+  int (*pages)(const void* document);
+  void (*destroy)(void* document);
+};
+
+}  // namespace kalderun::briefing
+
+extern "C" {
+using KalderunSheetsEntry = const kalderun::briefing::SheetsTable* (*)();
+}

@@ -370,6 +370,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
   area.tables.push_back(std::move(table));
   const std::vector<std::string> footer = SheetFooter(locator.Data());
   area.footer = footer;
+  pages.Expect(cells.cells.size() + 1);
   if (!pages.Add(area, "000-area")) return Done{};
 
   for (std::size_t i = 0; i < cells.cells.size(); ++i) {
@@ -574,6 +575,14 @@ Options
                       name and --output file name, so that several
                       sorties' files in one unit never share a name (the
                       rule: kalderun locate --help)
+  --progress          show how far the sheet's pages are on standard error
+                      even when it is not a terminal (plain lines, one a
+                      second there)
+  --no-progress       never show it. By default a sheet that takes more than
+                      half a second shows one line on standard error while
+                      its pages are drawn, when standard error is a terminal
+                      and standard output is not: pages drawn of the total,
+                      the rate and the time left; it is taken away at the end
   --wgs84             distances and areas on the WGS84 ellipsoid; the default
                       is the classic sphere (60 NM to the degree). A circle's
                       or corridor's outline is drawn on the sphere either way

@@ -40,6 +40,8 @@ std::string DeclinationText(double declination) {
 }
 
 bool WriteAll(int fd, std::string_view text) {
+  // A progress line drawn there goes first, so that the text stands alone.
+  if (!text.empty()) ProgressMeter::BeforeMessage(fd);
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;

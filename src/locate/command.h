@@ -37,7 +37,8 @@ inline constexpr int kExitNoData = 3;        // no navigation data found or read
 inline constexpr int kExitNoMemory = 70;     // memory ran out (EX_SOFTWARE)
 inline constexpr int kExitNoSheet = 4;       // the sheet cannot be drawn (font, output folder)
 
-// False, with errno, when not all of it was written.
+// False, with errno, when not all of it was written. A progress line on
+// `fd` is taken away first.
 bool WriteAll(int fd, std::string_view text);
 
 // Writes a command's whole answer to `out`. A reader gone away (EPIPE) is

@@ -31,6 +31,7 @@
 #include "locate/target.h"
 #include "locate/workers.h"
 #include "pc/posix_files.h"
+#include "pc/progress_meter.h"
 
 namespace kalderun::locate {
 
@@ -113,6 +114,7 @@ class LineReader {
       // A stop signal ends the input here, as its end would.
       if (n < 0 && !(errno == EINTR && StopSignals::Requested())) error_ = errno;
       buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      consumed_ += static_cast<long long>(buffer_.size());
       eof_ = n <= 0;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -127,6 +129,8 @@ class LineReader {
     return true;
   }
   long long number() const { return number_; }
+  // Bytes read from the descriptor so far.
+  long long Consumed() const { return consumed_; }
   int error() const { return error_; }
   bool TooLong() const { return tooLong_; }
 
@@ -138,6 +142,7 @@ class LineReader {
   bool tooLong_ = false;
   int error_ = 0;
   long long number_ = 0;
+  long long consumed_ = 0;
 };
 
 bool Skipped(std::string_view line) {
@@ -655,19 +660,32 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
              "kalderun locate: reading targets from standard input, one a line; Ctrl-D to end\n");
   }
   LineReader reader(inputFd);
+  // Answers or targets on the terminal show how far the run is themselves.
+  ProgressMeter progress(err, options->shared.progress,
+                         ::isatty(out) == 1 || (!target && ::isatty(inputFd) == 1),
+                         "kalderun locate");
+  struct stat input {};
+  std::optional<long long> inputSize;
+  if (options->input && ::fstat(inputFd, &input) == 0 && S_ISREG(input.st_mode)) {
+    inputSize = static_cast<long long>(input.st_size);
+  }
+  progress.Begin("answering targets", std::nullopt, inputSize);
   if (target) {
     if (run.Answer(*target, std::nullopt)) run.Drain();
   } else {
     std::string line;
     bool more = true;
+    long long answered = 0;
     while (more && !StopSignals::Requested() &&
            reader.Next(line, [&] { more = run.Drain() && run.Flush(); })) {
       if (!run.OutputOk() || StopSignals::Requested()) break;
       if (Skipped(line)) continue;
       more = run.Answer(line, reader.number());
+      progress.Step(++answered, reader.Consumed());
     }
     if (more) run.Drain();
   }
+  progress.End();
   if (const std::optional<std::string>& failure = run.DataFailure()) {
     run.Finish();
     return DataFailed("kalderun locate", *failure, err);

@@ -45,6 +45,9 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
   if (name == "--help" || name == "-h") {
     if (!arg.Flag()) return OptionResult::kFailed;
     shared.help = true;
+  } else if (name == "--progress" || name == "--no-progress") {
+    if (!arg.Flag()) return OptionResult::kFailed;
+    shared.progress = name == "--progress" ? ProgressChoice::kOn : ProgressChoice::kOff;
   } else if (name == "--wgs84") {
     if (!arg.Flag()) return OptionResult::kFailed;
     shared.model.wgs84 = true;
@@ -294,6 +297,14 @@ Options
   --date YYYY-MM-DD   the day for the magnetic model (default today, UTC)
   --sortie ID         one or two letters or digits before every waypoint
                       name (gpx, fpl, foreflight) and --output file name
+  --progress          show how far the run is on standard error even when it
+                      is not a terminal (plain lines, one a second there)
+  --no-progress       never show it. By default a run that takes more than
+                      half a second shows one line on standard error while
+                      it works, when standard error is a terminal and the
+                      answers and the targets are not: targets read (of the
+                      --input file's size, in per cent), the rate and the
+                      time left; it is taken away at the end
   --wgs84             distances and bearings on the WGS84 ellipsoid; the
                       default is the classic sphere (60 NM to the degree), as
                       the interactive program gives them

@@ -10,6 +10,7 @@
 #include "locate/output.h"
 #include "output/map_writer.h"
 #include "pc/command_line.h"
+#include "pc/progress_meter.h"
 
 namespace kalderun::locate {
 
@@ -20,7 +21,7 @@ inline constexpr std::size_t kMostStations = 1000;
 inline constexpr std::size_t kMostJobs = 256;
 
 // The options of every command: --help, --wgs84, --units, --format, --data,
-// and the sheet's --paper and --output.
+// --progress and --no-progress, and the sheet's --paper and --output.
 struct SharedOptions {
   EarthModel model;
   Format format = Format::kText;
@@ -31,6 +32,7 @@ struct SharedOptions {
   std::optional<std::string> outputDir;  // --output DIR: a picture file per page
   std::optional<CalendarDate> date;      // --date YYYY-MM-DD; RunDate gives today without
   std::string sortie;                    // --sortie ID: before every waypoint name; empty for none
+  ProgressChoice progress = ProgressChoice::kAuto;  // --progress, --no-progress
 };
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared);
 // The run's date: --date, or today in UTC.

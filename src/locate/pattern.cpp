@@ -987,6 +987,9 @@ Options
                       name (A1P01) and --output file name, so that several
                       sorties' files in one unit never share a name (the
                       rule: kalderun locate --help)
+  --progress, --no-progress
+                      accepted as kalderun locate takes them; the pattern's
+                      one page shows no progress line
   --wgs84             on the WGS84 ellipsoid (GeographicLib's geodesics); the
                       default is the classic sphere (60 NM to the degree)
   -h, --help          show this help

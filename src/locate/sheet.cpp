@@ -370,7 +370,18 @@ Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& option
 }
 
 PageWriter::PageWriter(const SharedOptions& options, int out, int err, std::string command)
-    : options_(options), out_(out), err_(err), command_(std::move(command)) {}
+    : options_(options),
+      out_(out),
+      err_(err),
+      command_(std::move(command)),
+      // Pages on the terminal, or their files' names, show how far it is.
+      progress_(err, options.progress, ::isatty(out) == 1, command_) {
+  progress_.Begin("drawing pages");
+}
+
+void PageWriter::Expect(std::size_t pages) {
+  progress_.Begin("drawing pages", static_cast<long long>(pages));
+}
 
 PageWriter::~PageWriter() = default;
 
@@ -400,6 +411,12 @@ bool PageWriter::Open() {
 
 bool PageWriter::Add(const briefing::Page& page, const std::string& name) {
   if (code_ || closed_) return false;
+  const bool added = AddPage(page, name);
+  if (added) progress_.Step(++added_);
+  return added;
+}
+
+bool PageWriter::AddPage(const briefing::Page& page, const std::string& name) {
   if (options_.outputDir) {
     const std::string path =
         *options_.outputDir + "/" + name + "." + SheetExtension(options_.format);
@@ -428,6 +445,7 @@ bool PageWriter::Add(const briefing::Page& page, const std::string& name) {
 }
 
 int PageWriter::Finish(int code) {
+  progress_.End();
   if (document_) {
     const Result<Done> closed = document_->Close();
     if (!closed && !closed_ && writeError_ == 0 && !code_) {

@@ -13,6 +13,7 @@
 #include "locate/locator.h"
 #include "locate/options.h"
 #include "locate/output.h"
+#include "pc/progress_meter.h"
 
 namespace kalderun::locate {
 
@@ -88,6 +89,8 @@ class PageWriter {
   // False once no more can be written: a page that cannot be drawn or a
   // file that cannot be written (said on `err`), or a reader gone away.
   bool Add(const briefing::Page& page, const std::string& name);
+  // The pages the sheet will have, for the progress line.
+  void Expect(std::size_t pages);
   // Ends the document and says what went wrong. The exit code: `code` when
   // all went well (a reader that stopped early included), kExitNoSheet for
   // a sheet that cannot be drawn, kExitTargetFailed for a file or answer
@@ -95,6 +98,7 @@ class PageWriter {
   int Finish(int code);
 
  private:
+  bool AddPage(const briefing::Page& page, const std::string& name);
   bool Flush();
   bool FlushIfFull();
   void Say(const std::string& line) const;
@@ -110,6 +114,8 @@ class PageWriter {
   int writeError_ = 0;    // standard output failed
   bool written_ = false;  // a file was written into the --output folder
   std::size_t leftOut_ = 0;
+  long long added_ = 0;  // pages drawn
+  ProgressMeter progress_;
 };
 
 // "pdf", "svg" or "png".

@@ -36,7 +36,7 @@ std::string ProgressText(const ProgressFigures& figures, std::size_t width) {
     share = clamped;
   }
   if (figures.seconds > 0) {
-    const double rate = static_cast<double>(figures.done) / figures.seconds;
+    const double rate = static_cast<double>(figures.paceDone) / figures.seconds;
     char text[48];
     if (rate < 10) {
       std::snprintf(text, sizeof text, ", %.1f/s", rate);
@@ -44,10 +44,16 @@ std::string ProgressText(const ProgressFigures& figures, std::size_t width) {
       std::snprintf(text, sizeof text, ", %.0f/s", rate);
     }
     line += text;
-    // Left at the pace so far: an estimate, so only once there is a pace.
-    if (share && *share > 0 && figures.seconds >= 1) {
-      line += ", about " + DurationText(figures.seconds * (1 - *share) / *share) + " left";
+    // An estimate, so only once the pace spans some time.
+    std::optional<double> left;
+    if (figures.total && *figures.total > 0) {
+      if (figures.paceDone > 0) {
+        left = static_cast<double>(*figures.total - figures.done) / rate;
+      }
+    } else if (share && figures.paceShare > 0) {
+      left = (1 - *share) * figures.seconds / figures.paceShare;
     }
+    if (left && figures.seconds >= 1) line += ", about " + DurationText(*left) + " left";
   }
   line = EscapeControls(line);
   if (line.size() > width) line.resize(width);

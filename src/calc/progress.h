@@ -18,14 +18,19 @@ struct ProgressFigures {
   // The share of the work done, 0 to 1, when the total is not known but can
   // be estimated (the bytes of an input file read).
   std::optional<double> share;
-  double seconds = 0;  // since the work began, 0 or more
+  // The pace: the items done and the share gained over the last `seconds`
+  // (0: no pace yet).
+  double seconds = 0;
+  long long paceDone = 0;
+  double paceShare = 0;
 };
 
 // "kalderun cells: drawing pages 120 of 901 (13%), 3.1/s, about 4 min 10 s
 // left": the count (of the total when known, else with the estimated share
-// in per cent), the rate once any time has passed, and the time left once a
-// second has passed and some work is done. Every control byte escaped
-// (EscapeControls); cut to at most `width` bytes (0: no line).
+// in per cent), the rate at the pace once it spans any time, and the time
+// left at that pace once it spans a second and some work is done. Every
+// control byte escaped (EscapeControls); cut to at most `width` bytes (0:
+// no line).
 std::string ProgressText(const ProgressFigures& figures, std::size_t width);
 
 // A time left as a person reads it, rounded up: "7 s", "4 min 10 s",

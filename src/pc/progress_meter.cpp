@@ -22,6 +22,11 @@ std::atomic<int> gActiveFd{-1};
 constexpr double kFastCheck = 0.002;
 constexpr double kSlowCheck = 0.02;
 constexpr long long kMostStride = 1 << 14;
+// The pace is taken over about so many seconds.
+constexpr double kPaceSeconds = 5;
+
+std::mutex gClockMutex;
+ProgressMeter::Clock gClock;  // empty: MonotonicSeconds
 
 void WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -38,6 +43,11 @@ void WriteAllTo(int fd, std::string_view bytes) {
 
 }  // namespace
 
+void SetProgressClock(ProgressMeter::Clock clock) {
+  const std::lock_guard<std::mutex> lock(gClockMutex);
+  gClock = std::move(clock);
+}
+
 double MonotonicSeconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -47,6 +57,10 @@ double MonotonicSeconds() {
 ProgressMeter::ProgressMeter(int fd, ProgressChoice choice, bool quiet, std::string command,
                              Clock clock)
     : fd_(fd), command_(std::move(command)), clock_(std::move(clock)) {
+  if (!clock_) {
+    const std::lock_guard<std::mutex> lock(gClockMutex);
+    clock_ = gClock ? gClock : Clock(MonotonicSeconds);
+  }
   terminal_ = ::isatty(fd) == 1;
   on_ = choice == ProgressChoice::kOn || (choice == ProgressChoice::kAuto && terminal_ && !quiet);
   if (!on_) return;
@@ -81,6 +95,7 @@ void ProgressMeter::Begin(std::string what, std::optional<long long> total,
   start_ = lastCheck_ = clock_();
   pace_ = terminal_ ? ProgressPace() : ProgressPace(ProgressPace::kDelay, 1);
   stride_ = countdown_ = 1;
+  samples_.clear();
 }
 
 void ProgressMeter::Check(long long done, long long position) {
@@ -93,14 +108,24 @@ void ProgressMeter::Check(long long done, long long position) {
     stride_ /= 2;
   }
   countdown_ = stride_;
+  const double share =
+      extent_ ? static_cast<double>(position) / static_cast<double>(*extent_) : 0.0;
+  // The pace starts at the first step, not before: a slow first item (a
+  // sheet's area page) would make the rest look slow.
+  if (samples_.empty()) samples_.push_back({now, done, share});
   if (!pace_.Due(now - start_)) return;
+  const Sample& from = samples_.front();
   ProgressFigures figures;
   figures.command = command_;
   figures.what = what_;
   figures.done = done;
   figures.total = total_;
-  if (extent_) figures.share = static_cast<double>(position) / static_cast<double>(*extent_);
-  figures.seconds = now - start_;
+  if (extent_) figures.share = share;
+  figures.seconds = now - from.at;
+  figures.paceDone = done - from.done;
+  figures.paceShare = share - from.share;
+  samples_.push_back({now, done, share});
+  while (samples_.size() > 2 && now - samples_[1].at >= kPaceSeconds) samples_.pop_front();
   // One column is left free, so that the terminal never wraps the line.
   const std::string text = ProgressText(figures, width_ - 1);
   const std::lock_guard<std::mutex> lock(mutex_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,7 +23,7 @@ double MonotonicSeconds();
 
 class ProgressMeter {
  public:
-  using Clock = std::function<double()>;
+  using Clock = std::function<double()>;  // seconds
 
   // A meter drawing on `fd` for `command` ("kalderun cells"). kAuto draws
   // when `fd` is a terminal and `quiet` is false (the caller's standard
@@ -30,8 +31,8 @@ class ProgressMeter {
   // (plain lines, one a second, into what is not a terminal); kOff never.
   // On a terminal with NO_COLOR set or TERM=dumb the line is redrawn with
   // a carriage return and blanks alone, else the rest of the row is erased.
-  ProgressMeter(int fd, ProgressChoice choice, bool quiet, std::string command,
-                Clock clock = MonotonicSeconds);
+  // The clock is `clock`, or without one the process's (SetProgressClock).
+  ProgressMeter(int fd, ProgressChoice choice, bool quiet, std::string command, Clock clock = {});
   ~ProgressMeter();
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
@@ -80,8 +81,20 @@ class ProgressMeter {
   long long stride_ = 1;
   long long countdown_ = 1;
   ProgressPace pace_;
+  // Where the work stood at the lines drawn of the last few seconds, and at
+  // its first step: its pace is taken over them.
+  struct Sample {
+    double at;
+    long long done;
+    double share;
+  };
+  std::deque<Sample> samples_;
   std::mutex mutex_;
   std::size_t shown_ = 0;  // bytes of the line on the terminal now
 };
+
+// The clock of the meters made from now on without one of their own: for a
+// test that drives the time; an empty one puts MonotonicSeconds back.
+void SetProgressClock(ProgressMeter::Clock clock);
 
 }  // namespace kalderun

@@ -14,36 +14,44 @@ struct LineCase {
 };
 
 TEST(ProgressText, Table) {
+  // Figures: command, what, done, total, share, and the pace: seconds,
+  // items done and share gained in them.
   const LineCase cases[] = {
-      // Before any time has passed: the count alone.
-      {{"kalderun cells", "drawing pages", 0, 901, {}, 0}, 80,
+      // No pace yet: the count alone.
+      {{"kalderun cells", "drawing pages", 0, 901, {}, 0, 0, 0}, 80,
        "kalderun cells: drawing pages 0 of 901 (0%)"},
-      // Of a known total: the share from the counts, the rate, the time left.
-      {{"kalderun cells", "drawing pages", 120, 901, {}, 40}, 80,
+      // Of a known total: the share from the counts, the rate and the time
+      // left at the pace (here 3 a second), whatever the first items took.
+      {{"kalderun cells", "drawing pages", 120, 901, {}, 5, 15, 0}, 80,
        "kalderun cells: drawing pages 120 of 901 (13%), 3.0/s, about 4 min 21 s left"},
       // A total not known: the count so far and the rate only.
-      {{"kalderun locate", "answering targets", 51200, {}, {}, 2}, 80,
+      {{"kalderun locate", "answering targets", 51200, {}, {}, 2, 51200, 0}, 80,
        "kalderun locate: answering targets 51200, 25600/s"},
-      // An estimated share (the input file's bytes read) gives the time left.
-      {{"kalderun locate", "answering targets", 51200, {}, 0.25, 2}, 80,
-       "kalderun locate: answering targets 51200 (25%), 25600/s, about 6 s left"},
-      // No time left until a second has passed; nothing is estimated from
-      // nothing done.
-      {{"kalderun-navdata", "storing rows", 10, 100, {}, 0.6}, 80,
-       "kalderun-navdata: storing rows 10 of 100 (10%), 16.7/s"},
-      {{"kalderun-navdata", "storing rows", 0, 100, {}, 3}, 80,
+      // An estimated share (the input file's bytes read) gives the time
+      // left at the pace it grows by: 10% in 2 s, 75% to go.
+      {{"kalderun locate", "answering targets", 51200, {}, 0.25, 2, 20000, 0.1}, 80,
+       "kalderun locate: answering targets 51200 (25%), 10000/s, about 15 s left"},
+      // No time left until the pace spans a second; nothing is estimated
+      // from nothing done.
+      {{"kalderun-navdata", "storing rows", 10, 100, {}, 0.6, 5, 0}, 80,
+       "kalderun-navdata: storing rows 10 of 100 (10%), 8.3/s"},
+      {{"kalderun-navdata", "storing rows", 0, 100, {}, 3, 0, 0}, 80,
        "kalderun-navdata: storing rows 0 of 100 (0%), 0.0/s"},
+      {{"kalderun locate", "answering targets", 10, {}, 0.5, 3, 0, 0}, 80,
+       "kalderun locate: answering targets 10 (50%), 0.0/s"},
       // A share past the ends is held to them; a count past the total too.
-      {{"kalderun locate", "answering targets", 10, {}, 1.5, 2}, 80,
+      {{"kalderun locate", "answering targets", 10, {}, 1.5, 2, 10, 0.5}, 80,
        "kalderun locate: answering targets 10 (100%), 5.0/s, about 0 s left"},
-      {{"kalderun locate", "answering targets", 10, {}, -0.5, 2}, 80,
+      {{"kalderun locate", "answering targets", 10, {}, -0.5, 2, 10, 0}, 80,
        "kalderun locate: answering targets 10 (0%), 5.0/s"},
+      {{"kalderun cells", "drawing pages", 12, 10, {}, 2, 4, 0}, 80,
+       "kalderun cells: drawing pages 12 of 10 (100%), 2.0/s, about 0 s left"},
       // Cut to the terminal's width, never wrapped; nothing for no width.
-      {{"kalderun cells", "drawing pages", 120, 901, {}, 40}, 20, "kalderun cells: draw"},
-      {{"kalderun cells", "drawing pages", 120, 901, {}, 40}, 0, ""},
+      {{"kalderun cells", "drawing pages", 120, 901, {}, 5, 15, 0}, 20, "kalderun cells: draw"},
+      {{"kalderun cells", "drawing pages", 120, 901, {}, 5, 15, 0}, 0, ""},
       // A control byte never reaches the terminal raw.
-      {{"kalderun locate", "reading \x1b[2J", 1, {}, {}, 0}, 80,
-       "kalderun locate: reading \\x1B[2J 1"},
+      {{"kalderun locate", "reading \x1b[2J", 1, {}, {}, 0, 0, 0}, 80,
+       "kalderun locate: reading \\x1b[2J 1"},
   };
   for (const LineCase& c : cases) {
     EXPECT_EQ(ProgressText(c.figures, c.width), c.line) << c.line;

@@ -44,7 +44,8 @@ const std::string& FieldOr(const std::vector<std::string>& row, std::optional<st
 // position, from which stations without a region take theirs.
 ToolResult<std::vector<PlacedAirport>> ConvertAirports(const CsvSource& source,
                                                        const Selection& selection,
-                                                       Conversion& conversion) {
+                                                       Conversion& conversion,
+                                                       ProgressMeter* progress) {
   CsvReader reader(source.bytes);
   const ToolResult<Header> header = ReadHeader(reader, source.name);
   if (!header) return header.error();
@@ -63,7 +64,12 @@ ToolResult<std::vector<PlacedAirport>> ConvertAirports(const CsvSource& source,
 
   std::vector<PlacedAirport> placed;
   FileResult& result = conversion.airports;
+  if (progress) {
+    progress->Begin("reading airports", std::nullopt, static_cast<long long>(source.bytes.size()));
+  }
+  long long rows = 0;
   const ToolResult<Done> read = ForEachRecord(reader, source.name, [&](const CsvRecord& row) {
+    if (progress) progress->Step(++rows, static_cast<long long>(reader.Position()));
     if (row.size() != h.count) return result.Count(Skip::kMalformed);
     if (row[cCountry] != selection.country) return;
     Position p;
@@ -166,11 +172,12 @@ ToolResult<std::vector<Station>> NavaidStations(const CsvSource& source, const S
 
 }  // namespace
 
-ToolResult<Conversion> Convert(const Sources& sources, const Selection& selection) {
+ToolResult<Conversion> Convert(const Sources& sources, const Selection& selection,
+                               ProgressMeter* progress) {
   Conversion conversion;
   // Airports first: OurAirports' stations take their regions from them.
   const ToolResult<std::vector<PlacedAirport>> placed =
-      ConvertAirports(sources.airports, selection, conversion);
+      ConvertAirports(sources.airports, selection, conversion, progress);
   if (!placed) return placed.error();
   FileResult& vor = conversion.vor;
   ToolResult<std::vector<Station>> stations =

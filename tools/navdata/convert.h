@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/progress_meter.h"
 #include "row_selection.h"
 #include "tool_result.h"
 
@@ -99,7 +100,9 @@ struct Sources {
 //
 // Fails (kExitInput) for a missing header or column, a NASR table with a
 // wrong header or date, or a broken CSV, naming file, line and column.
-ToolResult<Conversion> Convert(const Sources& sources, const Selection& selection);
+// `progress`, when given, is told of the airports' rows as they are read.
+ToolResult<Conversion> Convert(const Sources& sources, const Selection& selection,
+                               ProgressMeter* progress = nullptr);
 
 // The OurAirports pair alone.
 ToolResult<Conversion> Convert(std::string_view navaidsCsv, std::string_view airportsCsv,

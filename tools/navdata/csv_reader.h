@@ -30,6 +30,8 @@ class CsvReader {
   ToolResult<std::optional<CsvRecord>> Next();
   // The line on which the record last returned began (1-based).
   std::size_t RecordLine() const { return recordLine_; }
+  // The bytes read so far.
+  std::size_t Position() const { return pos_; }
 
  private:
   std::string_view bytes_;

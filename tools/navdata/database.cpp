@@ -23,7 +23,8 @@ namespace kalderun::tool {
 namespace {
 
 // The database's bytes, or SQLite's reason.
-Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInfo& info) {
+Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInfo& info,
+                                 ProgressMeter* progress) {
   namespace st = navdb::stations;
   namespace ap = navdb::airports;
   namespace md = navdb::metadata;
@@ -34,6 +35,12 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
     if (const Result<Done> done = db.Execute(sql); !done) return done.error();
   }
 
+  long long stored = 0;
+  if (progress) {
+    progress->Begin("storing stations and airports",
+                    static_cast<long long>(conversion.stations.size() +
+                                           conversion.airportRecords.size()));
+  }
   Result<navdb::Statement> station = db.Prepare(navdb::InsertSql(navdb::StationsTable()));
   if (!station) return station.error();
   DosTextReader vorLines(conversion.vor.bytes);
@@ -58,6 +65,7 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
     station->Bind(st::kPublicUse, r.publicUse);
     station->Bind(st::kSource, r.source);
     if (const Result<Done> done = station->Run(); !done) return done.error();
+    if (progress) progress->Step(++stored);
   }
 
   Result<navdb::Statement> airport = db.Prepare(navdb::InsertSql(navdb::AirportsTable()));
@@ -78,6 +86,7 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
     airport->Bind(ap::kLon, read.lon + 0.0);
     airport->Bind(ap::kElevation, r.elevation);
     if (const Result<Done> done = airport->Run(); !done) return done.error();
+    if (progress) progress->Step(++stored);
   }
 
   const std::pair<std::string_view, std::string> values[] = {
@@ -104,8 +113,9 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
 
 }  // namespace
 
-ToolResult<std::string> BuildDatabase(const Conversion& conversion, const DatabaseInfo& info) {
-  Result<std::string> image = MakeDatabase(conversion, info);
+ToolResult<std::string> BuildDatabase(const Conversion& conversion, const DatabaseInfo& info,
+                                      ProgressMeter* progress) {
+  Result<std::string> image = MakeDatabase(conversion, info, progress);
   if (!image) return ToolFailure{kExitWrite, "cannot make the database: " + image.reason()};
   return std::move(*image);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert.h"
+#include "pc/progress_meter.h"
 #include "tool_result.h"
 
 namespace kalderun::tool {
@@ -29,8 +30,10 @@ struct DatabaseInfo {
 // AIRPORT.DAT line order (id = line number), their positions exactly as
 // the program's own parsers read those lines back (longitude east
 // positive), and the metadata. Built in one transaction in memory. Fails
-// (kExitWrite) when SQLite does.
-ToolResult<std::string> BuildDatabase(const Conversion& conversion, const DatabaseInfo& info);
+// (kExitWrite) when SQLite does. `progress`, when given, is told of the rows
+// as they are stored.
+ToolResult<std::string> BuildDatabase(const Conversion& conversion, const DatabaseInfo& info,
+                                      ProgressMeter* progress = nullptr);
 
 // The user_version of the database at path; nullopt when there is no file
 // there (or an empty one). Fails (kExitRefused) for a file that is not a

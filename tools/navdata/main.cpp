@@ -27,5 +27,5 @@ int main(int argc, char** argv) {
     };
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return kalderun::tool::RunNavdataTool(args, std::cout, std::cerr, hold);
+  return kalderun::tool::RunNavdataTool(args, std::cout, std::cerr, hold, STDERR_FILENO);
 }

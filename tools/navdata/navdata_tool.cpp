@@ -59,7 +59,7 @@ std::string EscapeLines(const std::string& text) {
 
 // The tool's run, its failure handed back for RunNavdataTool to print.
 ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                     const std::function<void()>& beforeRename) {
+                     const std::function<void()>& beforeRename, int progressFd) {
   const ToolResult<Options> parsed = ParseOptions(args);
   if (!parsed) return parsed.error();
   const Options& options = *parsed;
@@ -118,7 +118,11 @@ ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, st
   } else {
     sources.navaids = {stations, stationsPath};
   }
-  const ToolResult<Conversion> converted = Convert(sources, options.selection);
+  // Standard output holds nothing until the end: the line shows whatever it is.
+  ProgressMeter progress(progressFd, progressFd >= 0 ? options.progress : ProgressChoice::kOff,
+                         false, kProgram);
+  const ToolResult<Conversion> converted = Convert(sources, options.selection, &progress);
+  progress.Clear();
   if (!converted) return converted.error();
   const Conversion& conversion = *converted;
   const std::string summary = Summary(conversion);
@@ -170,7 +174,8 @@ ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, st
       if (!hex) return ToolFailure{kExitInput, hex.reason()};
       *sum = std::move(*hex);
     }
-    const ToolResult<std::string> database = BuildDatabase(conversion, info);
+    const ToolResult<std::string> database = BuildDatabase(conversion, info, &progress);
+    progress.End();
     if (!database) return database.error();
 
     const ToolResult<Done> written = WriteFilesAtomically({{vorPath, conversion.vor.bytes},
@@ -196,9 +201,9 @@ ToolResult<Done> Run(const std::vector<std::string>& args, std::ostream& out, st
 }  // namespace
 
 int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const std::function<void()>& beforeRename) {
+                   const std::function<void()>& beforeRename, int progressFd) {
   try {
-    const ToolResult<Done> done = Run(args, out, err, beforeRename);
+    const ToolResult<Done> done = Run(args, out, err, beforeRename, progressFd);
     if (done) return kExitOk;
     const ToolFailure& failure = done.error();
     err << kProgram << ": " << EscapeControls(failure.reason) << '\n';

@@ -24,8 +24,9 @@ namespace kalderun::tool {
 
 // The whole tool: args without the program name; the summary and messages
 // to `err`; help, version and the change report to `out`. Returns the exit code. before_rename is
-// passed to WriteFilesAtomically.
+// passed to WriteFilesAtomically. The progress line goes to `progressFd`,
+// the descriptor `err` writes to (none when -1).
 int RunNavdataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const std::function<void()>& beforeRename = {});
+                   const std::function<void()>& beforeRename = {}, int progressFd = -1);
 
 }  // namespace kalderun::tool

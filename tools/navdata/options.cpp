@@ -128,6 +128,11 @@ ToolResult<Options> ParseOptions(const std::vector<std::string>& args) {
           return OptionResult::kTaken;
         }
         if (name == "-n" || name == "--dry-run") return flag(options.dryRun);
+        if (name == "--progress" || name == "--no-progress") {
+          if (!arg.Flag()) return OptionResult::kFailed;
+          options.progress = name == "--progress" ? ProgressChoice::kOn : ProgressChoice::kOff;
+          return OptionResult::kTaken;
+        }
         if (name == "-o" || name == "--output") return value(options.outputDir);
         if (name == "-c" || name == "--country") {
           if (value(country) != OptionResult::kTaken) return OptionResult::kFailed;
@@ -217,6 +222,13 @@ OurAirports' navaids.csv.
                         heliport, balloonport, closed or all
                         (default small,medium,large,seaplane)
   -n, --dry-run         print the summary and the changes, write nothing
+      --progress        show how far the run is on standard error even when
+                        it is not a terminal (plain lines, one a second)
+      --no-progress     never show it. By default a run that takes more than
+                        half a second shows one line on standard error while
+                        it reads the airports and stores the rows, when
+                        standard error is a terminal; it is taken away at
+                        the end
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/progress_meter.h"
 #include "row_selection.h"
 #include "tool_result.h"
 
@@ -23,6 +24,7 @@ struct Options {
   Selection selection;
   bool help = false;
   bool version = false;
+  ProgressChoice progress = ProgressChoice::kAuto;  // --progress, --no-progress
 };
 
 // The options, or a failure (kExitUsage) for a bad command line.

@@ -51,7 +51,7 @@ _kalderun_navdata() {
       ;;
   esac
   COMPREPLY=($(compgen -W "--input --nasr --navaids --airports --airports-date --output
-    --country --states --box --types --dry-run --help --version" -- "$cur"))
+    --country --states --box --types --dry-run --progress --no-progress --help --version" -- "$cur"))
 }
 
 complete -F _kalderun_navdata kalderun-navdata

@@ -29,7 +29,7 @@ _kalderun_locate() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--units --radius --stations --airports --format --paper
-      --output --data --input --jobs --date --sortie --wgs84 --help -h" -- "$cur"))
+      --output --data --input --jobs --date --sortie --progress --no-progress --wgs84 --help -h" -- "$cur"))
   fi
 }
 
@@ -46,7 +46,7 @@ _kalderun_cells() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--radius --route --width --area --quarters --units --format
-      --paper --output --data --date --sortie --wgs84 --help -h" -- "$cur"))
+      --paper --output --data --date --sortie --progress --no-progress --wgs84 --help -h" -- "$cur"))
   fi
 }
 
@@ -74,7 +74,7 @@ _kalderun_pattern() {
   elif [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--spacing --legs --start --speed --from --depart --endurance
       --first --left --radius --units
-      --format --paper --output --data --date --sortie --wgs84 --help -h" -- "$cur"))
+      --format --paper --output --data --date --sortie --progress --no-progress --wgs84 --help -h" -- "$cur"))
   fi
 }
 

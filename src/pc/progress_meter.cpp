@@ -143,7 +143,9 @@ void ProgressMeter::Check(long long done, long long position) {
   shown_ = text.size();
 }
 
-void ProgressMeter::WriteLocked(const std::string& bytes) { WriteAllTo(fd_, bytes); }
+void ProgressMeter::WriteLocked(const std::string& bytes) {
+  WriteAllTo(fd_, bytes);
+}
 
 void ProgressMeter::ClearLocked() {
   if (!terminal_ || shown_ == 0) return;

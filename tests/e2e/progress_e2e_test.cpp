@@ -29,9 +29,8 @@ SessionOptions Shell(const TempDir& dir, const std::string& script) {
   options.speedup = 10;
   options.stdinIsTerminal = false;
   options.columns = 100;
-  options.environment = {{"KALDERUN", KALDERUN_BINARY},
-                         {"NAVDATA", KALDERUN_NAVDATA_BINARY},
-                         {"DATA", kData}};
+  options.environment = {
+      {"KALDERUN", KALDERUN_BINARY}, {"NAVDATA", KALDERUN_NAVDATA_BINARY}, {"DATA", kData}};
   return options;
 }
 
@@ -93,6 +92,20 @@ TEST(ProgressEndToEnd, LocateFromAPipeCountsTheTargetsUp) {
             1600);
 }
 
+// Answers on the terminal show how far the run is themselves; a line
+// between them would break them up.
+TEST(ProgressEndToEnd, AnswersOnTheTerminalShowNoLine) {
+  const TempDir dir;
+  WriteTargets(dir, 20);
+  VtermSession s(Shell(dir,
+                       "for i in 1 2 3 4 5 6 7 8; do cat targets.txt; sleep 0.2; done |"
+                       " \"$KALDERUN\" locate --data \"$DATA\" --format csv; echo \"exit $?\""));
+  ASSERT_TRUE(s.WaitForExit(120s)) << s.Text();
+  EXPECT_NE(s.Text().find("exit 0"), std::string::npos) << s.Text();
+  EXPECT_NE(s.Output().find("CHICAGO"), std::string::npos) << s.Output();
+  EXPECT_EQ(s.Output().find("answering"), std::string::npos) << s.Output();
+}
+
 TEST(ProgressEndToEnd, LocateSheetsFromAFileShowTheShareRead) {
   const TempDir dir;
   WriteTargets(dir, 300);
@@ -136,7 +149,8 @@ TEST(ProgressEndToEnd, TheDataToolShowsTheAirportsReadAndTheRowsStored) {
   dir.Write("airports.csv", airports);
   std::ifstream navaids(std::string(KALDERUN_SOURCE_DIR) + "/tests/fixtures/tool/navaids.csv");
   dir.Write("navaids.csv", std::string(std::istreambuf_iterator<char>(navaids), {}));
-  VtermSession s(Shell(dir, "\"$NAVDATA\" --input . --output made > changes.txt; echo \"exit $?\""));
+  VtermSession s(
+      Shell(dir, "\"$NAVDATA\" --input . --output made > changes.txt; echo \"exit $?\""));
   ASSERT_TRUE(s.WaitForExit(120s)) << s.Text();
   const std::string& bytes = s.Output();
   EXPECT_TRUE(std::regex_search(bytes, std::regex("\rkalderun-navdata: reading airports [0-9]+ "
@@ -158,12 +172,12 @@ TEST(ProgressEndToEnd, IntoAFileOrAPipeTheBytesAreThoseWithoutIt) {
   // message.
   const std::string feed =
       "(for i in 1 2 3 4 5 6 7 8 9 10; do cat targets.txt; sleep 0.3; done; cat bad.txt) | ";
-  VtermSession s(Shell(
-      dir, feed + "\"$KALDERUN\" locate --data \"$DATA\" > out1 2> err1; " + feed +
-               "\"$KALDERUN\" locate --data \"$DATA\" --no-progress > out2 2> err2; " +
-               "{ " + feed + "\"$KALDERUN\" locate --data \"$DATA\" 2>&1 > out3; } | cat > err3; " +
-               feed + "\"$KALDERUN\" locate --data \"$DATA\" --progress > out4 2> err4; " +
-               "echo \"exit $?\""));
+  VtermSession s(
+      Shell(dir, feed + "\"$KALDERUN\" locate --data \"$DATA\" > out1 2> err1; " + feed +
+                     "\"$KALDERUN\" locate --data \"$DATA\" --no-progress > out2 2> err2; " + "{ " +
+                     feed + "\"$KALDERUN\" locate --data \"$DATA\" 2>&1 > out3; } | cat > err3; " +
+                     feed + "\"$KALDERUN\" locate --data \"$DATA\" --progress > out4 2> err4; " +
+                     "echo \"exit $?\""));
   ASSERT_TRUE(s.WaitForExit(120s)) << s.Text();
   EXPECT_EQ(s.Row(1), "exit 1") << s.Text();  // the target that cannot be read
   const std::string quiet = dir.Read("err2");
@@ -176,9 +190,9 @@ TEST(ProgressEndToEnd, IntoAFileOrAPipeTheBytesAreThoseWithoutIt) {
   // Forced into a file: plain lines, the message as it was.
   const std::string forced = dir.Read("err4");
   EXPECT_TRUE(Rising(Counts(forced, "kalderun locate: answering targets"))) << forced;
-  EXPECT_EQ(std::regex_replace(forced, std::regex("kalderun locate: answering targets [^\r\n]*\n"),
-                               ""),
-            quiet);
+  EXPECT_EQ(
+      std::regex_replace(forced, std::regex("kalderun locate: answering targets [^\r\n]*\n"), ""),
+      quiet);
   EXPECT_EQ(dir.Read("out4"), dir.Read("out2"));
 }
 

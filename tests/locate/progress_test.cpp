@@ -130,8 +130,7 @@ TEST(ProgressMeter, OnATerminalDrawsAfterTheDelayRedrawsInPlaceAndClears) {
 }
 
 TEST(ProgressMeter, NoColourOrADumbTerminalRedrawsWithACarriageReturnAndBlanks) {
-  for (const auto& [variable, value] :
-       {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "dumb"}}) {
+  for (const auto& [variable, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "dumb"}}) {
     const kalderun::test::ScopedVariable noColor("NO_COLOR", "");
     const kalderun::test::ScopedVariable term("TERM", "xterm");
     const kalderun::test::ScopedVariable set(variable, value);
@@ -276,7 +275,8 @@ TEST_F(ProgressRunTest, LocateIntoAFileOrPipeWritesTheBytesOfBeforeAndPlainLines
     ::close(pipe[1]);
     std::string piped;
     char buffer[4096];
-    for (ssize_t n = 0; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, n);
+    for (ssize_t n = 0; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+      piped.append(buffer, static_cast<std::size_t>(n));
     ::close(pipe[0]);
     EXPECT_EQ(piped, quiet.err) << format;
 
@@ -298,8 +298,8 @@ TEST_F(ProgressRunTest, ACellsSheetCountsItsPagesOfTheTotal) {
   Pty pty;
   const int out = ::open((dir_ / "sheet.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int code =
-      RunCells({"--radius", "8", "JOT", "--quarters", "--format", "pdf", "--data", Database()},
-               out, pty.Slave());
+      RunCells({"--radius", "8", "JOT", "--quarters", "--format", "pdf", "--data", Database()}, out,
+               pty.Slave());
   ::close(out);
   EXPECT_EQ(code, kExitOk);
   const std::string shown = pty.Read();
@@ -320,10 +320,10 @@ TEST_F(ProgressRunTest, ACellsSheetCountsItsPagesOfTheTotal) {
   // Into a file the same run writes nothing on standard error.
   const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int again = ::open((dir_ / "sheet.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  EXPECT_EQ(RunCells({"--radius", "8", "JOT", "--quarters", "--format", "pdf", "--data",
-                      Database()},
-                     again, err),
-            kExitOk);
+  EXPECT_EQ(
+      RunCells({"--radius", "8", "JOT", "--quarters", "--format", "pdf", "--data", Database()},
+               again, err),
+      kExitOk);
   ::close(again);
   ::close(err);
   EXPECT_EQ(dir_.Read("stderr"), "");

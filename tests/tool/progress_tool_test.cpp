@@ -105,8 +105,8 @@ TEST(ToolProgress, ATerminalShowsTheAirportsReadAndTheRowsStoredThenNothing) {
       << p;
   // Every station and airport kept: the summary's counts.
   std::smatch kept;
-  ASSERT_TRUE(std::regex_search(
-      shown.err, kept, std::regex("VOR.DAT: ([0-9]+) kept.*AIRPORT.DAT: ([0-9]+) kept")))
+  ASSERT_TRUE(std::regex_search(shown.err, kept,
+                                std::regex("VOR.DAT: ([0-9]+) kept.*AIRPORT.DAT: ([0-9]+) kept")))
       << shown.err;
   EXPECT_EQ(std::stoi(stored[1]), std::stoi(kept[1]) + std::stoi(kept[2]));
   // Taken away after the last line drawn.

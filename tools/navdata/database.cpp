@@ -37,9 +37,9 @@ Result<std::string> MakeDatabase(const Conversion& conversion, const DatabaseInf
 
   long long stored = 0;
   if (progress) {
-    progress->Begin("storing stations and airports",
-                    static_cast<long long>(conversion.stations.size() +
-                                           conversion.airportRecords.size()));
+    progress->Begin(
+        "storing stations and airports",
+        static_cast<long long>(conversion.stations.size() + conversion.airportRecords.size()));
   }
   Result<navdb::Statement> station = db.Prepare(navdb::InsertSql(navdb::StationsTable()));
   if (!station) return station.error();

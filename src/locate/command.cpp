@@ -9,12 +9,14 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 #include "calc/base.h"
 #include "calc/magnetic.h"
 #include "locate/locate_data.h"
 #include "locate/output.h"
+#include "pc/progress_meter.h"
 
 namespace kalderun::locate {
 
@@ -40,8 +42,10 @@ std::string DeclinationText(double declination) {
 }
 
 bool WriteAll(int fd, std::string_view text) {
-  // A progress line drawn there goes first, so that the text stands alone.
-  if (!text.empty()) ProgressMeter::BeforeMessage(fd);
+  // A progress line drawn there goes first, and stays away until the text
+  // is written, so that the text stands alone.
+  const std::unique_lock<std::mutex> away =
+      text.empty() ? std::unique_lock<std::mutex>() : ProgressMeter::BeforeMessage(fd);
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;

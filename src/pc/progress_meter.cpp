@@ -12,10 +12,12 @@ namespace kalderun {
 
 namespace {
 
-// The meters drawing now, so that a message can take their line away first.
-// One run draws one at a time; a second one is left alone.
-std::atomic<ProgressMeter*> gActive{nullptr};
-std::atomic<int> gActiveFd{-1};
+// The line and the messages written beside it, one at a time from any
+// thread; and the meter drawing now, so that a message can take its line
+// away first. One run draws one at a time; a second one is left alone.
+std::mutex gLineMutex;
+ProgressMeter* gActive = nullptr;  // under gLineMutex
+std::atomic<int> gActiveFd{-1};    // its descriptor, to be read without the lock
 
 // The clock is read after so many steps, fewer when they come slowly:
 // about one read each few milliseconds, never fewer than one a step.
@@ -76,14 +78,20 @@ ProgressMeter::ProgressMeter(int fd, ProgressChoice choice, bool quiet, std::str
     width_ = 200;
   }
   start_ = lastCheck_ = clock_();
-  ProgressMeter* none = nullptr;
-  if (gActive.compare_exchange_strong(none, this)) gActiveFd = fd;
+  const std::lock_guard<std::mutex> lock(gLineMutex);
+  if (gActive == nullptr) {
+    gActive = this;
+    gActiveFd = fd;
+  }
 }
 
 ProgressMeter::~ProgressMeter() {
   End();
-  ProgressMeter* self = this;
-  if (gActive.compare_exchange_strong(self, nullptr)) gActiveFd = -1;
+  const std::lock_guard<std::mutex> lock(gLineMutex);
+  if (gActive == this) {
+    gActive = nullptr;
+    gActiveFd = -1;
+  }
 }
 
 void ProgressMeter::Begin(std::string what, std::optional<long long> total,
@@ -128,7 +136,7 @@ void ProgressMeter::Check(long long done, long long position) {
   while (samples_.size() > 2 && now - samples_[1].at >= kPaceSeconds) samples_.pop_front();
   // One column is left free, so that the terminal never wraps the line.
   const std::string text = ProgressText(figures, width_ - 1);
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::lock_guard<std::mutex> lock(gLineMutex);
   if (!terminal_) {
     WriteLocked(text + "\n");
     return;
@@ -158,7 +166,7 @@ void ProgressMeter::ClearLocked() {
 }
 
 void ProgressMeter::Clear() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::lock_guard<std::mutex> lock(gLineMutex);
   ClearLocked();
 }
 
@@ -168,9 +176,11 @@ void ProgressMeter::End() {
   on_ = false;
 }
 
-void ProgressMeter::BeforeMessage(int fd) {
-  if (gActiveFd.load(std::memory_order_relaxed) != fd) return;
-  if (ProgressMeter* meter = gActive.load()) meter->Clear();
+std::unique_lock<std::mutex> ProgressMeter::BeforeMessage(int fd) {
+  if (gActiveFd.load() != fd) return {};
+  std::unique_lock<std::mutex> lock(gLineMutex);
+  if (gActive != nullptr && gActive->fd_ == fd) gActive->ClearLocked();
+  return lock;
 }
 
 }  // namespace kalderun

@@ -58,8 +58,10 @@ class ProgressMeter {
   void End();
 
   // Takes the line of the meter drawing on `fd`, if one is, away before a
-  // message is written there. Safe from any thread.
-  static void BeforeMessage(int fd);
+  // message is written there, and holds it away (and the meter alive) until
+  // the lock returned is let go: hold it while the message is written.
+  // Safe from any thread.
+  [[nodiscard]] static std::unique_lock<std::mutex> BeforeMessage(int fd);
 
  private:
   void Check(long long done, long long position);
@@ -89,7 +91,6 @@ class ProgressMeter {
     double share;
   };
   std::deque<Sample> samples_;
-  std::mutex mutex_;
   std::size_t shown_ = 0;  // bytes of the line on the terminal now
 };
 

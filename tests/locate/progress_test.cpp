@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
@@ -117,10 +118,17 @@ TEST(ProgressMeter, OnATerminalDrawsAfterTheDelayRedrawsInPlaceAndClears) {
     EXPECT_EQ(counts.size(), 9u) << shown;  // steps 4, 6, ... 20
     EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
     // A message takes the line away first.
-    ProgressMeter::BeforeMessage(pty.Slave());
-    EXPECT_EQ(pty.Read(), "\r\x1b[K");
-    ProgressMeter::BeforeMessage(pty.Slave());
-    EXPECT_EQ(pty.Read(), "");  // nothing is there to take away
+    {
+      const std::unique_lock<std::mutex> held = ProgressMeter::BeforeMessage(pty.Slave());
+      EXPECT_TRUE(held.owns_lock());
+      EXPECT_EQ(pty.Read(), "\r\x1b[K");
+    }
+    {
+      const std::unique_lock<std::mutex> held = ProgressMeter::BeforeMessage(pty.Slave());
+      EXPECT_EQ(pty.Read(), "");  // nothing is there to take away
+    }
+    // Another descriptor's message is not held up.
+    EXPECT_FALSE(ProgressMeter::BeforeMessage(pty.Slave() + 100).owns_lock());
     meter.Step(21);
     meter.Step(22);
     meter.Step(23);

@@ -293,6 +293,7 @@ class SphereShape final : public Shape {
         GeoPoint{(south + north) / 2, lon}, (north - south) / 2);
   }
   const std::vector<GeoPoint>& PiecePoints() const override { return points_; }
+  std::size_t PieceCount() const { return pieces_.size(); }
 
   // A piece is one connected region without holes, so when it holds the
   // whole boundary of the box it holds the box.
@@ -304,7 +305,11 @@ class SphereShape final : public Shape {
     const auto whole = [](const Intervals& in, double lo, double hi) {
       return in.size() == 1 && in.front().first <= lo && in.front().second >= hi;
     };
-    for (const Piece& piece : pieces_) {
+    // A piece that holds the box holds its centre.
+    const GeoPoint centre{(box.north + box.south) / 2, (box.west + box.east) / 2};
+    const double halfDiagonal = Angle(ToVec(centre), ToVec(GeoPoint{box.north, box.west})) / kRad;
+    for (const std::uint32_t index : Nearby(centre, halfDiagonal)) {
+      const Piece& piece = pieces_[index];
       bool all = true;
       for (const Limit& l : piece.limits) {
         all = whole(Solved(cn * l.k.x, cn * l.k.y, l.c - l.k.z * sn, box.west, box.east), box.west,
@@ -345,7 +350,8 @@ class SphereShape final : public Shape {
   Intervals Over(Solve solve, GeoPoint mid, double halfArc) const {
     const Vec m = ToVec(mid);
     Intervals all;
-    for (const Piece& piece : pieces_) {
+    for (const std::uint32_t index : Nearby(mid, halfArc)) {
+      const Piece& piece = pieces_[index];
       if (Angle(m, piece.bound.centre) > piece.bound.reach + (halfArc + 1e-6) * kRad) continue;
       Intervals in = solve(piece.limits.front());
       for (std::size_t i = 1; i < piece.limits.size() && !in.empty(); ++i) {
@@ -358,6 +364,70 @@ class SphereShape final : public Shape {
 
   std::vector<Piece> pieces_;
   std::vector<GeoPoint> points_;
+
+  // The pieces near each place, so that a cell meets only the legs and caps
+  // around it: squares of kNearDegrees, each listing (in piece order) the
+  // pieces whose covers, widened by kNearMargin, reach into it. A piece that
+  // holds a point within kNearMargin - 0.05 degree of `p` (its covers lie
+  // at most 0.05 degree from its points) is listed in p's square.
+  static constexpr double kNearDegrees = 0.5;
+  static constexpr double kNearMargin = 0.3;
+  static constexpr std::int64_t kNearColumns = 720;  // 360 / kNearDegrees
+  mutable std::unordered_map<std::int64_t, std::vector<std::uint32_t>> near_;
+  mutable std::size_t nearPieces_ = 0;  // the pieces listed so far
+  mutable std::vector<std::uint32_t> all_;
+
+ public:
+  // The pieces that may reach within `reach` degrees of `p`: those listed
+  // near it, or every piece when `reach` is beyond what the lists allow for.
+  const std::vector<std::uint32_t>& Nearby(GeoPoint p, double reach) const {
+    if (reach > kNearMargin - 0.1) {
+      while (all_.size() < pieces_.size()) all_.push_back(static_cast<std::uint32_t>(all_.size()));
+      return all_;
+    }
+    for (; nearPieces_ < pieces_.size(); ++nearPieces_) {
+      for (const Disc& disc : pieces_[nearPieces_].covers) List(disc);
+    }
+    static const std::vector<std::uint32_t> kNone;
+    const auto found =
+        near_.find(NearKey(static_cast<std::int64_t>(std::floor(p.lat / kNearDegrees)),
+                           static_cast<std::int64_t>(std::floor(p.lon / kNearDegrees))));
+    return found == near_.end() ? kNone : found->second;
+  }
+
+ private:
+  static std::int64_t NearKey(std::int64_t row, std::int64_t column) {
+    std::int64_t c = column % kNearColumns;
+    if (c < 0) c += kNearColumns;
+    return row * kNearColumns + c;
+  }
+  // Lists piece nearPieces_ in every square the disc, widened, reaches.
+  void List(const Disc& disc) const {
+    const double lat = std::asin(std::clamp(disc.centre.z, -1.0, 1.0)) / kRad;
+    const double lon = std::atan2(disc.centre.y, disc.centre.x) / kRad;
+    const double reach = disc.reach / kRad + kNearMargin;
+    double across = 180;
+    if (std::fabs(lat) + reach < 90) {
+      across = std::asin(std::min(1.0, std::sin(reach * kRad) / std::cos(lat * kRad))) / kRad;
+    }
+    const auto firstRow =
+        static_cast<std::int64_t>(std::floor(std::max(-90.0, lat - reach) / kNearDegrees));
+    const auto lastRow =
+        static_cast<std::int64_t>(std::floor(std::min(90.0, lat + reach) / kNearDegrees));
+    auto firstColumn = static_cast<std::int64_t>(std::floor((lon - across) / kNearDegrees));
+    auto lastColumn = static_cast<std::int64_t>(std::floor((lon + across) / kNearDegrees));
+    if (lastColumn - firstColumn >= kNearColumns) {
+      firstColumn = 0;
+      lastColumn = kNearColumns - 1;
+    }
+    const auto piece = static_cast<std::uint32_t>(nearPieces_);
+    for (std::int64_t r = firstRow; r <= lastRow; ++r) {
+      for (std::int64_t c = firstColumn; c <= lastColumn; ++c) {
+        std::vector<std::uint32_t>& list = near_[NearKey(r, c)];
+        if (list.empty() || list.back() != piece) list.push_back(piece);
+      }
+    }
+  }
 };
 
 // ---- Polygons straight in longitude and latitude: even-odd within each
@@ -653,6 +723,10 @@ Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarte
     return Failure{"the width must be greater than 0"};
   }
   if (corridor.route.size() < 2) return Failure{"a route needs at least two waypoints"};
+  if (corridor.route.size() > kMostRouteWaypoints) {
+    return Failure{"the route has " + std::to_string(corridor.route.size()) +
+                   " waypoints, more than " + std::to_string(kMostRouteWaypoints)};
+  }
   for (const GeoPoint& p : corridor.route) {
     if (!Valid(p)) return Failure{"a waypoint of the route is not a position"};
   }
@@ -663,6 +737,7 @@ Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarte
   struct RouteLeg {
     Vec a, forward;
     double arc = 0, start = 0, length = 0;
+    std::uint32_t piece = 0;  // the shape's piece for it
   };
   std::vector<RouteLeg> legs;
   double along = 0;
@@ -676,19 +751,39 @@ Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarte
       return Failure{"leg " + std::to_string(i) + " of the route joins two opposite points"};
     }
     if (legArc < 1e-12) continue;  // a repeated waypoint
+    const auto piece = static_cast<std::uint32_t>(shape.PieceCount());
     shape.AddLeg(a, b, arc);
     const double length = measure.Inverse(a, b).distance;
-    legs.push_back({va, Unit(Cross(Unit(Cross(va, vb)), va)), legArc, along, length});
+    legs.push_back({va, Unit(Cross(Unit(Cross(va, vb)), va)), legArc, along, length, piece});
     along += length;
   }
   int offChart = 0;
   Result<std::vector<Found>> found = TouchedCells(shape, quarters, measure, offChart);
   if (!found) return Failure{found.reason()};
+  std::vector<const RouteLeg*> nearLegs;
   for (Found& f : *found) {
-    // Along the route to the point of the nearest leg abeam the centre.
+    // Along the route to the point of the nearest leg abeam the centre. The
+    // cell touches the corridor, so that leg passes within the width and
+    // half the cell's diagonal of its centre: it is among the legs listed
+    // near the centre (the earliest of equals too, in route order).
+    nearLegs.clear();
+    const std::vector<std::uint32_t>& near = shape.Nearby(f.cell.centre, 0);
+    for (std::size_t i = 0, k = 0; i < legs.size() && k < near.size();) {
+      if (legs[i].piece < near[k]) {
+        ++i;
+      } else if (near[k] < legs[i].piece) {
+        ++k;
+      } else {
+        nearLegs.push_back(&legs[i++]);
+      }
+    }
+    if (nearLegs.empty()) {
+      for (const RouteLeg& leg : legs) nearLegs.push_back(&leg);
+    }
     const Vec p = ToVec(f.cell.centre);
     double best = INFINITY, distance = 0;
-    for (const RouteLeg& leg : legs) {
+    for (const RouteLeg* nearLeg : nearLegs) {
+      const RouteLeg& leg = *nearLeg;
       const double t = std::clamp(std::atan2(Dot(p, leg.forward), Dot(p, leg.a)), 0.0, leg.arc);
       const Vec q = Sum(Scaled(leg.a, std::cos(t)), Scaled(leg.forward, std::sin(t)));
       const double off = Angle(p, q);

@@ -76,10 +76,15 @@ inline constexpr std::size_t kMostCandidateCells = 400000;
 // answered within seconds.
 inline constexpr std::size_t kMostPolygonPoints = 20000;
 
+// The most waypoints a route may have: each cell meets only the legs near
+// it, so this many take well under a second.
+inline constexpr std::size_t kMostRouteWaypoints = 1000;
+
 // `quarters`: the 7.5-minute quarter cells instead of the 15-minute cells.
 // A radius, width or polygon that makes no area (not positive, fewer than
-// three points, a leg between antipodes), and polygons of more than
-// kMostPolygonPoints points, are refused with the reason.
+// three points, a leg between antipodes), a route of more than
+// kMostRouteWaypoints waypoints and polygons of more than
+// kMostPolygonPoints points are refused with the reason.
 Result<CellsCovered> CellsOfCircle(const SearchCircle& circle, bool quarters, double unitsPerDegree,
                                    const EarthMeasure& measure);
 Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarters,

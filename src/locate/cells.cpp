@@ -541,7 +541,7 @@ Areas
                       W each side (--width 1.5: a corridor 3 NM wide);
                       waypoints apart by ";", each a target or a station
                       identifier, legs along great circles; cells in order
-                      along the route
+                      along the route; at most 1000 waypoints
   --area FILE         the Polygons and MultiPolygons of a GeoJSON file, or
                       the Polygons of a KML file; edges straight in longitude
                       and latitude; cells by label; nested at most 32

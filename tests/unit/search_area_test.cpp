@@ -325,6 +325,47 @@ TEST(SearchAreaTest, CorridorCellsAndDistancesAlongTheRouteAgreeWithSampling) {
   }
 }
 
+// A route that doubles back on itself in long legs, each across several
+// cells: the cells, their coverage and the distance along the route to the
+// nearest leg, as sampling each cell and a search along every leg give them.
+TEST(SearchAreaTest, ARouteOfManyLongLegsAgreesWithSampling) {
+  const SphereMeasure sphere(60);
+  const std::vector<GeoPoint> route{{41.0, -88.6}, {41.9, -88.5},  {41.1, -88.1}, {41.8, -87.9},
+                                    {41.2, -87.6}, {41.75, -87.2}, {41.3, -86.9}, {41.9, -86.6}};
+  const double width = 4;
+  for (bool quarters : {false, true}) {
+    SCOPED_TRACE(quarters ? "quarters" : "cells");
+    const Result<CellsCovered> got = CellsOfCorridor({route, width}, quarters, 60, sphere);
+    ASSERT_TRUE(got) << got.reason();
+    const auto nearest = [&](GeoPoint p, double& along) {
+      double best = 1e9, before = 0;
+      for (std::size_t i = 1; i < route.size(); ++i) {
+        double at = 0;
+        const double arc = NearestOnLeg(route[i - 1], route[i], p, at);
+        if (arc < best) {
+          best = arc;
+          along = before + at * 60;
+        }
+        before += ArcDegrees(route[i - 1], route[i]) * 60;
+      }
+      return best;
+    };
+    const double step = quarters ? 0.125 : 0.25;
+    ExpectAgrees(
+        *got, LatticeCells(40.75, 42.25, -88.9, -86.3, step),
+        [&](GeoPoint p) {
+          double along = 0;
+          return nearest(p, along) <= width / 60;
+        },
+        step, quarters ? 30 : 60);
+    for (const CoveredCell& c : got->cells) {
+      double along = 0;
+      nearest(c.centre, along);
+      EXPECT_NEAR(*c.distance, along, 1e-4) << c.label << c.quarter;
+    }
+  }
+}
+
 // Ray casting, even-odd over the rings of each polygon, any polygon.
 bool InPolygons(const SearchPolygons& area, GeoPoint p) {
   for (const auto& polygon : area.polygons) {
@@ -529,6 +570,9 @@ TEST(SearchAreaTest, AreasThatAreNoneAreRefused) {
       {CellsOfCircle({{41, -88}, 5000}, true, 60, sphere), "the area is too large"},
       {CellsOfPolygons({{{GeoRing(kMostPolygonPoints + 1, GeoPoint{41, -88})}}}, false, sphere),
        "the area has 20001 points, more than 20000"},
+      {CellsOfCorridor({std::vector<GeoPoint>(kMostRouteWaypoints + 1, GeoPoint{41, -88}), 3},
+                       false, 60, sphere),
+       "the route has 1001 waypoints, more than 1000"},
   };
   for (const auto& c : cases) {
     if (c.got) {

@@ -699,14 +699,22 @@ bool Valid(GeoPoint p) {
 
 }  // namespace
 
+Result<Done> AreaReach(double reach, double unitsPerDegree, const std::string& what) {
+  if (!(reach > 0) || !std::isfinite(reach))
+    return Failure{"the " + what + " must be greater than 0"};
+  if (reach / unitsPerDegree * kRad >= std::numbers::pi / 2) {
+    return Failure{"the " + what + " reaches a quarter of the earth"};
+  }
+  return Done{};
+}
+
 Result<CellsCovered> CellsOfCircle(const SearchCircle& circle, bool quarters, double unitsPerDegree,
                                    const EarthMeasure& measure) {
-  if (!(circle.radius > 0) || !std::isfinite(circle.radius)) {
-    return Failure{"the radius must be greater than 0"};
+  if (Result<Done> reach = AreaReach(circle.radius, unitsPerDegree, "radius"); !reach) {
+    return reach.error();
   }
   if (!Valid(circle.centre)) return Failure{"the centre is not a position"};
   const double arc = circle.radius / unitsPerDegree * kRad;
-  if (arc >= std::numbers::pi / 2) return Failure{"the radius reaches a quarter of the earth"};
   SphereShape shape;
   shape.AddCap(circle.centre, arc);
   int offChart = 0;
@@ -719,8 +727,8 @@ Result<CellsCovered> CellsOfCircle(const SearchCircle& circle, bool quarters, do
 
 Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarters,
                                      double unitsPerDegree, const EarthMeasure& measure) {
-  if (!(corridor.halfWidth > 0) || !std::isfinite(corridor.halfWidth)) {
-    return Failure{"the width must be greater than 0"};
+  if (Result<Done> reach = AreaReach(corridor.halfWidth, unitsPerDegree, "width"); !reach) {
+    return reach.error();
   }
   if (corridor.route.size() < 2) return Failure{"a route needs at least two waypoints"};
   if (corridor.route.size() > kMostRouteWaypoints) {
@@ -731,7 +739,6 @@ Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarte
     if (!Valid(p)) return Failure{"a waypoint of the route is not a position"};
   }
   const double arc = corridor.halfWidth / unitsPerDegree * kRad;
-  if (arc >= std::numbers::pi / 2) return Failure{"the width reaches a quarter of the earth"};
   SphereShape shape;
   // Each leg: its ends, direction, arc and length on the caller's earth.
   struct RouteLeg {

@@ -87,6 +87,11 @@ inline constexpr std::size_t kMostRouteWaypoints = 1000;
 // kMostPolygonPoints points are refused with the reason.
 Result<CellsCovered> CellsOfCircle(const SearchCircle& circle, bool quarters, double unitsPerDegree,
                                    const EarthMeasure& measure);
+// The check of a circle's radius or a corridor's half-width (`what`:
+// "radius" or "width") that needs no position, so that a command line can be
+// refused before anything is read: above 0, and short of a quarter of the
+// earth on the sphere of `unitsPerDegree`.
+Result<Done> AreaReach(double reach, double unitsPerDegree, const std::string& what);
 Result<CellsCovered> CellsOfCorridor(const SearchCorridor& corridor, bool quarters,
                                      double unitsPerDegree, const EarthMeasure& measure);
 Result<CellsCovered> CellsOfPolygons(const SearchPolygons& polygons, bool quarters,

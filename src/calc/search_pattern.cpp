@@ -106,8 +106,8 @@ Result<SearchPattern> ParallelTrack(const PatternBox& box, double spacing, bool 
   return p;
 }
 
-Result<SearchPattern> ExpandingSquare(GeoPoint datum, double spacing, int legs, double firstCourse,
-                                      bool left, const EarthMeasure& earth) {
+Result<Done> SquareParameters(double spacing, int legs, double firstCourse,
+                              const EarthMeasure& earth) {
   if (!Positive(spacing)) return Failure{"the spacing must be greater than 0"};
   if (legs < 1 || legs > kMostPatternLegs) {
     return Failure{"the legs must be 1 to " + std::to_string(kMostPatternLegs)};
@@ -117,6 +117,23 @@ Result<SearchPattern> ExpandingSquare(GeoPoint datum, double spacing, int legs, 
     return Failure{"the longest leg (" + std::to_string(longest) + " spacings) is over 100 NM"};
   }
   if (!ValidCourse(firstCourse)) return Failure{"the first course must be 0 to 360"};
+  return Done{};
+}
+
+Result<Done> SectorParameters(double radius, double firstCourse, const EarthMeasure& earth) {
+  if (!Positive(radius)) return Failure{"the radius must be greater than 0"};
+  if (radius > kMostSectorRadiusNm * earth.UnitsPerNauticalMile() * (1 + 1e-12)) {
+    return Failure{"the radius is over 50 NM"};
+  }
+  if (!ValidCourse(firstCourse)) return Failure{"the first course must be 0 to 360"};
+  return Done{};
+}
+
+Result<SearchPattern> ExpandingSquare(GeoPoint datum, double spacing, int legs, double firstCourse,
+                                      bool left, const EarthMeasure& earth) {
+  if (Result<Done> valid = SquareParameters(spacing, legs, firstCourse, earth); !valid) {
+    return valid.error();
+  }
   std::vector<GeoPoint> points{datum};
   for (int k = 0; k < legs; ++k) {
     const double course = WrapCourse(firstCourse + (left ? -90.0 : 90.0) * k);
@@ -128,11 +145,9 @@ Result<SearchPattern> ExpandingSquare(GeoPoint datum, double spacing, int legs, 
 
 Result<SearchPattern> SectorSearch(GeoPoint datum, double radius, double firstCourse,
                                    const EarthMeasure& earth) {
-  if (!Positive(radius)) return Failure{"the radius must be greater than 0"};
-  if (radius > kMostSectorRadiusNm * earth.UnitsPerNauticalMile() * (1 + 1e-12)) {
-    return Failure{"the radius is over 50 NM"};
+  if (Result<Done> valid = SectorParameters(radius, firstCourse, earth); !valid) {
+    return valid.error();
   }
-  if (!ValidCourse(firstCourse)) return Failure{"the first course must be 0 to 360"};
   const auto at = [&](double turn) {
     return earth.Direct(datum, WrapCourse(firstCourse + turn), radius);
   };

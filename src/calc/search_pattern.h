@@ -57,6 +57,12 @@ enum class Corner { kNorthWest, kNorthEast, kSouthWest, kSouthEast };
 Result<SearchPattern> ParallelTrack(const PatternBox& box, double spacing, bool eastWestLegs,
                                     Corner start, const EarthMeasure& earth);
 
+// The checks of ExpandingSquare and SectorSearch that need no datum, so that
+// a command line can be refused before anything is read: the same reasons.
+Result<Done> SquareParameters(double spacing, int legs, double firstCourse,
+                              const EarthMeasure& earth);
+Result<Done> SectorParameters(double radius, double firstCourse, const EarthMeasure& earth);
+
 // Expanding square from a datum: legs of 1, 1, 2, 2, 3, 3 ... spacings, the
 // first on `firstCourse`, each turning 90 degrees right (or left); each leg's
 // end is the direct problem from the one before. Refused: a spacing not

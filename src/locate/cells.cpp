@@ -89,6 +89,17 @@ std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& ar
     why = "a target is for --radius; --route and --area take none";
     return std::nullopt;
   }
+  // Said as the answer would say it, with the area.
+  const double unitsPerDegree = options.shared.model.units.unitsPerDegree;
+  if (options.radius || options.width) {
+    const Result<Done> reach = options.radius ? AreaReach(*options.radius, unitsPerDegree, "radius")
+                                              : AreaReach(*options.width, unitsPerDegree, "width");
+    if (!reach) {
+      why = reach.reason() + " (area \"" +
+            (options.radius ? JoinedWords(options.words) : *options.route) + "\")";
+      return std::nullopt;
+    }
+  }
   return options;
 }
 

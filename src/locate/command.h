@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,7 +106,8 @@ class StopSignals {
 // and `answer` given both; its exit code is the command's. Before it the
 // command may end with a bad command line ("COMMAND: REASON" and `usage` on
 // `err`, kExitUsage), --help (`help()` written to `out` as WriteAnswer
-// writes it) or no data (kExitNoData, said as LoadLocator says it).
+// writes it) or no data (kExitNoData, said as LoadLocator says it). Memory
+// running out ends it with "COMMAND: out of memory" (kExitNoMemory).
 template <class Options>
 int RunDataCommand(const std::vector<std::string>& args, std::string_view command,
                    std::string_view usage,
@@ -114,18 +116,23 @@ int RunDataCommand(const std::vector<std::string>& args, std::string_view comman
                    int (*answer)(const Options&, const Locator&, int out, int err), int out,
                    int err) {
   std::signal(SIGPIPE, SIG_IGN);
-  std::string why;
-  const std::optional<Options> options = parse(args, why);
-  if (!options) {
-    WriteAll(err, std::string(command) + ": " + EscapeControls(why) + "\n" + std::string(usage));
-    return kExitUsage;
+  try {
+    std::string why;
+    const std::optional<Options> options = parse(args, why);
+    if (!options) {
+      WriteAll(err, std::string(command) + ": " + EscapeControls(why) + "\n" + std::string(usage));
+      return kExitUsage;
+    }
+    if (options->shared.help) return WriteAnswer(out, err, command, help(), kExitOk);
+    const std::optional<Locator> locator = LoadLocator(options->shared, command, err);
+    if (!locator) return kExitNoData;
+    WarnOfMagneticDate(RunDate(options->shared), command, err);
+    StopSignals signals;
+    return signals.End(answer(*options, *locator, out, err));
+  } catch (const std::bad_alloc&) {
+    WriteAll(err, std::string(command) + ": out of memory\n");
+    return kExitNoMemory;
   }
-  if (options->shared.help) return WriteAnswer(out, err, command, help(), kExitOk);
-  const std::optional<Locator> locator = LoadLocator(options->shared, command, err);
-  if (!locator) return kExitNoData;
-  WarnOfMagneticDate(RunDate(options->shared), command, err);
-  StopSignals signals;
-  return signals.End(answer(*options, *locator, out, err));
 }
 
 }  // namespace kalderun::locate

@@ -67,7 +67,9 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
   } else if (name == "--format") {
     const std::string* value = arg.Value();
     if (!value) return OptionResult::kFailed;
-    shared.map.reset();  // the last --format given holds
+    // The last --format given holds, whatever kind the one before it was.
+    shared.map.reset();
+    shared.format = Format::kText;
     if (*value == "text") {
       shared.format = Format::kText;
     } else if (*value == "json") {

@@ -33,6 +33,7 @@ struct PatternOptions {
   std::optional<double> speed;
   std::optional<double> first;
   std::optional<std::string> legs;
+  int squareLegs = 0;  // a square's --legs, read
   std::optional<std::string> start;
   bool left = false;
   std::optional<std::string> from;  // --from BASE
@@ -164,6 +165,20 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
       }
       if (!options.spacing) why = "the square pattern needs --spacing";
       if (!options.legs) why = "the square pattern needs --legs (how many legs, 1 to 100)";
+      if (why.empty()) {
+        std::size_t legs = 0;
+        if (!WholeNumber(*options.legs, legs) || legs < 1 ||
+            legs > static_cast<std::size_t>(kMostPatternLegs)) {
+          why = "bad value for --legs: '" + *options.legs + "' (a whole number, 1 to " +
+                std::to_string(kMostPatternLegs) + ")";
+          return std::nullopt;
+        }
+        options.squareLegs = static_cast<int>(legs);
+        const Result<Done> valid =
+            SquareParameters(*options.spacing, options.squareLegs, options.first.value_or(360),
+                             *MeasureOf(options.shared.model));
+        if (!valid) why = valid.reason();
+      }
       break;
     case Kind::kSector:
       if (notFor(options.spacing.has_value(), "--spacing") ||
@@ -171,7 +186,14 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
           notFor(options.start.has_value(), "--start") || notFor(options.left, "--left")) {
         return std::nullopt;
       }
-      if (!options.radius) why = "the sector pattern needs --radius";
+      if (!options.radius) {
+        why = "the sector pattern needs --radius";
+      } else if (const Result<Done> valid =
+                     SectorParameters(*options.radius, options.first.value_or(360),
+                                      *MeasureOf(options.shared.model));
+                 !valid) {
+        why = valid.reason();
+      }
       break;
   }
   if (!options.speed && (options.depart || options.endurance)) {
@@ -791,16 +813,8 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
     const GeoPoint datum{plan.datum->lat, plan.datum->lon};
     const double first = options.first.value_or(360);
     if (plan.kind == Kind::kSquare) {
-      std::size_t legs = 0;
-      if (!WholeNumber(*options.legs, legs) || legs < 1 ||
-          legs > static_cast<std::size_t>(kMostPatternLegs)) {
-        WriteAll(err, prefix + "bad value for --legs: '" + EscapeControls(*options.legs) +
-                          "' (a whole number, 1 to " + std::to_string(kMostPatternLegs) + ")\n" +
-                          kPatternUsage);
-        return kExitUsage;
-      }
-      pattern = ExpandingSquare(datum, *options.spacing, static_cast<int>(legs), first,
-                                options.left, *measure);
+      pattern = ExpandingSquare(datum, *options.spacing, options.squareLegs, first, options.left,
+                                *measure);
     } else {
       pattern = SectorSearch(datum, *options.radius, first, *measure);
     }

@@ -266,5 +266,16 @@ TEST_F(LocateBinary, TheClassicProgramStillWantsATerminal) {
   EXPECT_NE(r.err.find("must be a terminal"), std::string::npos) << r.err;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizer reserves more address space than any such limit allows.
+TEST_F(LocateBinary, AnAreaTooLargeForTheMemoryEndsWithExitSeventy) {
+  const RunOutput r =
+      Run("(ulimit -v 150000; exec \"$KALDERUN\" cells --radius 1500 \"40 -95\" --quarters "
+          "--format pdf >/dev/null)");
+  EXPECT_EQ(r.code, kExitNoMemory) << r.err;
+  EXPECT_NE(r.err.find("kalderun cells: out of memory\n"), std::string::npos) << r.err;
+}
+#endif
+
 }  // namespace
 }  // namespace kalderun::locate

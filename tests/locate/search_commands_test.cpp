@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -57,14 +58,23 @@ class SearchCommandsTest : public ::testing::Test {
   RunOutput Pattern(std::vector<std::string> args, bool withData = true) {
     return Run(RunPattern, std::move(args), withData);
   }
+  RunOutput Locate(std::vector<std::string> args) {
+    args.push_back("--data");
+    args.push_back(Database());
+    return test::RunLocateIn(dir_, args, "/dev/null");
+  }
 
   TempDir dir_;
 };
 
+// A bad value of an option is refused before the data are read: with data
+// and with none (an empty --data folder), exit 2 either way. `ofTarget`: a
+// refusal that needs the target or the area file read first.
 TEST_F(SearchCommandsTest, BadCellsCommandLinesExitTwoWithTheReason) {
   const struct {
     std::vector<std::string> args;
     const char* reason;
+    bool ofTarget = false;
   } cases[] = {
       {{}, "no area"},
       {{"--radius", "0", "41 -88"}, "greater than 0"},
@@ -78,16 +88,24 @@ TEST_F(SearchCommandsTest, BadCellsCommandLinesExitTwoWithTheReason) {
       {{"--radius", "20", "--format", "xml", "41 -88"}, "bad value for --format"},
       {{"--radius", "6000", "41 -88"}, "quarter of the earth"},
       {{"--radius", "20", "--quarters=yes", "41 -88"}, "takes no value"},
-      {{"--area", "/nonexistent/area.geojson"}, "cannot open"},
-      {{"--route", "10 -88; -10 +92", "--width", "3"}, "opposite"},
+      {{"--radius", "12000", "41 -88", "--units", "km"}, "quarter of the earth"},
+      {{"--route", "41 -88; 42 -87", "--width", "5500"}, "width reaches a quarter"},
+      {{"--area", "/nonexistent/area.geojson"}, "cannot open", true},
+      {{"--route", "10 -88; -10 +92", "--width", "3"}, "opposite", true},
   };
+  const TempDir empty;
   for (const auto& c : cases) {
-    const RunOutput r = Cells(c.args);
-    EXPECT_EQ(r.code, kExitUsage) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("kalderun cells: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Usage: kalderun cells"), std::string::npos) << r.err;
+    for (const bool data : {true, false}) {
+      if (!data && c.ofTarget) continue;
+      std::vector<std::string> args = c.args;
+      if (!data) args.insert(args.end(), {"--data", empty.Path().string()});
+      const RunOutput r = Cells(args, data);
+      EXPECT_EQ(r.code, kExitUsage) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("kalderun cells: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Usage: kalderun cells"), std::string::npos) << r.err;
+    }
   }
 }
 
@@ -95,15 +113,16 @@ TEST_F(SearchCommandsTest, BadPatternCommandLinesExitTwoWithTheReason) {
   const struct {
     std::vector<std::string> args;
     const char* reason;
+    bool ofTarget = false;
   } cases[] = {
       {{}, "no pattern"},
       {{"zigzag", "41 -88"}, "unknown pattern"},
       {{"parallel"}, "no cell"},
       {{"parallel", "ORD 309"}, "needs --spacing"},
-      {{"parallel", "ORD 309", "--spacing", "16"}, "larger than the cell"},
-      {{"parallel", "ORD 309B", "--spacing", "8"}, "larger than the cell"},
+      {{"parallel", "ORD 309", "--spacing", "16"}, "larger than the cell", true},
+      {{"parallel", "ORD 309B", "--spacing", "8"}, "larger than the cell", true},
       {{"parallel", "ORD 309", "--spacing", "0"}, "greater than 0"},
-      {{"parallel", "ORD 309", "--spacing", "0.1"}, "more than 100"},
+      {{"parallel", "ORD 309", "--spacing", "0.1"}, "more than 100", true},
       {{"parallel", "ORD 309", "--spacing", "2", "--legs", "diagonal"}, "ew or ns"},
       {{"parallel", "ORD 309", "--spacing", "2", "--start", "n"}, "nw, ne, sw or se"},
       {{"parallel", "ORD 309", "--spacing", "2", "--speed", "0"}, "greater than 0"},
@@ -111,6 +130,8 @@ TEST_F(SearchCommandsTest, BadPatternCommandLinesExitTwoWithTheReason) {
       {{"square", "41 -88", "--spacing", "1"}, "needs --legs"},
       {{"square", "41 -88", "--spacing", "1", "--legs", "101"}, "1 to 100"},
       {{"square", "41 -88", "--spacing", "1", "--legs", "-4"}, "1 to 100"},
+      {{"square", "41.5 -87.5", "--spacing", "1", "--legs", "x"}, "bad value for --legs: 'x'"},
+      {{"square", "JOT", "--spacing", "1", "--legs", "0"}, "1 to 100"},
       {{"square", "41 -88", "--spacing", "1", "--legs", "9", "--first", "400"}, "0 to 360"},
       {{"square", "41.5 -87.3", "--spacing", "1000", "--legs", "30"}, "over 100 NM"},
       {{"square", "41 -88", "--spacing", "38", "--legs", "9", "--units", "km"}, "over 100 NM"},
@@ -118,13 +139,40 @@ TEST_F(SearchCommandsTest, BadPatternCommandLinesExitTwoWithTheReason) {
       {{"sector", "41 -88", "--radius", "93", "--units", "km"}, "over 50 NM"},
       {{"sector", "41 -88", "--radius", "-2"}, "greater than 0"},
       {{"sector", "41 -88", "--radius", "2", "--spacing", "1"}, "not an option"},
+      {{"sector", "JOT", "--radius", "2", "--first", "361"}, "0 to 360"},
   };
+  const TempDir empty;
   for (const auto& c : cases) {
-    const RunOutput r = Pattern(c.args);
-    EXPECT_EQ(r.code, kExitUsage) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("kalderun pattern: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    for (const bool data : {true, false}) {
+      if (!data && c.ofTarget) continue;
+      std::vector<std::string> args = c.args;
+      if (!data) args.insert(args.end(), {"--data", empty.Path().string()});
+      const RunOutput r = Pattern(args, data);
+      EXPECT_EQ(r.code, kExitUsage) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("kalderun pattern: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Usage: kalderun pattern"), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST_F(SearchCommandsTest, BadLocateValuesExitTwoWithAndWithoutData) {
+  const TempDir empty;
+  const std::vector<std::string> cases[] = {
+      {"--stations", "1001", "41.5 -87.5"}, {"--jobs", "0", "41.5 -87.5"},
+      {"--radius", "-1", "41.5 -87.5"},     {"--format", "xml", "41.5 -87.5"},
+      {"--output", "out", "41.5 -87.5"},    {"--date", "2027-02-30", "41.5 -87.5"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    for (const std::string& data : {Database(), empty.Path().string()}) {
+      std::vector<std::string> run = args;
+      run.insert(run.end(), {"--data", data});
+      const RunOutput r = test::RunLocateIn(dir_, run, "/dev/null");
+      EXPECT_EQ(r.code, kExitUsage) << args[0] << " " << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("kalderun locate: ", 0), 0u) << r.err;
+    }
   }
 }
 
@@ -681,6 +729,73 @@ TEST_F(SearchCommandsTest, PatternAsAGpxRouteReadBackByGpsbabel) {
   }
 }
 
+// Two --format options of different kinds: the last holds, and standard
+// output holds its document alone, byte for byte as with it alone.
+TEST_F(SearchCommandsTest, TheLastFormatGivenHoldsForEveryCommand) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"pdf", "kml"},  {"kml", "pdf"},        {"json", "geojson"},   {"geojson", "json"},
+      {"csv", "gpx"},  {"fpl", "text"},       {"foreflight", "png"}, {"svg", "csv"},
+      {"text", "fpl"}, {"png", "foreflight"},
+  };
+  const std::vector<std::string> commands[] = {
+      {"locate", "ORD 309B"},
+      {"cells", "--radius", "5", "41.5 -87.5"},
+      {"pattern", "square", "41.5 -87.5", "--spacing", "1", "--legs", "4"},
+  };
+  // A PDF and a flight plan carry the time they were made.
+  const std::regex made("/CreationDate \\(D:[0-9Z+'-]*\\)|<created>[^<]*</created>");
+  const auto run = [&](const std::vector<std::string>& words) {
+    const std::vector<std::string> args(words.begin() + 1, words.end());
+    RunOutput r = words[0] == "locate"  ? Locate(args)
+                  : words[0] == "cells" ? Cells(args)
+                                        : Pattern(args);
+    r.out = std::regex_replace(r.out, made, "(time)");
+    return r;
+  };
+  for (const std::vector<std::string>& command : commands) {
+    for (const auto& [first, last] : pairs) {
+      SCOPED_TRACE(command[0] + " --format " + first + " --format " + last);
+      std::vector<std::string> both = command;
+      both.insert(both.end(), {"--format", first, "--format", last});
+      std::vector<std::string> alone = command;
+      alone.insert(alone.end(), {"--format", last});
+      const RunOutput twice = run(both);
+      const RunOutput once = run(alone);
+      EXPECT_EQ(twice.code, kExitOk) << twice.err;
+      EXPECT_EQ(once.code, kExitOk) << once.err;
+      EXPECT_GT(once.out.size(), 50u);
+      EXPECT_TRUE(twice.out == once.out) << twice.out.substr(0, 400);
+      EXPECT_EQ(twice.err, once.err);
+    }
+  }
+}
+
+// Memory running out anywhere in a command's run ends it with its name and
+// exit 70, not with std::bad_alloc's abort.
+TEST_F(SearchCommandsTest, OutOfMemoryEndsTheCommandWithExitSeventy) {
+  struct Options {
+    SharedOptions shared;
+  };
+  static std::string database;
+  database = Database();
+  const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int code = RunDataCommand<Options>(
+      {}, "kalderun test", "Usage: kalderun test\n",
+      [](const std::vector<std::string>&, std::string&) -> std::optional<Options> {
+        Options options;
+        options.shared.data = database;
+        return options;
+      },
+      [] { return std::string(); },
+      [](const Options&, const Locator&, int, int) -> int { throw std::bad_alloc(); }, out, err);
+  ::close(out);
+  ::close(err);
+  EXPECT_EQ(code, kExitNoMemory);
+  EXPECT_EQ(dir_.Read("stderr"), "kalderun test: out of memory\n");
+  EXPECT_EQ(dir_.Read("stdout"), "");
+}
+
 TEST_F(SearchCommandsTest, ControlBytesOfTheInputNeverReachTheOutputRaw) {
   const std::string bad = "41.5 -87.3\x1b[2J\x9b";
   const RunOutput runs[] = {
@@ -689,6 +804,9 @@ TEST_F(SearchCommandsTest, ControlBytesOfTheInputNeverReachTheOutputRaw) {
       Pattern({"square", bad, "--spacing", "1.5", "--legs", "4"}),
       Pattern({"square", "41.5 -87.3", "--spacing", "1.5", "--legs", "4\x1b[2J"}),
       Cells({"--format", "csv", "--radius", "5", bad}),
+      // The sheet writer's failure names the path.
+      Cells(
+          {"--radius", "5", "41.5 -87.5", "--format", "png", "--output", "/nonexistent/a\x1b[2J"}),
   };
   for (const RunOutput& r : runs) {
     for (const std::string* text : {&r.out, &r.err}) {

@@ -273,6 +273,10 @@ class BatchWriter {
 // Targets answered together, and in pieces of so many, one thread a piece.
 constexpr std::size_t kBatchTargets = 2048;
 constexpr std::size_t kPieceTargets = 32;
+// The fewest targets in a batch for which the run takes its threads (by
+// measurement: 40 targets take 9 ms on one thread and 17 ms on 15, 300 take
+// about as long either way).
+constexpr std::size_t kThreadedTargets = 256;
 // More than a piece's JSON records take at the default radius (about
 // 2.5 kB a target), so that its buffer grows seldom.
 constexpr std::size_t kPieceBytes = 1 << 17;
@@ -369,7 +373,7 @@ class Run {
   bool Drain() {
     if (batch_.empty()) return OutputOk();
     std::vector<Written> pieces((batch_.size() + kPieceTargets - 1) / kPieceTargets);
-    Workers* workers = WorkersFor(pieces.size());
+    Workers* workers = WorkersFor(batch_.size(), pieces.size());
     if (dataFailure_) return false;
     const auto piece = [&](std::size_t p) {
       Written& written = pieces[p];
@@ -544,12 +548,15 @@ class Run {
     return out_.ok();
   }
 
-  // The threads for a batch of `pieces`; none when one thread does it.
-  // The locator is made ready for several threads the first time; none
-  // when that fails (DataFailure()).
-  Workers* WorkersFor(std::size_t pieces) {
+  // The threads for a batch of `targets` in `pieces`; none when one thread
+  // does it. The locator is made ready for several threads the first time
+  // (every airport's texts read, about 10 ms), which a batch of fewer than
+  // kThreadedTargets does not repay: one thread answers it sooner. None when
+  // that fails (DataFailure()).
+  Workers* WorkersFor(std::size_t targets, std::size_t pieces) {
     if (pieces < 2 || jobs_ < 2) return nullptr;
     if (!workers_) {
+      if (targets < kThreadedTargets) return nullptr;
       if (const Result<Done> ready = locator_.PrepareForMany(); !ready) {
         dataFailure_ = ready.reason();
         return nullptr;

@@ -152,6 +152,17 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
 }
 
 Result<Done> Locator::PrepareForMany() {
+  // Many targets follow: the index is built now, while the texts are read,
+  // rather than by one search while the other threads make the pass.
+  std::jthread build;
+  int none = 0;
+  if (data_.AirportCount() > 0 &&
+      airportIndexState_.state.compare_exchange_strong(none, 1, std::memory_order_acq_rel)) {
+    build = std::jthread([this] {
+      airportIndex_.emplace(data_.airportLat, data_.airportLon);
+      airportIndexState_.state.store(2, std::memory_order_release);
+    });
+  }
   return data_.ReadAllAirports();
 }
 

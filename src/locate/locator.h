@@ -117,10 +117,9 @@ class Locator {
   // lat in [-90, 90], lon in [-180, 180]. Fails when the data's texts,
   // read on demand, fail (the file is named): then no answer can be given.
   Result<Answer> Locate(double lat, double lon) const;
-  // Builds what many answers need at once (every airport's texts), so
-  // that Locate changes no record afterwards and several threads may call
-  // it at once (the airport index is built once, by one of them, while the
-  // others search without it). Fails as Locate does.
+  // Builds what many answers need at once (the airport index, every
+  // airport's texts), so that Locate changes nothing afterwards and several
+  // threads may call it at once. Fails as Locate does.
   Result<Done> PrepareForMany();
   // The stations whose ident equals `ident` without regard to case, in
   // data order.

@@ -441,8 +441,10 @@ TEST_F(RunLocateTest, DataChangedDuringTheRunAreNotSeen) {
         if (!answered) ::usleep(10000);
       }
       change();
-      std::string more;  // one write, so that they come as one batch
-      for (int i = 0; i < 100; ++i) more += "41.5178 -88.1756\n";
+      // One write, so that they come as one batch, and one that several
+      // threads take.
+      std::string more;
+      for (int i = 0; i < 300; ++i) more += "41.5178 -88.1756\n";
       const ssize_t wrote = ::write(in[1], more.data(), more.size());
       EXPECT_EQ(wrote, static_cast<ssize_t>(more.size())) << std::strerror(errno);
       ::close(in[1]);
@@ -453,13 +455,13 @@ TEST_F(RunLocateTest, DataChangedDuringTheRunAreNotSeen) {
       const std::string answers = dir_.Read("stdout");
       EXPECT_TRUE(answered) << how << jobs;
       EXPECT_EQ(code, kExitOk) << how << jobs << dir_.Read("stderr");
-      EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 102) << how << jobs;
+      EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 302) << how << jobs;
       std::size_t named = 0;
       for (std::size_t at = 0;
            (at = answers.find(",KJOT,JOLIET REGIONAL,", at)) != std::string::npos; ++at) {
         ++named;
       }
-      EXPECT_EQ(named, 100u) << how << jobs;
+      EXPECT_EQ(named, 300u) << how << jobs;
       EXPECT_EQ(answers.find("NEW"), std::string::npos) << how << jobs;
     }
   }

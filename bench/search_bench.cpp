@@ -1,12 +1,15 @@
 // Search planning: the cells a circle of 25, 100 and 250 NM and a 500 NM
 // route corridor touch (the figure to watch is the time per cell as the
-// area grows), the patterns over a cell, and the whole `kalderun cells` and
+// area grows), a zigzag polygon of many points and a route of many legs,
+// the patterns over a cell, and the whole `kalderun cells` and
 // `kalderun pattern` runs over the bundled data, to /dev/null, one of them
 // a whole sortie from its base with times and daylight.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,61 @@ BENCHMARK(BmCellsOfCorridor500)
     ->Arg(3)
     ->Arg(10)
     ->ArgName("width_nm")
+    ->Unit(benchmark::kMillisecond);
+
+// A polygon of N points zigzagging north and south across the charts (every
+// parallel meets nearly all its edges): the figure to watch is that the
+// time grows with N, not with N times the cells.
+void BmCellsOfZigzag(benchmark::State& state) {
+  const SphereMeasure sphere(60);
+  const auto n = static_cast<std::size_t>(state.range(0));
+  GeoRing ring;
+  for (std::size_t i = 0; i + 2 < n; ++i) {
+    ring.push_back({i % 2 == 0 ? 25.0 : 49.0,
+                    -125 + 58.0 * static_cast<double>(i) / static_cast<double>(n - 3)});
+  }
+  ring.push_back({24.5, -67});
+  ring.push_back({24.5, -125});
+  const SearchPolygons area{{{ring}}};
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    Result<CellsCovered> got = CellsOfPolygons(area, false, sphere);
+    cells = got->cells.size();
+    benchmark::DoNotOptimize(got);
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BmCellsOfZigzag)->Arg(2000)->Arg(20000)->ArgName("points")->Unit(benchmark::kMillisecond);
+
+// A route of N waypoints wandering over the charts in legs of up to about
+// three degrees, 10 NM each side: the time grows with the cells plus the
+// legs, not their product.
+void BmCellsOfLongRoute(benchmark::State& state) {
+  const SphereMeasure sphere(60);
+  SearchCorridor corridor{{}, 10};
+  double lat = 40, lon = -100;
+  std::uint32_t seed = 5;
+  const auto next = [&seed] {  // a fixed sequence in [-1, 1)
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / (1 << 23) - 1;
+  };
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    lat = std::clamp(lat + 3 * next(), 25.5, 48.5);
+    lon = std::clamp(lon + 3.5 * next(), -123.0, -70.0);
+    corridor.route.push_back({lat, lon});
+  }
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    Result<CellsCovered> got = CellsOfCorridor(corridor, false, 60, sphere);
+    cells = got->cells.size();
+    benchmark::DoNotOptimize(got);
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BmCellsOfLongRoute)
+    ->Arg(101)
+    ->Arg(1000)
+    ->ArgName("waypoints")
     ->Unit(benchmark::kMillisecond);
 
 void BmParallelTrackOverACell(benchmark::State& state) {

@@ -84,11 +84,10 @@ StationIndex::StationIndex(std::span<const VorStation> stations) {
   for (const VorStation& station : stations) {
     lat_.push_back(station.lat);
     lon_.push_back(station.lon);
-    const Real phi = DegToRad(station.lat);
-    const Real lambda = DegToRad(station.lon);
-    x_.push_back(std::cos(phi) * std::cos(lambda));
-    y_.push_back(std::cos(phi) * std::sin(lambda));
-    z_.push_back(std::sin(phi));
+    const auto [x, y, z] = UnitVector(station.lat, station.lon);
+    x_.push_back(x);
+    y_.push_back(y);
+    z_.push_back(z);
     bounded_.push_back(Bounded(station.lat, station.lon));
   }
 }
@@ -98,11 +97,7 @@ std::vector<StationChoice> NearestStations(const StationIndex& index, Real lat, 
   NearestStationChoice nearest(count);
   const bool useBound =
       Bounded(lat, lon) && unitsPerDegree > 0 && unitsPerDegree <= kLargestBoundedUnit && count > 0;
-  const Real phi = DegToRad(lat);
-  const Real lambda = DegToRad(lon);
-  const Real x = std::cos(phi) * std::cos(lambda);
-  const Real y = std::cos(phi) * std::sin(lambda);
-  const Real z = std::sin(phi);
+  const auto [x, y, z] = UnitVector(lat, lon);
   // A station whose squared straight-line distance exceeds this lies more
   // than a unit beyond the farthest kept, so its rounded distance would be
   // larger: it cannot be chosen.
@@ -244,11 +239,10 @@ LatitudeIndex::LatitudeIndex(std::span<const Real> lat, std::span<const Real> lo
     : LatitudeIndex(lat) {
   if (lon.size() != lat.size()) return;
   for (std::size_t k = 0; k < lat.size(); ++k) {
-    const Real phi = DegToRad(lat[k]);
-    const Real lambda = DegToRad(lon[k]);
-    x_.push_back(std::cos(phi) * std::cos(lambda));
-    y_.push_back(std::cos(phi) * std::sin(lambda));
-    z_.push_back(std::sin(phi));
+    const auto [x, y, z] = UnitVector(lat[k], lon[k]);
+    x_.push_back(x);
+    y_.push_back(y);
+    z_.push_back(z);
     bounded_.push_back(Bounded(lat[k], lon[k]));
   }
   entryLat_.assign(lat.begin(), lat.end());
@@ -309,11 +303,7 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
   // radius's arc (with a margin for rounding) is not within it.
   const Real arc = DegToRad(std::fabs(half) * (1 + 1e-9) + 1e-9);
   if (Bounded(targetLat, targetLon) && arc < kPi) {
-    const Real phi = DegToRad(targetLat);
-    const Real lambda = DegToRad(targetLon);
-    const Real x = std::cos(phi) * std::cos(lambda);
-    const Real y = std::cos(phi) * std::sin(lambda);
-    const Real z = std::sin(phi);
+    const auto [x, y, z] = UnitVector(targetLat, targetLon);
     const Real chordHalf = std::sin(arc / 2);
     const Real squaredChord = 4 * chordHalf * chordHalf + 1e-15;
     std::erase_if(candidates, [&](std::size_t k) {

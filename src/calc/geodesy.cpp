@@ -10,6 +10,11 @@ Real DegToRad(Real x) {
 Real RadToDeg(Real x) {
   return x * 180 / kPi;
 }
+std::array<Real, 3> UnitVector(Real lat, Real lon) {
+  const Real phi = DegToRad(lat);
+  const Real lambda = DegToRad(lon);
+  return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
+}
 Real Tan(Real x) {
   return std::sin(x) / std::cos(x);
 }

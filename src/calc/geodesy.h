@@ -7,6 +7,7 @@
 // not checked.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,10 @@ inline constexpr Real kPi = 3.14159265358979323846;
 
 Real DegToRad(Real x);  // x * pi / 180, product first
 Real RadToDeg(Real x);  // x * 180 / pi, product first
+// The unit vector of a position in degrees (DegToRad of each): x towards
+// 0 E on the equator, y towards 90 E, z towards the north pole. The
+// straight line between two such vectors grows with the arc between them.
+std::array<Real, 3> UnitVector(Real lat, Real lon);
 // sin / cos and cos / sin of radians, as the quotient (not std::tan):
 // at the poles of each the result is huge or infinite, never an error.
 Real Tan(Real x);

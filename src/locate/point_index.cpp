@@ -14,12 +14,6 @@ namespace {
 
 using Vector = std::array<double, 3>;
 
-Vector UnitVector(double lat, double lon) {
-  const double phi = DegToRad(lat);
-  const double lambda = DegToRad(lon);
-  return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
-}
-
 struct Points {
   std::vector<Vector> v;
   std::size_t kdtree_get_point_count() const { return v.size(); }

@@ -53,10 +53,7 @@ StripIndex::StripIndex(std::span<const double> lats, std::span<const double> lon
   for (const auto& [wrapped, i] : entries) {
     lon_.push_back(wrapped);
     point_.push_back(i);
-    const double phi = DegToRad(lats[i]);
-    const double lambda = DegToRad(lons[i]);
-    unit_.push_back(
-        {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)});
+    unit_.push_back(UnitVector(lats[i], lons[i]));
   }
 }
 
@@ -98,11 +95,10 @@ void StripIndex::Within(double lat, double lon, double arcDegrees,
   // The straight line between unit vectors grows with the arc: the points
   // the strips give are kept when their line is no longer than the arc's.
   Query q;
-  const double phi = DegToRad(lat);
-  const double lambda = DegToRad(lon);
-  q.x = std::cos(phi) * std::cos(lambda);
-  q.y = std::cos(phi) * std::sin(lambda);
-  q.z = std::sin(phi);
+  const std::array<double, 3> unit = UnitVector(lat, lon);
+  q.x = unit[0];
+  q.y = unit[1];
+  q.z = unit[2];
   const double half = std::sin(DegToRad(std::min(arc, 180.0)) / 2);
   q.squaredChord = arc >= 180 ? 5 : 4 * half * half * (1 + 1e-9) + 1e-15;
   for (std::size_t s = stripOf(south); s <= stripOf(north); ++s) {

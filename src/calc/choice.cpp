@@ -1,6 +1,7 @@
 #include "calc/choice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -303,11 +304,11 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const Real> lat, std::spa
   // radius's arc (with a margin for rounding) is not within it.
   const Real arc = DegToRad(std::fabs(half) * (1 + 1e-9) + 1e-9);
   if (Bounded(targetLat, targetLon) && arc < kPi) {
-    const auto [x, y, z] = UnitVector(targetLat, targetLon);
+    const std::array<Real, 3> target = UnitVector(targetLat, targetLon);
     const Real chordHalf = std::sin(arc / 2);
     const Real squaredChord = 4 * chordHalf * chordHalf + 1e-15;
     std::erase_if(candidates, [&](std::size_t k) {
-      return !index.MayBeWithin(k, targetLat, x, y, z, squaredChord);
+      return !index.MayBeWithin(k, targetLat, target[0], target[1], target[2], squaredChord);
     });
   }
   return ClassicAirports(candidates, lat, lon, targetLat, targetLon, unitsPerDegree, radius);

@@ -20,13 +20,24 @@ using kalderun::test::TempDir;
 
 const std::string kData = std::string(KALDERUN_SOURCE_DIR) + "/data";
 
+// Under the sanitizers libfaketime's faster clock upsets the drawing
+// libraries' timed waits (the program aborts), and a sheet takes its time
+// in real time there anyway.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSheetSpeedup = 1;
+constexpr const char* kCellsRadius = "45";
+#else
+constexpr int kSheetSpeedup = 10;
+constexpr const char* kCellsRadius = "30";
+#endif
+
 // `script` in /bin/sh in `dir`, with $KALDERUN, $NAVDATA and $DATA set.
-SessionOptions Shell(const TempDir& dir, const std::string& script) {
+SessionOptions Shell(const TempDir& dir, const std::string& script, int speedup = 10) {
   SessionOptions options;
   options.binary = "/bin/sh";
   options.arguments = {"-c", script};
   options.directory = dir.Path();
-  options.speedup = 10;
+  options.speedup = speedup;
   options.stdinIsTerminal = false;
   options.columns = 100;
   options.environment = {
@@ -111,7 +122,8 @@ TEST(ProgressEndToEnd, LocateSheetsFromAFileShowTheShareRead) {
   WriteTargets(dir, 300);
   VtermSession s(Shell(dir,
                        "\"$KALDERUN\" locate --data \"$DATA\" --input targets.txt --format pdf"
-                       " --output sheets > names.txt; echo \"exit $?\""));
+                       " --output sheets > names.txt; echo \"exit $?\"",
+                       kSheetSpeedup));
   ASSERT_TRUE(s.WaitForText("kalderun locate: answering targets", 60s)) << s.Text();
   ExpectCleanEnd(s, "answering targets");
   EXPECT_TRUE(Rising(Counts(s.Output(), "kalderun locate: answering targets"))) << s.Output();
@@ -122,14 +134,20 @@ TEST(ProgressEndToEnd, LocateSheetsFromAFileShowTheShareRead) {
 TEST(ProgressEndToEnd, ACellsSheetCountsItsPagesOfTheTotal) {
   const TempDir dir;
   VtermSession s(Shell(dir,
-                       "\"$KALDERUN\" cells --data \"$DATA\" --radius 30 JOT --quarters"
-                       " --format pdf > sheet.pdf; echo \"exit $?\""));
+                       "\"$KALDERUN\" cells --data \"$DATA\" --radius " +
+                           std::string(kCellsRadius) +
+                           " JOT --quarters --format pdf > sheet.pdf; echo \"exit $?\"",
+                       kSheetSpeedup));
   ASSERT_TRUE(s.WaitForText("kalderun cells: drawing pages", 60s)) << s.Text();
   ExpectCleanEnd(s, "drawing pages");
   const std::vector<long long> counts = Counts(s.Output(), "kalderun cells: drawing pages");
   EXPECT_TRUE(Rising(counts)) << s.Output();
-  // The area's page and one for each of its 85 quarter cells.
-  EXPECT_NE(s.Output().find(" of 86 ("), std::string::npos) << s.Output();
+  // The area's page and one for each of its quarter cells (85 within 30 NM),
+  // the last of them counted.
+  std::smatch total;
+  ASSERT_TRUE(std::regex_search(s.Output(), total, std::regex(" of ([0-9]+) \\("))) << s.Output();
+  EXPECT_GE(std::stoi(total[1]), 86);
+  EXPECT_LE(counts.back(), std::stoi(total[1]));
 }
 
 TEST(ProgressEndToEnd, TheDataToolShowsTheAirportsReadAndTheRowsStored) {

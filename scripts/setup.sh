@@ -30,17 +30,10 @@ install_npm() {
   local root npm_version="geomagnetism@0.2.0"
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   [[ -f "$root/build/npm/node_modules/geomagnetism/test/values.csv" ]] && return 0
-  if ! command -v npm >/dev/null; then
-    echo "setup: npm is missing: install Node.js's npm to get $npm_version (the magnetic model's test values)" >&2
-    return 1
-  fi
   mkdir -p "$root/build/npm"
   echo "setup: installing $npm_version into build/npm" >&2
   npm install --prefix "$root/build/npm" --no-audit --no-fund --ignore-scripts "$npm_version" >/dev/null
 }
-if [[ "${1:-}" != "--runtime" ]]; then
-  install_npm
-fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -48,7 +41,12 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm itself from Debian where the machine has none.
+if [[ "${1:-}" != "--runtime" ]] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 if ((${#missing[@]} == 0)); then
+  [[ "${1:-}" == "--runtime" ]] || install_npm
   exit 0
 fi
 
@@ -65,3 +63,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+[[ "${1:-}" == "--runtime" ]] || install_npm

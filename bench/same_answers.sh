@@ -2,8 +2,9 @@
 # Two builds of kalderun give the same bytes: every format of locate, with
 # its options, over 100 000 random targets and bench/data/odd_targets.txt
 # (forms, errors, control bytes, edges of the globe, a line too long), on
-# one thread and on 15, over the database and over the DAT files; a few runs
-# of cells and pattern. Standard output, standard error and the exit code of
+# one thread and on 15, over the database and over the DAT files; cells and
+# pattern in every format over each kind of area and pattern, with their
+# --output folders, help texts, refusals and a --format given twice. Standard output, standard error and the exit code of
 # each run are compared (the time of making that a flight plan and a PDF
 # carry left out); a line for each run that differs, and a count.
 #
@@ -119,6 +120,50 @@ for format in pdf svg; do
   compare "pattern sector $format" pattern --data "$db" --format "$format" \
     sector "41.5N 87.3W" --radius 5
   compare "cells radius $format" cells --data "$db" --format "$format" --radius 10 "ORD 309"
+done
+# Every format of cells and pattern over each kind of area and pattern, the
+# sheets also into an --output folder, the route formats in parts, the help
+# texts, the refusals, a failed target in each kind of format and a --format
+# given twice.
+cat >"$work/area.geojson" <<'AREA'
+{"type": "Polygon", "coordinates": [[[-88.2, 41.3], [-87.6, 41.3], [-87.9, 41.8], [-88.2, 41.3]]]}
+AREA
+mkdir -p "$work/before" "$work/after"
+cp "$work/area.geojson" "$work/before/"
+cp "$work/area.geojson" "$work/after/"
+for format in text json csv geojson kml gpx fpl foreflight pdf svg png; do
+  compare "cells area $format" cells --data "$db" --format "$format" --area area.geojson --quarters
+  compare "cells route, DAT files $format" cells --data "$work/dat" --format "$format" \
+    --route "JOT; 41.9 -88.9" --width 2 --units km --wgs84
+  compare "pattern parallel ns $format" pattern --data "$db" --format "$format" \
+    parallel "ORD 309" --spacing 2 --legs ns --start se --speed 90 --date 2026-06-01
+  compare "pattern square sortie $format" pattern --data "$db" --format "$format" \
+    square "41.5 -87.5" --spacing 1 --legs 6 --left --sortie 2B --from KJOT --speed 100 \
+    --depart 14:30 --endurance 3:00 --date 2026-06-01 --paper a4
+  compare "cells failed target $format" cells --data "$db" --format "$format" --radius 5 "ZZZ 001"
+  compare "pattern failed target $format" pattern --data "$db" --format "$format" \
+    square "north of here" --spacing 1 --legs 4
+done
+for format in pdf svg png gpx fpl; do
+  compare "cells --output $format" cells --data "$db" --format "$format" --output sheets \
+    --radius 8 "ORD 309"
+  compare "pattern --output $format" pattern --data "$db" --format "$format" --output sheets \
+    --sortie A sector JOT --radius 3
+done
+compare "locate png 40 targets" locate --data "$db" --format png --input "$work/few.txt"
+for command in locate cells pattern; do
+  compare "$command --help" "$command" --help
+  compare "$command bad format" "$command" --data "$db" --format xml "41.5 -87.5"
+  compare "$command --output with text" "$command" --data "$db" --output sheets "41.5 -87.5"
+done
+for pair in "pdf kml" "kml pdf" "json geojson" "csv gpx" "fpl text" "foreflight png"; do
+  # shellcheck disable=SC2086
+  set -- $pair
+  compare "locate --format $1 --format $2" locate --data "$db" --format "$1" --format "$2" "ORD 309B"
+  compare "cells --format $1 --format $2" cells --data "$db" --format "$1" --format "$2" \
+    --radius 5 "41.5 -87.5"
+  compare "pattern --format $1 --format $2" pattern --data "$db" --format "$1" --format "$2" \
+    square "41.5 -87.5" --spacing 1 --legs 4
 done
 echo "== $runs runs, $differ with different bytes"
 [ "$differ" -eq 0 ]

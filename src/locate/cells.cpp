@@ -310,10 +310,6 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
       out += "  " + CountsText(frame, cells) + "\n";
       break;
     }
-    case Format::kPdf:
-    case Format::kSvg:
-    case Format::kPng:
-      break;  // pages: CellsPages
   }
   return out;
 }
@@ -423,7 +419,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
 int AnswerCells(const CellsOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
   std::string why;
-  const Format format = options.shared.format;
+  const OutputFormat& format = options.shared.format;
   const EarthModel& model = options.shared.model;
   const std::unique_ptr<EarthMeasure> measure = MeasureOf(model);
   const double unitsPerDegree = model.units.unitsPerDegree;
@@ -512,19 +508,19 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
                       " cells of the area lie on no sectional chart and are not listed\n");
   }
   const Frame frame{kind, input, model, options.quarters, options.width};
-  if (options.shared.map) {
+  if (format.Is(FormatKind::kMap)) {
     if (options.radius) mapArea.fields.push_back({"radius", *options.radius});
     if (options.width) mapArea.fields.push_back({"half_width", *options.width});
     return WriteCellsMap(options.shared, frame, *cells, std::move(mapArea), out, err);
   }
-  if (IsPicture(format)) {
+  if (format.Is(FormatKind::kPage)) {
     PageWriter pages(options.shared, out, err, kCommand);
     if (!pages.Open()) return pages.Finish(kExitOk);
     const Result<Done> written = WriteCellsPages(frame, *cells, shape, locator, pages);
     const int code = pages.Finish(kExitOk);
     return written ? code : DataFailed(kCommand, written.reason(), err);
   }
-  return WriteAnswer(out, err, kCommand, CellsAnswer(format, frame, *cells), kExitOk);
+  return WriteAnswer(out, err, kCommand, CellsAnswer(format.Lines(), frame, *cells), kExitOk);
 }
 
 }  // namespace

@@ -289,15 +289,18 @@ class Run {
         jobs_(options.jobs.value_or(AvailableProcessors())),
         out_(out),
         err_(err) {
-    if (options.shared.map) {
+    const OutputFormat& format = options.shared.format;
+    if (format.Is(FormatKind::kMap)) {
       if (options.shared.outputDir) {
-        files_ = std::make_unique<PartFiles>(
-            *options.shared.outputDir, PartBase(options.shared, "targets"), *options.shared.map);
+        files_ = std::make_unique<PartFiles>(*options.shared.outputDir,
+                                             PartBase(options.shared, "targets"), format);
       }
-      map_ = output::NewMapWriter(*options.shared.map, files_ ? files_->Sink() : output::PartSink{},
+      map_ = output::NewMapWriter(format.Map(), files_ ? files_->Sink() : output::PartSink{},
                                   options.shared.sortie);
     }
-    if (options.shared.format == Format::kJson) jsonRecords_.emplace(locator.Data());
+    if (format.Is(FormatKind::kLines) && format.Lines() == Format::kJson) {
+      jsonRecords_.emplace(locator.Data());
+    }
   }
 
   // Begins the map or avionics file, the --output folder of a split flight
@@ -317,13 +320,13 @@ class Run {
   // read so that a missing font ends the run at once. False, said on the
   // error output, when it cannot be drawn.
   bool OpenPictures() {
-    if (!IsPicture(options_.shared.format)) return true;
+    if (!options_.shared.format.Is(FormatKind::kPage)) return true;
     footer_ = SheetFooter(locator_.Data());
     // With --output each target opens a document of its own; this one
     // only shows that the font is there, and writes nowhere.
     const bool trial = options_.shared.outputDir.has_value();
     Result<std::unique_ptr<briefing::Document>> document =
-        briefing::Document::Open(PageFormatOf(options_.shared.format), PaperOf(options_.shared),
+        briefing::Document::Open(options_.shared.format.Page(), PaperOf(options_.shared),
                                  [this, trial](std::string_view bytes) {
                                    if (trial) return true;
                                    out_.Buffer().append(bytes);
@@ -348,7 +351,7 @@ class Run {
   // it is full or the input would wait; Drain writes them.
   bool Answer(std::string input, std::optional<long long> line) {
     ++targets_;
-    if (!map_ && !IsPicture(options_.shared.format)) {
+    if (options_.shared.format.Is(FormatKind::kLines)) {
       batch_.push_back({std::move(input), line});
       return batch_.size() < kBatchTargets || Drain();
     }
@@ -384,7 +387,7 @@ class Run {
           const Outcome outcome =
               OutcomeOf(std::move(batch_[i].input), batch_[i].line, locator_, written);
           if (written.dataFailure) break;
-          AppendOutcome(options_.shared.format, outcome, locator_.Settings(), written.out,
+          AppendOutcome(options_.shared.format.Lines(), outcome, locator_.Settings(), written.out,
                         jsonRecords_ ? &*jsonRecords_ : nullptr);
         }
       } catch (...) {
@@ -453,8 +456,9 @@ class Run {
       }
       if (leftOut_ > 0) {
         WriteAll(err_, "kalderun locate: the picture shows the first target; " +
-                           std::to_string(leftOut_) +
-                           " more left out (--format pdf, or --output DIR for a file each)\n");
+                           std::to_string(leftOut_) + " more left out (--format " +
+                           std::string(FormatName(briefing::PageFormat::kPdf)) +
+                           ", or --output DIR for a file each)\n");
       }
     }
     // The new files' names made durable, once for the run.
@@ -493,7 +497,8 @@ class Run {
   // own, whose name is then written out.
   bool Picture(const Outcome& outcome) {
     if (!options_.shared.outputDir) {
-      if (options_.shared.format != Format::kPdf && (document_->Pages() > 0 || !outcome.answer)) {
+      if (options_.shared.format.Page() != briefing::PageFormat::kPdf &&
+          (document_->Pages() > 0 || !outcome.answer)) {
         if (outcome.answer) ++leftOut_;
         return true;
       }
@@ -653,7 +658,10 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
 
   Run run(*options, *locator, out, err);
   if (!run.OpenPictures() || !run.OpenFolder()) return kExitNoSheet;
-  if (options->shared.format == Format::kCsv) run.out().Buffer() += CsvHeader(options->settings);
+  const OutputFormat& format = options->shared.format;
+  if (format.Is(FormatKind::kLines) && format.Lines() == Format::kCsv) {
+    run.out().Buffer() += CsvHeader(options->settings);
+  }
 
   const std::optional<std::string> target = TargetText(*options);
   if (target && target->size() > kMaxTargetLine) {

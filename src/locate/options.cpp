@@ -26,11 +26,13 @@ bool NonNegative(const std::string& text, double& value) {
 }
 
 bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {
-  const bool files =
-      shared.map ? *shared.map == output::MapFormat::kGpx || *shared.map == output::MapFormat::kFpl
-                 : IsPicture(shared.format);
-  if (shared.outputDir && !files) {
-    why = "--output is for --format pdf, svg, png, gpx or fpl";
+  if (shared.outputDir && !TakesOutputFolder(shared.format)) {
+    // The pages first, then the route formats.
+    why = "--output is for --format " +
+          FormatNames(", ", ", ", [](const OutputFormat& f) { return f.Is(FormatKind::kPage); }) +
+          ", " + FormatNames(", ", " or ", [](const OutputFormat& f) {
+            return f.Is(FormatKind::kMap) && TakesOutputFolder(f);
+          });
     return false;
   }
   return true;
@@ -67,34 +69,9 @@ OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
   } else if (name == "--format") {
     const std::string* value = arg.Value();
     if (!value) return OptionResult::kFailed;
-    // The last --format given holds, whatever kind the one before it was.
-    shared.map.reset();
-    shared.format = Format::kText;
-    if (*value == "text") {
-      shared.format = Format::kText;
-    } else if (*value == "json") {
-      shared.format = Format::kJson;
-    } else if (*value == "csv") {
-      shared.format = Format::kCsv;
-    } else if (*value == "pdf") {
-      shared.format = Format::kPdf;
-    } else if (*value == "svg") {
-      shared.format = Format::kSvg;
-    } else if (*value == "png") {
-      shared.format = Format::kPng;
-    } else if (*value == "geojson") {
-      shared.map = output::MapFormat::kGeoJson;
-    } else if (*value == "kml") {
-      shared.map = output::MapFormat::kKml;
-    } else if (*value == "gpx") {
-      shared.map = output::MapFormat::kGpx;
-    } else if (*value == "fpl") {
-      shared.map = output::MapFormat::kFpl;
-    } else if (*value == "foreflight") {
-      shared.map = output::MapFormat::kForeFlight;
-    } else {
-      return arg.Bad("text, json, csv, geojson, kml, gpx, fpl, foreflight, pdf, svg or png");
-    }
+    const OutputFormat* format = FindFormat(*value);
+    if (format == nullptr) return arg.Bad(FormatNames(", ", " or "));
+    shared.format = *format;  // the last --format given holds
   } else if (name == "--paper") {
     const std::string* value = arg.Value();
     if (!value) return OptionResult::kFailed;
@@ -271,7 +248,8 @@ Options
   --stations N        how many nearest stations (default 3, at most 1000)
   --airports N        at most N airports, nearest first (default: all within
                       the radius)
-  --format text|json|csv|geojson|kml|gpx|fpl|foreflight|pdf|svg|png
+  --format )help" +
+         FormatNames("|", "|") + R"help(
                       text (default), JSON Lines (one object per target),
                       CSV (a header, one row per target); for maps: geojson
                       (one FeatureCollection), kml; for avionics: gpx

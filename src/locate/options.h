@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "calc/calendar.h"
+#include "locate/formats.h"
 #include "locate/locator.h"
 #include "locate/output.h"
-#include "output/map_writer.h"
 #include "pc/command_line.h"
 #include "pc/progress_meter.h"
 
@@ -24,8 +24,7 @@ inline constexpr std::size_t kMostJobs = 256;
 // --progress and --no-progress, and the sheet's --paper and --output.
 struct SharedOptions {
   EarthModel model;
-  Format format = Format::kText;
-  std::optional<output::MapFormat> map;  // a map or avionics format instead
+  OutputFormat format = kFormats.front();  // --format: the last given
   std::optional<std::string> data;
   bool help = false;
   bool a4 = false;                       // --paper a4 (else Letter)

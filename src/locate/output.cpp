@@ -334,8 +334,11 @@ void JsonQuarter(JsonObject& o, char quarter) {
   }
 }
 
-std::string ErrorRecord(Format format, std::string_view input, std::string_view why) {
+std::string ErrorRecord(const OutputFormat& as, std::string_view input, std::string_view why) {
   std::string out;
+  if (as.Is(FormatKind::kPage)) return out;
+  // A map's file is not begun: the failure is said as text.
+  const Format format = as.Is(FormatKind::kLines) ? as.Lines() : Format::kText;
   if (format == Format::kJson) {
     JsonObject o(out);
     o.Key("input").String(input);
@@ -508,10 +511,6 @@ void AppendOutcome(Format format, const Outcome& outcome, const LocateSettings& 
     case Format::kText:
       AppendText(outcome, settings, out);
       break;
-    case Format::kPdf:
-    case Format::kSvg:
-    case Format::kPng:
-      break;  // pages: see locate/sheet.h
   }
 }
 

@@ -12,16 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "locate/formats.h"
 #include "locate/locator.h"
 
 namespace kalderun::locate {
-
-enum class Format { kText, kJson, kCsv, kPdf, kSvg, kPng };
-
-// The briefing sheet's formats, drawn as pages rather than written as lines.
-inline bool IsPicture(Format format) {
-  return format == Format::kPdf || format == Format::kSvg || format == Format::kPng;
-}
 
 // One target's outcome: an answer, or the reason it could not be read.
 struct Outcome {
@@ -154,8 +148,9 @@ void JsonBox(JsonObject& o, std::string& out, const char* key, double north, dou
 void JsonQuarter(JsonObject& o, char quarter);
 
 // The record of an answer that could not be given: JSON {"input", "error"}
-// and a text block; nothing for CSV.
-std::string ErrorRecord(Format format, std::string_view input, std::string_view why);
+// and a text block (for a map format too, whose file is not begun);
+// nothing for CSV or a page.
+std::string ErrorRecord(const OutputFormat& as, std::string_view input, std::string_view why);
 
 // A CSV field, quoted when it holds a comma, a quote or a line end; its
 // control characters escaped, and a text a spreadsheet would take for a

@@ -588,10 +588,6 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       for (const std::string& w : plan.warnings) out += "  warning " + w + "\n";
       break;
     }
-    case Format::kPdf:
-    case Format::kSvg:
-    case Format::kPng:
-      break;  // pages: PlanPage
   }
   return out;
 }
@@ -767,7 +763,7 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
 int AnswerPattern(const PatternOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
   std::string why;
-  const Format format = options.shared.format;
+  const OutputFormat& format = options.shared.format;
   const std::unique_ptr<EarthMeasure> measure = MeasureOf(options.shared.model);
 
   Plan plan;
@@ -905,14 +901,14 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
   for (const std::string& warning : plan.warnings) {
     WriteAll(err, prefix + "warning: " + warning + "\n");
   }
-  if (IsPicture(format)) {
+  if (format.Is(FormatKind::kPage)) {
     Result<briefing::Page> page = PlanPage(options, plan, locator);
     if (!page) return DataFailed(kCommand, page.reason(), err);
     PageWriter pages(options.shared, out, err, kCommand);
     if (pages.Open()) pages.Add(*page, "001-pattern");
     return pages.Finish(kExitOk);
   }
-  if (options.shared.map) {
+  if (format.Is(FormatKind::kMap)) {
     // The waypoints and the route through them, as the avionics load them.
     output::MapRoute route;
     route.name = std::string(KindName(plan.kind)) + " " + plan.input;
@@ -928,7 +924,7 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
         },
         out, err, kExitOk);
   }
-  return WriteAnswer(out, err, kCommand, PlanAnswer(format, options, plan), kExitOk);
+  return WriteAnswer(out, err, kCommand, PlanAnswer(format.Lines(), options, plan), kExitOk);
 }
 
 }  // namespace

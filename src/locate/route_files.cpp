@@ -12,17 +12,15 @@
 namespace kalderun::locate {
 
 bool SplitsIntoFiles(const SharedOptions& options) {
-  return options.map == output::MapFormat::kFpl || options.map == output::MapFormat::kGpx;
+  return options.format.Is(FormatKind::kMap) && TakesOutputFolder(options.format);
 }
 
 std::string PartBase(const SharedOptions& options, const std::string& base) {
   return options.sortie.empty() ? base : options.sortie + "-" + base;
 }
 
-PartFiles::PartFiles(std::string dir, std::string base, output::MapFormat format)
-    : dir_(std::move(dir)),
-      base_(std::move(base)),
-      extension_(format == output::MapFormat::kFpl ? "fpl" : "gpx") {}
+PartFiles::PartFiles(std::string dir, std::string base, const OutputFormat& format)
+    : dir_(std::move(dir)), base_(std::move(base)), extension_(format.extension) {}
 
 PartFiles::~PartFiles() = default;
 
@@ -64,10 +62,10 @@ int WriteMapFile(
       WriteAll(err, prefix + EscapeControls(why) + "\n");
       return kExitNoSheet;
     }
-    files.emplace(*options.outputDir, PartBase(options, base), *options.map);
+    files.emplace(*options.outputDir, PartBase(options, base), options.format);
   }
   const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(
-      *options.map, files ? files->Sink() : output::PartSink{}, options.sortie);
+      options.format.Map(), files ? files->Sink() : output::PartSink{}, options.sortie);
   std::string text;
   writer->Begin(text);
   if (!fill(*writer, text, why)) {

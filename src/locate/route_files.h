@@ -25,7 +25,7 @@ std::string PartBase(const SharedOptions& options, const std::string& base);
 // the parts there, the files before it kept.
 class PartFiles {
  public:
-  PartFiles(std::string dir, std::string base, output::MapFormat format);
+  PartFiles(std::string dir, std::string base, const OutputFormat& format);
   PartFiles(const PartFiles&) = delete;
   PartFiles& operator=(const PartFiles&) = delete;
   ~PartFiles();

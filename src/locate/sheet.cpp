@@ -298,18 +298,7 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
   return page;
 }
 
-const char* SheetExtension(Format format) {
-  switch (format) {
-    case Format::kSvg:
-      return "svg";
-    case Format::kPng:
-      return "png";
-    default:
-      return "pdf";
-  }
-}
-
-std::string SheetFileName(std::size_t number, const Outcome& outcome, Format format) {
+std::string SheetFileName(std::size_t number, const Outcome& outcome, const OutputFormat& format) {
   std::string name = std::to_string(number);
   if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
   name += '-';
@@ -323,18 +312,7 @@ std::string SheetFileName(std::size_t number, const Outcome& outcome, Format for
   } else {
     name += "nochart";
   }
-  return name + "." + SheetExtension(format);
-}
-
-briefing::PageFormat PageFormatOf(Format format) {
-  switch (format) {
-    case Format::kSvg:
-      return briefing::PageFormat::kSvg;
-    case Format::kPng:
-      return briefing::PageFormat::kPng;
-    default:
-      return briefing::PageFormat::kPdf;
-  }
+  return name + "." + std::string(format.extension);
 }
 
 briefing::Paper PaperOf(const SharedOptions& options) {
@@ -359,7 +337,7 @@ Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& option
   ReplacingFile file(path);
   if (file.error() != 0) return Failure{std::strerror(file.error())};
   Result<std::unique_ptr<briefing::Document>> document =
-      briefing::Document::Open(PageFormatOf(options.format), PaperOf(options),
+      briefing::Document::Open(options.format.Page(), PaperOf(options),
                                [&file](std::string_view bytes) { return file.Write(bytes); });
   Result<Done> done = document ? (*document)->Add(page) : Failure{document.reason()};
   if (done) done = (*document)->Close();
@@ -390,7 +368,7 @@ bool PageWriter::Open() {
   // shows that the font is there, and writes nowhere.
   const bool trial = options_.outputDir.has_value();
   Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
-      PageFormatOf(options_.format), PaperOf(options_), [this, trial](std::string_view bytes) {
+      options_.format.Page(), PaperOf(options_), [this, trial](std::string_view bytes) {
         if (trial) return true;
         buffer_.append(bytes);
         return FlushIfFull();
@@ -419,7 +397,7 @@ bool PageWriter::Add(const briefing::Page& page, const std::string& name) {
 bool PageWriter::AddPage(const briefing::Page& page, const std::string& name) {
   if (options_.outputDir) {
     const std::string path =
-        *options_.outputDir + "/" + name + "." + SheetExtension(options_.format);
+        *options_.outputDir + "/" + name + "." + std::string(options_.format.extension);
     const Result<Done> done = WriteSheetFile(path, options_, page);
     if (!done) {
       Say("cannot write " + path + ": " + done.reason());
@@ -430,7 +408,7 @@ bool PageWriter::AddPage(const briefing::Page& page, const std::string& name) {
     written_ = true;
     return FlushIfFull();
   }
-  if (options_.format != Format::kPdf && document_->Pages() > 0) {
+  if (options_.format.Page() != briefing::PageFormat::kPdf && document_->Pages() > 0) {
     ++leftOut_;
     return true;
   }
@@ -463,7 +441,8 @@ int PageWriter::Finish(int code) {
   }
   if (leftOut_ > 0) {
     Say("the picture shows the first page; " + std::to_string(leftOut_) +
-        " more left out (--format pdf, or --output DIR for a file each)");
+        " more left out (--format " + std::string(FormatName(briefing::PageFormat::kPdf)) +
+        ", or --output DIR for a file each)");
   }
   if (code_) return *code_;
   return code;

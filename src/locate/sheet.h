@@ -46,7 +46,7 @@ std::vector<std::string> SheetFooter(const NavigationData& data);
 // The file name of the `number`th target's sheet (from 1) in an --output
 // folder: its number and label, letters and digits only ("001-ORD309B.pdf",
 // "002-nochart.png"), so that no target's text can make it a path.
-std::string SheetFileName(std::size_t number, const Outcome& outcome, Format format);
+std::string SheetFileName(std::size_t number, const Outcome& outcome, const OutputFormat& format);
 
 // The grid cells over the box, each labelled by the first chart that holds
 // it (empty on none); the one whose north-west corner is (north, west) is
@@ -54,7 +54,6 @@ std::string SheetFileName(std::size_t number, const Outcome& outcome, Format for
 std::vector<briefing::MapCell> GridCellsOver(const briefing::GeoBox& box, double north,
                                              double west);
 
-briefing::PageFormat PageFormatOf(Format format);
 briefing::Paper PaperOf(const SharedOptions& options);
 
 // Makes the --output folder when missing; false, with the reason, when it
@@ -117,8 +116,5 @@ class PageWriter {
   long long added_ = 0;  // pages drawn
   ProgressMeter progress_;
 };
-
-// "pdf", "svg" or "png".
-const char* SheetExtension(Format format);
 
 }  // namespace kalderun::locate

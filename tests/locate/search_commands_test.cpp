@@ -18,6 +18,8 @@
 #include "calc/solar.h"
 #include "locate/cells.h"
 #include "locate/command.h"
+#include "locate/formats.h"
+#include "locate/options.h"
 #include "locate/pattern.h"
 #include "locate_fixtures.h"
 #include "output/area_file.h"
@@ -768,6 +770,36 @@ TEST_F(SearchCommandsTest, TheLastFormatGivenHoldsForEveryCommand) {
       EXPECT_EQ(twice.err, once.err);
     }
   }
+}
+
+// Every row of the format table is a format each command writes, its kind
+// the writer its value is for; the usage text lists them all.
+TEST_F(SearchCommandsTest, EveryFormatOfTheTableIsWrittenByEveryCommand) {
+  std::set<std::string_view> names;
+  for (const OutputFormat& format : kFormats) {
+    SCOPED_TRACE(std::string(format.name));
+    EXPECT_TRUE(names.insert(format.name).second);
+    EXPECT_EQ(static_cast<std::size_t>(format.kind), format.value.index());
+    EXPECT_EQ(FindFormat(format.name), &format);
+    const std::string name(format.name);
+    const RunOutput runs[] = {
+        Locate({"--format", name, "ORD 309B"}),
+        Cells({"--format", name, "--radius", "5", "41.5 -87.5"}),
+        Pattern({"--format", name, "sector", "41.5 -87.5", "--radius", "2"}),
+    };
+    for (const RunOutput& r : runs) {
+      EXPECT_EQ(r.code, kExitOk) << r.err;
+      EXPECT_GT(r.out.size(), 50u);
+    }
+  }
+  EXPECT_EQ(FindFormat("xml"), nullptr);
+  EXPECT_NE(
+      LocateHelp().find("  --format text|json|csv|geojson|kml|gpx|fpl|foreflight|pdf|svg|png\n"),
+      std::string::npos);
+  const RunOutput bad = Cells({"--format", "KML", "--radius", "5", "41.5 -87.5"});
+  EXPECT_NE(bad.err.find("(text, json, csv, geojson, kml, gpx, fpl, foreflight, pdf, svg or png)"),
+            std::string::npos)
+      << bad.err;
 }
 
 // Memory running out anywhere in a command's run ends it with its name and

@@ -330,6 +330,49 @@ std::string CourseTenths(double course) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
+// The flight as the map and avionics formats take it: the base (named
+// BASE after the sortie's prefix, a shape no other name has) first and
+// last when there is one, each point's time with --depart, and the
+// pattern's declination and the sun's times.
+output::MapRoute MapRouteOf(const PatternOptions& options, const Plan& plan) {
+  output::MapRoute route;
+  route.name = std::string(KindName(plan.kind)) + " " + plan.input;
+  route.description = std::string(KindName(plan.kind)) + " search pattern, " + plan.input;
+  const auto tenths = [](double value, double scale) { return std::round(value * scale) / scale; };
+  for (const FlightRow& row : FlightRows(plan)) {
+    output::MapRoutePoint point;
+    point.name = row.name;
+    point.description = row.description;
+    point.lat = row.at.lat;
+    point.lon = row.at.lon;
+    point.base = plan.base && (row.seq == 0 || row.seq == plan.pattern.waypoints.size() + 1);
+    if (point.base) {
+      point.name = options.shared.sortie + "BASE";
+      point.ident = plan.baseIdent;
+    }
+    if (row.time) point.time = UtcTime(plan.date, *row.time);
+    if (row.leg) {
+      output::MapLeg leg{std::stod(CourseTenths(row.leg->course)),
+                         std::stod(CourseTenths(row.leg->magnetic)),
+                         tenths(row.leg->distance, 100), std::nullopt};
+      if (row.leg->minutes) leg.minutes = tenths(*row.leg->minutes, 10);
+      point.leg = leg;
+    }
+    route.points.push_back(std::move(point));
+  }
+  const auto time = [&](const char* name, const std::optional<double>& minutes) {
+    route.fields.push_back(
+        {name, minutes ? output::Value(UtcTime(plan.date, *minutes)) : output::Value()});
+  };
+  route.fields.push_back({"date", IsoDate(plan.date)});
+  route.fields.push_back({"magnetic_model", std::string(MagneticModelName())});
+  route.fields.push_back({"declination", tenths(plan.declination, 100)});
+  time("sunrise", plan.sun.sunrise);
+  time("sunset", plan.sun.sunset);
+  time("civil_twilight_end", plan.sun.civilDusk);
+  return route;
+}
+
 std::string DecimalMinutes(double degrees, bool latitude) {
   const char hemisphere = latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E');
   const long long thousandths = std::llround(std::fabs(degrees) * 60000);
@@ -910,13 +953,7 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
   }
   if (format.Is(FormatKind::kMap)) {
     // The waypoints and the route through them, as the avionics load them.
-    output::MapRoute route;
-    route.name = std::string(KindName(plan.kind)) + " " + plan.input;
-    route.description = std::string(KindName(plan.kind)) + " search pattern, " + plan.input;
-    for (std::size_t i = 0; i < plan.pattern.waypoints.size(); ++i) {
-      const GeoPoint& w = plan.pattern.waypoints[i];
-      route.points.push_back({plan.names[i].name, plan.names[i].description, w.lat, w.lon});
-    }
+    const output::MapRoute route = MapRouteOf(options, plan);
     return WriteMapFile(
         options.shared, "pattern", kCommand,
         [&](output::MapWriter& writer, std::string& text, std::string& reason) {

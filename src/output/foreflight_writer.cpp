@@ -34,7 +34,11 @@ class ForeFlightWriter : public MapWriter {
   }
 
   bool Route(const MapRoute& route, std::string& out, std::string&) override {
-    for (const MapRoutePoint& p : route.points) Row(out, p.name, p.description, p.lat, p.lon);
+    for (const MapRoutePoint& p : route.points) {
+      // The base, first and last, is one waypoint.
+      if (p.base && &p != &route.points.front()) continue;
+      Row(out, p.name, p.description, p.lat, p.lon);
+    }
     return true;
   }
 

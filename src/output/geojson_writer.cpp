@@ -145,24 +145,56 @@ class GeoJsonWriter : public MapWriter {
     return true;
   }
 
+  // The pattern's waypoints and its track, the base and the transit legs
+  // from it and back to it.
   bool Route(const MapRoute& route, std::string& out, std::string&) override {
     ordered_json line = ordered_json::array();
-    for (std::size_t i = 0; i < route.points.size(); ++i) {
-      const MapRoutePoint& p = route.points[i];
+    std::size_t seq = 0;
+    bool baseWritten = false;
+    for (const MapRoutePoint& p : route.points) {
       ordered_json properties;
-      properties["kind"] = "waypoint";
-      properties["route"] = route.name;
-      properties["seq"] = i + 1;
-      properties["name"] = p.name;
-      properties["description"] = p.description;
+      if (p.base) {
+        if (baseWritten) continue;
+        baseWritten = true;
+        properties["kind"] = "base";
+        properties["route"] = route.name;
+        properties["name"] = p.name;
+        properties["ident"] = p.ident;
+        properties["description"] = p.description;
+      } else {
+        properties["kind"] = "waypoint";
+        properties["route"] = route.name;
+        properties["seq"] = ++seq;
+        properties["name"] = p.name;
+        properties["description"] = p.description;
+        line.push_back(Position(p.lat, p.lon));
+      }
+      if (!p.time.empty()) properties["time"] = p.time;
       Add(out, Feature(Geometry("Point", Position(p.lat, p.lon)), std::move(properties)));
-      line.push_back(Position(p.lat, p.lon));
     }
     ordered_json properties;
     properties["kind"] = "track";
     properties["route"] = route.name;
     properties["description"] = route.description;
+    for (const Field& f : route.fields) properties[f.name] = FromValue(f.value);
     Add(out, Feature(Geometry("LineString", std::move(line)), std::move(properties)));
+    for (std::size_t i = 0; i + 1 < route.points.size(); ++i) {
+      const MapRoutePoint& from = route.points[i];
+      const MapRoutePoint& to = route.points[i + 1];
+      if ((!from.base && !to.base) || !from.leg) continue;
+      ordered_json transit;
+      transit["kind"] = "transit";
+      transit["route"] = route.name;
+      transit["from"] = from.base ? from.ident : from.name;
+      transit["to"] = to.base ? to.ident : to.name;
+      transit["course_true"] = from.leg->courseTrue;
+      transit["course_magnetic"] = from.leg->courseMagnetic;
+      transit["distance"] = from.leg->distance;
+      transit["time_minutes"] = Maybe(from.leg->minutes);
+      Add(out, Feature(Geometry("LineString", ordered_json::array({Position(from.lat, from.lon),
+                                                                   Position(to.lat, to.lon)})),
+                       std::move(transit)));
+    }
     return true;
   }
 

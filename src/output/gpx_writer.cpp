@@ -1,9 +1,12 @@
 // GPX 1.1: a waypoint for each target and for each cell's corners and
-// centre, then a route around each cell from its north-west corner. The
+// centre, then a route around each cell from its north-west corner (and a
+// pattern's from its base and back, each point with its time). The
 // schema puts every route after every waypoint, so the routes are written
 // at the end from the cells met (their corners' names and positions).
 // A route longer than a unit takes (a pattern's) is refused, or, when the
 // file may be split, cut into files each ending where the next begins.
+#include <unordered_set>
+
 #include "output/map_writer.h"
 #include "output/numbers.h"
 #include "output/waypoint_set.h"
@@ -78,7 +81,7 @@ class GpxWriter : public MapWriter {
         End(out, [] {});
         Open();
       }
-      MapRoute piece{route.name, route.description, {}};
+      MapRoute piece{route.name, route.description, {}, route.fields};
       if (pieces > 1) {
         piece.name += " part " + std::to_string(k + 1);
         piece.description += ", part " + std::to_string(k + 1) + " of " + std::to_string(pieces);
@@ -88,8 +91,10 @@ class GpxWriter : public MapWriter {
       piece.points.assign(route.points.begin() + static_cast<std::ptrdiff_t>(first),
                           route.points.begin() + static_cast<std::ptrdiff_t>(last));
       for (const MapRoutePoint& p : piece.points) {
+        // The base, first and last, is one waypoint of the file.
+        if (p.base && !basesWritten_.insert(p.name).second) continue;
         Point("wpt", {p.name, p.description, p.lat, p.lon});
-        xml_.Element("sym", "Flag, Blue");
+        xml_.Element("sym", p.base ? "Airport" : "Flag, Blue");
         xml_.End();
       }
       Emit(out, false);
@@ -124,7 +129,7 @@ class GpxWriter : public MapWriter {
       xml_.Element("name", route.name);
       xml_.Element("desc", route.description);
       for (const MapRoutePoint& p : route.points) {
-        Point("rtept", {p.name, p.description, p.lat, p.lon});
+        Point("rtept", {p.name, p.description, p.lat, p.lon}, p.time);
         xml_.End();
       }
       xml_.End();
@@ -137,11 +142,14 @@ class GpxWriter : public MapWriter {
   }
 
  private:
-  // Starts a point element with its position, name and comment.
-  void Point(const char* element, const NamedPoint& p) {
+  // Starts a point element with its position, the time it is passed
+  // ("2027-01-03T14:05Z", or empty for none), name and comment.
+  void Point(const char* element, const NamedPoint& p, const std::string& time = {}) {
     xml_.Start(element);
     xml_.Attribute("lat", Decimal(p.lat));
     xml_.Attribute("lon", Decimal(BelowAntimeridian(p.lon)));
+    // The schema's dateTime has its seconds.
+    if (!time.empty()) xml_.Element("time", time.substr(0, time.size() - 1) + ":00Z");
     xml_.Element("name", p.name);
     xml_.Element("cmt", p.description);
   }
@@ -170,6 +178,7 @@ class GpxWriter : public MapWriter {
   XmlStream xml_;
   WaypointSet waypoints_;
   std::vector<MapRoute> routes_;
+  std::unordered_set<std::string> basesWritten_;  // the names of the bases written as waypoints
   std::size_t cellRoutesWritten_ = 0;
   int number_ = 1;  // the file being written, from 1
   bool tooLarge_ = false;

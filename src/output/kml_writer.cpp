@@ -124,20 +124,49 @@ class KmlWriter : public MapWriter {
     return true;
   }
 
+  // The pattern's waypoints and its track (with the pattern's fields), the
+  // base and the transit legs from it and back to it.
   bool Route(const MapRoute& route, std::string& out, std::string&) override {
     StartFolder(route.name, route.description);
     std::vector<MapPosition> track;
-    for (std::size_t i = 0; i < route.points.size(); ++i) {
-      const MapRoutePoint& p = route.points[i];
-      StartPlacemark(p.name, "waypoint", p.description);
-      Data("seq", std::to_string(i + 1));
+    std::size_t seq = 0;
+    bool baseWritten = false;
+    for (const MapRoutePoint& p : route.points) {
+      if (p.base) {
+        if (baseWritten) continue;
+        baseWritten = true;
+        StartPlacemark(p.name, "base", p.description, "airport");
+        Data("ident", p.ident);
+      } else {
+        StartPlacemark(p.name, "waypoint", p.description);
+        Data("seq", std::to_string(++seq));
+        track.push_back({p.lat, p.lon});
+      }
+      if (!p.time.empty()) Data("time", p.time);
       EndPointPlacemark(p.lat, p.lon);
-      track.push_back({p.lat, p.lon});
     }
     StartPlacemark(route.name, "track");
+    for (const Field& f : route.fields) Data(f.name.c_str(), Text(f.value));
     xml_.End();
     LineString(Line(track));
     xml_.End();
+    for (std::size_t i = 0; i + 1 < route.points.size(); ++i) {
+      const MapRoutePoint& from = route.points[i];
+      const MapRoutePoint& to = route.points[i + 1];
+      if ((!from.base && !to.base) || !from.leg) continue;
+      const std::string fromName = from.base ? from.ident : from.name;
+      const std::string toName = to.base ? to.ident : to.name;
+      StartPlacemark(fromName + " to " + toName, "transit", std::nullopt, "track");
+      Data("from", fromName);
+      Data("to", toName);
+      Data("course_true", Decimal(from.leg->courseTrue));
+      Data("course_magnetic", Decimal(from.leg->courseMagnetic));
+      Data("distance", Decimal(from.leg->distance));
+      Data("time_minutes", Text(from.leg->minutes));
+      xml_.End();
+      LineString(Coordinates(from.lat, from.lon) + " " + Coordinates(to.lat, to.lon));
+      xml_.End();
+    }
     xml_.End();  // Folder
     xml_.Drain(out);
     return true;
@@ -236,13 +265,14 @@ class KmlWriter : public MapWriter {
 
   // <Placemark> with its name, its description when it has one and the
   // style of its kind, and <ExtendedData> open for its fields after the
-  // kind's.
+  // kind's. A kind without a style of its own takes `style`'s.
   void StartPlacemark(const std::string& name, const char* kind,
-                      const std::optional<std::string>& description = std::nullopt) {
+                      const std::optional<std::string>& description = std::nullopt,
+                      const char* style = nullptr) {
     xml_.Start("Placemark");
     xml_.Element("name", name);
     if (description) xml_.Element("description", *description);
-    xml_.Element("styleUrl", std::string("#") + kind);
+    xml_.Element("styleUrl", std::string("#") + (style != nullptr ? style : kind));
     xml_.Start("ExtendedData");
     Data("kind", kind);
   }

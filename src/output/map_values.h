@@ -63,16 +63,32 @@ struct MapTarget {
   std::vector<MapAirport> airports;
 };
 
-// A named route in flight order: a search pattern's waypoints.
+// The leg that leaves a route's point: courses in degrees to a tenth,
+// the distance to a hundredth, the time at the run's speed to a tenth of a
+// minute.
+struct MapLeg {
+  double courseTrue = 0, courseMagnetic = 0, distance = 0;
+  std::optional<double> minutes;
+};
+
+// A named route in flight order: a search pattern's waypoints, and with a
+// base the base first and last (the legs from and to it are the transit).
 struct MapRoutePoint {
-  std::string name;         // at most 5 characters, see calc/waypoint_name.h
+  std::string name;         // at most 6 characters, see calc/waypoint_name.h
   std::string description;  // what the point is
   double lat = 0, lon = 0;
+  bool base = false;         // the base, whose name is BASE with the sortie's prefix
+  std::string ident;         // the base's own identifier ("KJOT", or BASE for a position)
+  std::string time;          // when it is passed, "2027-01-03T14:05Z", or empty
+  std::optional<MapLeg> leg;  // the leg leaving it, none for the last point
 };
 struct MapRoute {
   std::string name;  // "parallel ORD 309"
   std::string description;
   std::vector<MapRoutePoint> points;
+  // The pattern's own fields (declination, the sun's times), as the answer
+  // gives them.
+  std::vector<Field> fields;
 };
 
 // A cell of a search area, listed without a target. A quarter cell has

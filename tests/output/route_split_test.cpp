@@ -59,10 +59,16 @@ std::vector<std::string> Texts(const std::string& text, const char* ns, const ch
 
 // A route of `count` points named P1.. along a parallel.
 MapRoute LongRoute(std::size_t count) {
-  MapRoute route{"parallel ORD 309", "parallel search pattern, ORD 309", {}};
+  MapRoute route;
+  route.name = "parallel ORD 309";
+  route.description = "parallel search pattern, ORD 309";
   for (std::size_t i = 0; i < count; ++i) {
-    route.points.push_back({"P" + std::to_string(i + 1), "point " + std::to_string(i + 1), 41.5,
-                            -88 + 0.001 * static_cast<double>(i)});
+    MapRoutePoint point;
+    point.name = "P" + std::to_string(i + 1);
+    point.description = "point " + std::to_string(i + 1);
+    point.lat = 41.5;
+    point.lon = -88 + 0.001 * static_cast<double>(i);
+    route.points.push_back(point);
   }
   return route;
 }

@@ -871,6 +871,129 @@ TEST_F(FlightPlanLimits, SortiesLoadedTogetherShareNoName) {
   EXPECT_GT(owner.size(), 200u);
 }
 
+// "2027-01-03T13:30Z" and ogrinfo's "2027/01/03 13:30:00" alike: the digits
+// to the minute.
+std::string Minute(const std::string& time) {
+  std::string digits;
+  for (char c : time) {
+    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  return digits.substr(0, 12);
+}
+
+// A pattern flown from a base at a time: every map and avionics format
+// gives the base, the transit legs and each point's time as the CSV answer
+// of the same run has them (its rows: the base, the points, the base).
+TEST_F(FlightPlanLimits, PatternFromABaseInEveryFormat) {
+  KALDERUN_REQUIRE_PROGRAM("ogrinfo");
+  KALDERUN_REQUIRE_PROGRAM("xmllint");
+  const std::string args =
+      "pattern square \"41.6 -87.9\" --spacing 2 --legs 6 --speed 120 --from KJOT --depart 13:30"
+      " --date 2027-01-03 --sortie A1";
+  Write(args, "csv");
+  // seq,name,description,lat,lon,lat_dm,lon_dm,course_true,course_magnetic,distance,
+  // time_minutes,time
+  const auto rows = CsvRows(dir_.Read("out.csv"), true);
+  ASSERT_EQ(rows.size(), 9u);
+  ASSERT_EQ(rows.front().at(1), "KJOT");
+  ASSERT_EQ(rows.back().at(1), "KJOT");
+  const json answer = JsonAnswer(args).at(0);
+  const auto at = [&](std::size_t row) {
+    return std::make_pair(std::stod(rows[row].at(4)), std::stod(rows[row].at(3)));
+  };
+  const std::size_t last = rows.size() - 1;
+
+  for (const char* format : {"geojson", "kml"}) {
+    const std::string what = format;
+    std::size_t bases = 0, transits = 0, waypoints = 0;
+    for (const OgrFeature& f : Ogr(Write(args, format))) {
+      const std::string& kind = f.fields.at("kind");
+      const auto named = f.fields.find(what == "kml" ? "Name" : "name");
+      const std::string name = named == f.fields.end() ? "" : named->second;
+      if (kind == "base") {
+        ++bases;
+        EXPECT_EQ(name, "A1BASE") << what;
+        EXPECT_EQ(f.fields.at("ident"), "KJOT") << what;
+        EXPECT_EQ(Minute(f.fields.at("time")), Minute(rows[0].at(11))) << what;
+        ExpectSamePositions(WktPositions(f.geometry), {at(0)}, what + " base");
+      } else if (kind == "waypoint") {
+        const std::size_t seq = std::stoul(f.fields.at("seq"));
+        ++waypoints;
+        EXPECT_EQ(name, rows.at(seq).at(1)) << what;
+        EXPECT_EQ(Minute(f.fields.at("time")), Minute(rows[seq].at(11))) << what << " " << name;
+      } else if (kind == "transit") {
+        // Out from the base's row, back from the last point's.
+        const bool out = transits++ == 0;
+        const std::size_t from = out ? 0 : last - 1;
+        EXPECT_EQ(f.fields.at("from"), out ? "KJOT" : rows[from].at(1)) << what;
+        EXPECT_EQ(f.fields.at("to"), out ? rows[1].at(1) : "KJOT") << what;
+        for (const auto& [field, column] : {std::pair<const char*, std::size_t>{"course_true", 7},
+                                            {"course_magnetic", 8},
+                                            {"distance", 9},
+                                            {"time_minutes", 10}}) {
+          EXPECT_EQ(std::stod(f.fields.at(field)), std::stod(rows[from].at(column)))
+              << what << " " << field;
+        }
+        ExpectSamePositions(WktPositions(f.geometry), {at(from), at(from + 1)},
+                            what + " transit");
+      } else {
+        ASSERT_EQ(kind, "track") << what;
+        EXPECT_EQ(std::stod(f.fields.at("declination")), answer["declination"].get<double>());
+        EXPECT_EQ(f.fields.at("magnetic_model"), "WMM-2025") << what;
+        for (const char* sun : {"sunrise", "sunset", "civil_twilight_end"}) {
+          EXPECT_EQ(Minute(f.fields.at(sun)), Minute(answer[sun])) << what << " " << sun;
+        }
+      }
+    }
+    EXPECT_EQ(bases, 1u) << what;
+    EXPECT_EQ(transits, 2u) << what;
+    EXPECT_EQ(waypoints, rows.size() - 2) << what;
+  }
+
+  // GPX: the base once as a waypoint; the route from it and back, each
+  // point with its time.
+  const std::string gpx = Write(args, "gpx");
+  ExpectValid(gpx, KALDERUN_GPX_SCHEMA);
+  const RunOutput points = Run("ogrinfo -ro -q '" + gpx + "' route_points waypoints");
+  ASSERT_EQ(points.code, 0) << points.err;
+  std::size_t routed = 0, baseWaypoints = 0;
+  for (const OgrFeature& f : ParseOgrinfo(points.out)) {
+    if (f.layer == "waypoints") {
+      baseWaypoints += f.fields.at("name") == "A1BASE";
+      continue;
+    }
+    ASSERT_LT(routed, rows.size());
+    const std::size_t row = routed++;
+    EXPECT_EQ(f.fields.at("name"),
+              row == 0 || row == last ? std::string("A1BASE") : rows[row].at(1));
+    EXPECT_EQ(Minute(f.fields.at("time")), Minute(rows[row].at(11))) << row;
+    ExpectSamePositions(WktPositions(f.geometry), {at(row)}, "gpx route point");
+  }
+  EXPECT_EQ(routed, rows.size());
+  EXPECT_EQ(baseWaypoints, 1u);
+
+  // The flight plan: the base a user waypoint of the table, once, and the
+  // route's first and last point.
+  const std::string fpl = Write(args, "fpl");
+  ExpectValid(fpl, KALDERUN_FPL_SCHEMA);
+  const FlightPlan plan = ReadFlightPlan(dir_.Read("out.fpl"));
+  ASSERT_EQ(plan.ids.size(), rows.size() - 1);
+  EXPECT_EQ(plan.ids.front(), "A1BASE");
+  EXPECT_EQ(plan.types.front(), "USER WAYPOINT");
+  EXPECT_EQ(plan.comments.front(), "AIRPORT KJOT");
+  ASSERT_EQ(plan.route.size(), rows.size());
+  EXPECT_EQ(plan.route.front(), "A1BASE");
+  EXPECT_EQ(plan.route.back(), "A1BASE");
+
+  // ForeFlight: the base once, first.
+  Write(args, "foreflight");
+  const auto list = CsvRows(dir_.Read("out.foreflight"), false);
+  ASSERT_EQ(list.size(), rows.size() - 1);
+  EXPECT_EQ(list.front().at(0), "A1BASE");
+  ExpectSamePositions({{std::stod(list[0].at(3)), std::stod(list[0].at(2))}}, {at(0)},
+                      "foreflight base");
+}
+
 TEST_F(FlightPlanLimits, ManyTargetsSplitByRouteAndByTable) {
   KALDERUN_REQUIRE_PROGRAM("xmllint");
   // 80 targets in cells of their own (400 route points), and 3100 in one

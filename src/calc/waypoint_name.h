@@ -14,6 +14,8 @@
 //   T01..T9999                target n of the file, when its cell's names
 //                             are taken or it lies on no chart
 //   P01..P999                 a search pattern's points in flight order
+//   BASE                      a pattern's base (--from), first and last on
+//                             its route
 //   Z0001..ZZZZZ              anything else: the next free name in order
 //
 // A quarter cell's corners are points of its cell's 3 x 3 grid of corners,
@@ -32,9 +34,9 @@
 // only (Z0001..Z9999); after two, at most 4 characters follow: the cell's
 // corners 309F (north-west), 309G (north-east), 309H (south-east), 309J
 // (south-west), its centre 309M, the mid-edges and quarter centres as
-// above, 309T, T01..T999, P01..P999, Z001..Z999. Every name without its
-// prefix has one of three shapes (three digits and letters, with at most
-// one more digit; T or P and digits; Z and digits), none of which is a
+// above, 309T, T01..T999, P01..P999, Z001..Z999, BASE. Every name without
+// its prefix has one of four shapes (three digits and letters, with at most
+// one more digit; T or P and digits; Z and digits; BASE), none of which is a
 // character and another of them, so that no prefix and name of one sortie
 // read as another prefix and name of another.
 #pragma once

@@ -353,8 +353,8 @@ output::MapRoute MapRouteOf(const PatternOptions& options, const Plan& plan) {
     if (row.time) point.time = UtcTime(plan.date, *row.time);
     if (row.leg) {
       output::MapLeg leg{std::stod(CourseTenths(row.leg->course)),
-                         std::stod(CourseTenths(row.leg->magnetic)),
-                         tenths(row.leg->distance, 100), std::nullopt};
+                         std::stod(CourseTenths(row.leg->magnetic)), tenths(row.leg->distance, 100),
+                         std::nullopt};
       if (row.leg->minutes) leg.minutes = tenths(*row.leg->minutes, 10);
       point.leg = leg;
     }
@@ -1018,9 +1018,13 @@ Options
   --format FORMAT     text (default), json (one object), csv (a header, a
                       row per waypoint with the leg that leaves it);
                       geojson, kml: the waypoints (kind "waypoint") and the
-                      track through them (kind "track"); gpx, fpl: the
-                      waypoints and a route through them; foreflight: the
-                      waypoints; pdf, svg, png: the briefing sheet: the
+                      track through them (kind "track", with the
+                      declination and the sun's times); with --from the
+                      base (kind "base") and the transit legs (kind
+                      "transit"); gpx, fpl: the waypoints and a route
+                      through them (from the base, named BASE, and back);
+                      foreflight: the waypoints; pdf, svg, png: the
+                      briefing sheet: the
                       track over the cell with its waypoints and the
                       direction of flight, the waypoint and leg table,
                       stations and airports

@@ -77,9 +77,9 @@ struct MapRoutePoint {
   std::string name;         // at most 6 characters, see calc/waypoint_name.h
   std::string description;  // what the point is
   double lat = 0, lon = 0;
-  bool base = false;         // the base, whose name is BASE with the sortie's prefix
-  std::string ident;         // the base's own identifier ("KJOT", or BASE for a position)
-  std::string time;          // when it is passed, "2027-01-03T14:05Z", or empty
+  bool base = false;          // the base, whose name is BASE with the sortie's prefix
+  std::string ident;          // the base's own identifier ("KJOT", or BASE for a position)
+  std::string time;           // when it is passed, "2027-01-03T14:05Z", or empty
   std::optional<MapLeg> leg;  // the leg leaving it, none for the last point
 };
 struct MapRoute {

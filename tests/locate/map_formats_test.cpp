@@ -934,8 +934,7 @@ TEST_F(FlightPlanLimits, PatternFromABaseInEveryFormat) {
           EXPECT_EQ(std::stod(f.fields.at(field)), std::stod(rows[from].at(column)))
               << what << " " << field;
         }
-        ExpectSamePositions(WktPositions(f.geometry), {at(from), at(from + 1)},
-                            what + " transit");
+        ExpectSamePositions(WktPositions(f.geometry), {at(from), at(from + 1)}, what + " transit");
       } else {
         ASSERT_EQ(kind, "track") << what;
         EXPECT_EQ(std::stod(f.fields.at("declination")), answer["declination"].get<double>());

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "calc/base.h"
+#include "calc/calendar.h"
+#include "calc/magnetic.h"
 #include "calc/search_area.h"
 #include "locate/command.h"
 #include "locate/map_answer.h"
@@ -148,9 +150,15 @@ struct Frame {
   const EarthModel& model;
   bool quarters;
   std::optional<double> halfWidth;  // a corridor's --width
+  CalendarDate date;                // of the magnetic model
 };
 
-void AppendCellJson(const CoveredCell& c, std::string& out) {
+// The declination at the cell's centre on the frame's date, east positive.
+double CellDeclination(const Frame& frame, const CoveredCell& c) {
+  return Declination(c.centre.lat, c.centre.lon, DecimalYear(frame.date));
+}
+
+void AppendCellJson(const Frame& frame, const CoveredCell& c, std::string& out) {
   const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
   JsonObject o(out);
   o.Key("label").String(c.label);
@@ -175,6 +183,7 @@ void AppendCellJson(const CoveredCell& c, std::string& out) {
                            ? 2
                            : static_cast<int>(1 - std::floor(std::log10(c.coverage)));
   o.Key("coverage").Raw(Fixed(CoverageNumber(c.coverage), decimals));
+  o.Key("declination").Raw(Fixed(CellDeclination(frame, c), 2));
   o.Close();
   out += '\n';
 }
@@ -254,7 +263,7 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
   const std::string unit = frame.model.units.label;
   switch (format) {
     case Format::kJson: {
-      for (const CoveredCell& c : cells.cells) AppendCellJson(c, out);
+      for (const CoveredCell& c : cells.cells) AppendCellJson(frame, c, out);
       JsonObject o(out);
       o.Key("summary");
       JsonObject s(out);
@@ -267,6 +276,8 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
       s.Key("off_chart").Int(cells.offChart);
       s.Key("units").String(unit);
       s.Key("model").String(ModelName(frame.model));
+      s.Key("magnetic_model").String(MagneticModelName());
+      s.Key("declination_date").String(IsoDate(frame.date));
       s.Close();
       o.Close();
       out += '\n';
@@ -274,9 +285,9 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
     }
     case Format::kCsv: {
       CsvRow header(out);
-      for (const char* name :
-           {"label", "quarter", "chart", "chart_ident", "grid", "cell_north", "cell_south",
-            "cell_west", "cell_east", "centre_lat", "centre_lon", "distance", "coverage"}) {
+      for (const char* name : {"label", "quarter", "chart", "chart_ident", "grid", "cell_north",
+                               "cell_south", "cell_west", "cell_east", "centre_lat", "centre_lon",
+                               "distance", "coverage", "declination", "declination_date"}) {
         header << name;
       }
       header.End();
@@ -287,7 +298,8 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
             << chart.ident << std::to_string(c.gridNumber) << Shortest(c.north) << Shortest(c.south)
             << Shortest(c.west) << Shortest(c.east) << Shortest(c.centre.lat)
             << Shortest(c.centre.lon) << (c.distance ? Tenths(*c.distance) : std::string())
-            << CoverageText(c.coverage);
+            << CoverageText(c.coverage) << Fixed(CellDeclination(frame, c), 2)
+            << IsoDate(frame.date);
         row.End();
       }
       break;
@@ -295,7 +307,9 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
     case Format::kText: {
       out += std::string("Cells") + (frame.quarters ? " (quarters)" : "") + " of the " +
              EscapeControls(AreaName(frame)) + " (" + ModelName(frame.model) + ", " + unit + ")\n";
-      out += "  label     chart             centre                  distance  coverage\n";
+      out +=
+          "  label     chart             centre                  distance  coverage  "
+          "declination\n";
       for (const CoveredCell& c : cells.cells) {
         const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
         std::string label = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : " ");
@@ -305,9 +319,12 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
         std::string distance = c.distance ? Tenths(*c.distance) + " " + unit : "-";
         distance.insert(0, distance.size() < 9 ? 9 - distance.size() : 0, ' ');
         out += "  " + label + name + Fixed(c.centre.lat, 4) + " " + Fixed(c.centre.lon, 4) + "  " +
-               distance + "    " + CoverageText(c.coverage) + "\n";
+               distance + "    " + CoverageText(c.coverage) + "      " +
+               DeclinationText(CellDeclination(frame, c)) + "\n";
       }
       out += "  " + CountsText(frame, cells) + "\n";
+      out += std::string("  declination at each cell's centre by ") + MagneticModelName() + " on " +
+             IsoDate(frame.date) + "\n";
       break;
     }
   }
@@ -507,7 +524,7 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
     WriteAll(err, prefix + "warning: " + std::to_string(cells->offChart) +
                       " cells of the area lie on no sectional chart and are not listed\n");
   }
-  const Frame frame{kind, input, model, options.quarters, options.width};
+  const Frame frame{kind, input, model, options.quarters, options.width, RunDate(options.shared)};
   if (format.Is(FormatKind::kMap)) {
     if (options.radius) mapArea.fields.push_back({"radius", *options.radius});
     if (options.width) mapArea.fields.push_back({"half_width", *options.width});
@@ -599,7 +616,9 @@ A cell counts when some of its area lies within the area; one that only meets
 the area along an edge or at a corner does not. distance is from the circle's
 centre to the cell's centre, or along the route to the point abeam the cell's
 centre; coverage the share of the cell's area within the area, rounded to
-0.01 ("<0.01" in the text and CSV, two significant figures in JSON, for less).
+0.01 ("<0.01" in the text and CSV, two significant figures in JSON, for less);
+declination the World Magnetic Model's at the cell's centre on --date, east
+positive, as kalderun locate gives it, with the date (declination_date).
 Cells on no sectional chart are counted in the summary, not listed.
 
 Examples

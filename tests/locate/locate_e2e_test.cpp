@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -61,6 +62,63 @@ TEST_F(LocateBinary, AFileOfTargetsInEveryForm) {
   EXPECT_EQ(lines[9]["line"], 13);
   EXPECT_TRUE(lines[9].contains("error"));
   EXPECT_NE(r.err.find("line 13"), std::string::npos) << r.err;
+}
+
+// kalderun cells gives each cell the declination locate gives at the
+// cell's centre, with the model's date, in JSON, CSV and the text; west of
+// the agonic line west, in Idaho east.
+TEST_F(LocateBinary, CellsGiveTheDeclinationAtEachCellsCentreAsLocate) {
+  const std::pair<const char*, const char*> areas[] = {{"41.6 -87.9", " W"}, {"44.5 -115", " E"}};
+  for (const auto& [centre, side] : areas) {
+    const std::string cells =
+        std::string("\"$KALDERUN\" cells --radius 12 \"") + centre + "\" --date 2027-01-03";
+    const RunOutput j = Run(cells + " --format json");
+    ASSERT_EQ(j.code, 0) << j.err;
+    std::vector<json> lines = test::JsonLines(j.out);
+    const json summary = lines.back()["summary"];
+    lines.pop_back();
+    ASSERT_GE(lines.size(), 3u) << centre;
+    EXPECT_EQ(summary["magnetic_model"], "WMM-2025");
+    EXPECT_EQ(summary["declination_date"], "2027-01-03");
+    const RunOutput c = Run(cells + " --format csv");
+    ASSERT_EQ(c.code, 0) << c.err;
+    std::istringstream csv(c.out);
+    std::string row;
+    std::getline(csv, row);
+    EXPECT_TRUE(row.ends_with(",coverage,declination,declination_date")) << row;
+    const RunOutput t = Run(cells);
+    ASSERT_EQ(t.code, 0) << t.err;
+    EXPECT_NE(t.out.find("declination at each cell's centre by WMM-2025 on 2027-01-03\n"),
+              std::string::npos)
+        << t.out;
+    for (const json& cell : lines) {
+      const double lat = cell["centre"]["lat"], lon = cell["centre"]["lon"];
+      const RunOutput l = Run("\"$KALDERUN\" locate \"" + std::to_string(lat) + " " +
+                              std::to_string(lon) + "\" --date 2027-01-03 --format json");
+      ASSERT_EQ(l.code, 0) << l.err;
+      const json located = json::parse(l.out);
+      EXPECT_EQ(cell["declination"], located["declination"]) << cell;
+      const auto fixed = [](double value, int decimals) {
+        std::ostringstream text;
+        text.setf(std::ios::fixed);
+        text.precision(decimals);
+        text << value;
+        return text.str();
+      };
+      const double declination = located["declination"];
+      ASSERT_TRUE(std::getline(csv, row));
+      EXPECT_TRUE(row.ends_with("," + fixed(declination, 2) + ",2027-01-03"))
+          << row << " against " << declination;
+      // The text: "4.0 W" at the end of the cell's line.
+      const std::string tenths = fixed(std::fabs(declination), 1);
+      const std::string label = cell["label"].get<std::string>() + " ";
+      const std::size_t line = t.out.find("  " + label);
+      ASSERT_NE(line, std::string::npos) << label;
+      EXPECT_EQ(t.out.substr(line, t.out.find('\n', line) - line).ends_with(" " + tenths + side),
+                true)
+          << t.out;
+    }
+  }
 }
 
 TEST_F(LocateBinary, StationFixIsFifteenMilesWestOfJoliet) {

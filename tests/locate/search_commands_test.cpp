@@ -292,7 +292,7 @@ TEST_F(SearchCommandsTest, AreaFilesGeoJsonAndKmlGiveTheSameCells) {
   // 41.3 to 41.8 N by 88.2 to 87.6 W touches 3 rows of 3 cells; the hole
   // takes 0.1 by 0.2 degree of ORD 309 (41.5-41.75 N, 88-87.75 W).
   EXPECT_EQ(std::count(g.out.begin(), g.out.end(), '\n'), 1 + 9);
-  EXPECT_NE(g.out.find("ORD 309,,CHICAGO,ORD,309,41.75,41.5,-88,-87.75,41.625,-87.875,,0.68\n"),
+  EXPECT_NE(g.out.find("ORD 309,,CHICAGO,ORD,309,41.75,41.5,-88,-87.75,41.625,-87.875,,0.68,"),
             std::string::npos)
       << g.out;
 
@@ -392,18 +392,18 @@ TEST_F(SearchCommandsTest, CoverageIsRoundedAndASliverIsNotNone) {
     return r.out;
   };
   const std::string text = with("text");
-  EXPECT_NE(text.find("  ORD 277   CHICAGO           41.8750 -87.8750          -    <0.01\n"),
+  EXPECT_NE(text.find("  ORD 277   CHICAGO           41.8750 -87.8750          -    <0.01   "),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("  ORD 309   CHICAGO           41.6250 -87.8750          -    0.80\n"),
+  EXPECT_NE(text.find("  ORD 309   CHICAGO           41.6250 -87.8750          -    0.80    "),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("  2 cells,"), std::string::npos) << text;
   const std::string csv = with("csv");
-  EXPECT_NE(csv.find("\nORD 277,,CHICAGO,ORD,277,42,41.75,-88,-87.75,41.875,-87.875,,<0.01\n"),
+  EXPECT_NE(csv.find("\nORD 277,,CHICAGO,ORD,277,42,41.75,-88,-87.75,41.875,-87.875,,<0.01,"),
             std::string::npos)
       << csv;
-  EXPECT_NE(csv.find("\nORD 309,,CHICAGO,ORD,309,41.75,41.5,-88,-87.75,41.625,-87.875,,0.80\n"),
+  EXPECT_NE(csv.find("\nORD 309,,CHICAGO,ORD,309,41.75,41.5,-88,-87.75,41.625,-87.875,,0.80,"),
             std::string::npos)
       << csv;
   const std::vector<json> cells = test::JsonLines(with("json"));

@@ -639,6 +639,11 @@ constexpr std::size_t kMostLeaderCells = 60;
 // a label over one is drawn on its white ground.
 constexpr std::size_t kMostOutlineEdges = 4000;
 
+// Where a line to a point off the map leaves it, and its arrow just inside.
+struct Edge {
+  double ex = 0, ey = 0, ax = 0, ay = 0;
+};
+
 void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
              std::vector<std::string>& unplaced) {
   cairo_save(cr);
@@ -715,6 +720,42 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
   }
 
   TrackLines(cr, view, map.track, layout, 3.5);
+  // The transit: dashed lines from the base to the track and back, and the
+  // base's square, or where it lies off the map an arrow where the way back
+  // leaves it.
+  const bool hasBase = map.base && !map.track.empty();
+  std::optional<Edge> baseArrow;
+  if (hasBase) {
+    const double bx = view.X(map.base->at.lon), by = view.Y(map.base->at.lat);
+    Colour(cr, kTrackRgb);
+    cairo_set_line_width(cr, 1.0);
+    const double dash[] = {4, 2.5};
+    cairo_set_dash(cr, dash, 2, 0);
+    for (const Waypoint* w : {&map.track.front(), &map.track.back()}) {
+      const double x = view.X(w->at.lon), y = view.Y(w->at.lat);
+      cairo_move_to(cr, bx, by);
+      cairo_line_to(cr, x, y);
+      layout.SoftLine({bx, by, x, y}, 1.2);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    if (inside(map.base->at)) {
+      cairo_rectangle(cr, bx - 3, by - 3, 6, 6);
+      cairo_fill(cr);
+      layout.BlockBox(Around(bx, by, 3.5));
+    } else {
+      const Waypoint& last = map.track.back();
+      const double lx = view.X(last.at.lon), ly = view.Y(last.at.lat);
+      Edge e;
+      ExitPoint(inner, lx, ly, bx, by, e.ex, e.ey);
+      const double angle = std::atan2(by - ly, bx - lx);
+      e.ax = e.ex - 5 * std::cos(angle);
+      e.ay = e.ey - 5 * std::sin(angle);
+      Arrow(cr, e.ax, e.ay, angle, 4.5);
+      layout.BlockBox(Around(e.ax, e.ay, 5));
+      baseArrow = e;
+    }
+  }
   // Station lines under every mark.
   const double tx = map.target ? view.X(map.target->lon) : 0;
   const double ty = map.target ? view.Y(map.target->lat) : 0;
@@ -746,9 +787,6 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
   // Stations: hexagons; one off the map an arrow where its line leaves it.
   cairo_set_source_rgb(cr, 0.0, 0.5, 0.6);
   cairo_set_line_width(cr, 1.1);
-  struct Edge {
-    double ex = 0, ey = 0, ax = 0, ay = 0;
-  };
   std::vector<Edge> arrows(map.stations.size());
   for (std::size_t i = 0; i < map.stations.size(); ++i) {
     const MapStation& s = map.stations[i];
@@ -822,6 +860,22 @@ void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
     }
   }
   if (map.trackNamed) NameTrack(cr, pen, view, map.track, layout, unplaced);
+  if (hasBase) {
+    // The base's name beside its square, or its name, course and distance
+    // beside the arrow toward it (farther in with a leader).
+    const double size = 6.5;
+    pen.Use(size, true);
+    Colour(cr, kTrackLabelRgb);
+    const std::string text = pen.Cut(baseArrow ? map.base->away : map.base->label, 200);
+    const double w = pen.Width(text), h = LabelHeight(size);
+    const double x = baseArrow ? baseArrow->ax : view.X(map.base->at.lon);
+    const double y = baseArrow ? baseArrow->ay : view.Y(map.base->at.lat);
+    if (const std::optional<PlacedLabel> at = layout.TakeBeside(x, y, w, h, 5, 90)) {
+      Placed(cr, pen, *at, size, text);
+    } else {
+      unplaced.push_back(text);
+    }
+  }
   const double stationSize = 7;
   pen.Use(stationSize, true);
   cairo_set_source_rgb(cr, 0.0, 0.36, 0.42);

@@ -62,6 +62,16 @@ struct MapAirport {
   std::string ident;
 };
 
+// A pattern's base, with the transit legs from it to the track's first
+// point and from the track's last back to it.
+struct MapBase {
+  GeoPoint at;
+  std::string label;  // "KJOT"
+  // Beside the arrow toward the base when it lies off the map: its name,
+  // course and distance from the track's end, "KJOT 258.2°M 10.8 NM".
+  std::string away;
+};
+
 // A map around the cell: neighbouring cells, stations with the lines from
 // each to the target, airports. A station outside `extent` is drawn as its
 // line to the map's edge, labelled there.
@@ -75,6 +85,7 @@ struct LocatorMap {
   std::vector<Waypoint> track;                  // a pattern or route, drawn open
   bool trackNamed = false;                      // the track's waypoints named on the map
   double corridor = 0;  // a corridor's half-width about the track, degrees of latitude; 0: none
+  std::optional<MapBase> base;  // a pattern's, drawn with the transit when there is a track
 };
 
 struct Table {

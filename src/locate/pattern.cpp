@@ -747,6 +747,13 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
   page.cell = drawing;
   if (page.map) {
     page.map->track = track;
+    if (plan.base) {
+      page.map->base =
+          briefing::MapBase{{plan.base->lat, plan.base->lon},
+                            plan.baseIdent,
+                            plan.baseIdent + " " + CourseTenths(plan.inbound->magnetic) +
+                                "\xC2\xB0M " + Fixed(plan.inbound->distance, 1) + " " + unit};
+    }
     briefing::GeoBox& e = page.map->extent;
     e = {std::max(e.north, box.north), std::min(e.south, box.south), std::min(e.west, box.west),
          std::max(e.east, box.east)};

@@ -978,6 +978,38 @@ TEST_F(Drawings, EveryLabelStandsInsideItsFrameAndNothingGoesUnnamed) {
   }
 }
 
+// A pattern flown from a base: the map draws the transit from the base and
+// back (dashed) and names the base beside its mark, or, off the map, beside
+// the arrow toward it with its magnetic course and distance from the
+// track's end; every label within its frame or listed.
+TEST_F(Drawings, TheMapDrawsTheTransitFromTheBaseOrAnArrowTowardIt) {
+  const struct {
+    const char* base;
+    bool onMap;
+  } cases[] = {{"KJOT", true}, {"\"43 -89.5\"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    const std::string pattern =
+        std::string("parallel \"ORD 309\" --spacing 2 --date 2027-01-03 --from ") + c.base;
+    Draw("pattern", pattern, "letter");
+    ASSERT_TRUE(frame_ && map_);
+    NoWordCrossesAFrame();
+    EXPECT_NE(svg_.find("stroke-dasharray:4,2.5;"), std::string::npos);
+    const json p = json::parse(Command("pattern", pattern + " --format json").out);
+    const json& back = p["transit"][1];
+    std::ostringstream away;
+    away.setf(std::ios::fixed);
+    away.precision(1);
+    away << p["base"]["name"].get<std::string>() << " " << back["course_magnetic"].get<double>()
+         << "\xC2\xB0M " << back["distance"].get<double>() << " NM";
+    const std::string label = c.onMap ? p["base"]["name"].get<std::string>() : away.str();
+    EXPECT_TRUE(Labelled(label)) << label << " in " << note_;
+    if (!c.onMap) {
+      EXPECT_EQ(label.rfind("BASE ", 0), 0u) << label;
+    }
+  }
+}
+
 TEST_F(Drawings, NoLegOfTheTrackCrossesAWaypointsName) {
   for (const char* pattern : {"parallel \"ORD 309\" --spacing 1",
                               "square \"41.5 -87.3\" --spacing 1.5 --legs 9 --first 045"}) {

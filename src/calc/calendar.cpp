@@ -68,6 +68,13 @@ std::string UtcTime(const CalendarDate& date, double minutes) {
   return IsoDate(day) + "T" + two(inDay / 60) + ":" + two(inDay % 60) + "Z";
 }
 
+std::string UtcTimeOfUnixTime(long long seconds) {
+  const long long inDay = seconds - (seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0)) * 86400;
+  const auto two = [](long long x) { return std::string(x < 10 ? "0" : "") + std::to_string(x); };
+  return IsoDate(DateOfUnixTime(seconds)) + "T" + two(inDay / 3600) + ":" + two(inDay / 60 % 60) +
+         ":" + two(inDay % 60) + "Z";
+}
+
 CalendarDate DateOfUnixTime(long long seconds) {
   // Days since 1970-01-01 to the civil date (the proleptic Gregorian calendar).
   long long days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);

@@ -34,4 +34,8 @@ long long UnixDay(const CalendarDate& date);
 // days on), to the nearest minute.
 std::string UtcTime(const CalendarDate& date, double minutes);
 
+// "2027-01-03T05:40:12Z": the moment `seconds` after 1970-01-01 00:00 UTC,
+// to the second (negative seconds lie before 1970).
+std::string UtcTimeOfUnixTime(long long seconds);
+
 }  // namespace kalderun

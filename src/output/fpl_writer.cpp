@@ -12,6 +12,7 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "calc/calendar.h"
 #include "output/map_writer.h"
 #include "output/numbers.h"
 #include "output/waypoint_set.h"
@@ -52,12 +53,7 @@ std::string Comment(std::string text) {
 
 // "2027-01-03T05:40:12Z": now, in UTC.
 std::string CreatedNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  return UtcTimeOfUnixTime(std::time(nullptr));
 }
 
 class FplWriter : public MapWriter {

@@ -92,6 +92,10 @@ TEST(MagneticModel, SpanAndDecimalYears) {
   EXPECT_STREQ(MagneticModelName(), "WMM-2025");
   // The calendar behind them.
   EXPECT_EQ(IsoDate(DateOfUnixTime(0)), "1970-01-01");
+  EXPECT_EQ(UtcTimeOfUnixTime(0), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(UtcTimeOfUnixTime(1830297600 - 1), "2027-12-31T23:59:59Z");
+  EXPECT_EQ(UtcTimeOfUnixTime(1835395200 + 3723), "2028-02-29T01:02:03Z");
+  EXPECT_EQ(UtcTimeOfUnixTime(-1), "1969-12-31T23:59:59Z");
   EXPECT_EQ(IsoDate(DateOfUnixTime(1830297600 - 1)), "2027-12-31");
   EXPECT_EQ(IsoDate(DateOfUnixTime(1835395200 + 86399)), "2028-02-29");
   for (const char* bad : {"2027-02-29", "2027-13-01", "2027-00-10", "2027-1-03", "27-01-03",

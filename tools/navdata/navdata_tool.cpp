@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "calc/base.h"
+#include "calc/calendar.h"
 #include "calc/dat_tables.h"
 #include "change_report.h"
 #include "database.h"
@@ -26,12 +27,7 @@ constexpr const char* kProgram = "kalderun-navdata";
 
 // The current time, ISO 8601 UTC.
 std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
+  return UtcTimeOfUnixTime(std::time(nullptr));
 }
 
 // The file at path when it is a readable regular file.

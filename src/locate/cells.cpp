@@ -543,8 +543,10 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
 }  // namespace
 
 int RunCells(const std::vector<std::string>& args, int out, int err) {
-  return RunDataCommand(args, kCommand, kCellsUsage, ParseCellsOptions, CellsHelp, AnswerCells, out,
-                        err);
+  const DataCommand<CellsOptions> command{
+      kCommand, kCellsUsage, ParseCellsOptions, CellsHelp,
+      [](const CellsOptions& options) { return SharedSettings(options.shared); }};
+  return RunDataCommand(command, args, out, err, AnswerCells);
 }
 
 std::string CellsHelp() {

@@ -163,12 +163,11 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
   return locator;
 }
 
-std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command,
-                                   int err) {
+LocateSettings SharedSettings(const SharedOptions& options) {
   LocateSettings settings;
   settings.model = options.model;
   settings.date = RunDate(options);
-  return LoadLocator(options.data, settings, command, err);
+  return settings;
 }
 
 }  // namespace kalderun::locate

@@ -4,7 +4,9 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -62,10 +64,6 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
                                    const LocateSettings& settings, std::string_view command,
                                    int err, bool orNone = false);
 
-// The same for a command's shared options; when there are none, says why
-// on `err` ("COMMAND: REASON").
-std::optional<Locator> LoadLocator(const SharedOptions& options, std::string_view command, int err);
-
 // SIGINT, SIGTERM and SIGHUP taken while alive, so that a run ends between
 // records rather than in the middle of one: the command asks Requested()
 // between records and stops there, closes what it writes, and ends with
@@ -100,39 +98,70 @@ class StopSignals {
   struct sigaction saved_[3];
 };
 
-// Runs a command that answers from the navigation data (cells, pattern): a
-// closed output made an EPIPE on the write instead of a signal, the command
-// line read by `parse` (options with `shared` among them), the data loaded,
-// and `answer` given both; its exit code is the command's. Before it the
-// command may end with a bad command line ("COMMAND: REASON" and `usage` on
-// `err`, kExitUsage), --help (`help()` written to `out` as WriteAnswer
-// writes it) or no data (kExitNoData, said as LoadLocator says it). Memory
-// running out ends it with "COMMAND: out of memory" (kExitNoMemory).
+// The locator's settings for a command's shared options: their earth model
+// and the run's date.
+LocateSettings SharedSettings(const SharedOptions& options);
+
+// What the skeleton of a command that answers from the navigation data
+// (locate, cells, pattern) needs of it besides its work.
 template <class Options>
-int RunDataCommand(const std::vector<std::string>& args, std::string_view command,
-                   std::string_view usage,
-                   std::optional<Options> (*parse)(const std::vector<std::string>&, std::string&),
-                   std::string (*help)(),
-                   int (*answer)(const Options&, const Locator&, int out, int err), int out,
-                   int err) {
+struct DataCommand {
+  std::string_view name;   // "kalderun cells", before every message
+  std::string_view usage;  // written after a bad command line's reason
+  std::optional<Options> (*parse)(const std::vector<std::string>&, std::string&);
+  std::string (*help)();
+  LocateSettings (*settings)(const Options&);  // the locator's
+  bool dataOptional = false;  // LoadLocator's orNone: data not found are no failure
+};
+
+// Runs a command that answers from the navigation data, in one order for
+// all: a closed output made an EPIPE on the write instead of a signal; the
+// command line read by `parse`, a bad one said as "COMMAND: REASON" and the
+// usage on `err` (kExitUsage); --help written to `out` (a failure said as
+// "COMMAND: cannot write the help: REASON", kExitTargetFailed); `check` of
+// what the options name before any data are read (a code other than
+// kExitOk ends the run with it, its word said by `check`); the data loaded
+// (kExitNoData without them, said as LoadLocator says it) and the magnetic
+// date's warning; then `answer` given the options and the locator, with the
+// stop signals taken (StopSignals). Memory running out anywhere ends it
+// with "COMMAND: out of memory" (kExitNoMemory).
+template <class Options, class Check, class Answer>
+int RunDataCommand(const DataCommand<Options>& command, const std::vector<std::string>& args,
+                   int out, int err, Check check, Answer answer) {
   std::signal(SIGPIPE, SIG_IGN);
+  const std::string name(command.name);
   try {
     std::string why;
-    const std::optional<Options> options = parse(args, why);
+    const std::optional<Options> options = command.parse(args, why);
     if (!options) {
-      WriteAll(err, std::string(command) + ": " + EscapeControls(why) + "\n" + std::string(usage));
+      WriteAll(err, name + ": " + EscapeControls(why) + "\n" + std::string(command.usage));
       return kExitUsage;
     }
-    if (options->shared.help) return WriteAnswer(out, err, command, help(), kExitOk);
-    const std::optional<Locator> locator = LoadLocator(options->shared, command, err);
+    if (options->shared.help) {
+      if (WriteAll(out, command.help()) || errno == EPIPE) return kExitOk;
+      WriteAll(err, name + ": cannot write the help: " + std::strerror(errno) + "\n");
+      return kExitTargetFailed;
+    }
+    if (const int code = check(*options); code != kExitOk) return code;
+    const LocateSettings settings = command.settings(*options);
+    std::optional<Locator> locator =
+        LoadLocator(options->shared.data, settings, name, err, command.dataOptional);
     if (!locator) return kExitNoData;
-    WarnOfMagneticDate(RunDate(options->shared), command, err);
+    WarnOfMagneticDate(settings.date, name, err);
     StopSignals signals;
     return signals.End(answer(*options, *locator, out, err));
   } catch (const std::bad_alloc&) {
-    WriteAll(err, std::string(command) + ": out of memory\n");
+    WriteAll(err, name + ": out of memory\n");
     return kExitNoMemory;
   }
+}
+
+// The same for a command with nothing to check before the data.
+template <class Options, class Answer>
+int RunDataCommand(const DataCommand<Options>& command, const std::vector<std::string>& args,
+                   int out, int err, Answer answer) {
+  return RunDataCommand(
+      command, args, out, err, [](const Options&) { return kExitOk; }, answer);
 }
 
 }  // namespace kalderun::locate

@@ -603,67 +603,61 @@ class Run {
 
 namespace {
 
-int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int err) {
-  // A closed output shows as EPIPE on the write instead of a signal.
-  ::signal(SIGPIPE, SIG_IGN);
+// Where the targets are read from: the --input file, opened before the
+// data are read, or standard input.
+class TargetInput {
+ public:
+  explicit TargetInput(int in) : fd_(in), in_(in) {}
+  ~TargetInput() {
+    if (fd_ != in_) ::close(fd_);
+  }
+  TargetInput(const TargetInput&) = delete;
+  TargetInput& operator=(const TargetInput&) = delete;
 
-  std::string why;
-  const std::optional<LocateOptions> options = ParseLocateOptions(args, why);
-  if (!options) {
-    WriteAll(err, "kalderun locate: " + EscapeControls(why) + "\n" + kLocateUsage);
-    return kExitUsage;
-  }
-  if (options->shared.help) {
-    if (WriteAll(out, LocateHelp()) || errno == EPIPE) return kExitOk;
-    WriteAll(err,
-             std::string("kalderun locate: cannot write the help: ") + std::strerror(errno) + "\n");
-    return kExitTargetFailed;
-  }
-
-  // A closed standard input would read as empty (and the first file opened
-  // would take its number): the targets cannot be read.
-  if (!options->input && !TargetText(*options) && ::fcntl(in, F_GETFD) < 0 && errno == EBADF) {
-    WriteAll(err, "kalderun locate: cannot read the targets: standard input is closed\n");
-    return kExitTargetFailed;
-  }
-  int inputFd = in;
-  if (options->input) {
-    inputFd = ::open(options->input->c_str(), O_RDONLY | O_CLOEXEC);
+  // Opens --input; kExitOk, or the code of the failure said on `err`.
+  int Open(const LocateOptions& options, int err) {
+    // A closed standard input would read as empty (and the first file opened
+    // would take its number): the targets cannot be read.
+    if (!options.input && !TargetText(options) && ::fcntl(in_, F_GETFD) < 0 && errno == EBADF) {
+      WriteAll(err, "kalderun locate: cannot read the targets: standard input is closed\n");
+      return kExitTargetFailed;
+    }
+    if (!options.input) return kExitOk;
+    int fd = ::open(options.input->c_str(), O_RDONLY | O_CLOEXEC);
     // A folder opens but cannot be read: it is refused as a file that is
     // not there is.
     struct stat status {};
-    if (inputFd >= 0 && ::fstat(inputFd, &status) == 0 && S_ISDIR(status.st_mode)) {
-      ::close(inputFd);
-      inputFd = -1;
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+      ::close(fd);
+      fd = -1;
       errno = EISDIR;
     }
-    if (inputFd < 0) {
-      WriteAll(err, "kalderun locate: cannot open " + EscapeControls(*options->input) + ": " +
+    if (fd < 0) {
+      WriteAll(err, "kalderun locate: cannot open " + EscapeControls(*options.input) + ": " +
                         std::strerror(errno) + "\n" + kLocateUsage);
       return kExitUsage;
     }
+    fd_ = fd;
+    return kExitOk;
   }
-  struct Closer {
-    int fd;
-    bool own;
-    ~Closer() {
-      if (own) ::close(fd);
-    }
-  } closer{inputFd, inputFd != in};
 
-  std::optional<Locator> locator =
-      LoadLocator(options->shared.data, options->settings, "kalderun locate", err, true);
-  if (!locator) return kExitNoData;
-  WarnOfMagneticDate(options->settings.date, "kalderun locate", err);
+  int Fd() const { return fd_; }
 
-  Run run(*options, *locator, out, err);
+ private:
+  int fd_;
+  int in_;
+};
+
+// Answers the targets of the command line or of `inputFd`, a line each.
+int AnswerTargets(const LocateOptions& options, Locator& locator, int inputFd, int out, int err) {
+  Run run(options, locator, out, err);
   if (!run.OpenPictures() || !run.OpenFolder()) return kExitNoSheet;
-  const OutputFormat& format = options->shared.format;
+  const OutputFormat& format = options.shared.format;
   if (format.Is(FormatKind::kLines) && format.Lines() == Format::kCsv) {
-    run.out().Buffer() += CsvHeader(options->settings);
+    run.out().Buffer() += CsvHeader(options.settings);
   }
 
-  const std::optional<std::string> target = TargetText(*options);
+  const std::optional<std::string> target = TargetText(options);
   if (target && target->size() > kMaxTargetLine) {
     WriteAll(err, "kalderun locate: target too long (more than " + std::to_string(kMaxTargetLine) +
                       " bytes)\n");
@@ -676,12 +670,12 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
   }
   LineReader reader(inputFd);
   // Answers or targets on the terminal show how far the run is themselves.
-  ProgressMeter progress(err, options->shared.progress,
+  ProgressMeter progress(err, options.shared.progress,
                          ::isatty(out) == 1 || (!target && ::isatty(inputFd) == 1),
                          "kalderun locate");
   struct stat input {};
   std::optional<long long> inputSize;
-  if (options->input && ::fstat(inputFd, &input) == 0 && S_ISREG(input.st_mode)) {
+  if (options.input && ::fstat(inputFd, &input) == 0 && S_ISREG(input.st_mode)) {
     inputSize = static_cast<long long>(input.st_size);
   }
   progress.Begin("answering targets", std::nullopt, inputSize);
@@ -725,13 +719,20 @@ int RunLocateOrThrow(const std::vector<std::string>& args, int in, int out, int 
 }  // namespace
 
 int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
-  try {
-    StopSignals signals;
-    return signals.End(RunLocateOrThrow(args, in, out, err));
-  } catch (const std::bad_alloc&) {
-    WriteAll(err, "kalderun locate: out of memory\n");
-    return kExitNoMemory;
-  }
+  const DataCommand<LocateOptions> command{
+      "kalderun locate",
+      kLocateUsage,
+      ParseLocateOptions,
+      LocateHelp,
+      [](const LocateOptions& options) { return options.settings; },
+      true};
+  TargetInput input(in);
+  return RunDataCommand(
+      command, args, out, err,
+      [&input, err](const LocateOptions& options) { return input.Open(options, err); },
+      [&input](const LocateOptions& options, Locator& locator, int answerOut, int answerErr) {
+        return AnswerTargets(options, locator, input.Fd(), answerOut, answerErr);
+      });
 }
 
 }  // namespace kalderun::locate

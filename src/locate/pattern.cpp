@@ -974,8 +974,10 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
 }  // namespace
 
 int RunPattern(const std::vector<std::string>& args, int out, int err) {
-  return RunDataCommand(args, kCommand, kPatternUsage, ParsePatternOptions, PatternHelp,
-                        AnswerPattern, out, err);
+  const DataCommand<PatternOptions> command{
+      kCommand, kPatternUsage, ParsePatternOptions, PatternHelp,
+      [](const PatternOptions& options) { return SharedSettings(options.shared); }};
+  return RunDataCommand(command, args, out, err, AnswerPattern);
 }
 
 std::string PatternHelp() {

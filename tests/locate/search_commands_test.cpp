@@ -812,15 +812,18 @@ TEST_F(SearchCommandsTest, OutOfMemoryEndsTheCommandWithExitSeventy) {
   database = Database();
   const int out = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int code = RunDataCommand<Options>(
-      {}, "kalderun test", "Usage: kalderun test\n",
+  const DataCommand<Options> command{
+      "kalderun test", "Usage: kalderun test\n",
       [](const std::vector<std::string>&, std::string&) -> std::optional<Options> {
         Options options;
         options.shared.data = database;
         return options;
       },
       [] { return std::string(); },
-      [](const Options&, const Locator&, int, int) -> int { throw std::bad_alloc(); }, out, err);
+      [](const Options& options) { return SharedSettings(options.shared); }};
+  const int code = RunDataCommand(
+      command, {}, out, err,
+      [](const Options&, const Locator&, int, int) -> int { throw std::bad_alloc(); });
   ::close(out);
   ::close(err);
   EXPECT_EQ(code, kExitNoMemory);

@@ -1,7 +1,7 @@
 // A briefing sheet page as plain values: what a page shows, already worded
 // by the front end that made it. The drawing code (briefing_document.h)
 // lays these out on paper; it knows nothing of charts, data or commands.
-// Positions are decimal degrees, north and east positive. Texts are UTF-8;
+// Positions are calc's GeoPoint and GeoBox. Texts are UTF-8;
 // a byte that is not is drawn as U+FFFD (the document takes the page).
 #pragma once
 
@@ -9,20 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "calc/geo_point.h"
+
 namespace kalderun::briefing {
-
-struct GeoPoint {
-  double lat = 0;
-  double lon = 0;
-};
-
-// North above south, west of east; no box crosses the antimeridian.
-struct GeoBox {
-  double north = 0;
-  double south = 0;
-  double west = 0;
-  double east = 0;
-};
 
 // A named point of a track, in flight order.
 struct Waypoint {

@@ -7,12 +7,9 @@
 // north, [0, 360); distances in the measure's own unit.
 #pragma once
 
-namespace kalderun {
+#include "calc/geo_point.h"
 
-struct GeoPoint {
-  double lat = 0;  // [-90, 90]
-  double lon = 0;  // [-180, 180)
-};
+namespace kalderun {
 
 struct GeoLeg {
   double distance = 0;  // not negative
@@ -47,7 +44,6 @@ class SphereMeasure final : public EarthMeasure {
   double ParallelUnitsPerDegree(double lat) const override;
   double BoxArea(double north, double south, double west, double east) const override;
   double UnitsPerNauticalMile() const override { return unitsPerDegree_ / 60; }
-  double UnitsPerDegree() const { return unitsPerDegree_; }
 
  private:
   double unitsPerDegree_;

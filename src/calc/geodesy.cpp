@@ -30,7 +30,7 @@ std::optional<DistanceUnit> DistanceUnitFor(char letter) {
 }
 
 std::string UnitLabel(const DistanceUnit& unit) {
-  return std::string(1, unit.letter) + "M";
+  return unit.label;
 }
 
 namespace {

@@ -54,16 +54,19 @@ struct TwoWaySolution {
 TwoWaySolution SolveBothWays(Real targetLat, Real targetLon, Real stationLat, Real stationLon,
                              Real unitsPerDegree);
 
-// A distance unit: its letter and how many of it make a degree of arc on
-// the classic sphere (not the lengths of the units on the earth: 60 NM,
-// 69.05 statute miles and 111.125 km are the program's figures).
+// A distance unit: its letter, how many of it make a degree of arc on the
+// classic sphere (not the lengths of the units on the earth: 60 NM, 69.05
+// statute miles and 111.125 km are the program's figures), its length on
+// the WGS84 ellipsoid and its label.
 struct DistanceUnit {
   char letter;  // N, S or K
   Real unitsPerDegree;
+  double metres;      // 1852, 1609.344, 1000
+  const char* label;  // "NM", "SM", "KM"
 };
-inline constexpr DistanceUnit kNauticalMiles{'N', 60};
-inline constexpr DistanceUnit kStatuteMiles{'S', 69.05};
-inline constexpr DistanceUnit kKilometres{'K', 111.125};
+inline constexpr DistanceUnit kNauticalMiles{'N', 60, 1852, "NM"};
+inline constexpr DistanceUnit kStatuteMiles{'S', 69.05, 1609.344, "SM"};
+inline constexpr DistanceUnit kKilometres{'K', 111.125, 1000, "KM"};
 
 // The unit of an upper-case letter N, S or K; nullopt for any other.
 std::optional<DistanceUnit> DistanceUnitFor(char letter);

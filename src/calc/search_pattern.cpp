@@ -46,7 +46,7 @@ long LegCount(double extent, double spacing) {
 
 }  // namespace
 
-Result<SearchPattern> ParallelTrack(const PatternBox& box, double spacing, bool eastWestLegs,
+Result<SearchPattern> ParallelTrack(const GeoBox& box, double spacing, bool eastWestLegs,
                                     Corner start, const EarthMeasure& earth) {
   if (!Positive(spacing)) return Failure{"the spacing must be greater than 0"};
   const bool fromNorth = start == Corner::kNorthWest || start == Corner::kNorthEast;

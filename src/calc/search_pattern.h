@@ -36,11 +36,6 @@ struct SearchPattern {
   double trackDistance = 0;  // the sum of the legs
 };
 
-// A cell's or quarter's box, east positive (west < east).
-struct PatternBox {
-  double north = 0, south = 0, west = 0, east = 0;
-};
-
 enum class Corner { kNorthWest, kNorthEast, kSouthWest, kSouthEast };
 
 // Parallel track over a box. East-west legs: n = the box's north-south
@@ -54,7 +49,7 @@ enum class Corner { kNorthWest, kNorthEast, kSouthWest, kSouthEast };
 // they farther apart than asked. Refused: a spacing not above 0, larger
 // than the extent across the legs, leaving legs of no length, or more than
 // kMostPatternLegs legs.
-Result<SearchPattern> ParallelTrack(const PatternBox& box, double spacing, bool eastWestLegs,
+Result<SearchPattern> ParallelTrack(const GeoBox& box, double spacing, bool eastWestLegs,
                                     Corner start, const EarthMeasure& earth);
 
 // The checks of ExpandingSquare and SectorSearch that need no datum, so that

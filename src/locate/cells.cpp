@@ -333,9 +333,9 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
 
 // What the area page draws of the area itself.
 struct AreaShape {
-  std::vector<std::vector<briefing::GeoPoint>> outlines;  // a circle, polygons' rings
-  std::vector<briefing::Waypoint> route;                  // a corridor's route
-  double halfWidth = 0;                                   // the corridor's, degrees of arc
+  std::vector<std::vector<GeoPoint>> outlines;  // a circle, polygons' rings
+  std::vector<briefing::Waypoint> route;        // a corridor's route
+  double halfWidth = 0;                         // the corridor's, degrees of arc
 };
 
 // The area page (every cell labelled and shaded by its coverage, the area
@@ -381,7 +381,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
   map.trackNamed = true;
   map.corridor = shape.halfWidth;
   for (const auto& ring : shape.outlines) {
-    for (const briefing::GeoPoint& p : ring) grow(p.lat, p.lon);
+    for (const GeoPoint& p : ring) grow(p.lat, p.lon);
   }
   for (const briefing::Waypoint& w : shape.route) grow(w.at.lat, w.at.lon);
   if (map.extent.north < map.extent.south) map.extent = {1, -1, -1, 1};
@@ -463,15 +463,14 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
                           unitsPerDegree, *measure);
     // The circle as the cells were found on: the sphere of the unit.
     const double nauticalMiles = *options.radius * 60 / unitsPerDegree;
-    std::vector<briefing::GeoPoint> ring;
+    std::vector<GeoPoint> ring;
     for (int k = 0; k < 120; ++k) {
       double lat = 0, lon = 0;
       Destination(EarthModel{model.units, false}, centre->lat, centre->lon, k * 3.0, nauticalMiles,
                   lat, lon);
       ring.push_back({lat, lon});
     }
-    std::vector<output::MapPosition>& mapRing = mapArea.polygons.emplace_back().emplace_back();
-    for (const briefing::GeoPoint& p : ring) mapRing.push_back({p.lat, p.lon});
+    mapArea.polygons.push_back({ring});
     shape.outlines.push_back(std::move(ring));
     if (!cells) return failed(cells.reason(), kExitUsage);
   } else if (options.route) {
@@ -507,16 +506,9 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
     const std::optional<SearchPolygons> polygons = ReadAreaFile(input, why, code);
     if (!polygons) return failed(why, code);
     cells = CellsOfPolygons(*polygons, options.quarters, *measure);
+    mapArea.polygons = polygons->polygons;
     for (const std::vector<GeoRing>& polygon : polygons->polygons) {
-      std::vector<std::vector<output::MapPosition>>& mapPolygon = mapArea.polygons.emplace_back();
-      for (const GeoRing& ring : polygon) {
-        std::vector<briefing::GeoPoint>& outline = shape.outlines.emplace_back();
-        std::vector<output::MapPosition>& mapRing = mapPolygon.emplace_back();
-        for (const GeoPoint& p : ring) {
-          outline.push_back({p.lat, p.lon});
-          mapRing.push_back({p.lat, p.lon});
-        }
-      }
+      shape.outlines.insert(shape.outlines.end(), polygon.begin(), polygon.end());
     }
     if (!cells) return failed(input + ": " + cells.reason(), kExitTargetFailed);
   }

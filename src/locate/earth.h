@@ -13,15 +13,9 @@
 
 namespace kalderun::locate {
 
-struct Units {
-  const char* label;      // "NM", "SM", "KM"
-  double unitsPerDegree;  // the classic sphere: 60, 69.05, 111.125
-  double metres;          // on WGS84: 1852, 1609.344, 1000
-};
-// The classic program's units, with their lengths on WGS84.
-inline constexpr Units kNauticalMiles{"NM", kalderun::kNauticalMiles.unitsPerDegree, 1852};
-inline constexpr Units kStatuteMiles{"SM", kalderun::kStatuteMiles.unitsPerDegree, 1609.344};
-inline constexpr Units kKilometres{"KM", kalderun::kKilometres.unitsPerDegree, 1000};
+// The classic program's units (kNauticalMiles, kStatuteMiles, kKilometres),
+// with their lengths on WGS84.
+using Units = DistanceUnit;
 
 struct EarthModel {
   Units units = kNauticalMiles;

@@ -82,14 +82,14 @@ output::MapAreaCell MapAreaCellOf(const CoveredCell& c, long long number) {
   m.cell.chartIdent = chart.ident;
   m.cell.grid = c.gridNumber;
   m.cell.quarter = c.quarter;
-  const output::Box box{c.north, c.south, c.west, c.east};
+  const GeoBox box{c.north, c.south, c.west, c.east};
   if (c.quarter == 0) {
     m.cell.cell = box;
   } else {
     // The whole cell of the quarter.
     const std::optional<CellEdges> cell = GridNumberEdges(chart, c.gridNumber);
     m.cell.quarterBox = box;
-    m.cell.cell = cell ? output::Box{cell->north, cell->south, cell->west, cell->east} : box;
+    m.cell.cell = cell ? GeoBox{cell->north, cell->south, cell->west, cell->east} : box;
   }
   if (c.distance) m.distance = AsTenths(*c.distance);
   m.coverage = CoverageNumber(c.coverage);

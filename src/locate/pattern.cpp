@@ -674,23 +674,21 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
   }
 
   std::vector<briefing::Waypoint> track;
-  briefing::GeoBox box{-90, 90, 180, -180};
+  GeoBox box = kEmptyGeoBox;
   for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
-    const briefing::GeoPoint at{p.waypoints[i].lat, p.waypoints[i].lon};
+    const GeoPoint at = p.waypoints[i];
     track.push_back({plan.names[i].name, at});
-    box = {std::max(box.north, at.lat), std::min(box.south, at.lat), std::min(box.west, at.lon),
-           std::max(box.east, at.lon)};
+    Grow(box, at);
   }
   briefing::CellDrawing drawing;
   if (page.cell) drawing = *page.cell;
-  drawing.target =
-      plan.datum ? std::optional<briefing::GeoPoint>({centre.lat, centre.lon}) : std::nullopt;
+  drawing.target = plan.datum ? std::optional<GeoPoint>({centre.lat, centre.lon}) : std::nullopt;
   drawing.quarter = plan.cell && plan.cell->quarter ? std::optional<char>(plan.cell->quarter)
                     : plan.cell                     ? std::nullopt
                                                     : drawing.quarter;
   if (page.cell) {
     // The cell, grown to whole minutes around a track that leaves it.
-    const briefing::GeoBox cell = page.cell->box;
+    const GeoBox cell = page.cell->box;
     drawing.box = {std::max(cell.north, std::ceil(box.north * 60 + 0.5) / 60),
                    std::min(cell.south, std::floor(box.south * 60 - 0.5) / 60),
                    std::min(cell.west, std::floor(box.west * 60 - 0.5) / 60),
@@ -754,9 +752,7 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
                             plan.baseIdent + " " + CourseTenths(plan.inbound->magnetic) +
                                 "\xC2\xB0M " + Fixed(plan.inbound->distance, 1) + " " + unit};
     }
-    briefing::GeoBox& e = page.map->extent;
-    e = {std::max(e.north, box.north), std::min(e.south, box.south), std::min(e.west, box.west),
-         std::max(e.east, box.east)};
+    Grow(page.map->extent, box);
   }
 
   RenameSheetPoint(page, plan.datum ? "Datum" : "Centre",
@@ -850,7 +846,7 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
                           : start == "ne" ? Corner::kNorthEast
                           : start == "sw" ? Corner::kSouthWest
                                           : Corner::kSouthEast;
-    const PatternBox box{plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east};
+    const GeoBox box{plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east};
     pattern =
         ParallelTrack(box, *options.spacing, options.legs.value_or("ew") == "ew", corner, *measure);
   } else {

@@ -21,9 +21,6 @@ namespace kalderun::locate {
 
 namespace {
 
-using briefing::GeoBox;
-using briefing::GeoPoint;
-
 std::string Label(const GridCell& cell) {
   return cell.location.gridLabel;
 }
@@ -44,17 +41,6 @@ std::vector<std::string> PointRow(const char* name, double lat, double lon) {
   return {name, LatitudeDms(lat) + " " + LongitudeDms(lon),
           LatitudeDm(lat) + " " + LongitudeDm(lon), Gars(lat, lon).value_or("-"),
           Mgrs(lat, lon).value_or("-")};
-}
-
-void Grow(GeoBox& box, const GeoPoint& p) {
-  box.north = std::max(box.north, p.lat);
-  box.south = std::min(box.south, p.lat);
-  box.west = std::min(box.west, p.lon);
-  box.east = std::max(box.east, p.lon);
-}
-
-bool Within(const GeoBox& box, const GeoPoint& p) {
-  return p.lat <= box.north && p.lat >= box.south && p.lon >= box.west && p.lon <= box.east;
 }
 
 std::string StationsTitle(const std::string& point) {
@@ -97,7 +83,7 @@ std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, do
   return cells;
 }
 
-void SheetCorners(briefing::Page& page, const std::string& title, const briefing::GeoBox& box) {
+void SheetCorners(briefing::Page& page, const std::string& title, const GeoBox& box) {
   briefing::Table& points = page.tables.at(0);
   points.title = title;
   std::vector<std::vector<std::string>> rows = {
@@ -118,8 +104,8 @@ std::vector<briefing::MapCell> CellsCrossed(const std::vector<briefing::Waypoint
     const LabelBox box{c.box.west, -c.box.north, c.box.east - c.box.west,
                        c.box.north - c.box.south};
     for (std::size_t i = 0; i < track.size(); ++i) {
-      const briefing::GeoPoint& p = track[i].at;
-      const briefing::GeoPoint& q = track[std::min(i + 1, track.size() - 1)].at;
+      const GeoPoint& p = track[i].at;
+      const GeoPoint& q = track[std::min(i + 1, track.size() - 1)].at;
       if (LineMeetsBox({p.lon, -p.lat, q.lon, -q.lat}, box, 0)) {
         crossed.push_back(c);
         break;
@@ -227,7 +213,7 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
   for (const NamedAirport& r : a.airports) {
     const Airport& ap = *r.record;
     map.airports.push_back({{ap.lat, ap.lon}, ap.ident});
-    Grow(extent, {ap.lat, ap.lon});
+    Grow(extent, GeoPoint{ap.lat, ap.lon});
   }
   // A margin, so that no mark sits on the map's edge.
   const double pad = 0.04 * std::max(extent.north - extent.south, extent.east - extent.west);

@@ -33,7 +33,7 @@ void RenameSheetPoint(briefing::Page& page, const std::string& row, const std::s
 
 // Makes the points table of a SheetPage name another box's corners (a
 // quarter's), under `title`; the target's row stays.
-void SheetCorners(briefing::Page& page, const std::string& title, const briefing::GeoBox& box);
+void SheetCorners(briefing::Page& page, const std::string& title, const GeoBox& box);
 
 // The cells of `cells` whose inside the track passes through, in their
 // order; for a track of one point, the cell that holds it.
@@ -51,8 +51,7 @@ std::string SheetFileName(std::size_t number, const Outcome& outcome, const Outp
 // The grid cells over the box, each labelled by the first chart that holds
 // it (empty on none); the one whose north-west corner is (north, west) is
 // `current`.
-std::vector<briefing::MapCell> GridCellsOver(const briefing::GeoBox& box, double north,
-                                             double west);
+std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, double west);
 
 briefing::Paper PaperOf(const SharedOptions& options);
 

@@ -53,7 +53,7 @@ ordered_json Maybe(const std::optional<T>& value) {
   return value ? ordered_json(*value) : ordered_json(nullptr);
 }
 
-ordered_json Ring(const Box& b) {
+ordered_json Ring(const GeoBox& b) {
   // Counter-clockwise from the south-west corner.
   return ordered_json::array({ordered_json::array(
       {Position(b.south, b.west), Position(b.south, b.east), Position(b.north, b.east),
@@ -61,9 +61,9 @@ ordered_json Ring(const Box& b) {
 }
 
 // A polygon's ring, closed and turned as RFC 7946 wants it.
-ordered_json Ring(const std::vector<MapPosition>& ring, bool outer) {
+ordered_json Ring(const std::vector<GeoPoint>& ring, bool outer) {
   ordered_json positions = ordered_json::array();
-  for (const MapPosition& p : ClosedRing(ring, outer)) positions.push_back(Position(p.lat, p.lon));
+  for (const GeoPoint& p : ClosedRing(ring, outer)) positions.push_back(Position(p.lat, p.lon));
   return positions;
 }
 
@@ -211,7 +211,7 @@ class GeoJsonWriter : public MapWriter {
     }
     if (!area.line.empty()) {
       ordered_json line = ordered_json::array();
-      for (const MapPosition& p : area.line) line.push_back(Position(p.lat, p.lon));
+      for (const GeoPoint& p : area.line) line.push_back(Position(p.lat, p.lon));
       Add(out, Feature(Geometry("LineString", std::move(line)), properties));
     }
     if (area.polygons.empty() && area.line.empty()) Add(out, Feature(nullptr, properties));

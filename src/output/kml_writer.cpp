@@ -20,16 +20,16 @@ std::string Coordinates(double lat, double lon) {
   return Decimal(lon) + "," + Decimal(lat);
 }
 
-std::string Ring(const Box& b) {
+std::string Ring(const GeoBox& b) {
   // Counter-clockwise from the south-west corner, closed.
   return Coordinates(b.south, b.west) + " " + Coordinates(b.south, b.east) + " " +
          Coordinates(b.north, b.east) + " " + Coordinates(b.north, b.west) + " " +
          Coordinates(b.south, b.west);
 }
 
-std::string Line(const std::vector<MapPosition>& points) {
+std::string Line(const std::vector<GeoPoint>& points) {
   std::string text;
-  for (const MapPosition& p : points) text += (text.empty() ? "" : " ") + Coordinates(p.lat, p.lon);
+  for (const GeoPoint& p : points) text += (text.empty() ? "" : " ") + Coordinates(p.lat, p.lon);
   return text;
 }
 
@@ -128,7 +128,7 @@ class KmlWriter : public MapWriter {
   // base and the transit legs from it and back to it.
   bool Route(const MapRoute& route, std::string& out, std::string&) override {
     StartFolder(route.name, route.description);
-    std::vector<MapPosition> track;
+    std::vector<GeoPoint> track;
     std::size_t seq = 0;
     bool baseWritten = false;
     for (const MapRoutePoint& p : route.points) {
@@ -306,7 +306,7 @@ class KmlWriter : public MapWriter {
   }
 
   // A cell's or quarter's Placemark; `more` adds to its ExtendedData.
-  void Area(const std::string& label, const char* kind, const MapCell& c, const Box& box,
+  void Area(const std::string& label, const char* kind, const MapCell& c, const GeoBox& box,
             const std::function<void()>& more) {
     StartPlacemark(label, kind);
     more();

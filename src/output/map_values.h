@@ -8,12 +8,9 @@
 #include <variant>
 #include <vector>
 
-namespace kalderun::output {
+#include "calc/geo_point.h"
 
-struct Box {
-  double north = 0, south = 0;
-  double west = 0, east = 0;
-};
+namespace kalderun::output {
 
 // A value as the JSON answer gives it: null, text, a real or a whole number.
 using Value = std::variant<std::monostate, std::string, double, long long>;
@@ -27,9 +24,9 @@ struct MapCell {
   std::string chart;       // "CHICAGO"
   std::string chartIdent;  // "ORD"
   int grid = 0;            // 0..999
-  Box cell;
+  GeoBox cell;
   char quarter = 0;  // 'A'..'D', 0 for none
-  Box quarterBox;
+  GeoBox quarterBox;
 };
 
 struct MapStation {
@@ -99,13 +96,9 @@ struct MapAreaCell {
   std::optional<double> distance;  // from the circle's centre or along the route
   double coverage = 0;             // the share of the cell within the area, to 0.01
   // The box listed: the quarter's, or the whole cell's.
-  const Box& Listed() const { return cell.quarter != 0 ? cell.quarterBox : cell.cell; }
+  const GeoBox& Listed() const { return cell.quarter != 0 ? cell.quarterBox : cell.cell; }
   // "ORD 309" or "ORD 309B".
   std::string Label() const { return cell.quarter != 0 ? cell.label + cell.quarter : cell.label; }
-};
-
-struct MapPosition {
-  double lat = 0, lon = 0;
 };
 
 // A search area's outline and its summary, written before its cells.
@@ -114,8 +107,8 @@ struct MapArea {
   std::string description;    // the summary as a sentence
   std::vector<Field> fields;  // the summary record's fields
   // Polygons, each its outer ring then its holes (a circle: one ring).
-  std::vector<std::vector<std::vector<MapPosition>>> polygons;
-  std::vector<MapPosition> line;  // a corridor's route
+  std::vector<std::vector<std::vector<GeoPoint>>> polygons;
+  std::vector<GeoPoint> line;  // a corridor's route
 };
 
 // A target that could not be read.

@@ -22,7 +22,7 @@ std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts,
   return nullptr;
 }
 
-std::vector<MapPosition> ClosedRing(std::vector<MapPosition> ring, bool outer) {
+std::vector<GeoPoint> ClosedRing(std::vector<GeoPoint> ring, bool outer) {
   if (!ring.empty() &&
       (ring.front().lat != ring.back().lat || ring.front().lon != ring.back().lon)) {
     ring.push_back(ring.front());

@@ -72,7 +72,7 @@ std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts = {},
 
 // A ring closed and turned as the map formats want it (counter-clockwise in
 // longitude and latitude for an outer ring, clockwise for a hole).
-std::vector<MapPosition> ClosedRing(std::vector<MapPosition> ring, bool outer);
+std::vector<GeoPoint> ClosedRing(std::vector<GeoPoint> ring, bool outer);
 
 // The writers, one file each.
 std::unique_ptr<MapWriter> NewGeoJsonWriter();

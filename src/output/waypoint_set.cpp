@@ -46,7 +46,7 @@ std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapAreaCell& c, std
   return points;
 }
 
-bool WaypointSet::AddCorners(const WaypointCell& cell, const std::string& label, const Box& b,
+bool WaypointSet::AddCorners(const WaypointCell& cell, const std::string& label, const GeoBox& b,
                              std::vector<NamedPoint>& points) {
   const GeoPoint centre = CellCentre(b);
   const struct {

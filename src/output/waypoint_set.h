@@ -25,7 +25,7 @@ struct NamedPoint {
 // north-east, south-east, south-west).
 struct CellRoute {
   std::string label;
-  Box cell;
+  GeoBox cell;
   std::array<std::string, 4> names;
   // Corner i (0 north-west .. 3 south-west) with its description.
   NamedPoint Corner(std::size_t i) const;
@@ -50,7 +50,7 @@ class WaypointSet {
   // Adds the fresh ones of the corners and centre of `box` (the cell's, or
   // with cell.quarter the quarter's) to `points`, and the cell to the
   // routes when any is fresh. False when no name is left.
-  bool AddCorners(const WaypointCell& cell, const std::string& label, const Box& box,
+  bool AddCorners(const WaypointCell& cell, const std::string& label, const GeoBox& box,
                   std::vector<NamedPoint>& points);
 
   WaypointNamer namer_;

@@ -38,7 +38,7 @@ void ExpectAt(const GeoPoint& got, double lat, double lon, const std::string& wh
 }
 
 // ORD 309: 41.75 to 41.5 N, 88 to 87.75 W.
-constexpr PatternBox kOrd309{41.75, 41.5, -88, -87.75};
+constexpr GeoBox kOrd309{41.75, 41.5, -88, -87.75};
 
 TEST(PatternTest, ParallelEastWestLegsFromEachCorner) {
   const SphereMeasure sphere(60);
@@ -112,13 +112,13 @@ TEST(PatternTest, SpacingsThatDivideTheCellAreUsedAsGiven) {
     for (const SectionalChart& c : kSectionalCharts) {
       if (std::string_view(c.ident) != chart) continue;
       const CellEdges e = QuarterEdges(*GridNumberEdges(c, number), quarter);
-      return PatternBox{e.north, e.south, e.west, e.east};
+      return GeoBox{e.north, e.south, e.west, e.east};
     }
-    return PatternBox{};
+    return GeoBox{};
   };
   const struct {
     const char* label;
-    PatternBox box;
+    GeoBox box;
     double extent;
   } cells[] = {
       {"MIA 100", cell("MIA", 100, 0), 15},

@@ -605,7 +605,7 @@ TEST(CommandLine, Options) {
   o = Ok(ParseOptions({"--box", "43,41,87,89"}));
   EXPECT_FALSE(o.selection.regions.has_value());  // a box alone takes the whole US
   ASSERT_EQ(o.selection.boxes.size(), 1u);
-  const Box& b = o.selection.boxes[0];
+  const GeoBox& b = o.selection.boxes[0];
   EXPECT_EQ((std::array<double, 4>{b.south, b.north, b.west, b.east}),
             (std::array<double, 4>{41, 43, -89, -87}));
 

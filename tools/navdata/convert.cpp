@@ -72,7 +72,7 @@ ToolResult<std::vector<PlacedAirport>> ConvertAirports(const CsvSource& source,
     if (progress) progress->Step(++rows, static_cast<long long>(reader.Position()));
     if (row.size() != h.count) return result.Count(Skip::kMalformed);
     if (row[cCountry] != selection.country) return;
-    Position p;
+    GeoPoint p;
     const std::optional<Skip> bad = CheckPosition(row[cLat], row[cLon], p);
     if (!bad) placed.push_back({row[cIdent], row[cRegion], p});
     if (selection.airportTypes.count(row[cType]) == 0) return;
@@ -133,7 +133,7 @@ ToolResult<std::vector<Station>> NavaidStations(const CsvSource& source, const S
     const std::string& type = row[cType];
     if (type != "VOR" && type != "VOR-DME" && type != "VORTAC") return;
     Station station;
-    const Position& p = station.position;
+    const GeoPoint& p = station.position;
     if (const std::optional<Skip> bad = CheckPosition(row[cLat], row[cLon], station.position)) {
       return counts.Count(*bad);
     }

@@ -56,7 +56,7 @@ struct AirportRecord {
 
 // A station chosen from a source, before its VOR.DAT line is written.
 struct Station {
-  Position position;
+  GeoPoint position;
   StationRecord record;
 };
 

@@ -30,7 +30,7 @@ std::vector<std::string> SplitList(std::string_view text) {
   return items;
 }
 
-ToolResult<Box> ParseBox(const std::string& value) {
+ToolResult<GeoBox> ParseBox(const std::string& value) {
   const auto parts = SplitList(value);
   double v[4] = {0, 0, 0, 0};
   bool ok = parts.size() == 4;
@@ -51,8 +51,8 @@ ToolResult<Box> ParseBox(const std::string& value) {
     }
   }
   // Typed west positive; kept east positive.
-  return Box{std::min(v[0], v[1]), std::max(v[0], v[1]), -std::max(v[2], v[3]),
-             -std::min(v[2], v[3])};
+  return GeoBox{std::max(v[0], v[1]), std::min(v[0], v[1]), -std::max(v[2], v[3]),
+                -std::min(v[2], v[3])};
 }
 
 ToolResult<std::set<std::string>> ParseTypes(const std::string& value) {
@@ -180,7 +180,7 @@ ToolResult<Options> ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (box) {
-    ToolResult<Box> parsed = ParseBox(*box);
+    ToolResult<GeoBox> parsed = ParseBox(*box);
     if (!parsed) return parsed.error();
     selection.boxes.push_back(*parsed);
   }

@@ -7,10 +7,6 @@
 
 namespace kalderun::tool {
 
-bool Box::Contains(double lat, double lon) const {
-  return lat >= south && lat <= north && lon >= west && lon <= east;
-}
-
 Selection ContiguousUs() {
   Selection selection;
   selection.country = "US";
@@ -24,7 +20,7 @@ Selection ContiguousUs() {
   }
   selection.regions = std::move(regions);
   // Key West to the Northwest Angle, West Quoddy Head to Cape Alava.
-  selection.boxes.push_back(Box{24.0, 50.0, -125.0, -66.0});
+  selection.boxes.push_back(GeoBox{50.0, 24.0, -125.0, -66.0});
   selection.airportTypes = DefaultAirportTypes();
   selection.neighbours = {"CA", "MX"};
   return selection;
@@ -57,7 +53,7 @@ const char* SkipName(Skip kind) {
 }
 
 std::optional<Skip> CheckPosition(std::string_view latText, std::string_view lonText,
-                                  Position& position) {
+                                  GeoPoint& position) {
   const auto lat = ParseDecimal(latText);
   const auto lon = ParseDecimal(lonText);
   if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) return Skip::kNoPosition;
@@ -68,9 +64,9 @@ std::optional<Skip> CheckPosition(std::string_view latText, std::string_view lon
   return std::nullopt;
 }
 
-bool InBoxes(const Selection& selection, const Position& p) {
+bool InBoxes(const Selection& selection, const GeoPoint& p) {
   return std::all_of(selection.boxes.begin(), selection.boxes.end(),
-                     [&](const Box& box) { return box.Contains(p.lat, p.lon); });
+                     [&](const GeoBox& box) { return Within(box, p); });
 }
 
 bool InRegions(const Selection& selection, const std::string& region) {

@@ -9,19 +9,15 @@
 #include <string_view>
 #include <vector>
 
-namespace kalderun::tool {
+#include "calc/geo_point.h"
 
-// A latitude/longitude box, edges included; degrees north and east positive.
-struct Box {
-  double south = 0, north = 0, west = 0, east = 0;  // west <= east
-  bool Contains(double lat, double lon) const;
-};
+namespace kalderun::tool {
 
 // Which rows are kept.
 struct Selection {
   std::string country = "US";                    // iso_country
   std::optional<std::set<std::string>> regions;  // iso_region codes; nullopt: all
-  std::vector<Box> boxes;                        // a row must lie in every box
+  std::vector<GeoBox> boxes;                     // a row must lie in every box
   std::set<std::string> airportTypes;            // airports.csv type values
   // Countries whose NASR stations are kept when inside every box: across a
   // border the nearest station may be theirs.
@@ -50,17 +46,12 @@ const char* SkipName(Skip kind);
 
 // A position the program can use: degrees, latitude north of the equator,
 // longitude east positive and not east of Greenwich.
-struct Position {
-  double lat = 0;
-  double lon = 0;
-};
-
 // The position of a row from its decimal degrees (north and east
 // positive), or why it has none the program can use.
 std::optional<Skip> CheckPosition(std::string_view latText, std::string_view lonText,
-                                  Position& position);
+                                  GeoPoint& position);
 
-bool InBoxes(const Selection& selection, const Position& p);
+bool InBoxes(const Selection& selection, const GeoPoint& p);
 bool InRegions(const Selection& selection, const std::string& region);
 
 // The state or province of a region code ("US-IL" -> "IL"); "" for a code

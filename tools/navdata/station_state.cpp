@@ -6,7 +6,7 @@
 
 namespace kalderun::tool {
 
-std::string NearbyRegion(const std::vector<PlacedAirport>& airports, const Position& p) {
+std::string NearbyRegion(const std::vector<PlacedAirport>& airports, const GeoPoint& p) {
   constexpr std::size_t kVoters = 5;
   std::vector<std::pair<double, const PlacedAirport*>> nearest;
   const double cosLat = std::cos(p.lat * M_PI / 180);

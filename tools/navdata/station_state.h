@@ -13,11 +13,11 @@ namespace kalderun::tool {
 struct PlacedAirport {
   std::string ident;
   std::string region;
-  Position position;
+  GeoPoint position;
 };
 
 // The region most of the five airports nearest to p share (on a tie, the
 // one of the nearer airport); empty when there are none.
-std::string NearbyRegion(const std::vector<PlacedAirport>& airports, const Position& p);
+std::string NearbyRegion(const std::vector<PlacedAirport>& airports, const GeoPoint& p);
 
 }  // namespace kalderun::tool

@@ -1,6 +1,7 @@
 #include "locate/cells.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "calc/magnetic.h"
 #include "calc/search_area.h"
 #include "locate/command.h"
+#include "locate/fields.h"
 #include "locate/map_answer.h"
 #include "locate/options.h"
 #include "locate/output.h"
@@ -223,6 +225,29 @@ std::string CountsText(const Frame& frame, const CellsCovered& cells) {
   return out;
 }
 
+// The summary's fields, listed once: the JSON summary record holds them
+// all, the map formats' area those marked for the map.
+struct SummaryField {
+  std::string_view key;
+  bool onMap;
+  FieldValue (*take)(const Frame& frame, const CellsCovered& cells);
+};
+// clang-format off
+const std::array<SummaryField, 11> kSummaryFields = {{
+    {"input", true, [](const Frame& f, const CellsCovered&) { return TextValue(f.input); }},
+    {"area_kind", true, [](const Frame& f, const CellsCovered&) { return TextValue(KindName(f.kind)); }},
+    {"cells", true, [](const Frame&, const CellsCovered& c) { return IntegerValue(static_cast<long long>(c.cells.size())); }},
+    {"quarters", false, [](const Frame& f, const CellsCovered&) { return BooleanValue(f.quarters); }},
+    {"area", true, [](const Frame&, const CellsCovered& c) { return DistanceValue(c.area); }},
+    {"area_within", true, [](const Frame&, const CellsCovered& c) { return DistanceValue(c.areaCovered); }},
+    {"off_chart", true, [](const Frame&, const CellsCovered& c) { return IntegerValue(static_cast<long long>(c.offChart)); }},
+    {"units", true, [](const Frame& f, const CellsCovered&) { return TextValue(f.model.units.label); }},
+    {"model", true, [](const Frame& f, const CellsCovered&) { return TextValue(ModelName(f.model)); }},
+    {"magnetic_model", false, [](const Frame&, const CellsCovered&) { return TextValue(MagneticModelName()); }},
+    {"declination_date", false, [](const Frame& f, const CellsCovered&) { return OwnedTextValue(IsoDate(f.date)); }},
+}};
+// clang-format on
+
 // The area and its cells through a map or avionics writer: the outline
 // and summary first, then each cell in the answer's order.
 int WriteCellsMap(const SharedOptions& shared, const Frame& frame, const CellsCovered& cells,
@@ -232,15 +257,11 @@ int WriteCellsMap(const SharedOptions& shared, const Frame& frame, const CellsCo
   area.description = std::string(frame.quarters ? "Quarter cells" : "Cells") + " of the " + kind +
                      " " + frame.input + " (" + ModelName(frame.model) +
                      "): " + CountsText(frame, cells);
-  // The summary record's fields, then the radius or width the caller put in.
-  std::vector<output::Field> fields = {{"input", frame.input},
-                                       {"area_kind", kind},
-                                       {"cells", static_cast<long long>(cells.cells.size())},
-                                       {"area", std::round(cells.area * 10) / 10},
-                                       {"area_within", std::round(cells.areaCovered * 10) / 10},
-                                       {"off_chart", static_cast<long long>(cells.offChart)},
-                                       {"units", std::string(frame.model.units.label)},
-                                       {"model", std::string(ModelName(frame.model))}};
+  // The summary's fields, then the radius or width the caller put in.
+  std::vector<output::Field> fields;
+  for (const SummaryField& field : kSummaryFields) {
+    if (field.onMap) fields.push_back({std::string(field.key), MapValue(field.take(frame, cells))});
+  }
   fields.insert(fields.end(), area.fields.begin(), area.fields.end());
   area.fields = std::move(fields);
   return WriteMapFile(
@@ -267,17 +288,9 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
       JsonObject o(out);
       o.Key("summary");
       JsonObject s(out);
-      s.Key("input").String(frame.input);
-      s.Key("area_kind").String(KindName(frame.kind));
-      s.Key("cells").Int(static_cast<long long>(cells.cells.size()));
-      s.Key("quarters").Raw(frame.quarters ? "true" : "false");
-      s.Key("area").Raw(Tenths(cells.area));
-      s.Key("area_within").Raw(Tenths(cells.areaCovered));
-      s.Key("off_chart").Int(cells.offChart);
-      s.Key("units").String(unit);
-      s.Key("model").String(ModelName(frame.model));
-      s.Key("magnetic_model").String(MagneticModelName());
-      s.Key("declination_date").String(IsoDate(frame.date));
+      for (const SummaryField& field : kSummaryFields) {
+        JsonValue(s.Key(field.key), field.take(frame, cells));
+      }
       s.Close();
       o.Close();
       out += '\n';

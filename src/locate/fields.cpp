@@ -79,9 +79,29 @@ FieldValue DistanceValue(double distance) {
   return Number(Tenths(distance), 0, true);
 }
 
+FieldValue TextValue(std::string_view text) {
+  return Text(text);
+}
+
+FieldValue OwnedTextValue(std::string_view text) {
+  return OwnText(text);
+}
+
+FieldValue IntegerValue(long long value) {
+  return Integer(value);
+}
+
+FieldValue BooleanValue(bool value) {
+  FieldValue v;
+  v.kind = Kind::kBoolean;
+  v.view = value ? "true" : "false";
+  return v;
+}
+
 output::Value MapValue(const FieldValue& value) {
   switch (value.kind) {
     case Kind::kText:
+    case Kind::kBoolean:
       return std::string(value.Text());
     case Kind::kInteger:
       return value.integer;

@@ -24,6 +24,7 @@ struct FieldValue {
     kText,     // a JSON string
     kInteger,  // a whole number
     kNumber,   // a real number
+    kBoolean,  // true or false
   };
   Kind kind = Kind::kNull;
   std::string_view view;
@@ -51,8 +52,18 @@ struct FieldValue {
 // A distance to a tenth of its unit ("15.3"), the number being the one its
 // text gives.
 FieldValue DistanceValue(double distance);
+// A text (a view: it must outlive the value; OwnedTextValue's is its
+// own), a whole number, a truth.
+FieldValue TextValue(std::string_view text);
+FieldValue OwnedTextValue(std::string_view text);
+FieldValue IntegerValue(long long value);
+FieldValue BooleanValue(bool value);
 
-// The value as the map formats' properties take it.
+// The value as JSON writes it, after its key (a text quoted, null, or the
+// number or truth as it is).
+void JsonValue(JsonObject& o, const FieldValue& value);
+
+// The value as the map formats' properties take it (a truth as its text).
 output::Value MapValue(const FieldValue& value);
 
 // One scalar field of an answer.

@@ -50,10 +50,6 @@ std::optional<int> RadialOf(const Station& station, const Leg& leg) {
   return WholeBearing(leg.bearing - *station.magVar);
 }
 
-namespace {
-
-// ---- JSON.
-
 void JsonValue(JsonObject& o, const FieldValue& value) {
   switch (value.kind) {
     case FieldValue::Kind::kNull:
@@ -64,10 +60,15 @@ void JsonValue(JsonObject& o, const FieldValue& value) {
       break;
     case FieldValue::Kind::kInteger:
     case FieldValue::Kind::kNumber:
+    case FieldValue::Kind::kBoolean:
       o.Raw(value.Text());
       break;
   }
 }
+
+namespace {
+
+// ---- JSON.
 
 template <typename Record, std::size_t N>
 void JsonOfRecord(std::string& out, const Named<Record>& named,

@@ -238,6 +238,31 @@ TEST_F(SearchCommandsTest, CellsOfACircleInEachFormat) {
   EXPECT_NE(text.out.find("Cells (quarters) of the circle JOT270015"), std::string::npos);
 }
 
+// The map formats' area carries the summary's fields as the JSON summary
+// record gives them, for each kind of area.
+TEST_F(SearchCommandsTest, TheCellsMapAreaCarriesTheSummarysFields) {
+  const std::vector<std::vector<std::string>> areas = {
+      {"--radius", "20", "JOT270015", "--quarters"},
+      {"--route", "41.5 -88; 41.3 -86.6", "--width", "1.5", "--units", "km"}};
+  for (const std::vector<std::string>& area : areas) {
+    SCOPED_TRACE(area[0]);
+    std::vector<std::string> args = area;
+    args.insert(args.end(), {"--format", "json"});
+    const RunOutput j = Cells(args);
+    ASSERT_EQ(j.code, kExitOk) << j.err;
+    const json summary = test::JsonLines(j.out).back()["summary"];
+    args.back() = "geojson";
+    const RunOutput g = Cells(args);
+    ASSERT_EQ(g.code, kExitOk) << g.err;
+    const json properties = json::parse(g.out)["features"][0]["properties"];
+    for (const char* key :
+         {"input", "area_kind", "cells", "area", "area_within", "off_chart", "units", "model"}) {
+      EXPECT_EQ(properties[key], summary[key]) << key;
+    }
+    EXPECT_EQ(summary["quarters"], area[0] == "--radius");
+  }
+}
+
 // --width is the half-width, and the answer and the help say so.
 TEST_F(SearchCommandsTest, TheCorridorsWidthIsSaidWhole) {
   const RunOutput r = Cells({"--route", "41.5 -88; 41.3 -86.6", "--width", "1.5"});

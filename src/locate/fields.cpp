@@ -91,6 +91,10 @@ FieldValue IntegerValue(long long value) {
   return Integer(value);
 }
 
+FieldValue NumberValue(std::string_view text, double value) {
+  return Number(text, value, false);
+}
+
 FieldValue BooleanValue(bool value) {
   FieldValue v;
   v.kind = Kind::kBoolean;

@@ -58,6 +58,9 @@ FieldValue TextValue(std::string_view text);
 FieldValue OwnedTextValue(std::string_view text);
 FieldValue IntegerValue(long long value);
 FieldValue BooleanValue(bool value);
+// A real number written as `text`, its own (Fixed(x, 2)), with `value` the
+// number the map formats take.
+FieldValue NumberValue(std::string_view text, double value);
 
 // The value as JSON writes it, after its key (a text quoted, null, or the
 // number or truth as it is).

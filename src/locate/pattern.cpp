@@ -1,5 +1,6 @@
 #include "locate/pattern.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "calc/solar.h"
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
+#include "locate/fields.h"
 #include "locate/options.h"
 #include "locate/output.h"
 #include "locate/route_files.h"
@@ -334,6 +336,31 @@ std::string CourseTenths(double course) {
 // BASE after the sortie's prefix, a shape no other name has) first and
 // last when there is one, each point's time with --depart, and the
 // pattern's declination and the sun's times.
+// The fields of the plan's day, listed once: the JSON record and the map
+// formats' route carry them, the date's three and the sun's three (the
+// JSON record writes the sun's after the times of the flight).
+struct DayField {
+  std::string_view key;
+  FieldValue (*take)(const Plan& plan);
+};
+FieldValue TimeValue(const Plan& plan, const std::optional<double>& minutes) {
+  return minutes ? OwnedTextValue(UtcTime(plan.date, *minutes)) : FieldValue();
+}
+// clang-format off
+const std::array<DayField, 3> kDateFields = {{
+    {"date", [](const Plan& p) { return OwnedTextValue(IsoDate(p.date)); }},
+    {"magnetic_model", [](const Plan&) { return TextValue(MagneticModelName()); }},
+    {"declination", [](const Plan& p) {
+       return NumberValue(Fixed(p.declination, 2), std::round(p.declination * 100) / 100);
+     }},
+}};
+const std::array<DayField, 3> kSunFields = {{
+    {"sunrise", [](const Plan& p) { return TimeValue(p, p.sun.sunrise); }},
+    {"sunset", [](const Plan& p) { return TimeValue(p, p.sun.sunset); }},
+    {"civil_twilight_end", [](const Plan& p) { return TimeValue(p, p.sun.civilDusk); }},
+}};
+// clang-format on
+
 output::MapRoute MapRouteOf(const PatternOptions& options, const Plan& plan) {
   output::MapRoute route;
   route.name = std::string(KindName(plan.kind)) + " " + plan.input;
@@ -360,16 +387,11 @@ output::MapRoute MapRouteOf(const PatternOptions& options, const Plan& plan) {
     }
     route.points.push_back(std::move(point));
   }
-  const auto time = [&](const char* name, const std::optional<double>& minutes) {
-    route.fields.push_back(
-        {name, minutes ? output::Value(UtcTime(plan.date, *minutes)) : output::Value()});
-  };
-  route.fields.push_back({"date", IsoDate(plan.date)});
-  route.fields.push_back({"magnetic_model", std::string(MagneticModelName())});
-  route.fields.push_back({"declination", tenths(plan.declination, 100)});
-  time("sunrise", plan.sun.sunrise);
-  time("sunset", plan.sun.sunset);
-  time("civil_twilight_end", plan.sun.civilDusk);
+  for (const auto* fields : {&kDateFields, &kSunFields}) {
+    for (const DayField& field : *fields) {
+      route.fields.push_back({std::string(field.key), MapValue(field.take(plan))});
+    }
+  }
   return route;
 }
 
@@ -495,9 +517,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       } else {
         o.Null();
       }
-      o.Key("date").String(IsoDate(plan.date));
-      o.Key("magnetic_model").String(MagneticModelName());
-      o.Key("declination").Raw(Fixed(plan.declination, 2));
+      for (const DayField& field : kDateFields) JsonValue(o.Key(field.key), field.take(plan));
       const auto time = [&](const char* key, const std::optional<double>& minutes) {
         o.Key(key);
         if (minutes) {
@@ -550,9 +570,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       } else {
         o.Null();
       }
-      time("sunrise", plan.sun.sunrise);
-      time("sunset", plan.sun.sunset);
-      time("civil_twilight_end", plan.sun.civilDusk);
+      for (const DayField& field : kSunFields) JsonValue(o.Key(field.key), field.take(plan));
       o.Key("warnings");
       out += '[';
       for (std::size_t i = 0; i < plan.warnings.size(); ++i) {

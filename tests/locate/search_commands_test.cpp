@@ -509,6 +509,32 @@ TEST_F(SearchCommandsTest, PatternsNameTheirWaypointsAndTimeTheTrack) {
   EXPECT_NE(text.out.find("P10"), std::string::npos);
 }
 
+// The map formats' route carries the plan's date, declination and sun
+// times as the JSON record gives them, a sun that does not rise as null.
+TEST_F(SearchCommandsTest, ThePatternsMapRouteCarriesItsDayAsTheJsonRecord) {
+  const std::vector<std::vector<std::string>> patterns = {
+      {"square", "41.5 -87.5", "--spacing", "1", "--legs", "4", "--date", "2026-06-01"},
+      {"sector", "71.3 -156.8", "--radius", "2", "--date", "2026-12-21"}};
+  for (const std::vector<std::string>& pattern : patterns) {
+    SCOPED_TRACE(pattern[0]);
+    std::vector<std::string> args = pattern;
+    args.insert(args.end(), {"--format", "json"});
+    const RunOutput j = Pattern(args);
+    ASSERT_EQ(j.code, kExitOk) << j.err;
+    const json record = json::parse(j.out);
+    args.back() = "geojson";
+    const RunOutput g = Pattern(args);
+    ASSERT_EQ(g.code, kExitOk) << g.err;
+    const json route = json::parse(g.out)["features"].back()["properties"];
+    for (const char* key :
+         {"date", "magnetic_model", "declination", "sunrise", "sunset", "civil_twilight_end"}) {
+      ASSERT_TRUE(route.contains(key)) << key;
+      EXPECT_EQ(route[key], record[key]) << key;
+    }
+    EXPECT_EQ(record["sunrise"].is_null(), pattern[0] == "sector");
+  }
+}
+
 // A pattern reads the texts of the airports it prints and no others: over
 // a database whose one far airport cannot be read (a row without a name),
 // a sheet over Chicago and the line formats at the far airport are

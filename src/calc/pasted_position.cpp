@@ -84,7 +84,7 @@ int HexValue(char c) {
   return -1;
 }
 
-std::optional<std::string> NmeaSentence(std::string_view text, std::string& why) {
+Result<std::string> NmeaSentence(std::string_view text) {
   std::string_view body = text.substr(1);
   const std::size_t star = body.find('*');
   if (star != std::string_view::npos) {
@@ -101,25 +101,22 @@ std::optional<std::string> NmeaSentence(std::string_view text, std::string& why)
     char expected[3];
     std::snprintf(expected, sizeof expected, "%02X", computed);
     if (given < 0) {
-      why = "NMEA sentence $" + std::string(body.substr(0, 5)) + ": its checksum *" +
-            std::string(sum) + " is not two hexadecimal digits";
-      return std::nullopt;
+      return Failure{"NMEA sentence $" + std::string(body.substr(0, 5)) + ": its checksum *" +
+                     std::string(sum) + " is not two hexadecimal digits"};
     }
     if (static_cast<unsigned>(given) != computed) {
-      why = "NMEA sentence $" + std::string(body.substr(0, 5)) + ": the checksum *" +
-            std::string(sum) + " does not match the sentence (*" + expected +
-            "): a character was lost or changed on the way";
-      return std::nullopt;
+      return Failure{"NMEA sentence $" + std::string(body.substr(0, 5)) + ": the checksum *" +
+                     std::string(sum) + " does not match the sentence (*" + expected +
+                     "): a character was lost or changed on the way"};
     }
   }
   const std::vector<std::string_view> f = Split(body, ',');
   const std::string_view name = f[0];
   const std::string shown = "$" + std::string(name);
   if (name.size() != 5 || name[0] == 'P') {
-    why = "not a position: " + shown +
-          " is not an NMEA sentence that holds one ($GPGGA, $GPRMC, "
-          "$GPGLL)";
-    return std::nullopt;
+    return Failure{"not a position: " + shown +
+                   " is not an NMEA sentence that holds one ($GPGGA, $GPRMC, "
+                   "$GPGLL)"};
   }
   const std::string type = Lower(name.substr(2));
   // Where the position's four fields start, and the field that says whether
@@ -133,30 +130,26 @@ std::optional<std::string> NmeaSentence(std::string_view text, std::string& why)
   } else if (type == "gll") {
     at = 1, status = 6, none = "V";
   } else {
-    why = "not a position: an NMEA " + shown +
-          " sentence holds no position (GGA, RMC and GLL sentences do)";
-    return std::nullopt;
+    return Failure{"not a position: an NMEA " + shown +
+                   " sentence holds no position (GGA, RMC and GLL sentences do)"};
   }
   if (f.size() < at + 4) {
-    why = "NMEA sentence " + shown + ": cut short before its position";
-    return std::nullopt;
+    return Failure{"NMEA sentence " + shown + ": cut short before its position"};
   }
   if (status < f.size() && Lower(Trim(f[status])) == Lower(none)) {
-    why = "NMEA sentence " + shown + ": the receiver had no fix (" +
-          (type == "gga" ? "quality 0" : "status V, void") + ")";
-    return std::nullopt;
+    return Failure{"NMEA sentence " + shown + ": the receiver had no fix (" +
+                   (type == "gga" ? "quality 0" : "status V, void") + ")"};
   }
   if (Trim(f[at]).empty() || Trim(f[at + 2]).empty()) {
-    why = "NMEA sentence " + shown + ": no position in it (the receiver had no fix)";
-    return std::nullopt;
+    return Failure{"NMEA sentence " + shown + ": no position in it (the receiver had no fix)"};
   }
   std::optional<std::string> position = NmeaFields(f[at], f[at + 1], f[at + 2], f[at + 3]);
   if (!position) {
-    why = "NMEA sentence " + shown + ": the position fields " + std::string(f[at]) + "," +
-          std::string(f[at + 1]) + "," + std::string(f[at + 2]) + "," + std::string(f[at + 3]) +
-          " are not ddmm.mmm,N,dddmm.mmm,W";
+    return Failure{"NMEA sentence " + shown + ": the position fields " + std::string(f[at]) + "," +
+                   std::string(f[at + 1]) + "," + std::string(f[at + 2]) + "," +
+                   std::string(f[at + 3]) + " are not ddmm.mmm,N,dddmm.mmm,W"};
   }
-  return position;
+  return std::move(*position);
 }
 
 // ---- Map links.
@@ -267,21 +260,23 @@ std::string PlainSpaces(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> FromNmea(std::string_view text, std::string& why) {
-  why.clear();
+Result<std::optional<std::string>> FromNmea(std::string_view text) {
   text = Trim(text);
-  if (!text.empty() && text[0] == '$') return NmeaSentence(text, why);
+  if (!text.empty() && text[0] == '$') {
+    Result<std::string> sentence = NmeaSentence(text);
+    if (!sentence) return sentence.error();
+    return std::optional<std::string>(std::move(*sentence));
+  }
   const std::vector<std::string_view> f = Split(text, ',');
-  if (f.size() != 4) return std::nullopt;
+  if (f.size() != 4) return std::optional<std::string>();
   return NmeaFields(f[0], f[1], f[2], f[3]);
 }
 
-std::optional<std::string> FromMapLink(std::string_view text, std::string& why) {
-  why.clear();
+Result<std::optional<std::string>> FromMapLink(std::string_view text) {
   const std::string lower = Lower(Trim(text));
   if (lower.find("://") == std::string::npos && !lower.starts_with("geo:") &&
       !lower.starts_with("www.")) {
-    return std::nullopt;
+    return std::optional<std::string>();
   }
   const std::string s = PercentDecoded(lower);
   // Google's place: !3d<lat>!4d<lon>.
@@ -291,7 +286,7 @@ std::optional<std::string> FromMapLink(std::string_view text, std::string& why) 
     if (!lat.empty() && s.compare(i, 3, "!4d") == 0) {
       i += 3;
       const std::string lon = TakeNumber(s, i);
-      if (!lon.empty()) return lat + " " + lon;
+      if (!lon.empty()) return std::optional<std::string>(lat + " " + lon);
     }
   }
   for (const std::string_view key :
@@ -308,7 +303,7 @@ std::optional<std::string> FromMapLink(std::string_view text, std::string& why) 
   if (mlat != std::string::npos && mlon != std::string::npos) {
     std::size_t i = mlat + 5, j = mlon + 5;
     const std::string lat = TakeNumber(s, i), lon = TakeNumber(s, j);
-    if (!lat.empty() && !lon.empty()) return lat + " " + lon;
+    if (!lat.empty() && !lon.empty()) return std::optional<std::string>(lat + " " + lon);
   }
   if (const std::size_t at = s.find("map="); at != std::string::npos) {
     std::size_t i = at + 4;
@@ -320,10 +315,9 @@ std::optional<std::string> FromMapLink(std::string_view text, std::string& why) 
   if (const std::size_t at = s.find("cp="); at != std::string::npos) {
     if (std::optional<std::string> pair = PairAt(s, at + 3, "~", "&#")) return pair;
   }
-  why =
+  return Failure{
       "a map link with no position in it (looked for @lat,lon, q=lat,lon, ll=lat,lon, "
-      "geo:lat,lon, map=zoom/lat/lon, mlat= and mlon=)";
-  return std::nullopt;
+      "geo:lat,lon, map=zoom/lat/lon, mlat= and mlon=)"};
 }
 
 std::string Unwrapped(std::string_view text) {

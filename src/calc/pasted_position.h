@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "calc/result.h"
+
 namespace kalderun {
 
 // `text` with Unicode spaces (no-break, thin, figure, narrow no-break,
@@ -20,19 +22,19 @@ std::string PlainSpaces(std::string_view text);
 // in capitals, as NMEA writes it, so that case does not matter), or NMEA
 // position
 // fields alone (4152.687,N,08737.788,W): the position as degrees and
-// minutes apart ("41 52.687N 087 37.788W"). nullopt with `why` empty when
-// the text is neither; with the reason when it is one but gives no
-// position (a wrong checksum, a receiver without a fix, another sentence).
-std::optional<std::string> FromNmea(std::string_view text, std::string& why);
+// minutes apart ("41 52.687N 087 37.788W"). nullopt when the text is
+// neither; a failure with the reason when it is one but gives no position
+// (a wrong checksum, a receiver without a fix, another sentence).
+Result<std::optional<std::string>> FromNmea(std::string_view text);
 
 // A map link holding a position: Google's /@41.878113,-87.629799,15z,
 // !3d41.878113!4d-87.629799 and ?q= (also query=, ll=, sll=, daddr=,
 // destination=, center=), geo:41.878113,-87.629799, OpenStreetMap's
 // #map=15/41.878113/-87.629799 and mlat=/mlon=, Bing's cp=41.878113~
-// -87.629799: "41.878113 -87.629799", as written. nullopt with `why`
-// empty when the text is no link (no "://", and no "geo:" or "www." at its
-// start); with the reason when it is a link that holds no position.
-std::optional<std::string> FromMapLink(std::string_view text, std::string& why);
+// -87.629799: "41.878113 -87.629799", as written. nullopt when the text is
+// no link (no "://", and no "geo:" or "www." at its start); a failure with
+// the reason when it is a link that holds no position.
+Result<std::optional<std::string>> FromMapLink(std::string_view text);
 
 // The wrappings of a position taken off and its words made letters and
 // marks: surrounding brackets; labels (Lat: 41.8 Lon: -87.6, lat=41.8,

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "calc/result.h"
+
 namespace kalderun::locate {
 
 // The centre of a square or cell a reference names, and a note for the
@@ -24,9 +26,9 @@ struct Square {
 // of digits (0 to 10, the easting's and northing's halves apart or run
 // together): "16TDM4774236435", "16T DM 47742 36435", "16T DM 4774 3643"
 // (1 m, 10 m), down to "16TDM" (100 km); the polar UPS form without a zone
-// ("ZGC2345067890") when `polar`. nullopt with `why` empty when the text is
-// not shaped as one; with the reason when it is but names no square.
-std::optional<Square> ReadMgrs(std::string_view upper, bool polar, std::string& why);
+// ("ZGC2345067890") when `polar`. nullopt when the text is not shaped as
+// one; a failure with the reason when it is but names no square.
+Result<std::optional<Square>> ReadMgrs(std::string_view upper, bool polar);
 
 // Whether an upper-case text is shaped as a polar (UPS) MGRS reference:
 // A, B, Y or Z, two letters, then digits or a blank.
@@ -35,8 +37,8 @@ bool LooksPolarMgrs(std::string_view upper);
 // A GARS cell in upper case: three digits of longitude band (001 to 720),
 // two letters of latitude band (AA to QZ, no I or O), then a quadrant (1 to
 // 4) and a keypad digit (1 to 9) for 15' and 5' cells: "185LZ" (30'),
-// "185LZ2" (15'), "185LZ25" (5'). nullopt with `why` empty when not
-// shaped as one; with the reason when it is but names no cell.
-std::optional<Square> ReadGars(std::string_view upper, std::string& why);
+// "185LZ2" (15'), "185LZ25" (5'). nullopt when not shaped as one; a
+// failure with the reason when it is but names no cell.
+Result<std::optional<Square>> ReadGars(std::string_view upper);
 
 }  // namespace kalderun::locate

@@ -841,8 +841,9 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
 
   Result<SearchPattern> pattern = Failure{};
   if (plan.kind == Kind::kParallel) {
-    plan.cell = ReadGridLabel(plan.input, why);
-    if (!plan.cell && !why.empty()) return targetFailed(why);
+    Result<std::optional<LabelledCell>> label = ReadGridLabel(plan.input);
+    if (!label) return targetFailed(label.reason());
+    plan.cell = std::move(*label);
     if (!plan.cell) {
       // Any other target: the cell that holds it.
       const std::optional<Position> at = ReadTarget(plan.input, locator, why);

@@ -90,11 +90,15 @@ bool TakeLabelSeparator(std::string_view& s) {
 enum class Form { kNotThisForm, kRead, kFailed };
 
 Form ReadGridLabelForm(std::string_view upper, Position& where, std::string& why) {
-  std::optional<LabelledCell> cell = ReadGridLabel(upper, why);
-  if (!cell) return why.empty() ? Form::kNotThisForm : Form::kFailed;
+  Result<std::optional<LabelledCell>> cell = ReadGridLabel(upper);
+  if (!cell) {
+    why = cell.reason();
+    return Form::kFailed;
+  }
+  if (!*cell) return Form::kNotThisForm;
   // The centre of the cell, or of the quarter.
-  const GeoPoint centre = CellCentre(*cell);
-  where = {centre.lat, centre.lon, std::move(cell)};
+  const GeoPoint centre = CellCentre(**cell);
+  where = {centre.lat, centre.lon, std::move(*cell)};
   return Form::kRead;
 }
 
@@ -129,8 +133,9 @@ Position SquareCentre(Square square) {
   if (!sameCell) {
     where.note += "; it reaches beyond the grid cell named";
   } else if (cellCorners) {
-    std::string why;
-    where.label = ReadGridLabel(centre->location.gridLabel, why);
+    if (Result<std::optional<LabelledCell>> label = ReadGridLabel(centre->location.gridLabel)) {
+      where.label = std::move(*label);
+    }
   } else if (!sameQuarter) {
     where.note += "; it reaches beyond the quarter named";
   }
@@ -662,19 +667,20 @@ std::string WhyNoAngle(std::string_view half) {
 
 }  // namespace
 
-std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& why) {
-  why.clear();
+Result<std::optional<LabelledCell>> ReadGridLabel(std::string_view text) {
   const std::string upper = UpperStr(Trim(text));
   if (upper.size() < 4 || !IsLetter(upper[0]) || !IsLetter(upper[1]) || !IsLetter(upper[2])) {
-    return std::nullopt;
+    return std::optional<LabelledCell>();
   }
   const std::string_view ident = std::string_view(upper).substr(0, 3);
   std::string_view rest = std::string_view(upper).substr(3);
   int number = 0;
-  if (!TakeLabelSeparator(rest) || !TakeDigits(rest, 3, number)) return std::nullopt;
+  if (!TakeLabelSeparator(rest) || !TakeDigits(rest, 3, number))
+    return std::optional<LabelledCell>();
   char quarter = 0;
   if (!rest.empty()) {
-    if (!TakeLabelSeparator(rest) || rest.size() != 1 || !IsLetter(rest[0])) return std::nullopt;
+    if (!TakeLabelSeparator(rest) || rest.size() != 1 || !IsLetter(rest[0]))
+      return std::optional<LabelledCell>();
     quarter = rest[0];
   }
   // Any other letter after a chart's cell is a quarter mistyped; after
@@ -682,27 +688,25 @@ std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& wh
   const bool quarterKnown = quarter == 0 || (quarter >= 'A' && quarter <= 'D');
   const SectionalChart* chart = ChartNamed(ident);
   if (chart == nullptr) {
-    if (quarterKnown) why = "no sectional chart " + std::string(ident);
-    return std::nullopt;
+    if (quarterKnown) return Failure{"no sectional chart " + std::string(ident)};
+    return std::optional<LabelledCell>();
   }
   if (!quarterKnown) {
-    why = std::string(ident) + " " + std::to_string(number + 1000).substr(1) + " quarter " +
-          quarter + ": the quarters are A, B, C and D";
-    return std::nullopt;
+    return Failure{std::string(ident) + " " + std::to_string(number + 1000).substr(1) +
+                   " quarter " + quarter + ": the quarters are A, B, C and D"};
   }
   const std::optional<CellEdges> edges = GridNumberEdges(*chart, number);
   if (!edges) {
-    why = "chart " + std::string(ident) + " has no grid " + std::to_string(number) + " (1 to " +
-          std::to_string(chart->columns * chart->rows) + ")";
-    return std::nullopt;
+    return Failure{"chart " + std::string(ident) + " has no grid " + std::to_string(number) +
+                   " (1 to " + std::to_string(chart->columns * chart->rows) + ")"};
   }
   const CellEdges box = QuarterEdges(*edges, quarter);
   const std::string digits = std::to_string(number + 1000).substr(1);
   std::string written = std::string(ident) + " " + digits;
   if (quarter != 0) written += quarter;
-  return LabelledCell{chart,    number,    std::string(chart->ident) + " " + digits,
-                      quarter,  box.north, box.south,
-                      box.west, box.east,  std::move(written)};
+  return std::optional<LabelledCell>(
+      LabelledCell{chart, number, std::string(chart->ident) + " " + digits, quarter, box.north,
+                   box.south, box.west, box.east, std::move(written)});
 }
 
 Result<Answer> AnswerTarget(const Locator& locator, const Position& target) {
@@ -914,10 +918,12 @@ std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
   const std::string spaced = PlainSpaces(text);
   // Receivers' sentences and map links say what they hold.
   for (const auto reader : {&FromNmea, &FromMapLink}) {
-    if (const std::optional<std::string> plain = reader(spaced, why)) {
-      return ReadPlainPosition(*plain, why);
+    const Result<std::optional<std::string>> plain = reader(spaced);
+    if (!plain) {
+      why = plain.reason();
+      return std::nullopt;
     }
-    if (!why.empty()) return std::nullopt;
+    if (*plain) return ReadPlainPosition(**plain, why);
   }
   if (CompactAsColons(spaced)) return ReadPlainPosition(spaced, why);
   const std::string unwrapped = Unwrapped(spaced);
@@ -942,22 +948,22 @@ std::optional<Position> ReadTarget(std::string_view text, const Locator& locator
   // A polar MGRS reference starts with three letters, as labels and fixes
   // do: it is read when they name no chart or station.
   if (form != Form::kRead && LooksPolarMgrs(upper)) {
-    std::string polarWhy;
-    if (std::optional<Square> square = ReadMgrs(upper, true, polarWhy)) {
-      return SquareCentre(std::move(*square));
-    }
-    if (form == Form::kNotThisForm && !polarWhy.empty()) {
-      why = std::move(polarWhy);
+    Result<std::optional<Square>> polar = ReadMgrs(upper, true);
+    if (polar && *polar) return SquareCentre(std::move(**polar));
+    if (form == Form::kNotThisForm && !polar) {
+      why = polar.reason();
       return std::nullopt;
     }
   }
   if (form == Form::kRead) return where;
   if (form == Form::kFailed) return std::nullopt;
-  for (const auto reader :
-       {+[](std::string_view u, std::string&w) { return ReadMgrs(u, false, w); },
-        +[](std::string_view u, std::string&w) { return ReadGars(u, w); }}) {
-    if (std::optional<Square> square = reader(upper, why)) return SquareCentre(std::move(*square));
-    if (!why.empty()) return std::nullopt;
+  for (const auto reader : {+[](std::string_view u) { return ReadMgrs(u, false); }, &ReadGars}) {
+    Result<std::optional<Square>> square = reader(upper);
+    if (!square) {
+      why = square.reason();
+      return std::nullopt;
+    }
+    if (*square) return SquareCentre(std::move(**square));
   }
   return ReadPosition(text, why);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "calc/result.h"
 #include "locate/locator.h"
 
 namespace kalderun::locate {
@@ -44,9 +45,9 @@ struct Position {
   // centre"); empty for other targets.
   std::string note;
 };
-// nullopt with `why` empty when the text is not shaped as a grid label;
-// nullopt with the reason in `why` when it is, but names no cell.
-std::optional<LabelledCell> ReadGridLabel(std::string_view text, std::string& why);
+// nullopt when the text is not shaped as a grid label; a failure with the
+// reason when it is, but names no cell.
+Result<std::optional<LabelledCell>> ReadGridLabel(std::string_view text);
 
 // The position a target names, or nullopt with the reason in `why`.
 // Letters may be in either case. A station fix turns the radial into a true

@@ -408,7 +408,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
   const std::vector<std::string> footer = SheetFooter(locator.Data());
   area.footer = footer;
   pages.Expect(cells.cells.size() + 1);
-  if (!pages.Add(area, "000-area")) return Done{};
+  if (!pages.Add(area, SheetStem(0, "area"))) return Done{};
 
   for (std::size_t i = 0; i < cells.cells.size(); ++i) {
     const CoveredCell& c = cells.cells[i];
@@ -433,14 +433,8 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
       }
     }
     RenameSheetPoint(page, "Centre", "the cell's centre");
-    std::string name = std::to_string(i + 1);
-    if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
-    name += '-';
-    for (char ch : outcome.input) {
-      if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) name += ch;
-    }
     // A stop signal ends the sheet after the page drawn.
-    if (!pages.Add(page, name) || StopSignals::Requested()) break;
+    if (!pages.Add(page, SheetStem(i + 1, outcome.input)) || StopSignals::Requested()) break;
   }
   return Done{};
 }

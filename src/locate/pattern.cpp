@@ -970,7 +970,7 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
     Result<briefing::Page> page = PlanPage(options, plan, locator);
     if (!page) return DataFailed(kCommand, page.reason(), err);
     PageWriter pages(options.shared, out, err, kCommand);
-    if (pages.Open()) pages.Add(*page, "001-pattern");
+    if (pages.Open()) pages.Add(*page, SheetStem(1, "pattern"));
     return pages.Finish(kExitOk);
   }
   if (format.Is(FormatKind::kMap)) {

@@ -284,21 +284,25 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
   return page;
 }
 
-std::string SheetFileName(std::size_t number, const Outcome& outcome, const OutputFormat& format) {
+std::string SheetStem(std::size_t number, std::string_view label) {
   std::string name = std::to_string(number);
   if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
   name += '-';
+  for (char ch : label) {
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
+      name += ch;
+    }
+  }
+  return name;
+}
+
+std::string SheetFileName(std::size_t number, const Outcome& outcome, const OutputFormat& format) {
+  std::string label = "nochart";
   if (outcome.answer && outcome.answer->cell) {
     const GridCell& c = *outcome.answer->cell;
-    for (char ch : Label(c) + (c.quarter != 0 ? std::string(1, c.quarter) : "")) {
-      if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
-        name += ch;
-      }
-    }
-  } else {
-    name += "nochart";
+    label = Label(c) + (c.quarter != 0 ? std::string(1, c.quarter) : "");
   }
-  return name + "." + std::string(format.extension);
+  return SheetStem(number, label) + "." + std::string(format.extension);
 }
 
 briefing::Paper PaperOf(const SharedOptions& options) {

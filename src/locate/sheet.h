@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "briefing/briefing_document.h"
 #include "briefing/briefing_page.h"
@@ -43,9 +44,15 @@ std::vector<briefing::MapCell> CellsCrossed(const std::vector<briefing::Waypoint
 // The footer lines naming the data's sources and dates and the program.
 std::vector<std::string> SheetFooter(const NavigationData& data);
 
+// The name, without its extension, of a page's file in an --output folder:
+// its number, three digits at least, and the letters and digits of `label`
+// ("001-ORD309B", "000-area"), so that no text of the input can make it a
+// path.
+std::string SheetStem(std::size_t number, std::string_view label);
+
 // The file name of the `number`th target's sheet (from 1) in an --output
-// folder: its number and label, letters and digits only ("001-ORD309B.pdf",
-// "002-nochart.png"), so that no target's text can make it a path.
+// folder: SheetStem of its cell's label, or "nochart" ("001-ORD309B.pdf",
+// "002-nochart.png").
 std::string SheetFileName(std::size_t number, const Outcome& outcome, const OutputFormat& format);
 
 // The grid cells over the box, each labelled by the first chart that holds

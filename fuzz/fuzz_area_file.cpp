@@ -17,10 +17,9 @@ using namespace kalderun;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::string why;
-  const std::optional<SearchPolygons> area = output::ReadAreaText(bytes, why);
+  const Result<SearchPolygons> area = output::ReadAreaText(bytes);
   if (!area) {
-    FUZZ_CHECK(!why.empty());
+    FUZZ_CHECK(!area.reason().empty());
     return 0;
   }
   double south = 90, north = -90, west = 180, east = -180;

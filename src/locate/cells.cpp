@@ -69,7 +69,11 @@ std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& ar
     }
     return OptionResult::kTaken;
   });
-  if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
+  if (!scanned) return std::nullopt;
+  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) {
+    why = agree.reason();
+    return std::nullopt;
+  }
   if (options.shared.help) return options;
   const int kinds = (options.radius ? 1 : 0) + (options.route ? 1 : 0) + (options.area ? 1 : 0);
   if (kinds != 1) {
@@ -117,30 +121,26 @@ std::string Trimmed(std::string_view s) {
 // Larger area files than this are refused rather than read.
 constexpr std::size_t kMostAreaBytes = std::size_t{64} << 20;
 
-// The polygons of the area file at `path`; nullopt with the reason and the
-// exit code: a file that cannot be read is a bad command line, one that is
+// The polygons of the area file at `path`, or the reason and the exit
+// code: a file that cannot be read is a bad command line, one that is
 // read and holds no area a target that failed. Only a regular file is read.
-std::optional<SearchPolygons> ReadAreaFile(const std::string& path, std::string& why, int& code) {
-  code = kExitUsage;
+CommandResult<SearchPolygons> ReadAreaFile(const std::string& path) {
   const FileRead read = ReadRegularFile(path, kMostAreaBytes);
   if (const int number = read.openError; number != 0) {
-    why = number == EISDIR || number == EINVAL
-              ? "cannot read " + path + ": not a regular file"
-              : "cannot open " + path + ": " + std::strerror(number);
-    return std::nullopt;
+    return CommandFailure{kExitUsage, number == EISDIR || number == EINVAL
+                                          ? "cannot read " + path + ": not a regular file"
+                                          : "cannot open " + path + ": " + std::strerror(number)};
   }
   if (read.readError != 0) {
-    why = "cannot read " + path + ": " + std::strerror(read.readError);
-    return std::nullopt;
+    return CommandFailure{kExitUsage, "cannot read " + path + ": " + std::strerror(read.readError)};
   }
   if (!read.contents.complete) {
-    why = "cannot read " + path + ": larger than " + std::to_string(kMostAreaBytes >> 20) + " MB";
-    return std::nullopt;
+    return CommandFailure{kExitUsage, "cannot read " + path + ": larger than " +
+                                          std::to_string(kMostAreaBytes >> 20) + " MB"};
   }
-  code = kExitTargetFailed;
-  std::optional<SearchPolygons> area = output::ReadAreaText(read.contents.bytes, why);
-  if (!area) why = path + ": " + why;
-  return area;
+  Result<SearchPolygons> area = output::ReadAreaText(read.contents.bytes);
+  if (!area) return CommandFailure{kExitTargetFailed, path + ": " + area.reason()};
+  return std::move(*area);
 }
 
 enum class Kind { kCircle, kCorridor, kPolygons };
@@ -509,9 +509,8 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
   } else {
     kind = Kind::kPolygons;
     input = *options.area;
-    int code = kExitOk;
-    const std::optional<SearchPolygons> polygons = ReadAreaFile(input, why, code);
-    if (!polygons) return failed(why, code);
+    const CommandResult<SearchPolygons> polygons = ReadAreaFile(input);
+    if (!polygons) return failed(polygons.reason(), polygons.error().code);
     cells = CellsOfPolygons(*polygons, options.quarters, *measure);
     mapArea.polygons = polygons->polygons;
     for (const std::vector<GeoRing>& polygon : polygons->polygons) {

@@ -15,6 +15,7 @@
 
 #include "calc/base.h"
 #include "calc/calendar.h"
+#include "calc/result.h"
 #include "locate/locator.h"
 #include "locate/options.h"
 
@@ -39,6 +40,14 @@ inline constexpr int kExitUsage = 2;         // bad command line
 inline constexpr int kExitNoData = 3;        // no navigation data found or readable
 inline constexpr int kExitNoMemory = 70;     // memory ran out (EX_SOFTWARE)
 inline constexpr int kExitNoSheet = 4;       // the sheet cannot be drawn (font, output folder)
+
+// A failure that ends a command: the reason and the exit code.
+struct CommandFailure {
+  int code;
+  std::string reason;
+};
+template <typename T>
+using CommandResult = Result<T, CommandFailure>;
 
 // False, with errno, when not all of it was written. A progress line on
 // `fd` is taken away first.

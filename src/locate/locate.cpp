@@ -307,10 +307,11 @@ class Run {
   // plan or GPX made first (its first part is begun here), before any
   // target is read. False, said on the error output, when it cannot be.
   bool OpenFolder() {
-    std::string why;
-    if (files_ && !MakeSheetFolder(*options_.shared.outputDir, why)) {
-      WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
-      return false;
+    if (files_) {
+      if (Result<Done> folder = MakeSheetFolder(*options_.shared.outputDir); !folder) {
+        WriteAll(err_, "kalderun locate: " + EscapeControls(folder.reason()) + "\n");
+        return false;
+      }
     }
     if (map_) map_->Begin(out_.Buffer());
     return true;
@@ -337,9 +338,9 @@ class Run {
       return false;
     }
     if (trial) {
-      std::string why;
-      if (MakeSheetFolder(*options_.shared.outputDir, why)) return true;
-      WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
+      const Result<Done> folder = MakeSheetFolder(*options_.shared.outputDir);
+      if (folder) return true;
+      WriteAll(err_, "kalderun locate: " + EscapeControls(folder.reason()) + "\n");
       return false;
     }
     document_ = std::move(*document);

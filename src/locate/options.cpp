@@ -25,17 +25,17 @@ bool NonNegative(const std::string& text, double& value) {
          std::isfinite(value) && value >= 0;
 }
 
-bool SheetOptionsAgree(const SharedOptions& shared, std::string& why) {
+Result<Done> SheetOptionsAgree(const SharedOptions& shared) {
   if (shared.outputDir && !TakesOutputFolder(shared.format)) {
     // The pages first, then the route formats.
-    why = "--output is for --format " +
-          FormatNames(", ", ", ", [](const OutputFormat& f) { return f.Is(FormatKind::kPage); }) +
-          ", " + FormatNames(", ", " or ", [](const OutputFormat& f) {
-            return f.Is(FormatKind::kMap) && TakesOutputFolder(f);
-          });
-    return false;
+    return Failure{
+        "--output is for --format " +
+        FormatNames(", ", ", ", [](const OutputFormat& f) { return f.Is(FormatKind::kPage); }) +
+        ", " + FormatNames(", ", " or ", [](const OutputFormat& f) {
+          return f.Is(FormatKind::kMap) && TakesOutputFolder(f);
+        })};
   }
-  return true;
+  return Done{};
 }
 
 CalendarDate RunDate(const SharedOptions& shared) {
@@ -145,7 +145,11 @@ std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& 
     }
     return OptionResult::kTaken;
   });
-  if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
+  if (!scanned) return std::nullopt;
+  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) {
+    why = agree.reason();
+    return std::nullopt;
+  }
   options.settings.model = options.shared.model;
   options.settings.date = RunDate(options.shared);
   if (options.input && TargetText(options)) {

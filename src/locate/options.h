@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calc/calendar.h"
+#include "calc/result.h"
 #include "locate/formats.h"
 #include "locate/locator.h"
 #include "locate/output.h"
@@ -36,9 +37,9 @@ struct SharedOptions {
 OptionResult SharedOption(OptionArg& arg, SharedOptions& shared);
 // The run's date: --date, or today in UTC.
 CalendarDate RunDate(const SharedOptions& shared);
-// False, with the reason, when --output comes without a picture format,
-// gpx or fpl.
-bool SheetOptionsAgree(const SharedOptions& shared, std::string& why);
+// A failure, with the reason, when --output comes without a picture
+// format, gpx or fpl.
+Result<Done> SheetOptionsAgree(const SharedOptions& shared);
 
 // Number words: a whole number; a decimal number, 0 or more, without a
 // sign ("-0" is refused).

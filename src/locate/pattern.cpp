@@ -116,7 +116,11 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
     }
     return OptionResult::kTaken;
   });
-  if (!scanned || !SheetOptionsAgree(options.shared, why)) return std::nullopt;
+  if (!scanned) return std::nullopt;
+  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) {
+    why = agree.reason();
+    return std::nullopt;
+  }
   if (options.shared.help) return options;
   if (words.empty()) {
     why = "no pattern: parallel, square or sector";

@@ -58,8 +58,8 @@ int WriteMapFile(
   std::string why;
   std::optional<PartFiles> files;
   if (options.outputDir) {
-    if (!MakeSheetFolder(*options.outputDir, why)) {
-      WriteAll(err, prefix + EscapeControls(why) + "\n");
+    if (Result<Done> folder = MakeSheetFolder(*options.outputDir); !folder) {
+      WriteAll(err, prefix + EscapeControls(folder.reason()) + "\n");
       return kExitNoSheet;
     }
     files.emplace(*options.outputDir, PartBase(options, base), options.format);

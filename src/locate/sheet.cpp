@@ -309,17 +309,15 @@ briefing::Paper PaperOf(const SharedOptions& options) {
   return options.a4 ? briefing::Paper::kA4 : briefing::Paper::kLetter;
 }
 
-bool MakeSheetFolder(const std::string& dir, std::string& why) {
+Result<Done> MakeSheetFolder(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    why = "cannot make the folder " + dir + ": " + std::strerror(errno);
-    return false;
+    return Failure{"cannot make the folder " + dir + ": " + std::strerror(errno)};
   }
   struct stat status {};
   if (::stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    why = dir + " is not a folder";
-    return false;
+    return Failure{dir + " is not a folder"};
   }
-  return true;
+  return Done{};
 }
 
 Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& options,
@@ -364,10 +362,11 @@ bool PageWriter::Open() {
         return FlushIfFull();
       });
   std::string why;
+  Result<Done> folder = Done{};
   if (!document) {
     why = "cannot draw the sheet: " + document.reason();
-  } else if (trial && !MakeSheetFolder(*options_.outputDir, why)) {
-    // why says it
+  } else if (trial && !(folder = MakeSheetFolder(*options_.outputDir))) {
+    why = folder.reason();
   } else {
     if (!trial) document_ = std::move(*document);
     return true;

@@ -62,9 +62,9 @@ std::vector<briefing::MapCell> GridCellsOver(const GeoBox& box, double north, do
 
 briefing::Paper PaperOf(const SharedOptions& options);
 
-// Makes the --output folder when missing; false, with the reason, when it
-// cannot be made or is no folder.
-bool MakeSheetFolder(const std::string& dir, std::string& why);
+// Makes the --output folder when missing; a failure, with the reason, when
+// it cannot be made or is no folder.
+Result<Done> MakeSheetFolder(const std::string& dir);
 
 // One page in a file of its own, written whole or not at all: the page
 // goes to a new file beside `path` (TemporaryPattern, made by

@@ -264,8 +264,9 @@ std::optional<SearchPolygons> ReadKml(std::string_view bytes, std::string& why) 
 
 }  // namespace
 
-std::optional<SearchPolygons> ReadAreaText(std::string_view bytes, std::string& why) {
+Result<SearchPolygons> ReadAreaText(std::string_view bytes) {
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.remove_prefix(3);
+  std::string why;
   const std::size_t first = bytes.find_first_not_of(" \t\r\n");
   std::optional<SearchPolygons> area;
   if (first != std::string_view::npos && bytes[first] == '<') {
@@ -273,11 +274,9 @@ std::optional<SearchPolygons> ReadAreaText(std::string_view bytes, std::string& 
   } else {
     area = ReadGeoJson(bytes, why);
   }
-  if (area && area->polygons.empty()) {
-    why = "the area file holds no Polygon or MultiPolygon";
-    return std::nullopt;
-  }
-  return area;
+  if (!area) return Failure{why};
+  if (area->polygons.empty()) return Failure{"the area file holds no Polygon or MultiPolygon"};
+  return std::move(*area);
 }
 
 }  // namespace kalderun::output

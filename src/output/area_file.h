@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "calc/result.h"
 #include "calc/search_area.h"
 
 namespace kalderun::output {
 
-// The polygons of an area file's bytes; nullopt with the reason in `why`.
+// The polygons of an area file's bytes, or the reason there are none.
 // The bytes are KML when their first character that is not blank is "<",
 // GeoJSON otherwise.
-std::optional<SearchPolygons> ReadAreaText(std::string_view bytes, std::string& why);
+Result<SearchPolygons> ReadAreaText(std::string_view bytes);
 
 }  // namespace kalderun::output

@@ -172,8 +172,9 @@ void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::str
 
 // ---- CSV.
 
-// A whole number as the answers write them (not a text that begins with
-// a sign).
+// Whether std::from_chars reads the whole text as a real number: digits,
+// a point and an exponent, a minus sign before them (never a plus), or inf
+// or nan. Such a field keeps its leading minus in CSV.
 bool IsNumber(std::string_view field) {
   double value = 0;
   const auto result = std::from_chars(field.data(), field.data() + field.size(), value);

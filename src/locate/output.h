@@ -119,13 +119,6 @@ class JsonObject {
     return *this;
   }
   void String(std::string_view s) { AppendJsonString(out_, s); }
-  void Maybe(const std::optional<std::string>& s) {
-    if (s) {
-      String(*s);
-    } else {
-      Null();
-    }
-  }
   void Raw(std::string_view s) { out_ += s; }
   void Int(long long v) {
     char buffer[24];
@@ -167,9 +160,6 @@ class CsvRow {
     first_ = false;
     CsvField(out_, field);
     return *this;
-  }
-  CsvRow& Maybe(const std::optional<std::string>& field) {
-    return *this << (field ? std::string_view(*field) : std::string_view());
   }
   // Empty fields up to a count.
   CsvRow& Empty(std::size_t count) {

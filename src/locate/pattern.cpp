@@ -399,16 +399,6 @@ output::MapRoute MapRouteOf(const PatternOptions& options, const Plan& plan) {
   return route;
 }
 
-std::string DecimalMinutes(double degrees, bool latitude) {
-  const char hemisphere = latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E');
-  const long long thousandths = std::llround(std::fabs(degrees) * 60000);
-  const long long whole = thousandths / 60000;
-  const std::string minutes = Fixed(static_cast<double>(thousandths % 60000) / 1000, 3);
-  std::string d = std::to_string(whole);
-  d.insert(0, (latitude ? 2 : 3) - std::min<std::size_t>(d.size(), latitude ? 2 : 3), '0');
-  return d + "\xC2\xB0" + (minutes.size() < 6 ? "0" : "") + minutes + "'" + hemisphere;
-}
-
 // "parallel pattern, ORD 309 (CHICAGO), east-west legs ... (sphere)".
 std::string PlanSummary(const PatternOptions& options, const Plan& plan) {
   const EarthModel& model = options.shared.model;
@@ -600,8 +590,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
       for (const FlightRow& r : FlightRows(plan)) {
         CsvRow row(out);
         row << std::to_string(r.seq) << r.name << r.description << Shortest(r.at.lat)
-            << Shortest(r.at.lon) << DecimalMinutes(r.at.lat, true)
-            << DecimalMinutes(r.at.lon, false);
+            << Shortest(r.at.lon) << LatitudeDm(r.at.lat) << LongitudeDm(r.at.lon);
         if (r.leg) {
           row << CourseTenths(r.leg->course) << CourseTenths(r.leg->magnetic)
               << Fixed(r.leg->distance, 2);
@@ -632,7 +621,7 @@ std::string PlanAnswer(Format format, const PatternOptions& options, const Plan&
         std::string name = EscapeControls(r.name);
         name.resize(std::max<std::size_t>(name.size() + 1, 6), ' ');
         out += "  " + name + Fixed(r.at.lat, 6) + " " + Fixed(r.at.lon, 6) + "   " +
-               DecimalMinutes(r.at.lat, true) + " " + DecimalMinutes(r.at.lon, false);
+               LatitudeDm(r.at.lat) + " " + LongitudeDm(r.at.lon);
         if (r.time) out += "   " + ClockText(plan, *r.time);
         if (r.leg) {
           out += "   then " + padded(CourseTenths(r.leg->course)) + " true " +

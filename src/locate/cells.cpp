@@ -14,6 +14,7 @@
 #include "calc/search_area.h"
 #include "locate/command.h"
 #include "locate/fields.h"
+#include "locate/figures.h"
 #include "locate/map_answer.h"
 #include "locate/options.h"
 #include "locate/output.h"

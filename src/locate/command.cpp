@@ -14,6 +14,7 @@
 
 #include "calc/base.h"
 #include "calc/magnetic.h"
+#include "locate/figures.h"
 #include "locate/locate_data.h"
 #include "locate/output.h"
 #include "pc/progress_meter.h"

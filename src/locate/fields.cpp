@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "locate/figures.h"
+
 namespace kalderun::locate {
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "locate/figures.h"
 #include "locate/output.h"
 #include "output/map_values.h"
 

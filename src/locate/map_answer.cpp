@@ -6,6 +6,7 @@
 
 #include "calc/grid.h"
 #include "locate/fields.h"
+#include "locate/figures.h"
 #include "locate/output.h"
 
 namespace kalderun::locate {

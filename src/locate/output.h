@@ -63,27 +63,12 @@ struct JsonRecords {
 void AppendOutcome(Format format, const Outcome& outcome, const LocateSettings& settings,
                    std::string& out, JsonRecords* records = nullptr);
 
-// A number with a fixed count of decimals ("41.666667").
-std::string Fixed(double x, int decimals);
-// The shortest text that reads back as the same number.
-std::string Shortest(double x);
 // "sphere" or "wgs84".
 const char* ModelName(const EarthModel& model);
-
-// Degrees as 41°40'00.0"N and 087°50'00.0"W.
-std::string LatitudeDms(double lat);
-std::string LongitudeDms(double lon);
-// Degrees and decimal minutes, as GPS units take them: 41°52.687'N and
-// 087°37.788'W (minutes rounded to thousandths, carried into the degrees).
-std::string LatitudeDm(double lat);
-std::string LongitudeDm(double lon);
 
 // The station's magnetic radial on which the target lies, by the station's
 // own variation; nullopt when the data give none.
 std::optional<int> RadialOf(const Station& station, const Leg& leg);
-
-// A distance to a tenth of its unit, half away from zero ("15.3").
-std::string Tenths(double distance);
 
 // `text` as a JSON string, quotes included; bytes that are not UTF-8 become
 // U+FFFD so that the line stays valid JSON.

@@ -12,6 +12,7 @@
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
 #include "locate/fields.h"
+#include "locate/figures.h"
 #include "locate/options.h"
 #include "locate/output.h"
 #include "locate/route_files.h"

@@ -15,6 +15,7 @@
 #include "calc/magnetic.h"
 #include "locate/command.h"
 #include "locate/earth.h"
+#include "locate/figures.h"
 #include "pc/posix_files.h"
 
 namespace kalderun::locate {

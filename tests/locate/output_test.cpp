@@ -10,6 +10,7 @@
 #include <random>
 
 #include "calc/magnetic.h"
+#include "locate/figures.h"
 #include "locate/target.h"
 #include "locate_fixtures.h"
 #include "support/ok.h"

@@ -17,8 +17,11 @@ class ForeFlightWriter : public MapWriter {
   void Begin(std::string&) override {}
 
   bool Target(const MapTarget& t, std::string& out, std::string& why) override {
-    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(t, why);
-    if (!points) return false;
+    const Result<std::vector<NamedPoint>> points = waypoints_.Of(t);
+    if (!points) {
+      why = points.reason();
+      return false;
+    }
     for (std::size_t i = 0; i < points->size(); ++i) {
       const NamedPoint& p = (*points)[i];
       Row(out, p.name, i == 0 ? p.description + ": " + t.input : p.description, p.lat, p.lon);
@@ -27,8 +30,11 @@ class ForeFlightWriter : public MapWriter {
   }
 
   bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
-    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(c, why);
-    if (!points) return false;
+    const Result<std::vector<NamedPoint>> points = waypoints_.Of(c);
+    if (!points) {
+      why = points.reason();
+      return false;
+    }
     for (const NamedPoint& p : *points) Row(out, p.name, p.description, p.lat, p.lon);
     return true;
   }

@@ -109,8 +109,11 @@ class FplWriter : public MapWriter {
   template <class Named>
   bool Load(const Named& named, std::string&, std::string& why) {
     const std::size_t routes = waypoints_.Routes().size();
-    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(named, why);
-    if (!points) return false;
+    const Result<std::vector<NamedPoint>> points = waypoints_.Of(named);
+    if (!points) {
+      why = points.reason();
+      return false;
+    }
     for (const NamedPoint& p : *points) {
       if (!Waypoint(p, why)) return false;
     }

@@ -27,8 +27,11 @@ class GpxWriter : public MapWriter {
   }
 
   bool Target(const MapTarget& t, std::string& out, std::string& why) override {
-    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(t, why);
-    if (!points) return false;
+    const Result<std::vector<NamedPoint>> points = waypoints_.Of(t);
+    if (!points) {
+      why = points.reason();
+      return false;
+    }
     for (std::size_t i = 0; i < points->size(); ++i) {
       const NamedPoint& p = (*points)[i];
       Point("wpt", p);
@@ -51,8 +54,11 @@ class GpxWriter : public MapWriter {
   }
 
   bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
-    const std::optional<std::vector<NamedPoint>> points = waypoints_.Of(c, why);
-    if (!points) return false;
+    const Result<std::vector<NamedPoint>> points = waypoints_.Of(c);
+    if (!points) {
+      why = points.reason();
+      return false;
+    }
     for (const NamedPoint& p : *points) {
       Point("wpt", p);
       xml_.Element("sym", "Flag, Red");

@@ -18,30 +18,30 @@ NamedPoint CellRoute::Corner(std::size_t i) const {
           west ? cell.west : cell.east};
 }
 
-std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapTarget& target, std::string& why) {
-  why = "no waypoint name is left in this file (at target " + std::to_string(target.number) + ")";
+Result<std::vector<NamedPoint>> WaypointSet::Of(const MapTarget& target) {
+  const Failure noName{"no waypoint name is left in this file (at target " +
+                       std::to_string(target.number) + ")"};
   std::optional<WaypointCell> cell;
   if (target.cell) cell = WaypointCell{target.cell->chartIdent, target.cell->grid, 0};
   // The target's description names its quarter too.
   std::optional<WaypointCell> quarter = cell;
   if (quarter) quarter->quarter = target.cell->quarter;
   const std::optional<WaypointName> own = namer_.Target(target.number, quarter);
-  if (!own) return std::nullopt;
+  if (!own) return noName;
   std::vector<NamedPoint> points;
   points.push_back({own->name, own->description, target.lat, target.lon});
   if (!target.cell) return points;
 
-  if (!AddCorners(*cell, target.cell->label, target.cell->cell, points)) return std::nullopt;
+  if (!AddCorners(*cell, target.cell->label, target.cell->cell, points)) return noName;
   return points;
 }
 
-std::optional<std::vector<NamedPoint>> WaypointSet::Of(const MapAreaCell& c, std::string& why) {
-  why = "no waypoint name is left in this file (at cell " + std::to_string(c.number) + ", " +
-        c.Label() + ")";
+Result<std::vector<NamedPoint>> WaypointSet::Of(const MapAreaCell& c) {
   std::vector<NamedPoint> points;
   if (!AddCorners({c.cell.chartIdent, c.cell.grid, c.cell.quarter}, c.Label(), c.Listed(),
                   points)) {
-    return std::nullopt;
+    return Failure{"no waypoint name is left in this file (at cell " + std::to_string(c.number) +
+                   ", " + c.Label() + ")"};
   }
   return points;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/result.h"
 #include "calc/waypoint_name.h"
 #include "output/map_values.h"
 
@@ -36,13 +37,13 @@ class WaypointSet {
   // Names with the sortie's prefix (empty for none) before them.
   explicit WaypointSet(std::string sortie = {}) : namer_(std::move(sortie)) {}
   // The target, then, the first time its cell comes, the cell's corners
-  // (north-west, north-east, south-east, south-west) and centre. nullopt,
-  // with the reason in `why`, when no name is left.
-  std::optional<std::vector<NamedPoint>> Of(const MapTarget& target, std::string& why);
+  // (north-west, north-east, south-east, south-west) and centre; a
+  // failure, with the reason, when no name is left.
+  Result<std::vector<NamedPoint>> Of(const MapTarget& target);
   // A search area's cell (or quarter) without a target: the first time it
   // comes, its corners and centre, the points shared with a cell met
-  // before left out.
-  std::optional<std::vector<NamedPoint>> Of(const MapAreaCell& cell, std::string& why);
+  // before left out; a failure, with the reason, when no name is left.
+  Result<std::vector<NamedPoint>> Of(const MapAreaCell& cell);
   // Every cell met so far, in the order met.
   const std::vector<CellRoute>& Routes() const { return routes_; }
 

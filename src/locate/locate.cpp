@@ -277,6 +277,13 @@ constexpr std::size_t kPieceTargets = 32;
 // measurement: 40 targets take 9 ms on one thread and 17 ms on 15, 300 take
 // about as long either way).
 constexpr std::size_t kThreadedTargets = 256;
+// The fewest targets in the first threaded batch for which every airport's
+// texts are read in one pass before it, rather than each as an answer
+// names it: a target names about 7 airports not named before while few
+// have been, and the pass costs about as much as 7 000 read alone (by
+// measurement: 300 targets 97M instructions read alone, 139M with the
+// pass; 1000 targets 237M and 203M).
+constexpr std::size_t kTextPassTargets = 640;
 // More than a piece's JSON records take at the default radius (about
 // 2.5 kB a target), so that its buffer grows seldom.
 constexpr std::size_t kPieceBytes = 1 << 17;
@@ -556,14 +563,15 @@ class Run {
 
   // The threads for a batch of `targets` in `pieces`; none when one thread
   // does it. The locator is made ready for several threads the first time
-  // (every airport's texts read, about 10 ms), which a batch of fewer than
-  // kThreadedTargets does not repay: one thread answers it sooner. None when
-  // that fails (DataFailure()).
+  // (the airport index built, and every airport's texts read for a batch of
+  // kTextPassTargets or more) and the threads are started, which a batch
+  // of fewer than kThreadedTargets does not repay: one thread answers it
+  // sooner. None when that fails (DataFailure()).
   Workers* WorkersFor(std::size_t targets, std::size_t pieces) {
     if (pieces < 2 || jobs_ < 2) return nullptr;
     if (!workers_) {
       if (targets < kThreadedTargets) return nullptr;
-      if (const Result<Done> ready = locator_.PrepareForMany(); !ready) {
+      if (const Result<Done> ready = locator_.PrepareForMany(targets >= kTextPassTargets); !ready) {
         dataFailure_ = ready.reason();
         return nullptr;
       }

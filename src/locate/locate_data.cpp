@@ -123,17 +123,22 @@ constexpr int kTypeColumn = AirportTextColumn(navdb::airports::kType);
 
 // The airports' texts, a row at a time by its id while few are wanted;
 // once many are, all of them in one pass, which then costs less than
-// looking each up. A row read alone costs about 10k instructions, the pass
-// over 16 000 rows about 56M: after 2048 rows read alone (about 250
-// targets) the rest come in one pass, so that a run reads at most about
-// a third more than the cheaper of the two would have.
+// looking each up. A row read alone costs about 7.7k instructions, the pass
+// over 16 000 rows about 55M: after 4096 rows read alone the rest come in
+// one pass, so that a run reads at most about 1.6 times what the cheaper
+// of the two would have.
 struct DatabaseAirportTexts : AirportTextReader {
-  static constexpr int kSingleReads = 2048;
+  static constexpr int kSingleReads = 4096;
   static Result<std::shared_ptr<DatabaseAirportTexts>> Open(DatabaseReader reader) {
     Result<navdb::Statement> byId =
         reader.Query(navdb::airports::kTable, kAirportTextColumns,
                      "WHERE " + std::string(navdb::airports::kId) + " = ?");
     if (!byId) return byId.error();
+    // One read transaction for the run: a row read alone then neither
+    // takes nor gives up the snapshot's lock.
+    if (Result<Done> begun = reader.Named(reader.Db().Execute("BEGIN")); !begun) {
+      return begun.error();
+    }
     return std::make_shared<DatabaseAirportTexts>(std::move(reader), std::move(*byId));
   }
   DatabaseAirportTexts(DatabaseReader reader, navdb::Statement statement)
@@ -148,7 +153,7 @@ struct DatabaseAirportTexts : AirportTextReader {
       return db.BadRowFailure(navdb::airports::kTable, ids[index], "gone");
     }
     if (Result<Done> filled = Fill(byId, ids[index], data.Record(index)); !filled) return filled;
-    data.airportRead[index] = true;
+    data.MarkRead(index);
     return Done{};
   }
 
@@ -167,7 +172,7 @@ struct DatabaseAirportTexts : AirportTextReader {
       if (!data.airportRead[k]) {
         if (Result<Done> filled = Fill(st, ids[k], data.Record(k)); !filled) return filled;
       }
-      data.airportRead[k++] = true;
+      data.MarkRead(k++);
     }
     if (Result<Done> ended = db.Ended(st); !ended) return ended;
     if (k != count) return db.BadRowFailure(navdb::airports::kTable, ids[k], "gone");
@@ -197,7 +202,7 @@ struct DatabaseAirportTexts : AirportTextReader {
         if (Result<Done> filled = Fill(st, rowId, data.Record(index)); !filled) {
           return filled.error();
         }
-        data.airportRead[index] = true;
+        data.MarkRead(index);
       }
       found.push_back(index);
     }
@@ -258,7 +263,7 @@ void FillFromDat(const AirportTexts& texts, Airport& airport) {
 struct DatAirportTexts : AirportTextReader {
   Result<Done> Read(std::size_t index, NavigationData& data) override {
     FillFromDat(texts[entries.empty() ? index : entries.at(index)], data.Record(index));
-    data.airportRead[index] = true;
+    data.MarkRead(index);
     return Done{};
   }
   Result<Done> ReadAll(NavigationData& data) override {
@@ -313,18 +318,42 @@ Result<Done> ReadAirportDat(std::string_view bytes, NavigationData& data, bool c
 
 }  // namespace
 
+NavigationData::NavigationData(const NavigationData& other)
+    : stations(other.stations),
+      airportLat(other.airportLat),
+      airportLon(other.airportLon),
+      source(other.source),
+      none(other.none),
+      metadata(other.metadata) {
+  const std::scoped_lock hold(other.shared_->lock);
+  airportTexts = other.airportTexts;
+  airportRead = other.airportRead;
+  records_ = other.records_;
+  recordOf_ = other.recordOf_;
+}
+
+NavigationData& NavigationData::operator=(const NavigationData& other) {
+  if (this != &other) *this = NavigationData(other);
+  return *this;
+}
+
 Result<Done> NavigationData::ReadAirport(std::size_t index) {
+  if (Published(index) != nullptr) return Done{};
+  const std::scoped_lock hold(shared_->lock);
   if (!airportTexts || airportRead.at(index)) return Done{};
   return airportTexts->Read(index, *this);
 }
 
 Result<std::vector<std::size_t>> NavigationData::AirportsNamed(std::string_view ident) {
-  if (airportTexts) {
-    Result<std::optional<std::vector<std::size_t>>> found = airportTexts->Named(ident, *this);
-    if (!found) return found.error();
-    if (*found) return std::move(**found);
+  {
+    const std::scoped_lock hold(shared_->lock);
+    if (airportTexts) {
+      Result<std::optional<std::vector<std::size_t>>> found = airportTexts->Named(ident, *this);
+      if (!found) return found.error();
+      if (*found) return std::move(**found);
+    }
+    if (Result<Done> read = ReadAllLocked(); !read) return read.error();
   }
-  if (Result<Done> read = ReadAllAirports(); !read) return read.error();
   const std::string wanted = UpperStr(ident);
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < AirportCount(); ++i) {
@@ -334,10 +363,42 @@ Result<std::vector<std::size_t>> NavigationData::AirportsNamed(std::string_view 
 }
 
 Result<Done> NavigationData::ReadAllAirports() {
+  const std::scoped_lock hold(shared_->lock);
+  return ReadAllLocked();
+}
+
+Result<Done> NavigationData::ReadAllLocked() {
   if (!airportTexts) return Done{};
   if (Result<Done> read = airportTexts->ReadAll(*this); !read) return read;
   airportTexts.reset();
   return Done{};
+}
+
+const Airport& NavigationData::AirportAt(std::size_t index) const {
+  if (const Airport* published = Published(index)) return *published;
+  const std::scoped_lock hold(shared_->lock);
+  return Record(index);
+}
+
+void NavigationData::MarkRead(std::size_t index) {
+  airportRead.at(index) = true;
+  if (index < shared_->published.size()) {
+    std::atomic_ref<const Airport*>(shared_->published[index])
+        .store(&Record(index), std::memory_order_release);
+  }
+}
+
+void NavigationData::ShareAcrossThreads() const {
+  Shared& s = *shared_;
+  const std::scoped_lock hold(s.lock);
+  if (s.published.size() == AirportCount()) return;
+  s.published.assign(AirportCount(), nullptr);
+  // Every record is final without a reader; with one, those read so far
+  // (none at all, straight from loading). No other thread reads them yet.
+  const std::size_t known = airportTexts ? recordOf_.size() : AirportCount();
+  for (std::size_t i = 0; i < known; ++i) {
+    if (!airportTexts || (recordOf_[i] != 0 && airportRead.at(i))) s.published[i] = &Record(i);
+  }
 }
 
 Airport& NavigationData::Record(std::size_t index) const {

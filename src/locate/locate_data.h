@@ -3,11 +3,13 @@
 // database is found. Positions are decimal degrees, north and east positive.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,9 +43,9 @@ struct Airport {
 struct NavigationData;
 
 // Reads the texts (ident, name, municipality, state, type) of airport
-// `index` into data.Record(index), and may read others with it; marks in
-// data.airportRead what it read. Fails, naming the file, when the data
-// fail or no longer hold the airport.
+// `index` into data.Record(index), and may read others with it; marks
+// each one read by data.MarkRead. Fails, naming the file, when the data
+// fail or no longer hold the airport. Called under the data's lock.
 class AirportTextReader {
  public:
   virtual ~AirportTextReader() = default;
@@ -80,14 +82,25 @@ struct NavigationData {
   // converting) every airport's texts, or keeping a record for each, would
   // cost most of a run for one target. Without a reader every text is
   // there from the start.
+  // Several threads may read the texts at once once ShareAcrossThreads
+  // was called (after which the positions stay as they are): one reads a
+  // record while the others wait only if they want an unread one.
   std::shared_ptr<AirportTextReader> airportTexts;
-  std::vector<bool> airportRead;
+  std::vector<bool> airportRead;  // under the lock
+
+  NavigationData() = default;
+  // A copy shares the reader (so neither may be read on a thread while
+  // the other is) and is not yet shared across threads.
+  NavigationData(const NavigationData& other);
+  NavigationData& operator=(const NavigationData& other);
+  NavigationData(NavigationData&&) noexcept = default;
+  NavigationData& operator=(NavigationData&&) noexcept = default;
+  ~NavigationData() = default;
 
   std::size_t AirportCount() const { return airportLat.size(); }
   // Makes sure the texts of airport `index` are there.
   Result<Done> ReadAirport(std::size_t index);
-  // Makes sure every airport's texts are there: then no call changes the
-  // data, and several threads may read them at once.
+  // Makes sure every airport's texts are there.
   Result<Done> ReadAllAirports();
   // The airports whose ident is `ident` without regard to case, in data
   // order, their texts read (from a database by its ident index, else with
@@ -95,15 +108,36 @@ struct NavigationData {
   Result<std::vector<std::size_t>> AirportsNamed(std::string_view ident);
   // Airport `index`: its position, and its texts once read (empty before).
   // The reference stays valid while the data live.
-  const Airport& AirportAt(std::size_t index) const { return Record(index); }
-  // The same, for a reader to fill in.
+  const Airport& AirportAt(std::size_t index) const;
+  // The same, for a reader (or whoever builds the data) to fill in; not
+  // while other threads read the data.
   Airport& Record(std::size_t index) const;
+  // For a reader: airport `index`'s texts are there (its record filled in).
+  void MarkRead(std::size_t index);
+  // Makes the data ready to be read from several threads at once.
+  void ShareAcrossThreads() const;
 
  private:
+  Result<Done> ReadAllLocked();
+  // An airport's record once its texts are final, else nullptr.
+  const Airport* Published(std::size_t index) const {
+    Shared& s = *shared_;
+    if (index >= s.published.size()) return nullptr;
+    return std::atomic_ref<const Airport*>(s.published[index]).load(std::memory_order_acquire);
+  }
+
   // The airports asked for so far (a deque: they stay where they are), and
   // where each airport's is: 1 + its place, 0 for none yet.
   mutable std::deque<Airport> records_;
   mutable std::vector<std::size_t> recordOf_;
+  // What threads share: the lock over the reader, the records and
+  // airportRead, and each record whose texts are final, to be found
+  // without the lock.
+  struct Shared {
+    std::mutex lock;
+    std::vector<const Airport*> published;  // written and read atomically
+  };
+  std::unique_ptr<Shared> shared_ = std::make_unique<Shared>();
 };
 
 // Where the data are. With `path`: a database file, or a folder that gives

@@ -122,7 +122,9 @@ Locator::Locator(NavigationData data, LocateSettings settings)
     : data_(std::move(data)),
       settings_(settings),
       stationIndex_(CoordinatesOf(data_.stations, &Station::lat),
-                    CoordinatesOf(data_.stations, &Station::lon)) {}
+                    CoordinatesOf(data_.stations, &Station::lon)) {
+  data_.ShareAcrossThreads();
+}
 
 Result<Answer> Locator::Locate(double lat, double lon) const {
   Answer answer;
@@ -151,9 +153,10 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
   return answer;
 }
 
-Result<Done> Locator::PrepareForMany() {
-  // Many targets follow: the index is built now, while the texts are read,
-  // rather than by one search while the other threads make the pass.
+Result<Done> Locator::PrepareForMany(bool readAllTexts) {
+  // Many targets follow: the index is built now, while the texts are read
+  // if they are, rather than by one search while the other threads make
+  // the pass.
   std::jthread build;
   int none = 0;
   if (data_.AirportCount() > 0 &&
@@ -163,6 +166,7 @@ Result<Done> Locator::PrepareForMany() {
       airportIndexState_.state.store(2, std::memory_order_release);
     });
   }
+  if (!readAllTexts) return Done{};
   return data_.ReadAllAirports();
 }
 

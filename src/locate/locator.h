@@ -117,16 +117,17 @@ class Locator {
   // lat in [-90, 90], lon in [-180, 180]. Fails when the data's texts,
   // read on demand, fail (the file is named): then no answer can be given.
   Result<Answer> Locate(double lat, double lon) const;
-  // Builds what many answers need at once (the airport index, every
-  // airport's texts), so that Locate changes nothing afterwards and several
-  // threads may call it at once. Fails as Locate does.
-  Result<Done> PrepareForMany();
+  // Builds what many answers need at once: the airport index, and with
+  // `readAllTexts` every airport's texts in one pass (which costs about as
+  // much as reading 7 000 alone). Several threads may call Locate at once,
+  // before or after it (the texts an answer names are read under the
+  // data's lock). Fails as Locate does.
+  Result<Done> PrepareForMany(bool readAllTexts);
   // The stations whose ident equals `ident` without regard to case, in
   // data order.
   std::vector<std::size_t> StationsNamed(std::string_view ident) const;
   // The airports whose ident equals `ident` without regard to case, in
-  // data order, their texts read (not from several threads unless
-  // PrepareForMany was called); fails as Locate does.
+  // data order, their texts read; fails as Locate does.
   Result<std::vector<std::size_t>> AirportsNamed(std::string_view ident) const;
 
  private:
@@ -137,7 +138,7 @@ class Locator {
   const StripIndex* AirportIndex() const;
 
   // Mutable: an answer reads the texts of the airports it names when the
-  // data give them on demand (until PrepareForMany has read them all).
+  // data give them on demand.
   mutable NavigationData data_;
   LocateSettings settings_;
   PointIndex stationIndex_;

@@ -165,7 +165,7 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   NavigationData many = test::JolietData();
   // More than twice the rows read one at a time before the rest come in
   // one pass.
-  for (int i = 0; i < 4200; ++i) {
+  for (int i = 0; i < 8400; ++i) {
     AddAirport(many,
                {"X" + std::to_string(i), "FIELD", "TOWN", "IL", "heliport", 40 + i * 1e-3, -88});
   }
@@ -186,18 +186,18 @@ TEST(Database, TextsReadAfterStartUpAreThoseOfStartUp) {
   const std::string path = dir / "navdata.sqlite";
   test::WriteDatabase(path, test::JolietData());
   Locator one(Ok(LoadDatabase(path)), LocateSettings{});
-  Locator many(Ok(LoadDatabase(path)), LocateSettings{});
+  NavigationData many = Ok(LoadDatabase(path));
   test::ExecuteSql(path, "DELETE FROM airports WHERE id = 1; UPDATE airports SET name = 'NEW'");
   const Answer answer = Ok(one.Locate(41.5178, -88.1756));
   ASSERT_FALSE(answer.airports.empty());
   EXPECT_EQ(answer.airports[0].record->ident, "KJOT");
   EXPECT_EQ(answer.airports[0].record->name, "JOLIET REGIONAL");
   ASSERT_EQ(::truncate(path.c_str(), 1024), 0);
-  ASSERT_TRUE(many.PrepareForMany());
+  ASSERT_TRUE(many.ReadAllAirports());
   const NavigationData written = test::JolietData();
-  ASSERT_EQ(many.Data().AirportCount(), written.AirportCount());
+  ASSERT_EQ(many.AirportCount(), written.AirportCount());
   for (std::size_t i = 0; i < written.AirportCount(); ++i) {
-    EXPECT_EQ(many.Data().AirportAt(i).name, written.AirportAt(i).name) << i;
+    EXPECT_EQ(many.AirportAt(i).name, written.AirportAt(i).name) << i;
   }
 }
 

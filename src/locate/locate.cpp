@@ -273,17 +273,13 @@ class BatchWriter {
 // Targets answered together, and in pieces of so many, one thread a piece.
 constexpr std::size_t kBatchTargets = 2048;
 constexpr std::size_t kPieceTargets = 32;
-// The fewest targets in a batch for which the run takes its threads (by
-// measurement: 40 targets take 9 ms on one thread and 17 ms on 15, 300 take
-// about as long either way).
-constexpr std::size_t kThreadedTargets = 256;
-// The fewest targets in the first threaded batch for which every airport's
-// texts are read in one pass before it, rather than each as an answer
-// names it: a target names about 7 airports not named before while few
-// have been, and the pass costs about as much as 7 000 read alone (by
-// measurement: 300 targets 97M instructions read alone, 139M with the
-// pass; 1000 targets 237M and 203M).
-constexpr std::size_t kTextPassTargets = 640;
+// The fewest targets in a batch for which the run takes its threads and
+// reads every airport's texts in one pass first (by measurement, whole
+// process, JSON: 450 targets 18.2 ms on one thread reading the texts its
+// answers name, 20.3 ms on 15 after the pass; 640 targets 26.4 ms and
+// 20.4 ms). On several threads reading the texts as they are named costs
+// more still: the threads take turns at the one database connection.
+constexpr std::size_t kThreadedTargets = 512;
 // More than a piece's JSON records take at the default radius (about
 // 2.5 kB a target), so that its buffer grows seldom.
 constexpr std::size_t kPieceBytes = 1 << 17;
@@ -563,15 +559,15 @@ class Run {
 
   // The threads for a batch of `targets` in `pieces`; none when one thread
   // does it. The locator is made ready for several threads the first time
-  // (the airport index built, and every airport's texts read for a batch of
-  // kTextPassTargets or more) and the threads are started, which a batch
-  // of fewer than kThreadedTargets does not repay: one thread answers it
-  // sooner. None when that fails (DataFailure()).
+  // (the airport index built while every airport's texts are read) and the
+  // threads are started, which a batch of fewer than kThreadedTargets does
+  // not repay: one thread answers it sooner, reading only the texts its
+  // answers name. None when that fails (DataFailure()).
   Workers* WorkersFor(std::size_t targets, std::size_t pieces) {
     if (pieces < 2 || jobs_ < 2) return nullptr;
     if (!workers_) {
       if (targets < kThreadedTargets) return nullptr;
-      if (const Result<Done> ready = locator_.PrepareForMany(targets >= kTextPassTargets); !ready) {
+      if (const Result<Done> ready = locator_.PrepareForMany(); !ready) {
         dataFailure_ = ready.reason();
         return nullptr;
       }

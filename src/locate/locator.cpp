@@ -153,10 +153,9 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
   return answer;
 }
 
-Result<Done> Locator::PrepareForMany(bool readAllTexts) {
-  // Many targets follow: the index is built now, while the texts are read
-  // if they are, rather than by one search while the other threads make
-  // the pass.
+Result<Done> Locator::PrepareForMany() {
+  // Many targets follow: the index is built now, while the texts are read,
+  // rather than by one search while the other threads make the pass.
   std::jthread build;
   int none = 0;
   if (data_.AirportCount() > 0 &&
@@ -166,7 +165,6 @@ Result<Done> Locator::PrepareForMany(bool readAllTexts) {
       airportIndexState_.state.store(2, std::memory_order_release);
     });
   }
-  if (!readAllTexts) return Done{};
   return data_.ReadAllAirports();
 }
 

@@ -117,12 +117,12 @@ class Locator {
   // lat in [-90, 90], lon in [-180, 180]. Fails when the data's texts,
   // read on demand, fail (the file is named): then no answer can be given.
   Result<Answer> Locate(double lat, double lon) const;
-  // Builds what many answers need at once: the airport index, and with
-  // `readAllTexts` every airport's texts in one pass (which costs about as
-  // much as reading 7 000 alone). Several threads may call Locate at once,
-  // before or after it (the texts an answer names are read under the
-  // data's lock). Fails as Locate does.
-  Result<Done> PrepareForMany(bool readAllTexts);
+  // Builds what many answers need at once: the airport index, and every
+  // airport's texts in one pass (which costs about as much as reading
+  // 7 000 alone), so that the threads need not take turns reading them.
+  // Several threads may call Locate at once, before or after it (the texts
+  // an answer names are read under the data's lock). Fails as Locate does.
+  Result<Done> PrepareForMany();
   // The stations whose ident equals `ident` without regard to case, in
   // data order.
   std::vector<std::size_t> StationsNamed(std::string_view ident) const;

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "locate/locate_data.h"
 #include "locate/locator.h"
 #include "locate_fixtures.h"
@@ -291,6 +296,53 @@ TEST(Database, ARelativeNameIsNeverTakenForAUri) {
   dir.Write("file:real.sqlite", "");
   EXPECT_FALSE(LoadDatabase("file:real.sqlite").ok());  // that file, empty
   EXPECT_EQ(Ok(LoadDatabase("real.sqlite")).stations.size(), 5u);
+}
+
+// Several threads answering at once from data whose texts are read as the
+// answers name them: each thread takes its turn at the reader, and every
+// answer names the texts one thread alone gives.
+TEST(Database, ThreadsReadingTextsAtOnceGetTheTextsOfOne) {
+  const std::string path = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
+  const Locator alone(Ok(LoadDatabase(path)), LocateSettings{});
+  const Locator shared(Ok(LoadDatabase(path)), LocateSettings{});
+  constexpr int kThreads = 8;
+  constexpr int kTargets = 150;
+  const auto target = [](int t, int k) {
+    // Each thread its own targets over the charts, near the others'.
+    return std::pair{30 + 0.11 * k + 0.013 * t, -120 + 0.3 * k + 0.007 * t};
+  };
+  std::vector<std::vector<std::string>> named(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int k = 0; k < kTargets; ++k) {
+          const auto [lat, lon] = target(t, k);
+          const Result<Answer> answer = shared.Locate(lat, lon);
+          if (!answer) {
+            named[t].push_back("failed: " + answer.reason());
+            continue;
+          }
+          for (const NamedAirport& a : answer->airports) {
+            named[t].push_back(a.record->ident + " " + a.record->name);
+          }
+        }
+      });
+    }
+  }
+  std::size_t airports = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    std::vector<std::string> want;
+    for (int k = 0; k < kTargets; ++k) {
+      const auto [lat, lon] = target(t, k);
+      for (const NamedAirport& a : Ok(alone.Locate(lat, lon)).airports) {
+        want.push_back(a.record->ident + " " + a.record->name);
+      }
+    }
+    airports += want.size();
+    EXPECT_EQ(named[t], want) << t;
+  }
+  EXPECT_GT(airports, std::size_t{kThreads} * kTargets);
 }
 
 }  // namespace

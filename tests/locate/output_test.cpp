@@ -154,7 +154,7 @@ TEST(Output, AnAnswersRecordsStayWhileItsLocatorReadsMore) {
   Locator onDemand(kalderun::test::Ok(LoadDatabase(dir / "navdata.sqlite")), LocateSettings{});
   const Outcome got = Answered(onDemand, "41.7, -87.8", 3);
   for (const NamedAirport& a : got.answer->airports) EXPECT_FALSE(a.record->ident.empty());
-  ASSERT_TRUE(onDemand.PrepareForMany(true));
+  ASSERT_TRUE(onDemand.PrepareForMany());
   Answered(onDemand, "41.5, -88.1", 4);
   for (Format format : {Format::kJson, Format::kCsv, Format::kText}) {
     std::string out;

@@ -359,28 +359,6 @@ TEST_F(RunLocateTest, ManyThreadsGiveTheBytesOfOne) {
   }
 }
 
-// A batch too small for the pass over every airport's texts is answered on
-// several threads that read the texts as their answers name them, one
-// thread at a time: the bytes are those of one thread.
-TEST_F(RunLocateTest, ThreadsReadingTextsAsTheyGoGiveTheBytesOfOne) {
-  std::istringstream fixture(kalderun::test::ReadSourceFile("tests/fixtures/targets_1000.txt"));
-  std::string lat, lon, targets;
-  for (int n = 0; n < 400 && fixture >> lat >> lon; ++n) targets += lat + "N " + lon + "W\n";
-  dir_.Write("targets.txt", targets);
-  const std::string bundled = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
-  const std::vector<std::string> args = {"--data", bundled,   "--format",
-                                         "json",   "--input", dir_ / "targets.txt"};
-  std::vector<std::string> one = args, many = args;
-  one.insert(one.end(), {"--jobs", "1"});
-  many.insert(many.end(), {"--jobs", "15"});
-  const RunOutput a = Run(one);
-  const RunOutput b = Run(many);
-  EXPECT_EQ(a.code, 0) << a.err;
-  EXPECT_EQ(b.code, 0) << b.err;
-  EXPECT_EQ(std::count(a.out.begin(), a.out.end(), '\n'), 400);
-  EXPECT_TRUE(a.out == b.out);
-}
-
 // Targets read from a pipe are answered as they come: an answer does not
 // wait for the targets after it, however many threads there are.
 TEST_F(RunLocateTest, AnAnswerDoesNotWaitForTheNextTarget) {

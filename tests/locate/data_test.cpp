@@ -305,18 +305,20 @@ TEST(Database, ThreadsReadingTextsAtOnceGetTheTextsOfOne) {
   const std::string path = std::string(KALDERUN_SOURCE_DIR) + "/data/navdata.sqlite";
   const Locator alone(Ok(LoadDatabase(path)), LocateSettings{});
   const Locator shared(Ok(LoadDatabase(path)), LocateSettings{});
-  constexpr int kThreads = 8;
-  constexpr int kTargets = 150;
-  const auto target = [](int t, int k) {
+  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t kTargets = 150;
+  const auto target = [](std::size_t thread, std::size_t k) {
     // Each thread its own targets over the charts, near the others'.
-    return std::pair{30 + 0.11 * k + 0.013 * t, -120 + 0.3 * k + 0.007 * t};
+    const auto t = static_cast<double>(thread);
+    const auto n = static_cast<double>(k);
+    return std::pair{30 + 0.11 * n + 0.013 * t, -120 + 0.3 * n + 0.007 * t};
   };
   std::vector<std::vector<std::string>> named(kThreads);
   {
     std::vector<std::jthread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
-        for (int k = 0; k < kTargets; ++k) {
+        for (std::size_t k = 0; k < kTargets; ++k) {
           const auto [lat, lon] = target(t, k);
           const Result<Answer> answer = shared.Locate(lat, lon);
           if (!answer) {
@@ -331,9 +333,9 @@ TEST(Database, ThreadsReadingTextsAtOnceGetTheTextsOfOne) {
     }
   }
   std::size_t airports = 0;
-  for (int t = 0; t < kThreads; ++t) {
+  for (std::size_t t = 0; t < kThreads; ++t) {
     std::vector<std::string> want;
-    for (int k = 0; k < kTargets; ++k) {
+    for (std::size_t k = 0; k < kTargets; ++k) {
       const auto [lat, lon] = target(t, k);
       for (const NamedAirport& a : Ok(alone.Locate(lat, lon)).airports) {
         want.push_back(a.record->ident + " " + a.record->name);
@@ -342,7 +344,7 @@ TEST(Database, ThreadsReadingTextsAtOnceGetTheTextsOfOne) {
     airports += want.size();
     EXPECT_EQ(named[t], want) << t;
   }
-  EXPECT_GT(airports, std::size_t{kThreads} * kTargets);
+  EXPECT_GT(airports, kThreads * kTargets);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "locate_fixtures.h"
 #include "support/programs.h"
 #include "support/temp_dir.h"
+#include "support/xml_texts.h"
 
 namespace kalderun::locate {
 namespace {
@@ -392,19 +393,7 @@ FlightPlan ReadFlightPlan(const std::string& text) {
   xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
   xmlXPathRegisterNs(xpath, BAD_CAST "fp",
                      BAD_CAST "http://www8.garmin.com/xmlschemas/FlightPlan/v1");
-  const auto texts = [&](const char* path) {
-    std::vector<std::string> values;
-    xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST path, xpath);
-    if (found != nullptr && found->nodesetval != nullptr) {
-      for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
-        xmlChar* content = xmlNodeGetContent(found->nodesetval->nodeTab[i]);
-        values.emplace_back(reinterpret_cast<const char*>(content));
-        xmlFree(content);
-      }
-    }
-    xmlXPathFreeObject(found);
-    return values;
-  };
+  const auto texts = [&](const char* path) { return kalderun::test::NodeTexts(xpath, path); };
   plan.ids = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:identifier");
   plan.lats = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:lat");
   plan.lons = texts("/fp:flight-plan/fp:waypoint-table/fp:waypoint/fp:lon");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output/map_writer.h"
+#include "support/xml_texts.h"
 
 namespace kalderun::output {
 namespace {
@@ -43,15 +44,7 @@ std::vector<std::string> Texts(const std::string& text, const char* ns, const ch
   if (doc == nullptr) return values;
   xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
   xmlXPathRegisterNs(xpath, BAD_CAST "p", BAD_CAST ns);
-  xmlXPathObjectPtr found = xmlXPathEvalExpression(BAD_CAST path, xpath);
-  if (found != nullptr && found->nodesetval != nullptr) {
-    for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
-      xmlChar* content = xmlNodeGetContent(found->nodesetval->nodeTab[i]);
-      values.emplace_back(reinterpret_cast<const char*>(content));
-      xmlFree(content);
-    }
-  }
-  xmlXPathFreeObject(found);
+  values = test::NodeTexts(xpath, path);
   xmlXPathFreeContext(xpath);
   xmlFreeDoc(doc);
   return values;

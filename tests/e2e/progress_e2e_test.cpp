@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "e2e/vterm_session.h"
+#include "support/progress_lines.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::e2e {
 namespace {
 
+using kalderun::test::Counts;
+using kalderun::test::Rising;
 using kalderun::test::TempDir;
 
 const std::string kData = std::string(KALDERUN_SOURCE_DIR) + "/data";
@@ -43,24 +46,6 @@ SessionOptions Shell(const TempDir& dir, const std::string& script, int speedup 
   options.environment = {
       {"KALDERUN", KALDERUN_BINARY}, {"NAVDATA", KALDERUN_NAVDATA_BINARY}, {"DATA", kData}};
   return options;
-}
-
-// The counts of the lines "WHAT N" drawn, in order.
-std::vector<long long> Counts(const std::string& bytes, const std::string& what) {
-  std::vector<long long> counts;
-  const std::regex line(what + " ([0-9]+)");
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    counts.push_back(std::stoll((*it)[1]));
-  }
-  return counts;
-}
-
-bool Rising(const std::vector<long long>& counts) {
-  for (std::size_t i = 1; i < counts.size(); ++i) {
-    if (counts[i] <= counts[i - 1]) return false;
-  }
-  return counts.size() >= 2;
 }
 
 // Targets over the Chicago sectional's cells.

@@ -18,29 +18,19 @@
 #include "locate/locate.h"
 #include "locate_fixtures.h"
 #include "pc/progress_meter.h"
+#include "support/progress_lines.h"
 #include "support/scoped_variable.h"
+#include "support/stepped_clock.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::locate {
 namespace {
 
+using kalderun::test::Counts;
+using kalderun::test::Rising;
+using kalderun::test::SteppedClock;
 using kalderun::test::TempDir;
 using test::RunOutput;
-
-// Every reading of the clock is an eighth of a second after the one
-// before (exact in binary): the first line is due at the fourth step.
-class SteppedClock {
- public:
-  SteppedClock() {
-    SetProgressClock([this] { return seconds_ += 0.125; });
-  }
-  ~SteppedClock() { SetProgressClock({}); }
-  SteppedClock(const SteppedClock&) = delete;
-  SteppedClock& operator=(const SteppedClock&) = delete;
-
- private:
-  double seconds_ = 0;
-};
 
 // A pseudo-terminal: the program's side (a terminal to isatty) and what it
 // shows, read from the other side.
@@ -76,24 +66,6 @@ class Pty {
   int master_ = -1;
   int slave_ = -1;
 };
-
-// The counts of the lines "WHAT N" drawn, in order.
-std::vector<long long> Counts(const std::string& bytes, const std::string& what) {
-  std::vector<long long> counts;
-  const std::regex line(what + " ([0-9]+)");
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    counts.push_back(std::stoll((*it)[1]));
-  }
-  return counts;
-}
-
-bool Rising(const std::vector<long long>& counts) {
-  for (std::size_t i = 1; i < counts.size(); ++i) {
-    if (counts[i] <= counts[i - 1]) return false;
-  }
-  return counts.size() >= 2;
-}
 
 TEST(ProgressMeter, OnATerminalDrawsAfterTheDelayRedrawsInPlaceAndClears) {
   const kalderun::test::ScopedVariable noColor("NO_COLOR", "");

@@ -13,28 +13,16 @@
 
 #include "navdata_tool.h"
 #include "pc/progress_meter.h"
+#include "support/stepped_clock.h"
 #include "tool_test_util.h"
 
 namespace kalderun::tool {
 namespace {
 
+using kalderun::test::SteppedClock;
 using test::TempDir;
 
 const std::string kFixtures = std::string(KALDERUN_FIXTURES) + "/tool";
-
-// An eighth of a second passes at each reading of the clock.
-class SteppedClock {
- public:
-  SteppedClock() {
-    SetProgressClock([this] { return seconds_ += 0.125; });
-  }
-  ~SteppedClock() { SetProgressClock({}); }
-  SteppedClock(const SteppedClock&) = delete;
-  SteppedClock& operator=(const SteppedClock&) = delete;
-
- private:
-  double seconds_ = 0;
-};
 
 std::string Drain(int fd) {
   std::string bytes;

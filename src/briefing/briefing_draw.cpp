@@ -644,295 +644,370 @@ struct Edge {
   double ex = 0, ey = 0, ax = 0, ay = 0;
 };
 
+// The locator map as it is drawn: its marks and lines first, each weighed
+// by the label layout, then the labels by importance.
+class MapScene {
+ public:
+  MapScene(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
+           std::vector<std::string>& unplaced)
+      : cr_(cr),
+        pen_(pen),
+        map_(map),
+        inner_{area.x + 4, area.y + 4, area.w - 8, area.h - 8},
+        view_(map.extent, inner_),
+        layout_(inner_),
+        unplaced_(unplaced) {}
+
+  void Draw() {
+    ShadeCells();
+    DrawCorridor();
+    DrawOutlines();
+    FrameCells();
+    TrackLines(cr_, view_, map_.track, layout_, 3.5);
+    DrawTransit();
+    DrawStationLines();
+    DrawAirports();
+    DrawStations();
+    if (map_.target) {
+      TargetMark(cr_, TargetX(), TargetY(), 3.5);
+      layout_.BlockBox(Around(TargetX(), TargetY(), 6.5));
+    }
+    NameCells();
+    if (map_.trackNamed) NameTrack(cr_, pen_, view_, map_.track, layout_, unplaced_);
+    if (HasBase()) NameBase();
+    NameStations();
+    NameAirports();
+  }
+
+ private:
+  bool Inside(const GeoPoint& p) const {
+    return p.lat <= map_.extent.north && p.lat >= map_.extent.south && p.lon >= map_.extent.west &&
+           p.lon <= map_.extent.east;
+  }
+  bool HasBase() const { return map_.base && !map_.track.empty(); }
+  double TargetX() const { return map_.target ? view_.X(map_.target->lon) : 0; }
+  double TargetY() const { return map_.target ? view_.Y(map_.target->lat) : 0; }
+
+  // The covered cells shaded by their share; a cell of no chart grey.
+  void ShadeCells() {
+    for (const MapCell& c : map_.cells) {
+      const Rect r = view_.Of(c.box);
+      if (c.coverage) {
+        const double shade = CoverageShade(*c.coverage);
+        cairo_set_source_rgb(cr_, shade, shade, 1.0);
+        cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+        cairo_fill(cr_);
+      } else if (c.label.empty()) {
+        Grey(cr_, 0.93);
+        cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+        cairo_fill(cr_);
+      }
+    }
+  }
+
+  // A corridor's width: the track drawn as wide as the corridor, one
+  // stroke so that the legs' overlaps shade alike.
+  void DrawCorridor() {
+    if (map_.corridor <= 0 || map_.track.size() < 2) return;
+    cairo_save(cr_);
+    cairo_set_source_rgba(cr_, 0.95, 0.55, 0.1, 0.28);
+    cairo_set_line_width(cr_, 2 * map_.corridor * view_.Scale());
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_new_path(cr_);
+    for (const Waypoint& w : map_.track) cairo_line_to(cr_, view_.X(w.at.lon), view_.Y(w.at.lat));
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+  }
+
+  // The areas' outlines.
+  void DrawOutlines() {
+    cairo_set_source_rgb(cr_, 0.85, 0.35, 0.0);
+    cairo_set_line_width(cr_, 1.2);
+    std::size_t edges = 0;
+    for (const std::vector<GeoPoint>& outline : map_.outlines) edges += outline.size();
+    for (const std::vector<GeoPoint>& outline : map_.outlines) {
+      cairo_new_path(cr_);
+      for (std::size_t i = 0; i < outline.size(); ++i) {
+        const GeoPoint& p = outline[i];
+        const GeoPoint& q = outline[(i + 1) % outline.size()];
+        cairo_line_to(cr_, view_.X(p.lon), view_.Y(p.lat));
+        if (edges <= kMostOutlineEdges) {
+          layout_.SoftLine({view_.X(p.lon), view_.Y(p.lat), view_.X(q.lon), view_.Y(q.lat)}, 0.8);
+        }
+      }
+      cairo_close_path(cr_);
+      cairo_stroke(cr_);
+    }
+  }
+
+  // The cells' frames, the page's own cell last, so that no neighbour's
+  // line crosses its bold frame.
+  void FrameCells() {
+    for (const bool current : {false, true}) {
+      for (const MapCell& c : map_.cells) {
+        if (c.current != current) continue;
+        const Rect r = view_.Of(c.box);
+        Grey(cr_, c.current ? 0.1 : 0.6);
+        cairo_set_line_width(cr_, c.current ? 1.6 : 0.6);
+        cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+        cairo_stroke(cr_);
+        if (c.current) {
+          for (const LabelLine& l : Sides(r)) layout_.BlockLine(l, 1);
+        } else if (map_.cells.size() <= kMostSoftCells) {
+          // A label across a cell's line could be read as the next cell's.
+          for (const LabelLine& l : Sides(r)) layout_.SoftLine(l, 0.5);
+        }
+      }
+    }
+  }
+
+  // The transit: dashed lines from the base to the track and back, and the
+  // base's square, or where it lies off the map an arrow where the way back
+  // leaves it.
+  void DrawTransit() {
+    if (!HasBase()) return;
+    const double bx = view_.X(map_.base->at.lon), by = view_.Y(map_.base->at.lat);
+    Colour(cr_, kTrackRgb);
+    cairo_set_line_width(cr_, 1.0);
+    const double dash[] = {4, 2.5};
+    cairo_set_dash(cr_, dash, 2, 0);
+    for (const Waypoint* w : {&map_.track.front(), &map_.track.back()}) {
+      const double x = view_.X(w->at.lon), y = view_.Y(w->at.lat);
+      cairo_move_to(cr_, bx, by);
+      cairo_line_to(cr_, x, y);
+      layout_.SoftLine({bx, by, x, y}, 1.2);
+    }
+    cairo_stroke(cr_);
+    cairo_set_dash(cr_, nullptr, 0, 0);
+    if (Inside(map_.base->at)) {
+      cairo_rectangle(cr_, bx - 3, by - 3, 6, 6);
+      cairo_fill(cr_);
+      layout_.BlockBox(Around(bx, by, 3.5));
+      return;
+    }
+    const Waypoint& last = map_.track.back();
+    const double lx = view_.X(last.at.lon), ly = view_.Y(last.at.lat);
+    Edge e;
+    ExitPoint(inner_, lx, ly, bx, by, e.ex, e.ey);
+    const double angle = std::atan2(by - ly, bx - lx);
+    e.ax = e.ex - 5 * std::cos(angle);
+    e.ay = e.ey - 5 * std::sin(angle);
+    Arrow(cr_, e.ax, e.ay, angle, 4.5);
+    layout_.BlockBox(Around(e.ax, e.ay, 5));
+    baseArrow_ = e;
+  }
+
+  // Station lines under every mark.
+  void DrawStationLines() {
+    if (!map_.target) return;
+    cairo_set_source_rgb(cr_, 0.0, 0.5, 0.6);
+    cairo_set_line_width(cr_, 0.8);
+    const double dash[] = {3, 2};
+    cairo_set_dash(cr_, dash, 2, 0);
+    for (const MapStation& s : map_.stations) {
+      const double sx = view_.X(s.at.lon), sy = view_.Y(s.at.lat);
+      cairo_move_to(cr_, sx, sy);
+      cairo_line_to(cr_, TargetX(), TargetY());
+      layout_.SoftLine({sx, sy, TargetX(), TargetY()}, 0.8);
+    }
+    cairo_stroke(cr_);
+    cairo_set_dash(cr_, nullptr, 0, 0);
+  }
+
+  // Airports: small rings.
+  void DrawAirports() {
+    cairo_set_source_rgb(cr_, 0.45, 0.2, 0.55);
+    cairo_set_line_width(cr_, 0.9);
+    for (const MapAirport& a : map_.airports) {
+      if (!Inside(a.at)) continue;
+      const double x = view_.X(a.at.lon), y = view_.Y(a.at.lat);
+      cairo_new_sub_path(cr_);
+      cairo_arc(cr_, x, y, 2.2, 0, 2 * std::numbers::pi);
+      layout_.BlockBox(Around(x, y, 2.8));
+    }
+    cairo_stroke(cr_);
+  }
+
+  // Stations: hexagons; one off the map an arrow where its line leaves it.
+  void DrawStations() {
+    cairo_set_source_rgb(cr_, 0.0, 0.5, 0.6);
+    cairo_set_line_width(cr_, 1.1);
+    arrows_.assign(map_.stations.size(), Edge{});
+    for (std::size_t i = 0; i < map_.stations.size(); ++i) {
+      const MapStation& s = map_.stations[i];
+      const double x = view_.X(s.at.lon), y = view_.Y(s.at.lat);
+      if (Inside(s.at)) {
+        cairo_new_sub_path(cr_);
+        for (int k = 0; k < 6; ++k) {
+          const double a = k * std::numbers::pi / 3;
+          cairo_line_to(cr_, x + 4 * std::cos(a), y + 4 * std::sin(a));
+        }
+        cairo_close_path(cr_);
+        layout_.BlockBox(Around(x, y, 4.5));
+        continue;
+      }
+      if (!map_.target) continue;
+      Edge& e = arrows_[i];
+      ExitPoint(inner_, TargetX(), TargetY(), x, y, e.ex, e.ey);
+      const double angle = std::atan2(y - TargetY(), x - TargetX());
+      e.ax = e.ex - 5 * std::cos(angle);
+      e.ay = e.ey - 5 * std::sin(angle);
+      cairo_stroke(cr_);
+      Arrow(cr_, e.ax, e.ay, angle, 4);
+      layout_.BlockBox(Around(e.ax, e.ay, 5));
+    }
+    cairo_stroke(cr_);
+  }
+
+  // Whether the area covers the cell or the track crosses it.
+  bool Covered(const MapCell& c) const {
+    if (c.coverage) return true;
+    const Rect r = view_.Of(c.box);
+    for (std::size_t i = 0; i < map_.track.size(); ++i) {
+      const GeoPoint& p = map_.track[i].at;
+      const GeoPoint& q = map_.track[std::min(i + 1, map_.track.size() - 1)].at;
+      if (LineMeetsBox({view_.X(p.lon), view_.Y(p.lat), view_.X(q.lon), view_.Y(q.lat)}, r, 0)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The cells' names: the page's own first, then those the area or track
+  // covers, at their one place, then the others.
+  void NameCells() {
+    std::vector<int> rank(map_.cells.size());
+    for (std::size_t i = 0; i < map_.cells.size(); ++i) {
+      rank[i] = map_.cells[i].current ? 0 : Covered(map_.cells[i]) ? 1 : 2;
+    }
+    const auto mustName = static_cast<std::size_t>(std::count(rank.begin(), rank.end(), 1));
+    for (int pass = 0; pass < 3; ++pass) {
+      for (std::size_t i = 0; i < map_.cells.size(); ++i) {
+        if (rank[i] != pass) continue;
+        const MapCell& c = map_.cells[i];
+        Grey(cr_, c.label.empty() ? 0.55 : c.coverage ? 0.15 : 0.3);
+        const Rect r = view_.Of(c.box);
+        if (!BoxesOverlap(r, inner_)) continue;
+        // A neighbour cut by the map's edge to a sliver shows no name.
+        const double seen = std::min(r.y + r.h, inner_.y + inner_.h) - std::max(r.y, inner_.y);
+        if (pass == 2 && seen < 2.5 * LabelHeight(7)) continue;
+        const std::string text = c.label.empty() ? "no chart" : c.label;
+        // Leaders for the cells that must be named, unless there are so
+        // many that their names would fill the map (the table names them).
+        const bool beside = pass == 0 || (pass == 1 && mustName <= kMostLeaderCells);
+        const Named named = beside ? NameCellOrBeside(cr_, pen_, r, text, c.current, layout_)
+                                   : NameCell(cr_, pen_, r, text, c.current, layout_);
+        // A cell is named, or listed when it has no room.
+        if (named == Named::kNoRoom || (named == Named::kTooSmall && pass < 2)) {
+          if (!c.label.empty()) unplaced_.push_back(c.label);
+        }
+      }
+    }
+  }
+
+  // The base's name beside its square, or its name, course and distance
+  // beside the arrow toward it (farther in with a leader).
+  void NameBase() {
+    const double size = 6.5;
+    pen_.Use(size, true);
+    Colour(cr_, kTrackLabelRgb);
+    const std::string text = pen_.Cut(baseArrow_ ? map_.base->away : map_.base->label, 200);
+    const double w = pen_.Width(text), h = LabelHeight(size);
+    const double x = baseArrow_ ? baseArrow_->ax : view_.X(map_.base->at.lon);
+    const double y = baseArrow_ ? baseArrow_->ay : view_.Y(map_.base->at.lat);
+    if (const std::optional<PlacedLabel> at = layout_.TakeBeside(x, y, w, h, 5, 90)) {
+      Placed(cr_, pen_, *at, size, text);
+    } else {
+      unplaced_.push_back(text);
+    }
+  }
+
+  // The places for a station's label off the map: beside its arrow, then
+  // along the edge it stands at.
+  std::vector<Rect> PlacesByArrow(const Edge& e, double w, double h) const {
+    std::vector<Rect> places = PlacesBeside(e.ax, e.ay, w, h, 7, 14);
+    const Rect& box = inner_;
+    const bool vertical = std::fabs(e.ex - box.x) < 1 || std::fabs(e.ex - box.x - box.w) < 1;
+    const double x0 = std::clamp(e.ax - w / 2, box.x, box.x + box.w - w);
+    const double y0 = std::clamp(e.ay - h / 2, box.y, box.y + box.h - h);
+    for (int row = 0; row < 3; ++row) {
+      const double in = 12 + row * (vertical ? w + 4 : h + 2);
+      for (int step = 1; step < 24; ++step) {
+        for (const double sign : {1.0, -1.0}) {
+          if (vertical) {
+            places.push_back({std::fabs(e.ex - box.x) < 1 ? box.x + in : box.x + box.w - w - in,
+                              std::clamp(y0 + sign * step * h, box.y, box.y + box.h - h), w, h});
+          } else {
+            places.push_back({std::clamp(x0 + sign * step * w / 3, box.x, box.x + box.w - w),
+                              std::fabs(e.ey - box.y) < 1 ? box.y + in : box.y + box.h - h - in, w,
+                              h});
+          }
+        }
+      }
+    }
+    return places;
+  }
+
+  void NameStations() {
+    const double stationSize = 7;
+    pen_.Use(stationSize, true);
+    cairo_set_source_rgb(cr_, 0.0, 0.36, 0.42);
+    for (std::size_t i = 0; i < map_.stations.size(); ++i) {
+      const MapStation& s = map_.stations[i];
+      const std::string label = pen_.Cut(s.label, 150);
+      const double w = pen_.Width(label), h = LabelHeight(stationSize);
+      std::optional<PlacedLabel> at;
+      if (Inside(s.at)) {
+        at = layout_.TakeBeside(view_.X(s.at.lon), view_.Y(s.at.lat), w, h, 5, 40);
+      } else if (map_.target) {
+        const Edge& e = arrows_[i];
+        at = layout_.Take(PlacesByArrow(e, w, h));
+        // Else farther in, with a leader to its arrow.
+        if (!at) at = layout_.TakeBeside(e.ax, e.ay, w, h, 7, 90);
+      }
+      if (at) {
+        Placed(cr_, pen_, *at, stationSize, label);
+      } else if (Inside(s.at) || map_.target) {
+        unplaced_.push_back(label);
+      }
+    }
+  }
+
+  void NameAirports() {
+    const double airportSize = 6.5;
+    pen_.Use(airportSize, false);
+    cairo_set_source_rgb(cr_, 0.35, 0.1, 0.45);
+    for (const MapAirport& a : map_.airports) {
+      if (!Inside(a.at)) continue;
+      const std::string ident = pen_.Cut(a.ident, 90);
+      if (const std::optional<PlacedLabel> at =
+              layout_.TakeBeside(view_.X(a.at.lon), view_.Y(a.at.lat), pen_.Width(ident),
+                                 LabelHeight(airportSize), 3, 30)) {
+        Placed(cr_, pen_, *at, airportSize, ident);
+      } else {
+        unplaced_.push_back(ident);
+      }
+    }
+  }
+
+  cairo_t* cr_;
+  Pen& pen_;
+  const LocatorMap& map_;
+  Rect inner_;
+  View view_;
+  LabelLayout layout_;
+  std::vector<std::string>& unplaced_;
+  std::optional<Edge> baseArrow_;
+  std::vector<Edge> arrows_;  // for each station off the map
+};
+
 void DrawMap(cairo_t* cr, Pen& pen, const LocatorMap& map, const Rect& area,
              std::vector<std::string>& unplaced) {
   cairo_save(cr);
   cairo_rectangle(cr, area.x, area.y, area.w, area.h);
   cairo_clip(cr);
-  const Rect inner{area.x + 4, area.y + 4, area.w - 8, area.h - 8};
-  const View view(map.extent, inner);
-  LabelLayout layout(inner);
-  const auto inside = [&](const GeoPoint& p) {
-    return p.lat <= map.extent.north && p.lat >= map.extent.south && p.lon >= map.extent.west &&
-           p.lon <= map.extent.east;
-  };
-
-  for (const MapCell& c : map.cells) {
-    const Rect r = view.Of(c.box);
-    if (c.coverage) {
-      const double shade = CoverageShade(*c.coverage);
-      cairo_set_source_rgb(cr, shade, shade, 1.0);
-      cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-      cairo_fill(cr);
-    } else if (c.label.empty()) {
-      Grey(cr, 0.93);
-      cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-      cairo_fill(cr);
-    }
-  }
-  // A corridor's width: the track drawn as wide as the corridor, one
-  // stroke so that the legs' overlaps shade alike.
-  if (map.corridor > 0 && map.track.size() >= 2) {
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, 0.95, 0.55, 0.1, 0.28);
-    cairo_set_line_width(cr, 2 * map.corridor * view.Scale());
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_new_path(cr);
-    for (const Waypoint& w : map.track) cairo_line_to(cr, view.X(w.at.lon), view.Y(w.at.lat));
-    cairo_stroke(cr);
-    cairo_restore(cr);
-  }
-  cairo_set_source_rgb(cr, 0.85, 0.35, 0.0);
-  cairo_set_line_width(cr, 1.2);
-  std::size_t edges = 0;
-  for (const std::vector<GeoPoint>& outline : map.outlines) edges += outline.size();
-  for (const std::vector<GeoPoint>& outline : map.outlines) {
-    cairo_new_path(cr);
-    for (std::size_t i = 0; i < outline.size(); ++i) {
-      const GeoPoint& p = outline[i];
-      const GeoPoint& q = outline[(i + 1) % outline.size()];
-      cairo_line_to(cr, view.X(p.lon), view.Y(p.lat));
-      if (edges <= kMostOutlineEdges) {
-        layout.SoftLine({view.X(p.lon), view.Y(p.lat), view.X(q.lon), view.Y(q.lat)}, 0.8);
-      }
-    }
-    cairo_close_path(cr);
-    cairo_stroke(cr);
-  }
-  // The page's own cell last, so that no neighbour's line crosses its
-  // bold frame.
-  for (const bool current : {false, true}) {
-    for (const MapCell& c : map.cells) {
-      if (c.current != current) continue;
-      const Rect r = view.Of(c.box);
-      Grey(cr, c.current ? 0.1 : 0.6);
-      cairo_set_line_width(cr, c.current ? 1.6 : 0.6);
-      cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-      cairo_stroke(cr);
-      if (c.current) {
-        for (const LabelLine& l : Sides(r)) layout.BlockLine(l, 1);
-      } else if (map.cells.size() <= kMostSoftCells) {
-        // A label across a cell's line could be read as the next cell's.
-        for (const LabelLine& l : Sides(r)) layout.SoftLine(l, 0.5);
-      }
-    }
-  }
-
-  TrackLines(cr, view, map.track, layout, 3.5);
-  // The transit: dashed lines from the base to the track and back, and the
-  // base's square, or where it lies off the map an arrow where the way back
-  // leaves it.
-  const bool hasBase = map.base && !map.track.empty();
-  std::optional<Edge> baseArrow;
-  if (hasBase) {
-    const double bx = view.X(map.base->at.lon), by = view.Y(map.base->at.lat);
-    Colour(cr, kTrackRgb);
-    cairo_set_line_width(cr, 1.0);
-    const double dash[] = {4, 2.5};
-    cairo_set_dash(cr, dash, 2, 0);
-    for (const Waypoint* w : {&map.track.front(), &map.track.back()}) {
-      const double x = view.X(w->at.lon), y = view.Y(w->at.lat);
-      cairo_move_to(cr, bx, by);
-      cairo_line_to(cr, x, y);
-      layout.SoftLine({bx, by, x, y}, 1.2);
-    }
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-    if (inside(map.base->at)) {
-      cairo_rectangle(cr, bx - 3, by - 3, 6, 6);
-      cairo_fill(cr);
-      layout.BlockBox(Around(bx, by, 3.5));
-    } else {
-      const Waypoint& last = map.track.back();
-      const double lx = view.X(last.at.lon), ly = view.Y(last.at.lat);
-      Edge e;
-      ExitPoint(inner, lx, ly, bx, by, e.ex, e.ey);
-      const double angle = std::atan2(by - ly, bx - lx);
-      e.ax = e.ex - 5 * std::cos(angle);
-      e.ay = e.ey - 5 * std::sin(angle);
-      Arrow(cr, e.ax, e.ay, angle, 4.5);
-      layout.BlockBox(Around(e.ax, e.ay, 5));
-      baseArrow = e;
-    }
-  }
-  // Station lines under every mark.
-  const double tx = map.target ? view.X(map.target->lon) : 0;
-  const double ty = map.target ? view.Y(map.target->lat) : 0;
-  if (map.target) {
-    cairo_set_source_rgb(cr, 0.0, 0.5, 0.6);
-    cairo_set_line_width(cr, 0.8);
-    const double dash[] = {3, 2};
-    cairo_set_dash(cr, dash, 2, 0);
-    for (const MapStation& s : map.stations) {
-      const double sx = view.X(s.at.lon), sy = view.Y(s.at.lat);
-      cairo_move_to(cr, sx, sy);
-      cairo_line_to(cr, tx, ty);
-      layout.SoftLine({sx, sy, tx, ty}, 0.8);
-    }
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-  }
-  // Airports: small rings.
-  cairo_set_source_rgb(cr, 0.45, 0.2, 0.55);
-  cairo_set_line_width(cr, 0.9);
-  for (const MapAirport& a : map.airports) {
-    if (!inside(a.at)) continue;
-    const double x = view.X(a.at.lon), y = view.Y(a.at.lat);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x, y, 2.2, 0, 2 * std::numbers::pi);
-    layout.BlockBox(Around(x, y, 2.8));
-  }
-  cairo_stroke(cr);
-  // Stations: hexagons; one off the map an arrow where its line leaves it.
-  cairo_set_source_rgb(cr, 0.0, 0.5, 0.6);
-  cairo_set_line_width(cr, 1.1);
-  std::vector<Edge> arrows(map.stations.size());
-  for (std::size_t i = 0; i < map.stations.size(); ++i) {
-    const MapStation& s = map.stations[i];
-    const double x = view.X(s.at.lon), y = view.Y(s.at.lat);
-    if (inside(s.at)) {
-      cairo_new_sub_path(cr);
-      for (int k = 0; k < 6; ++k) {
-        const double a = k * std::numbers::pi / 3;
-        cairo_line_to(cr, x + 4 * std::cos(a), y + 4 * std::sin(a));
-      }
-      cairo_close_path(cr);
-      layout.BlockBox(Around(x, y, 4.5));
-      continue;
-    }
-    if (!map.target) continue;
-    Edge& e = arrows[i];
-    ExitPoint(inner, tx, ty, x, y, e.ex, e.ey);
-    const double angle = std::atan2(y - ty, x - tx);
-    e.ax = e.ex - 5 * std::cos(angle);
-    e.ay = e.ey - 5 * std::sin(angle);
-    cairo_stroke(cr);
-    Arrow(cr, e.ax, e.ay, angle, 4);
-    layout.BlockBox(Around(e.ax, e.ay, 5));
-  }
-  cairo_stroke(cr);
-  if (map.target) {
-    TargetMark(cr, tx, ty, 3.5);
-    layout.BlockBox(Around(tx, ty, 6.5));
-  }
-
-  // Labels by importance: the cells' (the page's own first, then those
-  // the area or track covers) at their one place, the track's names, the
-  // stations', the airports'.
-  const auto covered = [&](const MapCell& c) {
-    if (c.coverage) return true;
-    const Rect r = view.Of(c.box);
-    for (std::size_t i = 0; i < map.track.size(); ++i) {
-      const GeoPoint& p = map.track[i].at;
-      const GeoPoint& q = map.track[std::min(i + 1, map.track.size() - 1)].at;
-      if (LineMeetsBox({view.X(p.lon), view.Y(p.lat), view.X(q.lon), view.Y(q.lat)}, r, 0)) {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::vector<int> rank(map.cells.size());
-  for (std::size_t i = 0; i < map.cells.size(); ++i) {
-    rank[i] = map.cells[i].current ? 0 : covered(map.cells[i]) ? 1 : 2;
-  }
-  const auto mustName = static_cast<std::size_t>(std::count(rank.begin(), rank.end(), 1));
-  for (int pass = 0; pass < 3; ++pass) {
-    for (std::size_t i = 0; i < map.cells.size(); ++i) {
-      if (rank[i] != pass) continue;
-      const MapCell& c = map.cells[i];
-      Grey(cr, c.label.empty() ? 0.55 : c.coverage ? 0.15 : 0.3);
-      const Rect r = view.Of(c.box);
-      if (!BoxesOverlap(r, inner)) continue;
-      // A neighbour cut by the map's edge to a sliver shows no name.
-      const double seen = std::min(r.y + r.h, inner.y + inner.h) - std::max(r.y, inner.y);
-      if (pass == 2 && seen < 2.5 * LabelHeight(7)) continue;
-      const std::string text = c.label.empty() ? "no chart" : c.label;
-      // Leaders for the cells that must be named, unless there are so
-      // many that their names would fill the map (the table names them).
-      const bool beside = pass == 0 || (pass == 1 && mustName <= kMostLeaderCells);
-      const Named named = beside ? NameCellOrBeside(cr, pen, r, text, c.current, layout)
-                                 : NameCell(cr, pen, r, text, c.current, layout);
-      // A cell is named, or listed when it has no room.
-      if (named == Named::kNoRoom || (named == Named::kTooSmall && pass < 2)) {
-        if (!c.label.empty()) unplaced.push_back(c.label);
-      }
-    }
-  }
-  if (map.trackNamed) NameTrack(cr, pen, view, map.track, layout, unplaced);
-  if (hasBase) {
-    // The base's name beside its square, or its name, course and distance
-    // beside the arrow toward it (farther in with a leader).
-    const double size = 6.5;
-    pen.Use(size, true);
-    Colour(cr, kTrackLabelRgb);
-    const std::string text = pen.Cut(baseArrow ? map.base->away : map.base->label, 200);
-    const double w = pen.Width(text), h = LabelHeight(size);
-    const double x = baseArrow ? baseArrow->ax : view.X(map.base->at.lon);
-    const double y = baseArrow ? baseArrow->ay : view.Y(map.base->at.lat);
-    if (const std::optional<PlacedLabel> at = layout.TakeBeside(x, y, w, h, 5, 90)) {
-      Placed(cr, pen, *at, size, text);
-    } else {
-      unplaced.push_back(text);
-    }
-  }
-  const double stationSize = 7;
-  pen.Use(stationSize, true);
-  cairo_set_source_rgb(cr, 0.0, 0.36, 0.42);
-  for (std::size_t i = 0; i < map.stations.size(); ++i) {
-    const MapStation& s = map.stations[i];
-    const std::string label = pen.Cut(s.label, 150);
-    const double w = pen.Width(label), h = LabelHeight(stationSize);
-    std::optional<PlacedLabel> at;
-    if (inside(s.at)) {
-      at = layout.TakeBeside(view.X(s.at.lon), view.Y(s.at.lat), w, h, 5, 40);
-    } else if (map.target) {
-      // Beside the arrow, else along the edge it stands at.
-      const Edge& e = arrows[i];
-      std::vector<Rect> places = PlacesBeside(e.ax, e.ay, w, h, 7, 14);
-      const Rect& box = inner;
-      const bool vertical = std::fabs(e.ex - box.x) < 1 || std::fabs(e.ex - box.x - box.w) < 1;
-      const double x0 = std::clamp(e.ax - w / 2, box.x, box.x + box.w - w);
-      const double y0 = std::clamp(e.ay - h / 2, box.y, box.y + box.h - h);
-      for (int row = 0; row < 3; ++row) {
-        const double in = 12 + row * (vertical ? w + 4 : h + 2);
-        for (int step = 1; step < 24; ++step) {
-          for (const double sign : {1.0, -1.0}) {
-            if (vertical) {
-              places.push_back({std::fabs(e.ex - box.x) < 1 ? box.x + in : box.x + box.w - w - in,
-                                std::clamp(y0 + sign * step * h, box.y, box.y + box.h - h), w, h});
-            } else {
-              places.push_back({std::clamp(x0 + sign * step * w / 3, box.x, box.x + box.w - w),
-                                std::fabs(e.ey - box.y) < 1 ? box.y + in : box.y + box.h - h - in,
-                                w, h});
-            }
-          }
-        }
-      }
-      at = layout.Take(places);
-      // Else farther in, with a leader to its arrow.
-      if (!at) at = layout.TakeBeside(e.ax, e.ay, w, h, 7, 90);
-    }
-    if (at) {
-      Placed(cr, pen, *at, stationSize, label);
-    } else if (inside(s.at) || map.target) {
-      unplaced.push_back(label);
-    }
-  }
-  const double airportSize = 6.5;
-  pen.Use(airportSize, false);
-  cairo_set_source_rgb(cr, 0.35, 0.1, 0.45);
-  for (const MapAirport& a : map.airports) {
-    if (!inside(a.at)) continue;
-    const std::string ident = pen.Cut(a.ident, 90);
-    if (const std::optional<PlacedLabel> at =
-            layout.TakeBeside(view.X(a.at.lon), view.Y(a.at.lat), pen.Width(ident),
-                              LabelHeight(airportSize), 3, 30)) {
-      Placed(cr, pen, *at, airportSize, ident);
-    } else {
-      unplaced.push_back(ident);
-    }
-  }
+  MapScene(cr, pen, map, area, unplaced).Draw();
   cairo_restore(cr);
   Grey(cr, 0.4);
   cairo_set_line_width(cr, 0.8);
@@ -962,6 +1037,53 @@ double UnplacedNote(cairo_t* cr, Pen& pen, const std::vector<std::string>& unpla
   return y;
 }
 
+// A table's column widths: each column as wide as its widest text (with
+// `pad`); when they are too wide together, the widest share what the
+// others leave and wrap.
+std::vector<double> ColumnWidths(Pen& pen, const Table& table, double width, double size,
+                                 double pad) {
+  const std::size_t n = table.columns.size();
+  std::vector<double> natural(n, 0);
+  for (std::size_t c = 0; c < n; ++c) {
+    pen.Use(size, true);
+    natural[c] = pen.Width(table.columns[c]) + pad;
+    pen.Use(size, false);
+    for (const auto& row : table.rows) {
+      // Measured as far as a cell could show it, however long it is.
+      if (c < row.size()) {
+        natural[c] = std::max(natural[c], pen.Width(pen.Bound(row[c], width)) + pad);
+      }
+    }
+  }
+  std::vector<double> widths = natural;
+  double total = 0;
+  for (double w : widths) total += w;
+  if (total <= width || n == 0) return widths;
+  std::vector<bool> fixed(n, false);
+  double room = width;
+  std::size_t open = n;
+  for (bool changed = true; changed && open > 0;) {
+    changed = false;
+    const double share = room / static_cast<double>(open);
+    for (std::size_t c = 0; c < n; ++c) {
+      if (!fixed[c] && natural[c] <= share) {
+        fixed[c] = true;
+        room -= natural[c];
+        --open;
+        changed = true;
+      }
+    }
+  }
+  double rest = 0;
+  for (std::size_t c = 0; c < n; ++c) {
+    if (!fixed[c]) rest += natural[c];
+  }
+  for (std::size_t c = 0; c < n; ++c) {
+    if (!fixed[c]) widths[c] = std::max(room * natural[c] / rest, 2 * pad);
+  }
+  return widths;
+}
+
 // A table from `y` down to at most `limit`; the rows that do not fit are
 // counted in a last line. Returns the y below it.
 // `shown` gets the count of rows drawn; `continues` words the last line for
@@ -979,48 +1101,8 @@ double DrawTable(cairo_t* cr, Pen& pen, const Table& table, double x, double y, 
   pen.Show(x, y + titleSize, title);
   y += titleSize * 1.45;
 
-  // Each column as wide as its widest text; when they are too wide
-  // together, the widest share what the others leave and wrap.
   const std::size_t n = table.columns.size();
-  std::vector<double> natural(n, 0);
-  for (std::size_t c = 0; c < n; ++c) {
-    pen.Use(size, true);
-    natural[c] = pen.Width(table.columns[c]) + pad;
-    pen.Use(size, false);
-    for (const auto& row : table.rows) {
-      // Measured as far as a cell could show it, however long it is.
-      if (c < row.size()) {
-        natural[c] = std::max(natural[c], pen.Width(pen.Bound(row[c], width)) + pad);
-      }
-    }
-  }
-  std::vector<double> widths = natural;
-  double total = 0;
-  for (double w : widths) total += w;
-  if (total > width && n > 0) {
-    std::vector<bool> fixed(n, false);
-    double room = width;
-    std::size_t open = n;
-    for (bool changed = true; changed && open > 0;) {
-      changed = false;
-      const double share = room / static_cast<double>(open);
-      for (std::size_t c = 0; c < n; ++c) {
-        if (!fixed[c] && natural[c] <= share) {
-          fixed[c] = true;
-          room -= natural[c];
-          --open;
-          changed = true;
-        }
-      }
-    }
-    double rest = 0;
-    for (std::size_t c = 0; c < n; ++c) {
-      if (!fixed[c]) rest += natural[c];
-    }
-    for (std::size_t c = 0; c < n; ++c) {
-      if (!fixed[c]) widths[c] = std::max(room * natural[c] / rest, 2 * pad);
-    }
-  }
+  const std::vector<double> widths = ColumnWidths(pen, table, width, size, pad);
 
   const auto cells = [&](const std::vector<std::string>& row, bool bold) {
     pen.Use(size, bold);

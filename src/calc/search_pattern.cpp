@@ -1,5 +1,6 @@
 #include "calc/search_pattern.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -46,64 +47,226 @@ long LegCount(double extent, double spacing) {
 
 }  // namespace
 
-Result<SearchPattern> ParallelTrack(const GeoBox& box, double spacing, bool eastWestLegs,
-                                    Corner start, const EarthMeasure& earth) {
+GeoBox AreaBounds(const SweepArea& area) {
+  GeoBox box = kEmptyGeoBox;
+  for (const GeoBox& b : area.boxes) Grow(box, b);
+  for (const std::vector<GeoRing>& polygon : area.polygons.polygons) {
+    for (const GeoRing& ring : polygon) {
+      for (const GeoPoint& p : ring) Grow(box, p);
+    }
+  }
+  return box;
+}
+
+namespace {
+
+// A stretch of longitude along a parallel, or of latitude along a meridian.
+struct Span {
+  double from = 0, to = 0;  // from <= to
+};
+
+// Where the area meets the parallel at `value` (spans of longitude) or the
+// meridian at `value` (spans of latitude), west to east or south to north,
+// spans that overlap or touch joined.
+std::vector<Span> AreaSpans(const SweepArea& area, double value, bool parallel) {
+  std::vector<Span> spans;
+  for (const GeoBox& b : area.boxes) {
+    if (parallel && value <= b.north && value >= b.south) spans.push_back({b.west, b.east});
+    if (!parallel && value >= b.west && value <= b.east) spans.push_back({b.south, b.north});
+  }
+  std::vector<double> crossings;
+  for (const std::vector<GeoRing>& polygon : area.polygons.polygons) {
+    crossings.clear();
+    for (const GeoRing& ring : polygon) {
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const GeoPoint& p = ring[i];
+        const GeoPoint& q = ring[(i + 1) % ring.size()];
+        const double pv = parallel ? p.lat : p.lon, qv = parallel ? q.lat : q.lon;
+        if ((pv > value) == (qv > value)) continue;
+        const double pu = parallel ? p.lon : p.lat, qu = parallel ? q.lon : q.lat;
+        crossings.push_back(pu + (value - pv) * (qu - pu) / (qv - pv));
+      }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      spans.push_back({crossings[i], crossings[i + 1]});
+    }
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.from < b.from; });
+  std::vector<Span> joined;
+  for (const Span& s : spans) {
+    if (!joined.empty() && s.from <= joined.back().to) {
+      joined.back().to = std::max(joined.back().to, s.to);
+    } else {
+      joined.push_back(s);
+    }
+  }
+  return joined;
+}
+
+bool OneBox(const SweepArea& area) {
+  return area.boxes.size() == 1 && area.polygons.polygons.empty();
+}
+
+// The distance inward from an edge (in minutes, at `edge` minutes of
+// latitude, inward north or south) of the whole minute nearest `target`
+// inside it, a tie toward the edge, never on it, at least `after` inward.
+double WholeMinuteInside(double edge, bool inwardSouth, double target) {
+  const double whole = std::round(edge);
+  const bool onWhole = std::fabs(edge - whole) <= 1e-9;
+  // The first whole minute strictly inside, its distance in (0, 1].
+  const double first = inwardSouth ? edge - (onWhole ? whole - 1 : std::floor(edge))
+                                   : (onWhole ? whole + 1 : std::ceil(edge)) - edge;
+  const double steps = std::max(0.0, std::ceil(target - first - 0.5));
+  return first + steps;
+}
+
+// The latitudes of east-west legs on whole minutes, from the start edge,
+// and the spacing in minutes; refused as ParallelTrack says.
+struct MinuteLegs {
+  std::vector<double> lats;
+  int minutes = 0;
+  double used = 0;
+};
+Result<MinuteLegs> WholeMinuteLegs(const GeoBox& box, double spacing, bool fromNorth,
+                                   const EarthMeasure& earth, const std::string& noun) {
+  const double middle = (box.north + box.south) / 2;
+  const double minute =
+      earth.Inverse(GeoPoint{middle - 1.0 / 120, box.west}, GeoPoint{middle + 1.0 / 120, box.west})
+          .distance;
+  const double k = std::floor(spacing / minute * 1.01);
+  if (k < 1) {
+    return Failure{"whole minutes need a spacing of at least one minute of latitude (" +
+                   Hundredths(minute) + " here)"};
+  }
+  const double extent = (box.north - box.south) * 60;  // minutes
+  const double start = (fromNorth ? box.north : box.south) * 60;
+  const double far = (fromNorth ? box.south : box.north) * 60;
+  if (k > extent + 1e-9) {
+    return Failure{"the spacing of " + std::to_string(static_cast<int>(k)) +
+                   " whole minutes is larger than the " + noun};
+  }
+  std::vector<double> inward;  // minutes from the start edge
+  for (double d = WholeMinuteInside(start, fromNorth, k / 2); d < extent - 1e-9; d += k) {
+    inward.push_back(d);
+  }
+  if (!inward.empty() && extent - inward.back() > k / 2 + 1e-9) {
+    const double last = extent - WholeMinuteInside(far, !fromNorth, k / 2);
+    if (last > inward.back() + 1e-9) inward.push_back(last);
+  }
+  if (inward.size() > static_cast<std::size_t>(kMostPatternLegs)) {
+    return Failure{"the spacing gives " + std::to_string(inward.size()) + " legs, more than " +
+                   std::to_string(kMostPatternLegs)};
+  }
+  MinuteLegs legs;
+  for (const double d : inward)
+    legs.lats.push_back(std::round(fromNorth ? start - d : start + d) / 60);
+  legs.minutes = static_cast<int>(k);
+  legs.used = k * minute;
+  return legs;
+}
+
+}  // namespace
+
+Result<SearchPattern> ParallelTrack(const SweepArea& area, const ParallelSettings& settings,
+                                    const EarthMeasure& earth) {
+  const double spacing = settings.spacing;
   if (!Positive(spacing)) return Failure{"the spacing must be greater than 0"};
+  const GeoBox box = AreaBounds(area);
+  if (box.north < box.south || box.east < box.west) return Failure{"the area is empty"};
+  const std::string noun = OneBox(area) ? "cell" : "area";
+  if (settings.wholeMinutes && !settings.eastWestLegs) {
+    return Failure{"whole minutes are for east-west legs"};
+  }
+  const Corner start = settings.start;
   const bool fromNorth = start == Corner::kNorthWest || start == Corner::kNorthEast;
   const bool fromWest = start == Corner::kNorthWest || start == Corner::kSouthWest;
   const GeoPoint northWest{box.north, box.west};
   const double northSouth = earth.Inverse(GeoPoint{box.south, box.west}, northWest).distance;
-  const double nearEquator = std::fabs(box.north) < std::fabs(box.south) ? box.north : box.south;
+  const double nearEquator = box.south < 0 && box.north > 0                ? 0
+                             : std::fabs(box.north) < std::fabs(box.south) ? box.north
+                                                                           : box.south;
   const double eastWest = (box.east - box.west) * earth.ParallelUnitsPerDegree(nearEquator);
-  const double across = eastWestLegs ? northSouth : eastWest;
+  const double across = settings.eastWestLegs ? northSouth : eastWest;
   if (spacing > across) {
-    return Failure{"the spacing is larger than the cell (" + Hundredths(across) +
+    return Failure{"the spacing is larger than the " + noun + " (" + Hundredths(across) +
                    " across the legs)"};
   }
-  const long n = LegCount(across, spacing);
-  if (n > kMostPatternLegs) {
-    return Failure{"the spacing gives " + std::to_string(n) + " legs, more than " +
-                   std::to_string(kMostPatternLegs)};
-  }
-  const double used = across / static_cast<double>(n);
-  std::vector<GeoPoint> points;
-  // The legs alternate: the first from the start corner's side.
-  bool forward = true;
-  if (eastWestLegs) {
-    const GeoPoint edge{fromNorth ? box.north : box.south, box.west};
-    for (long i = 0; i < n; ++i) {
-      const double lat =
-          earth.Direct(edge, fromNorth ? 180 : 0, (static_cast<double>(i) + 0.5) * used).lat;
-      const double inset = used / 2 / earth.ParallelUnitsPerDegree(lat);
-      if (box.west + inset >= box.east - inset) {
-        return Failure{"the spacing leaves the legs no length across the cell"};
-      }
-      GeoPoint west{lat, box.west + inset}, east{lat, box.east - inset};
-      const bool eastward = fromWest == forward;
-      points.push_back(eastward ? west : east);
-      points.push_back(eastward ? east : west);
-      forward = !forward;
-    }
+  std::optional<int> minutes;
+  // The legs' latitudes (east-west) or longitudes (north-south), in order.
+  std::vector<double> lines;
+  double used = 0;
+  if (settings.wholeMinutes) {
+    Result<MinuteLegs> legs = WholeMinuteLegs(box, spacing, fromNorth, earth, noun);
+    if (!legs) return legs.error();
+    lines = std::move(legs->lats);
+    used = legs->used;
+    minutes = legs->minutes;
   } else {
+    const long n = LegCount(across, spacing);
+    if (n > kMostPatternLegs) {
+      return Failure{"the spacing gives " + std::to_string(n) + " legs, more than " +
+                     std::to_string(kMostPatternLegs)};
+    }
+    used = across / static_cast<double>(n);
+    const GeoPoint edge{fromNorth ? box.north : box.south, box.west};
     const double step = (box.east - box.west) / static_cast<double>(n);
     for (long i = 0; i < n; ++i) {
-      const double offset = (static_cast<double>(i) + 0.5) * step;
-      const double lon = fromWest ? box.west + offset : box.east - offset;
-      const GeoPoint north = earth.Direct(GeoPoint{box.north, lon}, 180, used / 2);
-      const GeoPoint south = earth.Direct(GeoPoint{box.south, lon}, 0, used / 2);
-      if (south.lat >= north.lat) {
-        return Failure{"the spacing leaves the legs no length across the cell"};
-      }
-      const GeoPoint n1{north.lat, lon}, s1{south.lat, lon};
-      const bool southward = fromNorth == forward;
-      points.push_back(southward ? n1 : s1);
-      points.push_back(southward ? s1 : n1);
-      forward = !forward;
+      const double offset = static_cast<double>(i) + 0.5;
+      lines.push_back(settings.eastWestLegs
+                          ? earth.Direct(edge, fromNorth ? 180 : 0, offset * used).lat
+                          : (fromWest ? box.west + offset * step : box.east - offset * step));
     }
   }
+  std::vector<GeoPoint> points;
+  bool anyLength = false;
+  // The legs alternate: the first from the start corner's side.
+  bool forward = true;
+  for (const double line : lines) {
+    std::vector<Span> spans = AreaSpans(area, line, settings.eastWestLegs);
+    if (spans.empty()) continue;
+    // Each span inset by half the spacing used at both ends.
+    std::vector<Span> legs;
+    if (settings.eastWestLegs) {
+      const double inset = used / 2 / earth.ParallelUnitsPerDegree(line);
+      for (const Span& s : spans) legs.push_back({s.from + inset, s.to - inset});
+    } else {
+      for (const Span& s : spans) {
+        legs.push_back({earth.Direct(GeoPoint{s.from, line}, 0, used / 2).lat,
+                        earth.Direct(GeoPoint{s.to, line}, 180, used / 2).lat});
+      }
+    }
+    // East-west: eastward from the west; north-south: northward from the south.
+    const bool increasing = settings.eastWestLegs ? fromWest == forward : fromNorth != forward;
+    if (!increasing) std::reverse(legs.begin(), legs.end());
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+      const Span& leg = legs[i];
+      const auto at = [&](double x) {
+        return settings.eastWestLegs ? GeoPoint{line, x} : GeoPoint{x, line};
+      };
+      if (leg.from < leg.to) {
+        anyLength = true;
+        points.push_back(at(increasing ? leg.from : leg.to));
+        points.push_back(at(increasing ? leg.to : leg.from));
+      } else {
+        const Span& s = spans[increasing ? i : spans.size() - 1 - i];
+        points.push_back(at((s.from + s.to) / 2));
+      }
+    }
+    forward = !forward;
+  }
+  if (!anyLength) return Failure{"the spacing leaves the legs no length across the " + noun};
   SearchPattern p = Joined(std::move(points), earth);
   p.spacingUsed = used;
+  p.spacingMinutes = minutes;
   return p;
+}
+
+Result<SearchPattern> ParallelTrack(const GeoBox& box, double spacing, bool eastWestLegs,
+                                    Corner start, const EarthMeasure& earth) {
+  return ParallelTrack(SweepArea{{box}, {}}, ParallelSettings{spacing, eastWestLegs, start, false},
+                       earth);
 }
 
 Result<Done> SquareParameters(double spacing, int legs, double firstCourse,

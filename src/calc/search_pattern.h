@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "calc/earth_measure.h"
+#include "calc/grid.h"
 #include "calc/result.h"
+#include "calc/search_area.h"
 
 namespace kalderun {
 
@@ -33,22 +35,70 @@ struct SearchPattern {
   std::vector<GeoPoint> waypoints;
   std::vector<PatternLeg> legs;  // between each waypoint and the next
   std::optional<double> spacingUsed;
+  // With whole minutes: the spacing used in minutes of latitude.
+  std::optional<int> spacingMinutes;
   double trackDistance = 0;  // the sum of the legs
 };
 
 enum class Corner { kNorthWest, kNorthEast, kSouthWest, kSouthEast };
 
-// Parallel track over a box. East-west legs: n = the box's north-south
-// extent / spacing, rounded up; the legs lie extent / n apart (spacingUsed),
-// the first half of that inside the start corner's north or south edge;
-// each runs along its parallel from half of spacingUsed inside one side
-// edge (measured along the parallel) to the same inside the other,
-// the first from the start corner's side, turning at alternate ends.
+// The area a sweep covers: the union of boxes (grid cells or quarters) and
+// polygons (edges straight in latitude and longitude, each polygon's rings
+// by the even-odd rule, as SearchPolygons). Boxes of one area may share
+// edges; nothing crosses the antimeridian.
+struct SweepArea {
+  std::vector<GeoBox> boxes;
+  SearchPolygons polygons;
+};
+
+// The area of cells or quarters (CellEdges, CoveredCell ...): their boxes.
+template <HasCellEdges Cell>
+SweepArea AreaOfCells(const std::vector<Cell>& cells) {
+  SweepArea area;
+  for (const Cell& c : cells) area.boxes.push_back({c.north, c.south, c.west, c.east});
+  return area;
+}
+
+// The box around an area (kEmptyGeoBox for an empty one).
+GeoBox AreaBounds(const SweepArea& area);
+
+struct ParallelSettings {
+  double spacing = 0;  // asked, the caller's unit
+  bool eastWestLegs = true;
+  Corner start = Corner::kNorthWest;
+  // East-west legs on whole minutes of latitude (see ParallelTrack).
+  bool wholeMinutes = false;
+};
+
+// Parallel track over an area. East-west legs: n = the north-south extent
+// of the area's box / spacing, rounded up; the legs lie extent / n apart
+// (spacingUsed), the first half of that inside the box's north or south
+// edge (the start corner's). Each leg is the area's width along its
+// parallel, less half of spacingUsed (measured along the parallel) at each
+// end where it meets the area's edge; where a parallel crosses the area more
+// than once the leg is its pieces in order, and a piece left with no length
+// is one waypoint at its middle. The first leg runs from the start corner's
+// side, the next back, and so on; a parallel that misses the area is no leg.
 // North-south legs likewise along meridians; their extent is measured along
 // the box's parallel nearest the equator (its widest), so that nowhere are
-// they farther apart than asked. Refused: a spacing not above 0, larger
-// than the extent across the legs, leaving legs of no length, or more than
-// kMostPatternLegs legs.
+// they farther apart than asked.
+//
+// Whole minutes (east-west legs only): the spacing used is the spacing
+// asked in minutes of latitude (a minute measured along the meridian at the
+// box's middle), rounded down with 1 % to spare (2 NM is 2 minutes on WGS84
+// too), spacingMinutes; the first leg lies on the whole minute nearest half
+// of that inside the start edge (a tie toward the edge; never on it), the
+// next ones every spacingMinutes, and where the last leaves more than half
+// of it to the far edge, one more on the whole minute nearest half of it
+// inside that edge.
+//
+// Refused: an empty area, a spacing not above 0, larger than the extent
+// across the legs, leaving no leg any length, more than kMostPatternLegs
+// legs; with whole minutes a spacing under one minute of latitude, or
+// north-south legs.
+Result<SearchPattern> ParallelTrack(const SweepArea& area, const ParallelSettings& settings,
+                                    const EarthMeasure& earth);
+// Over one box (a cell or a quarter): the same.
 Result<SearchPattern> ParallelTrack(const GeoBox& box, double spacing, bool eastWestLegs,
                                     Corner start, const EarthMeasure& earth);
 

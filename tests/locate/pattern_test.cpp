@@ -140,6 +140,191 @@ TEST(PatternTest, SpacingsThatDivideTheCellAreUsedAsGiven) {
   }
 }
 
+// The length of a degree of longitude along the parallel at `lat` on
+// WGS84, nautical miles: the parallel's radius a cos(lat) / w.
+double Wgs84ParallelNm(double lat) {
+  const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+  const double e2 = g.Flattening() * (2 - g.Flattening());
+  const double s = std::sin(lat * kRad);
+  return g.EquatorialRadius() * std::cos(lat * kRad) / std::sqrt(1 - e2 * s * s) * kRad / 1852;
+}
+
+// An L of three cells: ORD 309, the cell east of it and the one south of
+// it. 30 NM north to south; the north half two cells wide, the south one.
+const SweepArea kEll{
+    {{41.75, 41.5, -88, -87.75}, {41.75, 41.5, -87.75, -87.5}, {41.5, 41.25, -88, -87.75}}, {}};
+
+// East-west legs over the L: 12 legs of 2.5 NM on the sphere (the meridian
+// arc on WGS84), each across the cells of its parallel less half the
+// spacing at either end, from the north-west corner and turning at
+// alternate ends.
+TEST(PatternTest, ParallelOverCellsLegsSpanTheirParallel) {
+  const EarthModel wgs84Model{kNauticalMiles, true};
+  const std::unique_ptr<EarthMeasure> wgs84 = MeasureOf(wgs84Model);
+  const SphereMeasure sphere(60);
+  for (const bool onWgs84 : {false, true}) {
+    const EarthMeasure& earth = onWgs84 ? *wgs84 : static_cast<const EarthMeasure&>(sphere);
+    const Result<SearchPattern> p =
+        ParallelTrack(kEll, {2.5, true, Corner::kNorthWest, false}, earth);
+    ASSERT_TRUE(p) << p.reason();
+    double extent = 30;
+    if (onWgs84) GeographicLib::Geodesic::WGS84().Inverse(41.25, -88, 41.75, -88, extent);
+    if (onWgs84) extent /= 1852;
+    const double used = extent / 12;
+    EXPECT_NEAR(*p->spacingUsed, used, 1e-9);
+    ASSERT_EQ(p->waypoints.size(), 24u);
+    for (std::size_t leg = 0; leg < 12; ++leg) {
+      const double along = (static_cast<double>(leg) + 0.5) * used;
+      const double lat =
+          onWgs84 ? Direct(GeographicLib::Geodesic::WGS84(), {41.75, -88}, 180, along).lat
+                  : 41.75 - along / 60;
+      const double perDegree = onWgs84 ? Wgs84ParallelNm(lat) : 60 * std::cos(lat * kRad);
+      const double inset = used / 2 / perDegree;
+      const double east = (lat > 41.5 ? -87.5 : -87.75) - inset;
+      const double west = -88 + inset;
+      const bool eastward = leg % 2 == 0;
+      const std::string what = (onWgs84 ? "wgs84 leg " : "sphere leg ") + std::to_string(leg);
+      ExpectAt(p->waypoints[2 * leg], lat, eastward ? west : east, what + " start");
+      ExpectAt(p->waypoints[2 * leg + 1], lat, eastward ? east : west, what + " end");
+    }
+  }
+}
+
+// North-south legs over the L from its north-east corner: the extent is
+// its width on its southern edge, 41.25 N; east of 87.75 W the legs span
+// the north half only.
+TEST(PatternTest, ParallelOverCellsNorthSouthLegs) {
+  const SphereMeasure sphere(60);
+  const Result<SearchPattern> p =
+      ParallelTrack(kEll, {3, false, Corner::kNorthEast, false}, sphere);
+  ASSERT_TRUE(p) << p.reason();
+  const double extent = 30 * std::cos(41.25 * kRad);  // 22.56 NM: 8 legs
+  const double used = extent / 8;
+  EXPECT_NEAR(*p->spacingUsed, used, 1e-12);
+  ASSERT_EQ(p->waypoints.size(), 16u);
+  for (std::size_t leg = 0; leg < 8; ++leg) {
+    const double lon = -87.5 - (static_cast<double>(leg) + 0.5) * 0.5 / 8;
+    const double north = 41.75 - used / 2 / 60;
+    const double south = (lon > -87.75 ? 41.5 : 41.25) + used / 2 / 60;
+    const bool southward = leg % 2 == 0;
+    const std::string what = "leg " + std::to_string(leg);
+    ExpectAt(p->waypoints[2 * leg], southward ? north : south, lon, what + " start");
+    ExpectAt(p->waypoints[2 * leg + 1], southward ? south : north, lon, what + " end");
+  }
+}
+
+// A polygon: the legs are clipped to its slanted edges and split around its
+// hole, and a leg too short for its insets near a tip is one waypoint at its
+// middle. The triangle's right angle is at 41 N 88 W, its hypotenuse from
+// 41.5 N 88 W to 41 N 87 W: along the parallel at lat it ends at
+// 88 - 2 (41.5 - lat) W. The hole spans 41.1 to 41.2 N, 87.5 to 87.4 W.
+TEST(PatternTest, ParallelOverAPolygonClipsSplitsAndKeepsTips) {
+  const SphereMeasure sphere(60);
+  SweepArea area;
+  area.polygons.polygons = {{{{41, -88}, {41, -87}, {41.5, -88}},
+                             {{41.1, -87.5}, {41.2, -87.5}, {41.2, -87.4}, {41.1, -87.4}}}};
+  const Result<SearchPattern> p = ParallelTrack(area, {2, true, Corner::kNorthWest, false}, sphere);
+  ASSERT_TRUE(p) << p.reason();
+  // 30 NM: 15 legs of 2 NM, 41.5 N less 1, 3, 5 ... minutes.
+  EXPECT_NEAR(*p->spacingUsed, 2, 1e-12);
+  std::vector<GeoPoint> expected;
+  for (int leg = 0; leg < 15; ++leg) {
+    const double lat = 41.5 - (2 * leg + 1) / 60.0;
+    const double inset = 1 / (60 * std::cos(lat * kRad));
+    const double east = -88 + 2 * (41.5 - lat);
+    std::vector<std::pair<double, double>> pieces{{-88, east}};
+    if (lat > 41.1 && lat < 41.2) pieces = {{-88, -87.5}, {-87.4, east}};
+    if (leg % 2 == 1) {
+      std::reverse(pieces.begin(), pieces.end());
+      for (auto& [a, b] : pieces) std::swap(a, b);
+    }
+    for (const auto& [a, b] : pieces) {
+      const double sign = a < b ? 1 : -1;
+      if (std::fabs(b - a) <= 2 * inset) {
+        expected.push_back({lat, (a + b) / 2});
+      } else {
+        expected.push_back({lat, a + sign * inset});
+        expected.push_back({lat, b - sign * inset});
+      }
+    }
+  }
+  // The first leg, 1 minute below the tip, is 1.5 NM long: its middle only;
+  // so is the piece east of the hole 19 minutes below it.
+  EXPECT_NEAR(expected.front().lon, -88 + 1.0 / 60, 1e-12);
+  ASSERT_EQ(p->waypoints.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ExpectAt(p->waypoints[i], expected[i].lat, expected[i].lon, "waypoint " + std::to_string(i));
+  }
+}
+
+// Whole minutes: east-west legs on whole minutes of latitude, at the
+// spacing asked rounded down to whole minutes, the first nearest half of it
+// inside the start edge and, where the last leaves more than half of it,
+// one more nearest half of it inside the far edge. ORD 309 is 41 30' to
+// 41 45' N; its quarter B 41 37.5' to 41 45'.
+TEST(PatternTest, WholeMinuteLegsLieOnWholeMinutes) {
+  const EarthModel wgs84Model{kNauticalMiles, true};
+  const std::unique_ptr<EarthMeasure> wgs84 = MeasureOf(wgs84Model);
+  const SphereMeasure sphere(60);
+  const GeoBox quarterB{41.75, 41.625, -87.875, -87.75};
+  const GeoBox quarterC{41.625, 41.5, -88, -87.875};
+  const struct {
+    GeoBox box;
+    double spacing;
+    Corner start;
+    int minutes;
+    std::vector<int> legs;  // minutes past 41 N
+  } cases[] = {
+      {kOrd309, 2, Corner::kNorthWest, 2, {44, 42, 40, 38, 36, 34, 32, 31}},
+      {kOrd309, 2.6, Corner::kNorthEast, 2, {44, 42, 40, 38, 36, 34, 32, 31}},
+      {kOrd309, 3, Corner::kSouthWest, 3, {31, 34, 37, 40, 43, 44}},
+      {kOrd309, 5, Corner::kNorthWest, 5, {43, 38, 33, 32}},
+      {quarterB, 2, Corner::kNorthWest, 2, {44, 42, 40, 38}},
+      {quarterC, 2, Corner::kNorthWest, 2, {37, 35, 33, 31}},
+      {quarterC, 2, Corner::kSouthEast, 2, {31, 33, 35, 37}},
+  };
+  for (const bool onWgs84 : {false, true}) {
+    const EarthMeasure& earth = onWgs84 ? *wgs84 : static_cast<const EarthMeasure&>(sphere);
+    for (const auto& c : cases) {
+      const std::string what = std::to_string(c.spacing) + (onWgs84 ? " wgs84" : " sphere");
+      const Result<SearchPattern> p =
+          ParallelTrack(SweepArea{{c.box}, {}}, {c.spacing, true, c.start, true}, earth);
+      ASSERT_TRUE(p) << what << ": " << p.reason();
+      ASSERT_EQ(p->spacingMinutes, c.minutes) << what;
+      ASSERT_EQ(p->waypoints.size(), 2 * c.legs.size()) << what;
+      for (std::size_t i = 0; i < p->waypoints.size(); ++i) {
+        EXPECT_EQ(p->waypoints[i].lat * 60, 41 * 60 + c.legs[i / 2]) << what << " point " << i;
+      }
+      // The spacing used is that many minutes of the meridian.
+      double minute = 1;
+      const double middle = (c.box.north + c.box.south) / 2;
+      if (onWgs84) {
+        GeographicLib::Geodesic::WGS84().Inverse(middle - 1.0 / 120, -88, middle + 1.0 / 120, -88,
+                                                 minute);
+        minute /= 1852;
+      }
+      EXPECT_NEAR(*p->spacingUsed, c.minutes * minute, 1e-9) << what;
+    }
+  }
+  const struct {
+    Result<SearchPattern> got;
+    const char* reason;
+  } refused[] = {
+      {ParallelTrack(SweepArea{{kOrd309}, {}}, {0.9, true, Corner::kNorthWest, true}, sphere),
+       "at least one minute"},
+      {ParallelTrack(SweepArea{{kOrd309}, {}}, {2, false, Corner::kNorthWest, true}, sphere),
+       "east-west legs"},
+      {ParallelTrack(SweepArea{{quarterB}, {}}, {7.6, true, Corner::kNorthWest, true}, sphere),
+       "larger than the cell"},
+      {ParallelTrack(SweepArea{}, {2, true, Corner::kNorthWest, false}, sphere), "empty"},
+      {ParallelTrack(kEll, {31, true, Corner::kNorthWest, false}, sphere), "larger than the area"},
+  };
+  for (const auto& c : refused) {
+    ASSERT_FALSE(c.got) << c.reason;
+    EXPECT_NE(c.got.reason().find(c.reason), std::string::npos) << c.got.reason();
+  }
+}
+
 // Each leg on its course and of its length, at a datum on the charts and
 // at either pole (where a course is taken from the datum's meridian).
 TEST(PatternTest, ExpandingSquareLegByLeg) {

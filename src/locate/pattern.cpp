@@ -13,6 +13,7 @@
 #include "locate/command.h"
 #include "locate/fields.h"
 #include "locate/figures.h"
+#include "locate/flight.h"
 #include "locate/options.h"
 #include "locate/output.h"
 #include "locate/route_files.h"
@@ -224,94 +225,12 @@ const char* KindName(Kind kind) {
 }
 
 // The pattern with what it was made from, ready to write.
-struct Plan {
+struct Plan : Flight {
   Kind kind;
   std::string input;
   std::optional<LabelledCell> cell;  // parallel
   std::optional<Position> datum;     // square, sector
-  SearchPattern pattern;
-  std::vector<WaypointName> names;
-  std::optional<double> minutes;
-  CalendarDate date;             // of the magnetic model
-  double declination = 0;        // at the datum or the cell's centre, east positive
-  std::vector<double> magnetic;  // each leg's magnetic course, by the declination where it starts
-  // With --from: the base and the transits to the first waypoint and back
-  // from the last.
-  struct Transit {
-    double course = 0, magnetic = 0, distance = 0;
-    std::optional<double> minutes;  // at --speed
-  };
-  std::vector<double> legMinutes;  // each leg's at --speed (empty without)
-  std::optional<GeoPoint> base;
-  std::string baseName;   // "airport KJOT"
-  std::string baseIdent;  // the base's name in the tables: KJOT, JOT, or BASE
-  std::optional<Transit> outbound, inbound;
-  // With --depart: minutes after 0 h UTC of the date.
-  std::optional<double> depart, onScene, offScene, landing;
-  SunTimes sun;  // at the datum or the cell's centre on the date
-  std::vector<std::string> warnings;
 };
-
-// "4:35" from minutes.
-std::string Duration(double minutes) {
-  const long long whole = std::llround(minutes);
-  return std::to_string(whole / 60) + ":" + (whole % 60 < 10 ? "0" : "") +
-         std::to_string(whole % 60);
-}
-
-// A point of the flight in order (the base, the waypoints, the base again)
-// with the leg that leaves it and the time it is passed.
-struct FlightRow {
-  std::size_t seq = 0;  // 0 and n + 1 for the base, else the waypoint's
-  std::string name, description;
-  GeoPoint at;
-  struct Leg {
-    double course = 0, magnetic = 0, distance = 0;
-    std::optional<double> minutes;
-  };
-  std::optional<Leg> leg;
-  std::optional<double> time;  // minutes after 0 h UTC of the date, with --depart
-};
-
-std::vector<FlightRow> FlightRows(const Plan& plan) {
-  const SearchPattern& p = plan.pattern;
-  std::vector<FlightRow> rows;
-  std::optional<double> time = plan.depart;
-  const auto advance = [&](const std::optional<double>& minutes) {
-    if (time) time = *time + minutes.value_or(0);
-  };
-  const auto transit = [](const Plan::Transit& t) {
-    return FlightRow::Leg{t.course, t.magnetic, t.distance, t.minutes};
-  };
-  if (plan.base) {
-    rows.push_back({0, plan.baseIdent, plan.baseName, *plan.base, transit(*plan.outbound), time});
-    advance(plan.outbound->minutes);
-  }
-  for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
-    FlightRow row{i + 1, plan.names[i].name, plan.names[i].description, p.waypoints[i], {}, time};
-    if (i < p.legs.size()) {
-      const std::optional<double> minutes =
-          plan.legMinutes.empty() ? std::nullopt : std::optional<double>(plan.legMinutes[i]);
-      row.leg = FlightRow::Leg{p.legs[i].course, plan.magnetic[i], p.legs[i].distance, minutes};
-      advance(minutes);
-    } else if (plan.base) {
-      row.leg = transit(*plan.inbound);
-      advance(plan.inbound->minutes);
-    }
-    rows.push_back(std::move(row));
-  }
-  if (plan.base) {
-    rows.push_back({p.waypoints.size() + 1, plan.baseIdent, plan.baseName, *plan.base, {}, time});
-  }
-  return rows;
-}
-
-// "14:07Z", with the date when it is not the plan's: "01:29Z 2027-06-22".
-std::string ClockText(const Plan& plan, double minutes) {
-  const std::string full = UtcTime(plan.date, minutes);  // 2027-06-22T01:29Z
-  const std::string day = full.substr(0, 10);
-  return full.substr(11) + (day == IsoDate(plan.date) ? "" : " " + day);
-}
 
 // "depart 13:00Z, on scene 13:08Z, leave 13:59Z, land 14:07Z" and "sunrise
 // 12:18Z, sunset 22:38Z, civil twilight ends 23:08Z at the datum".
@@ -330,74 +249,10 @@ std::string SunSummary(const Plan& plan) {
          (plan.datum ? "the datum" : "the cell's centre") + ")";
 }
 
-// A true course to a tenth of a degree, north as 360.0 (never 0.0).
-std::string CourseTenths(double course) {
-  std::int64_t tenths = Round(course * 10) % 3600;
-  if (tenths <= 0) tenths += 3600;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
-// The flight as the map and avionics formats take it: the base (named
-// BASE after the sortie's prefix, a shape no other name has) first and
-// last when there is one, each point's time with --depart, and the
-// pattern's declination and the sun's times.
-// The fields of the plan's day, listed once: the JSON record and the map
-// formats' route carry them, the date's three and the sun's three (the
-// JSON record writes the sun's after the times of the flight).
-struct DayField {
-  std::string_view key;
-  FieldValue (*take)(const Plan& plan);
-};
-FieldValue TimeValue(const Plan& plan, const std::optional<double>& minutes) {
-  return minutes ? OwnedTextValue(UtcTime(plan.date, *minutes)) : FieldValue();
-}
-// clang-format off
-const std::array<DayField, 3> kDateFields = {{
-    {"date", [](const Plan& p) { return OwnedTextValue(IsoDate(p.date)); }},
-    {"magnetic_model", [](const Plan&) { return TextValue(MagneticModelName()); }},
-    {"declination", [](const Plan& p) {
-       return NumberValue(Fixed(p.declination, 2), std::round(p.declination * 100) / 100);
-     }},
-}};
-const std::array<DayField, 3> kSunFields = {{
-    {"sunrise", [](const Plan& p) { return TimeValue(p, p.sun.sunrise); }},
-    {"sunset", [](const Plan& p) { return TimeValue(p, p.sun.sunset); }},
-    {"civil_twilight_end", [](const Plan& p) { return TimeValue(p, p.sun.civilDusk); }},
-}};
-// clang-format on
-
 output::MapRoute MapRouteOf(const PatternOptions& options, const Plan& plan) {
-  output::MapRoute route;
-  route.name = std::string(KindName(plan.kind)) + " " + plan.input;
-  route.description = std::string(KindName(plan.kind)) + " search pattern, " + plan.input;
-  const auto tenths = [](double value, double scale) { return std::round(value * scale) / scale; };
-  for (const FlightRow& row : FlightRows(plan)) {
-    output::MapRoutePoint point;
-    point.name = row.name;
-    point.description = row.description;
-    point.lat = row.at.lat;
-    point.lon = row.at.lon;
-    point.base = plan.base && (row.seq == 0 || row.seq == plan.pattern.waypoints.size() + 1);
-    if (point.base) {
-      point.name = options.shared.sortie + "BASE";
-      point.ident = plan.baseIdent;
-    }
-    if (row.time) point.time = UtcTime(plan.date, *row.time);
-    if (row.leg) {
-      output::MapLeg leg{std::stod(CourseTenths(row.leg->course)),
-                         std::stod(CourseTenths(row.leg->magnetic)), tenths(row.leg->distance, 100),
-                         std::nullopt};
-      if (row.leg->minutes) leg.minutes = tenths(*row.leg->minutes, 10);
-      point.leg = leg;
-    }
-    route.points.push_back(std::move(point));
-  }
-  for (const auto* fields : {&kDateFields, &kSunFields}) {
-    for (const DayField& field : *fields) {
-      route.fields.push_back({std::string(field.key), MapValue(field.take(plan))});
-    }
-  }
-  return route;
+  return MapRouteOf(plan, std::string(KindName(plan.kind)) + " " + plan.input,
+                    std::string(KindName(plan.kind)) + " search pattern, " + plan.input,
+                    options.shared.sortie);
 }
 
 // "parallel pattern, ORD 309 (CHICAGO), east-west legs ... (sphere)".
@@ -879,83 +734,14 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
     return kExitUsage;
   }
   plan.pattern = std::move(*pattern);
-  WaypointNamer namer(options.shared.sortie);
-  for (std::size_t i = 0; i < plan.pattern.waypoints.size(); ++i) {
-    std::optional<WaypointName> name = namer.PatternPoint(0, static_cast<int>(i + 1));
-    if (!name) {
-      WriteAll(err, prefix + "no waypoint name left for point " + std::to_string(i + 1) + "\n");
-      return kExitUsage;
-    }
-    plan.names.push_back(std::move(*name));
-  }
-  if (options.speed) {
-    plan.minutes =
-        plan.pattern.trackDistance / measure->UnitsPerNauticalMile() / *options.speed * 60;
-  }
-  plan.date = RunDate(options.shared);
-  const double year = DecimalYear(plan.date);
+  const FlightSettings settings{options.speed,     options.from,          options.depart,
+                                options.endurance, options.shared.sortie, RunDate(options.shared)};
   const GeoPoint centre =
       plan.datum ? GeoPoint{plan.datum->lat, plan.datum->lon} : CellCentre(*plan.cell);
-  plan.declination = Declination(centre.lat, centre.lon, year);
-  for (const PatternLeg& leg : plan.pattern.legs) {
-    const GeoPoint& from = plan.pattern.waypoints[static_cast<std::size_t>(leg.from)];
-    plan.magnetic.push_back(MagneticCourse(leg.course, Declination(from.lat, from.lon, year)));
-  }
-  const auto minutesAt = [&](double distance) -> std::optional<double> {
-    if (!options.speed) return std::nullopt;
-    return distance / measure->UnitsPerNauticalMile() / *options.speed * 60;
-  };
-  if (options.speed) {
-    for (const PatternLeg& leg : plan.pattern.legs)
-      plan.legMinutes.push_back(*minutesAt(leg.distance));
-  }
-  if (options.from) {
-    std::string name;
-    const std::optional<Position> base = ReadBase(*options.from, locator, name, why);
-    if (!base) {
-      WriteAll(err, prefix + EscapeControls("--from " + *options.from + ": " + why) + "\n");
-      return kExitTargetFailed;
-    }
-    plan.base = GeoPoint{base->lat, base->lon};
-    plan.baseName = name;
-    const std::size_t blank = name.find(' ');
-    plan.baseIdent = name.starts_with("airport ") || name.starts_with("station ")
-                         ? name.substr(blank + 1)
-                         : "BASE";
-    const auto transit = [&](GeoPoint from, GeoPoint to) {
-      const GeoLeg leg = measure->Inverse(from, to);
-      return Plan::Transit{leg.course,
-                           MagneticCourse(leg.course, Declination(from.lat, from.lon, year)),
-                           leg.distance, minutesAt(leg.distance)};
-    };
-    plan.outbound = transit(*plan.base, plan.pattern.waypoints.front());
-    plan.inbound = transit(plan.pattern.waypoints.back(), *plan.base);
-  }
-  plan.sun = SunTimesOn(plan.date, centre.lat, centre.lon);
-  if (options.depart) {
-    plan.depart = *options.depart;
-    plan.onScene = *plan.depart + (plan.outbound ? plan.outbound->minutes.value_or(0) : 0);
-    plan.offScene = *plan.onScene + plan.minutes.value_or(0);
-    plan.landing = *plan.offScene + (plan.inbound ? plan.inbound->minutes.value_or(0) : 0);
-    if (plan.sun.sunrise && *plan.depart < *plan.sun.sunrise) {
-      plan.warnings.push_back("the departure at " + UtcTime(plan.date, *plan.depart) +
-                              " comes before sunrise at " + UtcTime(plan.date, *plan.sun.sunrise));
-    }
-    if (plan.sun.civilDusk && *plan.landing > *plan.sun.civilDusk) {
-      plan.warnings.push_back("the landing at " + UtcTime(plan.date, *plan.landing) +
-                              " comes after the end of civil twilight at " +
-                              UtcTime(plan.date, *plan.sun.civilDusk));
-    }
-  }
-  if (options.endurance) {
-    const double flown = plan.minutes.value_or(0) +
-                         (plan.outbound ? plan.outbound->minutes.value_or(0) : 0) +
-                         (plan.inbound ? plan.inbound->minutes.value_or(0) : 0);
-    if (flown + 60 > *options.endurance) {
-      plan.warnings.push_back("transit, pattern and a one-hour reserve take " +
-                              Duration(flown + 60) + ", more than the endurance of " +
-                              Duration(*options.endurance));
-    }
+  if (const CommandResult<Done> planned = PlanFlight(plan, settings, centre, locator, *measure);
+      !planned) {
+    WriteAll(err, prefix + EscapeControls(planned.reason()) + "\n");
+    return planned.error().code;
   }
   for (const std::string& warning : plan.warnings) {
     WriteAll(err, prefix + "warning: " + warning + "\n");

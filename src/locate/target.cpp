@@ -484,159 +484,189 @@ struct Half {
   bool marked = false;
 };
 
-// The two halves of a position: a latitude and a longitude, each with its
-// letter when it has one. The aviation forms are brought into the colon
-// form first; what could be read two ways, or contradicts itself, is
-// refused with the reason in `why`.
-std::optional<std::array<Half, 2>> Halves(std::string_view text, std::string& why) {
-  if (auto compact = CompactAsColons(text)) {
-    return std::array{Half{compact->first, true}, Half{compact->second, true}};
-  }
-  const Pieces pieces = SplitPosition(text);
+// Why a text of other than two numbers, or of more without both their
+// hemisphere letters, is no position.
+Failure NotTwoCoordinates(std::string_view text, const Pieces& pieces) {
   const std::vector<Number>& numbers = pieces.numbers;
   const std::size_t count = numbers.size();
-  const std::size_t letters = pieces.letters.size();
-  if (count < 2 || (count > 2 && letters != 2)) {
-    why = "not a position, station fix or grid label";
-    if (count == 0) return std::nullopt;
-    // Words that hold no digit ("not a target") are parts, not numbers.
-    const bool digits = std::all_of(numbers.begin(), numbers.end(), [](const Number& n) {
-      return n.text.find_first_of("0123456789") != std::string::npos;
-    });
-    const char* noun =
-        digits ? (count == 1 ? " number: " : " numbers: ") : (count == 1 ? " part: " : " parts: ");
-    why += ": found " + std::to_string(count) + noun + Listed(numbers) +
-           "; a position is a latitude and a longitude";
-    // A comma between digits is a decimal comma: the points it stands for
-    // are not guessed at.
-    std::string pointed(text);
-    bool decimalComma = false;
-    for (std::size_t i = 1; i + 1 < pointed.size(); ++i) {
-      if (pointed[i] == ',' && IsDigit(pointed[i - 1]) && IsDigit(pointed[i + 1])) {
-        pointed[i] = '.';
-        decimalComma = true;
-      }
+  std::string why = "not a position, station fix or grid label";
+  if (count == 0) return Failure{why};
+  // Words that hold no digit ("not a target") are parts, not numbers.
+  const bool digits = std::all_of(numbers.begin(), numbers.end(), [](const Number& n) {
+    return n.text.find_first_of("0123456789") != std::string::npos;
+  });
+  const char* noun =
+      digits ? (count == 1 ? " number: " : " numbers: ") : (count == 1 ? " part: " : " parts: ");
+  why += ": found " + std::to_string(count) + noun + Listed(numbers) +
+         "; a position is a latitude and a longitude";
+  // A comma between digits is a decimal comma: the points it stands for
+  // are not guessed at.
+  std::string pointed(text);
+  bool decimalComma = false;
+  for (std::size_t i = 1; i + 1 < pointed.size(); ++i) {
+    if (pointed[i] == ',' && IsDigit(pointed[i - 1]) && IsDigit(pointed[i + 1])) {
+      pointed[i] = '.';
+      decimalComma = true;
     }
-    if (decimalComma) {
-      why += "; decimal commas are not read: write the fractions with points (" + pointed + ")";
-    } else if (count > 2) {
-      why +=
-          ", and written apart, degrees and minutes need the hemisphere letter of each "
-          "(41 52.687N 087 37.788W)";
-    }
-    return std::nullopt;
   }
-  // Each coordinate: its numbers [begin, end), its letter and whether the
-  // letter stands before them.
-  struct Coordinate {
-    std::size_t begin = 0, end = 0;
-    char letter = 0;
-    bool before = false;
-  };
-  std::array<Coordinate, 2> coordinates;
+  if (decimalComma) {
+    why += "; decimal commas are not read: write the fractions with points (" + pointed + ")";
+  } else if (count > 2) {
+    why +=
+        ", and written apart, degrees and minutes need the hemisphere letter of each "
+        "(41 52.687N 087 37.788W)";
+  }
+  return Failure{why};
+}
+
+// One coordinate of a position: its numbers [begin, end), its letter and
+// whether the letter stands before them.
+struct Coordinate {
+  std::size_t begin = 0, end = 0;
+  char letter = 0;
+  bool before = false;
+};
+
+// Which numbers and letters are the latitude's and which the longitude's:
+// two numbers with at most a letter each, or more with both letters.
+Result<std::array<Coordinate, 2>> Coordinates(const Pieces& pieces) {
+  const std::vector<Number>& numbers = pieces.numbers;
+  const std::size_t count = numbers.size();
   if (count == 2) {
-    coordinates = {Coordinate{0, 1}, Coordinate{1, 2}};
+    std::array<Coordinate, 2> coordinates{Coordinate{0, 1}, Coordinate{1, 2}};
     for (const auto& [letter, at] : pieces.letters) {
       // Between the two numbers a letter is the first one's unless that
       // one has a letter already.
       Coordinate& c =
           at == 0 || (at == 1 && coordinates[0].letter == 0) ? coordinates[0] : coordinates[1];
       if (c.letter != 0) {
-        why = "not a position: two hemisphere letters on " + numbers[c.begin].text;
-        return std::nullopt;
+        return Failure{"not a position: two hemisphere letters on " + numbers[c.begin].text};
       }
       c.letter = letter;
       c.before = at == c.begin;
     }
+    return coordinates;
+  }
+  const std::size_t first = pieces.letters[0].second, second = pieces.letters[1].second;
+  std::size_t split = 0;
+  bool before = false;
+  if (first == 0 && second > 0 && second < count) {
+    split = second;  // N41 52.687 W087 37.788
+    before = true;
+  } else if (first > 0 && first < count && (second == count || second == first)) {
+    split = first;  // 41 52.687N 087 37.788W
   } else {
-    const std::size_t first = pieces.letters[0].second, second = pieces.letters[1].second;
-    std::size_t split = 0;
-    bool before = false;
-    if (first == 0 && second > 0 && second < count) {
-      split = second;  // N41 52.687 W087 37.788
-      before = true;
-    } else if (first > 0 && first < count && (second == count || second == first)) {
-      split = first;  // 41 52.687N 087 37.788W
-    } else {
-      why = "not a position: found " + std::to_string(count) + " numbers (" + Listed(numbers) +
-            ") and the hemisphere letters do not tell which are the latitude's";
-      return std::nullopt;
-    }
-    coordinates = {Coordinate{0, split, pieces.letters[0].first, before},
-                   Coordinate{split, count, pieces.letters[1].first, before && second == split}};
+    return Failure{"not a position: found " + std::to_string(count) + " numbers (" +
+                   Listed(numbers) +
+                   ") and the hemisphere letters do not tell which are the latitude's"};
   }
-  std::array<Half, 2> halves;
-  for (std::size_t k = 0; k < 2; ++k) {
-    const Coordinate& c = coordinates[k];
-    std::string written;
-    for (std::size_t i = c.begin; i < c.end; ++i)
-      written += (written.empty() ? "" : " ") + numbers[i].text;
-    const std::string letter = c.letter != 0 ? std::string(1, c.letter) : "";
-    const std::string shown = c.before ? letter + written : written + letter;
-    const std::string& lead = numbers[c.begin].text;
-    if (c.letter != 0 && (lead[0] == '-' || lead[0] == '+')) {
-      why = "not a position: " + shown + " has both a " + (lead[0] == '-' ? "minus" : "plus") +
-            " sign and the hemisphere letter " + letter;
-      return std::nullopt;
-    }
-    if (c.end - c.begin > 3) {
-      why = "not a position: " + shown + ": more than degrees, minutes and seconds";
-      return std::nullopt;
-    }
-    std::string& half = halves[k].text;
-    halves[k].marked = c.letter != 0 || lead[0] == '-' || lead[0] == '+';
-    if (c.end - c.begin > 1) {
-      // Degrees, minutes and seconds apart: plain numbers, a fraction on
-      // the last alone.
-      for (std::size_t i = c.begin; i < c.end; ++i) {
-        if (!Plain(numbers[i].text, i + 1 == c.end)) {
-          why = "not a position: " + shown +
-                ": degrees, minutes and seconds written apart must be plain numbers, a fraction "
-                "on the last only (41 52.687N)";
-          return std::nullopt;
-        }
-        half += (i > c.begin ? ":" : "") + numbers[i].text;
-      }
-    } else if (HasInnerSign(lead)) {
-      const std::size_t hyphen = lead.find('-', 1);
-      const bool hyphenated = hyphen != std::string::npos && IsDigit(lead[hyphen - 1]);
-      const std::optional<std::string> faa =
-          hyphenated ? FaaAsColons(lead[0] == '-' || lead[0] == '+' ? lead.substr(1) : lead)
-                     : std::nullopt;
-      if (!hyphenated) {
-        why = "not a position: " + shown + ": a sign inside a number (pieces are not added up)";
-        return std::nullopt;
-      }
-      if (!faa) {
-        why = "not a position: " + shown +
-              ": hyphenated numbers are read only in the FAA form, degrees-minutes-seconds and "
-              "a hemisphere letter (41-52-41.2000N 087-37-47.3000W)";
-        return std::nullopt;
-      }
-      if (c.letter == 0) {
-        why = "not a position: " + shown +
-              ": the FAA form needs its hemisphere letter (41-52-41.2000N 087-37-47.3000W)";
-        return std::nullopt;
-      }
-      half = *faa;
-    } else {
-      half = lead;
-    }
-    half += letter;
+  return std::array{Coordinate{0, split, pieces.letters[0].first, before},
+                    Coordinate{split, count, pieces.letters[1].first, before && second == split}};
+}
+
+// A coordinate as one half in the colon form, with its letter: degrees,
+// minutes and seconds apart joined by colons, the FAA form's hyphens
+// turned into colons, a single number as it is.
+Result<Half> HalfOf(const Coordinate& c, const std::vector<Number>& numbers) {
+  std::string written;
+  for (std::size_t i = c.begin; i < c.end; ++i) {
+    written += (written.empty() ? "" : " ") + numbers[i].text;
   }
-  const char a = coordinates[0].letter, b = coordinates[1].letter;
+  const std::string letter = c.letter != 0 ? std::string(1, c.letter) : "";
+  const std::string shown = c.before ? letter + written : written + letter;
+  const std::string& lead = numbers[c.begin].text;
+  if (c.letter != 0 && (lead[0] == '-' || lead[0] == '+')) {
+    return Failure{"not a position: " + shown + " has both a " +
+                   (lead[0] == '-' ? "minus" : "plus") + " sign and the hemisphere letter " +
+                   letter};
+  }
+  if (c.end - c.begin > 3) {
+    return Failure{"not a position: " + shown + ": more than degrees, minutes and seconds"};
+  }
+  Half half;
+  half.marked = c.letter != 0 || lead[0] == '-' || lead[0] == '+';
+  if (c.end - c.begin > 1) {
+    // Degrees, minutes and seconds apart: plain numbers, a fraction on
+    // the last alone.
+    for (std::size_t i = c.begin; i < c.end; ++i) {
+      if (!Plain(numbers[i].text, i + 1 == c.end)) {
+        return Failure{
+            "not a position: " + shown +
+            ": degrees, minutes and seconds written apart must be plain numbers, a fraction "
+            "on the last only (41 52.687N)"};
+      }
+      half.text += (i > c.begin ? ":" : "") + numbers[i].text;
+    }
+  } else if (HasInnerSign(lead)) {
+    const std::size_t hyphen = lead.find('-', 1);
+    const bool hyphenated = hyphen != std::string::npos && IsDigit(lead[hyphen - 1]);
+    if (!hyphenated) {
+      return Failure{"not a position: " + shown +
+                     ": a sign inside a number (pieces are not added up)"};
+    }
+    const std::optional<std::string> faa =
+        FaaAsColons(lead[0] == '-' || lead[0] == '+' ? lead.substr(1) : lead);
+    if (!faa) {
+      return Failure{
+          "not a position: " + shown +
+          ": hyphenated numbers are read only in the FAA form, degrees-minutes-seconds and "
+          "a hemisphere letter (41-52-41.2000N 087-37-47.3000W)"};
+    }
+    if (c.letter == 0) {
+      return Failure{"not a position: " + shown +
+                     ": the FAA form needs its hemisphere letter (41-52-41.2000N "
+                     "087-37-47.3000W)"};
+    }
+    half.text = *faa;
+  } else {
+    half.text = lead;
+  }
+  half.text += letter;
+  return half;
+}
+
+// Whether the two letters name a latitude and a longitude, the latitude
+// first where only one is given.
+Result<Done> LettersAgree(char a, char b, const std::array<Half, 2>& halves) {
   const std::string both = Listed({{halves[0].text}, {halves[1].text}});
   if (a != 0 && b != 0 && IsLatitudeLetter(a) == IsLatitudeLetter(b)) {
-    why = std::string("not a position: two ") + (IsLatitudeLetter(a) ? "latitudes" : "longitudes") +
-          " (" + both + ") and no " + (IsLatitudeLetter(a) ? "longitude" : "latitude");
-    return std::nullopt;
+    return Failure{std::string("not a position: two ") +
+                   (IsLatitudeLetter(a) ? "latitudes" : "longitudes") + " (" + both + ") and no " +
+                   (IsLatitudeLetter(a) ? "longitude" : "latitude")};
   }
   if ((a != 0 && b == 0 && !IsLatitudeLetter(a)) || (a == 0 && b != 0 && IsLatitudeLetter(b))) {
-    why = std::string("not a position: the hemisphere letter ") + (a != 0 ? a : b) + " on the " +
-          (a != 0 ? "first number, where the latitude" : "second number, where the longitude") +
-          " stands (" + both + "); give both their letters or write the latitude first";
-    return std::nullopt;
+    return Failure{
+        std::string("not a position: the hemisphere letter ") + (a != 0 ? a : b) + " on the " +
+        (a != 0 ? "first number, where the latitude" : "second number, where the longitude") +
+        " stands (" + both + "); give both their letters or write the latitude first"};
   }
+  return Done{};
+}
+
+// The two halves of a position: a latitude and a longitude, each with its
+// letter when it has one. The aviation forms are brought into the colon
+// form first; what could be read two ways, or contradicts itself, is
+// refused with the reason.
+Result<std::array<Half, 2>> Halves(std::string_view text) {
+  if (auto compact = CompactAsColons(text)) {
+    return std::array{Half{compact->first, true}, Half{compact->second, true}};
+  }
+  const Pieces pieces = SplitPosition(text);
+  const std::size_t count = pieces.numbers.size();
+  if (count < 2 || (count > 2 && pieces.letters.size() != 2)) {
+    return NotTwoCoordinates(text, pieces);
+  }
+  const Result<std::array<Coordinate, 2>> coordinates = Coordinates(pieces);
+  if (!coordinates) return coordinates.error();
+  std::array<Half, 2> halves;
+  for (std::size_t k = 0; k < 2; ++k) {
+    Result<Half> half = HalfOf((*coordinates)[k], pieces.numbers);
+    if (!half) return half.error();
+    halves[k] = std::move(*half);
+  }
+  const Result<Done> agree =
+      LettersAgree((*coordinates)[0].letter, (*coordinates)[1].letter, halves);
+  if (!agree) return agree.error();
   return halves;
 }
 
@@ -755,8 +785,11 @@ double Resolution(std::string_view half) {
 // coordinate as written may have moved it (latitude, longitude).
 std::optional<Position> ReadPlainPosition(std::string_view text, std::string& why,
                                           std::array<double, 2>* resolution = nullptr) {
-  const std::optional<std::array<Half, 2>> halves = Halves(text, why);
-  if (!halves) return std::nullopt;
+  const Result<std::array<Half, 2>> halves = Halves(text);
+  if (!halves) {
+    why = halves.reason();
+    return std::nullopt;
+  }
   std::array<double, 2> values{};
   std::array<GeographicLib::DMS::flag, 2> kinds{};
   for (std::size_t k = 0; k < 2; ++k) {

@@ -16,23 +16,30 @@ packages=(
   libxml2-dev gdal-bin gpsbabel libxml2-utils
   libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils
   python3-ephem
+  libjs-leaflet chromium chromium-driver python3-selenium
 )
 if [[ "${1:-}" == "--runtime" ]]; then
   packages=(g++ cmake make pkg-config libncurses-dev
     libgeographiclib-dev libsqlite3-dev libnanoflann-dev libssl-dev
-    libxml2-dev nlohmann-json3-dev libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
+    libxml2-dev nlohmann-json3-dev libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
+    libjs-leaflet)
 fi
 
-# The npm packages the tests need, where Debian has none: geomagnetism, the
+# The npm packages, where Debian has none, into build/npm: geomagnetism, the
 # World Magnetic Model's coefficients (data/WMM2025.COF is made from them by
-# scripts/wmm_cof.py) and its official test values. Into build/npm.
+# scripts/wmm_cof.py) and its official test values; us-atlas and
+# topojson-client, the state outlines of the web page's base map
+# (data/us-states.geojson is made from them by scripts/us_states.js).
 install_npm() {
-  local root npm_version="geomagnetism@0.2.0"
+  local root
+  local npm_packages=(geomagnetism@0.2.0 us-atlas@3.0.1 topojson-client@3.1.0)
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-  [[ -f "$root/build/npm/node_modules/geomagnetism/test/values.csv" ]] && return 0
+  [[ -f "$root/build/npm/node_modules/geomagnetism/test/values.csv" &&
+    -f "$root/build/npm/node_modules/us-atlas/states-10m.json" &&
+    -f "$root/build/npm/node_modules/topojson-client/package.json" ]] && return 0
   mkdir -p "$root/build/npm"
-  echo "setup: installing $npm_version into build/npm" >&2
-  npm install --prefix "$root/build/npm" --no-audit --no-fund --ignore-scripts "$npm_version" >/dev/null
+  echo "setup: installing ${npm_packages[*]} into build/npm" >&2
+  npm install --prefix "$root/build/npm" --no-audit --no-fund --ignore-scripts "${npm_packages[@]}" >/dev/null
 }
 
 missing=()

@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""The web page in a real browser: headless Chromium through Selenium, over
+a real `kalderun serve` on a free loopback port and the repository's data.
+Each answer the page shows is checked against the command line's own.
+
+    page_test.py KALDERUN SOURCE_DIR SCREENSHOT_DIR [unittest arguments]
+
+Without Selenium, Chromium or its driver the run is skipped (exit 77),
+except in CI (CI=true), where scripts/setup.sh installs them: there it fails.
+"""
+
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+kSkip = 77
+kChromium = shutil.which("chromium") or "/usr/bin/chromium"
+kDriver = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+    HAVE_SELENIUM = True
+except ImportError:
+    HAVE_SELENIUM = False
+
+KALDERUN = SOURCE = SCREENS = None
+
+
+def missing_programs():
+    missing = []
+    if not HAVE_SELENIUM:
+        missing.append("python3-selenium")
+    if not os.access(kChromium, os.X_OK):
+        missing.append("chromium")
+    if not os.access(kDriver, os.X_OK):
+        missing.append("chromium-driver")
+    return missing
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def command_env():
+    env = dict(os.environ)
+    env["KALDERUN_DATA"] = os.path.join(SOURCE, "data")
+    return env
+
+
+def command(*args):
+    """The command line's answer: (exit code, stdout bytes, stderr text)."""
+    run = subprocess.run([KALDERUN, *args], capture_output=True, env=command_env(), cwd=SOURCE,
+                         timeout=60, check=False)
+    return run.returncode, run.stdout, run.stderr.decode()
+
+
+class Server:
+    """`kalderun serve` on a free loopback port, in the repository."""
+
+    def __init__(self):
+        self.port = free_port()
+        self.url = "http://127.0.0.1:%d" % self.port
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([KALDERUN, "serve", "--port", str(self.port)], cwd=SOURCE,
+                                        env=command_env(), stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 30
+        while True:
+            if self.process.poll() is not None:
+                raise RuntimeError("kalderun serve ended at start: " + self.output())
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise RuntimeError("kalderun serve does not listen: " + self.output())
+                time.sleep(0.05)
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def get(self, path):
+        with urllib.request.urlopen(self.url + path, timeout=30) as response:
+            return response.status, response.read()
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def browser(download_dir):
+    options = webdriver.ChromeOptions()
+    options.binary_location = kChromium
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1400,900", "--no-first-run", "--no-default-browser-check",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--disable-default-apps"):
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    options.add_experimental_option("prefs", {
+        "download.default_directory": download_dir,
+        "download.prompt_for_download": False,
+        "download.directory_upgrade": True,
+        "safebrowsing.enabled": False,
+        "profile.default_content_setting_values.automatic_downloads": 1,
+    })
+    driver = webdriver.Chrome(service=Service(kDriver), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": download_dir})
+    driver.set_script_timeout(30)
+    return driver
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        cls.downloads = tempfile.mkdtemp(prefix="kalderun-downloads-")
+        cls.driver = browser(cls.downloads)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.stop()
+        shutil.rmtree(cls.downloads, ignore_errors=True)
+
+    # --- helpers ---
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, script, what, timeout=20):
+        """Waits until `script` gives a truthy value with no request open."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.js("return window.kalderunPage && kalderunPage.busy === 0 ? (%s) : null" % script)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                self.fail("the page never showed " + what + "; its message: " + self.message())
+            time.sleep(0.05)
+
+    def message(self):
+        return self.js("const m = document.getElementById('message'); return m.hidden ? '' : m.textContent")
+
+    def open_page(self):
+        self.driver.get(self.server.url + "/")
+        self.wait_for("kalderunPage.ready", "the base map")
+
+    def screenshot(self, name):
+        os.makedirs(SCREENS, exist_ok=True)
+        self.driver.save_screenshot(os.path.join(SCREENS, name + ".png"))
+
+    def type_into(self, element_id, text):
+        field = self.driver.find_element(By.ID, element_id)
+        field.clear()
+        field.send_keys(text)
+
+    def locate(self, target):
+        self.type_into("target", target)
+        self.js("kalderunPage.state.locate = null")
+        self.driver.find_element(By.ID, "locate-button").click()
+
+    def click_map(self, dx, dy):
+        """Clicks the map `dx`, `dy` pixels off its centre."""
+        ActionChains(self.driver).move_to_element_with_offset(
+            self.driver.find_element(By.ID, "map"), dx, dy).click().perform()
+
+    def download(self, link_id, timeout=20):
+        """Clicks a download link; the one file it saves, by name and bytes.
+        The folder is emptied first, since a download under a name that is
+        there already replaces it."""
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        self.driver.find_element(By.ID, link_id).click()
+        deadline = time.monotonic() + timeout
+        while True:
+            names = os.listdir(self.downloads)
+            if names and not [n for n in names if n.endswith(".crdownload")]:
+                self.assertEqual(len(names), 1, names)
+                with open(os.path.join(self.downloads, names[0]), "rb") as f:
+                    return names[0], f.read()
+            if time.monotonic() > deadline:
+                self.fail("no download came from " + link_id)
+            time.sleep(0.05)
+
+    # --- the cases ---
+
+    def test_locate_card_and_cell(self):
+        """Paste a station fix: the card names the cell and the quarter, and
+        the cell and the quarter drawn on the map have the corners of the
+        command's own JSON answer."""
+        self.open_page()
+        self.locate("JOT270015")
+        self.wait_for("kalderunPage.state.locate", "the answer card")
+        card = self.driver.find_element(By.ID, "card").text
+        self.assertIn("ORD 306", card)
+        self.assertIn("quarter C", card)
+        code, out, _ = command("locate", "--format", "json", "JOT270015")
+        self.assertEqual(code, 0)
+        answer = json.loads(out)
+        for key in ("gars", "mgrs", "lat_dms", "lon_dms"):
+            self.assertIn(answer[key], card)
+        for station in answer["stations"]:
+            self.assertIn("%s" % station["ident"], card)
+            self.assertIn("%.2f" % station["freq"], card)
+            self.assertIn("%03d" % station["radial_magnetic"], card)
+
+        corners = self.js("return kalderunPage.layers.cell.getLatLngs()[0].map(p => [p.lat, p.lng])")
+        cell = answer["cell"]
+        self.assertEqual(sorted(map(tuple, corners)),
+                         sorted([(cell["north"], cell["west"]), (cell["north"], cell["east"]),
+                                 (cell["south"], cell["west"]), (cell["south"], cell["east"])]))
+        quarter = self.js("return kalderunPage.layers.quarter.getLatLngs()[0].map(p => [p.lat, p.lng])")
+        middle_lat = (cell["north"] + cell["south"]) / 2
+        middle_lon = (cell["west"] + cell["east"]) / 2
+        # Quarter C is the south-west one.
+        self.assertEqual(sorted(map(tuple, quarter)),
+                         sorted([(middle_lat, cell["west"]), (middle_lat, middle_lon),
+                                 (cell["south"], cell["west"]), (cell["south"], middle_lon)]))
+        # A radial from each station the answer names to the target.
+        radials = self.js("return kalderunPage.layers.radials.getLayers()"
+                          ".filter(l => l.getLatLngs).map(l => l.getLatLngs().map(p => [p.lat, p.lng]))")
+        self.assertEqual(len(radials), len(answer["stations"]))
+        for line in radials:
+            self.assertEqual(line[-1], [answer["lat"], answer["lon"]])
+        self.screenshot("locate")
+
+    def test_circle_cells(self):
+        """A 20 NM circle drawn with the page's own controls: its cells are
+        those `kalderun cells --radius 20` gives for the same centre, each
+        shaded on the map."""
+        self.open_page()
+        self.locate("JOT270015")
+        self.wait_for("kalderunPage.state.locate", "the answer card")
+        self.driver.find_element(By.ID, "tool-circle").click()
+        self.type_into("circle-radius", "20")
+        self.click_map(-40, 25)
+        self.driver.find_element(By.ID, "area-cells").click()
+        self.wait_for("kalderunPage.state.cells", "the cells of the circle")
+        centre = self.js("return kalderunPage.state.cells.request.params.target")
+        self.assertRegex(centre, r"^-?\d+\.\d{6} -?\d+\.\d{6}$")
+        self.assertIn("circle of 20 NM around " + centre,
+                      self.driver.find_element(By.ID, "area-description").text)
+
+        code, out, _ = command("cells", "--radius", "20", centre, "--format", "json")
+        self.assertEqual(code, 0)
+        records = [json.loads(line) for line in out.decode().splitlines()]
+        expected = [(r["label"], r["coverage"]) for r in records if "label" in r]
+        self.assertGreater(len(expected), 8)
+        rows = self.js("return [...document.querySelectorAll('#cells-list tbody tr')]"
+                       ".map(tr => [...tr.cells].map(td => td.textContent))")
+        self.assertEqual([(row[0], float(row[3])) for row in rows], expected)
+        shaded = self.js("return kalderunPage.layers.cells.getLayers()"
+                         ".map(l => [l.kalderunCell.label, l.options.fillOpacity])")
+        self.assertEqual([label for label, _ in shaded], [label for label, _ in expected])
+        # Shaded by coverage: a cell wholly inside is darker than one the
+        # circle only touches.
+        opacity = dict(shaded)
+        full = [label for label, coverage in expected if coverage == 1]
+        least = expected[-1][0]
+        self.assertGreater(opacity[full[0]], opacity[least])
+        self.screenshot("circle")
+
+    def test_downloads_are_the_commands_bytes(self):
+        """A download is the command line's bytes: the answer of a target in
+        a map and a picture format, and a polygon's cells (posted)."""
+        self.open_page()
+        self.locate("JOT270015")
+        self.wait_for("kalderunPage.state.locate", "the answer card")
+        for format_name in ("kml", "png"):
+            Select(self.driver.find_element(By.ID, "download-format")).select_by_value(format_name)
+            _, got = self.download("download-locate")
+            code, want, _ = command("locate", "--format", format_name, "JOT270015")
+            self.assertEqual(code, 0)
+            self.assertEqual(got, want, format_name)
+
+        self.driver.find_element(By.ID, "tool-polygon").click()
+        for dx, dy in ((-60, -40), (50, -45), (70, 40), (-40, 55)):
+            self.click_map(dx, dy)
+        self.driver.find_element(By.ID, "area-finish").click()
+        self.driver.find_element(By.ID, "area-cells").click()
+        self.wait_for("kalderunPage.state.cells", "the cells of the polygon")
+        self.screenshot("polygon")
+        body = self.js("return kalderunPage.state.cells.request.body")
+        Select(self.driver.find_element(By.ID, "download-format")).select_by_value("csv")
+        _, got = self.download("download-cells")
+        with tempfile.NamedTemporaryFile("w", suffix=".geojson") as area:
+            area.write(body)
+            area.flush()
+            code, want, _ = command("cells", "--area", area.name, "--format", "csv")
+        self.assertEqual(code, 0)
+        self.assertEqual(got, want)
+        self.assertGreater(len(want.splitlines()), 2)
+
+    def test_bad_target_shows_the_reason(self):
+        """A target the command refuses: the page shows the command's own
+        reason, draws no answer, and the server goes on answering."""
+        self.open_page()
+        code, _, err = command("locate", "99N 500W")
+        self.assertEqual(code, 1)
+        reason = err.strip().split(": ", 1)[1].rsplit(" (target", 1)[0]
+        self.locate("99N 500W")
+        self.wait_for("!document.getElementById('message').hidden", "a message")
+        self.assertIn(reason, self.message())
+        self.assertTrue(self.js("return document.getElementById('card').hidden"))
+        self.assertIsNone(self.js("return kalderunPage.layers.cell"))
+        self.screenshot("bad-target")
+
+        self.assertIsNone(self.server.process.poll())
+        self.locate("ORD 309")
+        self.wait_for("kalderunPage.state.locate", "the answer after the refusal")
+        self.assertEqual(self.message(), "")
+        self.assertIn("ORD 309", self.driver.find_element(By.ID, "card").text)
+
+    def test_no_request_leaves_the_server(self):
+        """Every request the browser makes, through the base map at the zoom
+        where the grid and the airports show, a locate and an area, goes to
+        the server's address, and the page breaks none of its policy."""
+        self.driver.get_log("performance")  # what earlier cases asked
+        self.driver.get_log("browser")
+        self.open_page()
+        self.js("kalderunPage.map.setView([41.6, -88.6], 10)")
+        self.wait_for("kalderunPage.layers.airports.getLayers().length > 0", "the airports")
+        self.locate("JOT270015")
+        self.wait_for("kalderunPage.state.locate", "the answer card")
+        self.driver.find_element(By.ID, "circle-at-target").click()
+        self.driver.find_element(By.ID, "area-cells").click()
+        self.wait_for("kalderunPage.state.cells", "the cells of the circle")
+        self.screenshot("base-map")
+
+        urls = set()
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.add(message["params"]["request"]["url"])
+        urls.update(self.js("return performance.getEntriesByType('resource').map(e => e.name)"))
+        origin = self.server.url + "/"
+        self.assertTrue(any(u.startswith(origin + "api/grid") for u in urls), urls)
+        outside = sorted(u for u in urls if not u.startswith(origin))
+        self.assertEqual(outside, [])
+        refused = [e["message"] for e in self.driver.get_log("browser")
+                   if "Content Security Policy" in e["message"] or "Refused" in e["message"]]
+        self.assertEqual(refused, [])
+
+
+def main():
+    global KALDERUN, SOURCE, SCREENS
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    KALDERUN, SOURCE, SCREENS = (os.path.abspath(a) for a in sys.argv[1:4])
+    missing = missing_programs()
+    if missing:
+        if os.environ.get("CI") == "true":
+            print("missing %s, which scripts/setup.sh installs" % ", ".join(missing))
+            sys.exit(1)
+        print("skipped: %s not installed (scripts/setup.sh installs it)" % ", ".join(missing))
+        sys.exit(kSkip)
+    unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -22,6 +22,34 @@ struct MagneticField {
   double declination = 0;                // degrees, east of true north positive, -180..180
 };
 
+// The model on one date, for many places: its coefficients carried to the
+// date, and the normalising factors of its functions, made once, so that a
+// place costs only the recurrences and the sum (no allocation, no table
+// made again). The same figures, bit for bit, as the functions below on
+// that date. Safe to use from several threads at once.
+class MagneticModel {
+ public:
+  explicit MagneticModel(double year);
+  // The field at (lat, lon), `heightKm` above the ellipsoid.
+  MagneticField FieldAt(double lat, double lon, double heightKm) const;
+  // The declination at sea level (degrees, east positive): FieldAt's,
+  // without the figures it does not need.
+  double DeclinationAt(double lat, double lon) const;
+
+  static constexpr int kDegree = 12;
+  static constexpr int kTerms = (kDegree + 1) * (kDegree + 2) / 2 - 1;  // n 1..12, m 0..n
+
+ private:
+  struct Geocentric;
+  Geocentric Sum(double lat, double lon, double heightKm) const;
+
+  // In the order (n, m): the coefficients on the date (nT), Schmidt's
+  // factors, and the recurrence's for m <= n - 2.
+  double g_[kTerms] = {}, h_[kTerms] = {};
+  double schmidt_[kTerms] = {};
+  double recurrence_[kTerms - 2 * kDegree] = {};
+};
+
 // The field at (lat, lon), `heightKm` above the ellipsoid, on `year`.
 MagneticField MagneticFieldAt(double lat, double lon, double heightKm, double year);
 

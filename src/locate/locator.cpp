@@ -121,6 +121,7 @@ std::optional<GridCell> FindCell(double lat, double lon) {
 Locator::Locator(NavigationData data, LocateSettings settings)
     : data_(std::move(data)),
       settings_(settings),
+      magnetic_(DecimalYear(settings.date)),
       stationIndex_(CoordinatesOf(data_.stations, &Station::lat),
                     CoordinatesOf(data_.stations, &Station::lon)) {
   data_.ShareAcrossThreads();
@@ -133,7 +134,7 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
   answer.cell = FindCell(lat, lon);
   answer.gars = Gars(lat, lon);
   answer.mgrs = Mgrs(lat, lon);
-  answer.declination = Declination(lat, lon, DecimalYear(settings_.date));
+  answer.declination = magnetic_.DeclinationAt(lat, lon);
   const std::vector<Reach> stations = NearestStations(lat, lon);
   answer.stations.reserve(stations.size());
   for (const Reach& r : stations)

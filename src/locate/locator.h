@@ -12,6 +12,7 @@
 
 #include "calc/calendar.h"
 #include "calc/grid.h"
+#include "calc/magnetic.h"
 #include "locate/earth.h"
 #include "locate/locate_data.h"
 #include "locate/point_index.h"
@@ -141,6 +142,7 @@ class Locator {
   // data give them on demand.
   mutable NavigationData data_;
   LocateSettings settings_;
+  MagneticModel magnetic_;  // on the settings' date
   PointIndex stationIndex_;
   // Built by the second search: one target is answered sooner from a pass
   // over the positions (about 0.3M instructions for 16 000 airports) than

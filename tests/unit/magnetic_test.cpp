@@ -80,6 +80,21 @@ TEST(MagneticModel, AgreesWithTheIndependentImplementation) {
   }
 }
 
+// The declination alone is the whole field's, bit for bit, at the poles'
+// limits, the date line and places between, on dates in and out of the span.
+TEST(MagneticModel, DeclinationAloneIsTheFieldsOwn) {
+  for (const double year : {2024.5, 2025.0, 2027.3, 2031.0}) {
+    const MagneticModel model(year);
+    for (const double lat : {-90.0, -60.5, -0.1, 0.0, 41.7, 89.99, 90.0}) {
+      for (const double lon : {-180.0, -87.8, 0.0, 13.4, 179.9}) {
+        EXPECT_EQ(model.DeclinationAt(lat, lon), model.FieldAt(lat, lon, 0).declination)
+            << lat << " " << lon << " " << year;
+        EXPECT_EQ(model.DeclinationAt(lat, lon), Declination(lat, lon, year));
+      }
+    }
+  }
+}
+
 TEST(MagneticModel, SpanAndDecimalYears) {
   EXPECT_FALSE(InModelSpan(2024.999));
   EXPECT_TRUE(InModelSpan(2025.0));

@@ -156,6 +156,91 @@ for command in locate cells pattern; do
   compare "$command bad format" "$command" --data "$db" --format xml "41.5 -87.5"
   compare "$command --output with text" "$command" --data "$db" --output sheets "41.5 -87.5"
 done
+# Refusals of the command line, each option's own and their order: a
+# line each, its words as the shell reads them.
+while IFS= read -r line; do
+  eval "set -- $line"
+  compare "refused: $line" "$@"
+done <<'REFUSALS'
+locate --units parsecs 41.5 -87.5
+locate --units 41.5 -87.5
+locate --units
+locate --wgs84=yes 41.5 -87.5
+locate --help=1
+locate -h 41.5 -87.5
+locate --paper legal 41.5 -87.5
+locate --paper=A4 --format pdf --output "" 41.5 -87.5
+locate --sortie ABC 41.5 -87.5
+locate --date 2027-02-30 41.5 -87.5
+locate --radius -0 41.5 -87.5
+locate --radius 1e3 41.5 -87.5
+locate --stations 1001 41.5 -87.5
+locate --stations 3.5 41.5 -87.5
+locate --airports -1 41.5 -87.5
+locate --jobs 0 41.5 -87.5
+locate --jobs 257 41.5 -87.5
+locate --input x 41.5 -87.5
+locate --frob 41.5 -87.5
+locate --format=png --output sheets --input
+locate --quarters 41.5 -87.5
+cells --radius 0 "41.5 -87.5"
+cells --radius 5
+cells --radius 5 --route JOT --width 2 "41.5 -87.5"
+cells --route JOT
+cells --width 2 --area a.geojson
+cells --route JOT --width 2 "41.5 -87.5"
+cells --area a.geojson "41.5 -87.5"
+cells
+cells --radius 50000 "41.5 -87.5"
+cells --route "JOT; ORD" --width 9000
+cells --quarters=1 --radius 5 "41.5 -87.5"
+cells --width x --route JOT
+cells --jobs 2 --radius 5 "41.5 -87.5"
+cells --format pdf --output sheets --help
+pattern
+pattern zigzag "41.5 -87.5"
+pattern parallel
+pattern sector
+pattern parallel "ORD 309" --radius 3
+pattern parallel "ORD 309" --first 90 --spacing 1
+pattern parallel "ORD 309" --left --spacing 1
+pattern parallel "ORD 309" --legs up --spacing 1
+pattern parallel "ORD 309" --start middle --spacing 1
+pattern parallel "ORD 309" --legs up --depart 10:00
+pattern parallel "ORD 309"
+pattern parallel "ORD 309" --depart 10:00
+pattern parallel "ORD 309" --endurance 3:00
+pattern square JOT
+pattern square JOT --spacing 1
+pattern square JOT --legs 4
+pattern square JOT --legs x
+pattern square JOT --legs x --depart 10:00
+pattern square JOT --spacing 1 --legs x --depart 10:00
+pattern square JOT --spacing 1 --legs 101
+pattern square JOT --spacing 1 --legs 0
+pattern square JOT --spacing 60 --legs 100
+pattern square JOT --spacing 60 --legs 100 --endurance 2:00
+pattern square JOT --spacing 1 --legs 4 --start nw
+pattern square JOT --spacing 1 --legs 4 --radius 2
+pattern sector JOT
+pattern sector JOT --radius 80
+pattern sector JOT --radius 80 --depart 9:00
+pattern sector JOT --radius 3 --spacing 1
+pattern sector JOT --radius 3 --legs 4
+pattern sector JOT --radius 3 --start nw
+pattern sector JOT --radius 3 --left
+pattern sector JOT --radius 3 --first 361
+pattern sector JOT --radius 3 --first -1
+pattern sector JOT --radius 3 --speed 0
+pattern sector JOT --radius 3 --speed 90 --depart 24:00
+pattern sector JOT --radius 3 --speed 90 --depart 9:00
+pattern sector JOT --radius 3 --speed 90 --endurance 0:00
+pattern sector JOT --radius 3 --speed 90 --endurance 100:00
+pattern sector JOT --radius 3 --from ""
+pattern sector JOT --radius 3 --from
+pattern SECTOR JOT --radius 3 --spacing 1
+pattern --format svg --output sheets sector JOT --radius 3 --help
+REFUSALS
 for pair in "pdf kml" "kml pdf" "json geojson" "csv gpx" "fpl text" "foreflight png"; do
   # shellcheck disable=SC2086
   set -- $pair

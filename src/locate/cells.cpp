@@ -30,84 +30,22 @@ namespace {
 
 constexpr char kCommand[] = "kalderun cells";
 
-struct CellsOptions {
+// The area's options, the shared ones and the circle's centre.
+struct CellsOptions : AreaOptions {
   SharedOptions shared;
-  std::optional<double> radius;
-  std::optional<std::string> route;
-  std::optional<double> width;
-  std::optional<std::string> area;
-  bool quarters = false;
   std::vector<std::string> words;
 };
 
-std::optional<CellsOptions> ParseCellsOptions(const std::vector<std::string>& args,
-                                              std::string& why) {
+Result<CellsOptions> ParseCellsOptions(const std::vector<std::string>& args) {
   CellsOptions options;
-  const bool scanned = ScanOptions(args, options.words, why, [&](OptionArg& arg) {
-    const OptionResult common = SharedOption(arg, options.shared);
-    if (common != OptionResult::kUnknown) return common;
-    const std::string& name = arg.Name();
-    if (name == "--quarters") {
-      if (!arg.Flag()) return OptionResult::kFailed;
-      options.quarters = true;
-      return OptionResult::kTaken;
-    }
-    if (name != "--radius" && name != "--width" && name != "--route" && name != "--area") {
-      return OptionResult::kUnknown;
-    }
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    if (name == "--route") {
-      options.route = *value;
-    } else if (name == "--area") {
-      options.area = *value;
-    } else {
-      double x = 0;
-      if (!NonNegative(*value, x) || x <= 0) {
-        return arg.Bad("a decimal number greater than 0, such as 20 or 2.5");
-      }
-      (name == "--radius" ? options.radius : options.width) = x;
-    }
-    return OptionResult::kTaken;
-  });
-  if (!scanned) return std::nullopt;
-  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) {
-    why = agree.reason();
-    return std::nullopt;
-  }
+  Result<std::vector<std::string>> words =
+      ScanOptions(args, JoinRows({SharedOptionRows(options.shared), AreaOptionRows(options)}));
+  if (!words) return words.error();
+  options.words = std::move(*words);
+  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) return agree.error();
   if (options.shared.help) return options;
-  const int kinds = (options.radius ? 1 : 0) + (options.route ? 1 : 0) + (options.area ? 1 : 0);
-  if (kinds != 1) {
-    why = kinds == 0 ? "no area: give --radius and a target, --route and --width, or --area"
-                     : "one area at a time: --radius, --route or --area";
-    return std::nullopt;
-  }
-  if (options.route && !options.width) {
-    why = "--route needs --width (the half-width each side)";
-    return std::nullopt;
-  }
-  if (options.width && !options.route) {
-    why = "--width is for --route";
-    return std::nullopt;
-  }
-  if (options.radius && options.words.empty()) {
-    why = "--radius needs the circle's centre (a target)";
-    return std::nullopt;
-  }
-  if (!options.radius && !options.words.empty()) {
-    why = "a target is for --radius; --route and --area take none";
-    return std::nullopt;
-  }
-  // Said as the answer would say it, with the area.
-  const double unitsPerDegree = options.shared.model.units.unitsPerDegree;
-  if (options.radius || options.width) {
-    const Result<Done> reach = options.radius ? AreaReach(*options.radius, unitsPerDegree, "radius")
-                                              : AreaReach(*options.width, unitsPerDegree, "width");
-    if (!reach) {
-      why = reach.reason() + " (area \"" +
-            (options.radius ? JoinedWords(options.words) : *options.route) + "\")";
-      return std::nullopt;
-    }
+  if (Result<Done> area = AreaOptionsAgree(options, options.words, options.shared); !area) {
+    return area.error();
   }
   return options;
 }

@@ -117,7 +117,7 @@ template <class Options>
 struct DataCommand {
   std::string_view name;   // "kalderun cells", before every message
   std::string_view usage;  // written after a bad command line's reason
-  std::optional<Options> (*parse)(const std::vector<std::string>&, std::string&);
+  Result<Options> (*parse)(const std::vector<std::string>&);  // a failure: a bad command line
   std::string (*help)();
   LocateSettings (*settings)(const Options&);  // the locator's
   bool dataOptional = false;  // LoadLocator's orNone: data not found are no failure
@@ -140,10 +140,10 @@ int RunDataCommand(const DataCommand<Options>& command, const std::vector<std::s
   std::signal(SIGPIPE, SIG_IGN);
   const std::string name(command.name);
   try {
-    std::string why;
-    const std::optional<Options> options = command.parse(args, why);
+    const Result<Options> options = command.parse(args);
     if (!options) {
-      WriteAll(err, name + ": " + EscapeControls(why) + "\n" + std::string(command.usage));
+      WriteAll(err,
+               name + ": " + EscapeControls(options.reason()) + "\n" + std::string(command.usage));
       return kExitUsage;
     }
     if (options->shared.help) {

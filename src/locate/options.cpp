@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calc/base.h"
+#include "calc/search_area.h"
 #include "calc/waypoint_name.h"
 
 namespace kalderun::locate {
@@ -42,120 +43,167 @@ CalendarDate RunDate(const SharedOptions& shared) {
   return shared.date.value_or(DateOfUnixTime(static_cast<long long>(std::time(nullptr))));
 }
 
-OptionResult SharedOption(OptionArg& arg, SharedOptions& shared) {
-  const std::string& name = arg.Name();
-  if (name == "--help" || name == "-h") {
-    if (!arg.Flag()) return OptionResult::kFailed;
-    shared.help = true;
-  } else if (name == "--progress" || name == "--no-progress") {
-    if (!arg.Flag()) return OptionResult::kFailed;
-    shared.progress = name == "--progress" ? ProgressChoice::kOn : ProgressChoice::kOff;
-  } else if (name == "--wgs84") {
-    if (!arg.Flag()) return OptionResult::kFailed;
-    shared.model.wgs84 = true;
-  } else if (name == "--units") {
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    const std::string unit = UpperStr(*value);
-    if (unit == "NM") {
-      shared.model.units = kNauticalMiles;
-    } else if (unit == "SM") {
-      shared.model.units = kStatuteMiles;
-    } else if (unit == "KM") {
-      shared.model.units = kKilometres;
-    } else {
-      return arg.Bad("nm, sm or km");
-    }
-  } else if (name == "--format") {
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    const OutputFormat* format = FindFormat(*value);
-    if (format == nullptr) return arg.Bad(FormatNames(", ", " or "));
-    shared.format = *format;  // the last --format given holds
-  } else if (name == "--paper") {
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    const std::string paper = UpperStr(*value);
-    if (paper == "LETTER") {
-      shared.a4 = false;
-    } else if (paper == "A4") {
-      shared.a4 = true;
-    } else {
-      return arg.Bad("letter or a4");
-    }
-  } else if (name == "--output") {
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    if (value->empty()) return arg.Bad("a folder");
-    shared.outputDir = *value;
-  } else if (name == "--sortie") {
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    shared.sortie = UpperStr(*value);
-    if (!ValidSortie(shared.sortie))
-      return arg.Bad("one or two letters or digits, such as A or 2B");
-  } else if (name == "--date") {
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    shared.date = ParseIsoDate(*value);
-    if (!shared.date) return arg.Bad("a date YYYY-MM-DD, such as 2027-01-03");
-  } else if (name == "--data") {
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    shared.data = *value;
-  } else {
-    return OptionResult::kUnknown;
-  }
-  return OptionResult::kTaken;
+namespace {
+
+constexpr std::string_view kPositiveReach = "a decimal number greater than 0, such as 20 or 2.5";
+
+}  // namespace
+
+ValueTaken PositiveNumber(const std::string& text, std::optional<double>& into,
+                          std::string_view what) {
+  double x = 0;
+  if (!NonNegative(text, x) || x <= 0) return Expected(std::string(what));
+  into = x;
+  return Done{};
 }
 
-std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
-                                                std::string& why) {
-  LocateOptions options;
-  const bool scanned = ScanOptions(args, options.words, why, [&](OptionArg& arg) {
-    const OptionResult common = SharedOption(arg, options.shared);
-    if (common != OptionResult::kUnknown) return common;
-    const std::string& name = arg.Name();
-    if (name != "--radius" && name != "--stations" && name != "--airports" && name != "--input" &&
-        name != "--jobs") {
-      return OptionResult::kUnknown;
-    }
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    if (name == "--radius") {
-      if (!NonNegative(*value, options.settings.radius))
-        return arg.Bad("a decimal number, 0 or more, such as 25 or 2.5");
-    } else if (name == "--stations") {
-      if (!WholeNumber(*value, options.settings.stations) ||
-          options.settings.stations > kMostStations) {
-        return arg.Bad("a whole number, at most " + std::to_string(kMostStations));
-      }
-    } else if (name == "--airports") {
-      std::size_t most = 0;
-      if (!WholeNumber(*value, most)) return arg.Bad("a whole number");
-      options.settings.airports = most;
-    } else if (name == "--jobs") {
-      std::size_t jobs = 0;
-      if (!WholeNumber(*value, jobs) || jobs < 1 || jobs > kMostJobs) {
-        return arg.Bad("a whole number from 1 to " + std::to_string(kMostJobs));
-      }
-      options.jobs = jobs;
-    } else {
-      options.input = *value;
-    }
-    return OptionResult::kTaken;
-  });
-  if (!scanned) return std::nullopt;
-  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) {
-    why = agree.reason();
-    return std::nullopt;
+OptionTable SharedOptionRows(SharedOptions& shared) {
+  return {
+      Flag("--help", shared.help).Or("-h"),
+      Flag("--progress", [&shared] { shared.progress = ProgressChoice::kOn; }),
+      Flag("--no-progress", [&shared] { shared.progress = ProgressChoice::kOff; }),
+      Flag("--wgs84", shared.model.wgs84),
+      Valued("--units",
+             [&shared](const std::string& value) -> ValueTaken {
+               const std::string unit = UpperStr(value);
+               if (unit == "NM") {
+                 shared.model.units = kNauticalMiles;
+               } else if (unit == "SM") {
+                 shared.model.units = kStatuteMiles;
+               } else if (unit == "KM") {
+                 shared.model.units = kKilometres;
+               } else {
+                 return Expected("nm, sm or km");
+               }
+               return Done{};
+             }),
+      Valued("--format",
+             [&shared](const std::string& value) -> ValueTaken {
+               const OutputFormat* format = FindFormat(value);
+               if (format == nullptr) return Expected(FormatNames(", ", " or "));
+               shared.format = *format;  // the last --format given holds
+               return Done{};
+             }),
+      Valued("--paper",
+             [&shared](const std::string& value) -> ValueTaken {
+               const std::string paper = UpperStr(value);
+               if (paper != "LETTER" && paper != "A4") return Expected("letter or a4");
+               shared.a4 = paper == "A4";
+               return Done{};
+             }),
+      Valued("--output",
+             [&shared](const std::string& value) -> ValueTaken {
+               if (value.empty()) return Expected("a folder");
+               shared.outputDir = value;
+               return Done{};
+             }),
+      Valued("--sortie",
+             [&shared](const std::string& value) -> ValueTaken {
+               shared.sortie = UpperStr(value);
+               if (!ValidSortie(shared.sortie))
+                 return Expected("one or two letters or digits, such as A or 2B");
+               return Done{};
+             }),
+      Valued("--date",
+             [&shared](const std::string& value) -> ValueTaken {
+               shared.date = ParseIsoDate(value);
+               if (!shared.date) return Expected("a date YYYY-MM-DD, such as 2027-01-03");
+               return Done{};
+             }),
+      Verbatim("--data", shared.data),
+  };
+}
+
+OptionTable AreaOptionRows(AreaOptions& area) {
+  return {
+      Valued("--radius",
+             [&area](const std::string& value) {
+               return PositiveNumber(value, area.radius, kPositiveReach);
+             }),
+      Valued("--width",
+             [&area](const std::string& value) {
+               return PositiveNumber(value, area.width, kPositiveReach);
+             }),
+      Verbatim("--route", area.route),
+      Verbatim("--area", area.area),
+      Flag("--quarters", area.quarters),
+  };
+}
+
+Result<Done> AreaOptionsAgree(const AreaOptions& area, const std::vector<std::string>& words,
+                              const SharedOptions& shared) {
+  const int kinds = (area.radius ? 1 : 0) + (area.route ? 1 : 0) + (area.area ? 1 : 0);
+  if (kinds == 0) {
+    return Failure{"no area: give --radius and a target, --route and --width, or --area"};
   }
+  if (kinds > 1) return Failure{"one area at a time: --radius, --route or --area"};
+  if (area.route && !area.width) {
+    return Failure{"--route needs --width (the half-width each side)"};
+  }
+  if (area.width && !area.route) return Failure{"--width is for --route"};
+  if (area.radius && words.empty()) {
+    return Failure{"--radius needs the circle's centre (a target)"};
+  }
+  if (!area.radius && !words.empty()) {
+    return Failure{"a target is for --radius; --route and --area take none"};
+  }
+  // Said as the answer would say it, with the area.
+  const double unitsPerDegree = shared.model.units.unitsPerDegree;
+  if (area.radius || area.width) {
+    const Result<Done> reach = area.radius ? AreaReach(*area.radius, unitsPerDegree, "radius")
+                                           : AreaReach(*area.width, unitsPerDegree, "width");
+    if (!reach) {
+      return Failure{reach.reason() + " (area \"" +
+                     (area.radius ? JoinedWords(words) : *area.route) + "\")"};
+    }
+  }
+  return Done{};
+}
+
+Result<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args) {
+  LocateOptions options;
+  LocateSettings& settings = options.settings;
+  const OptionTable own = {
+      Valued("--radius",
+             [&settings](const std::string& value) -> ValueTaken {
+               if (!NonNegative(value, settings.radius)) {
+                 return Expected("a decimal number, 0 or more, such as 25 or 2.5");
+               }
+               return Done{};
+             }),
+      Valued("--stations",
+             [&settings](const std::string& value) -> ValueTaken {
+               if (!WholeNumber(value, settings.stations) || settings.stations > kMostStations) {
+                 return Expected("a whole number, at most " + std::to_string(kMostStations));
+               }
+               return Done{};
+             }),
+      Valued("--airports",
+             [&settings](const std::string& value) -> ValueTaken {
+               std::size_t most = 0;
+               if (!WholeNumber(value, most)) return Expected("a whole number");
+               settings.airports = most;
+               return Done{};
+             }),
+      Valued("--jobs",
+             [&options](const std::string& value) -> ValueTaken {
+               std::size_t jobs = 0;
+               if (!WholeNumber(value, jobs) || jobs < 1 || jobs > kMostJobs) {
+                 return Expected("a whole number from 1 to " + std::to_string(kMostJobs));
+               }
+               options.jobs = jobs;
+               return Done{};
+             }),
+      Verbatim("--input", options.input),
+  };
+  Result<std::vector<std::string>> words =
+      ScanOptions(args, JoinRows({SharedOptionRows(options.shared), own}));
+  if (!words) return words.error();
+  options.words = std::move(*words);
+  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) return agree.error();
   options.settings.model = options.shared.model;
   options.settings.date = RunDate(options.shared);
-  if (options.input && TargetText(options)) {
-    why = "a target and --input together";
-    return std::nullopt;
-  }
+  if (options.input && TargetText(options)) return Failure{"a target and --input together"};
   return options;
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calc/calendar.h"
@@ -34,7 +35,8 @@ struct SharedOptions {
   std::string sortie;                    // --sortie ID: before every waypoint name; empty for none
   ProgressChoice progress = ProgressChoice::kAuto;  // --progress, --no-progress
 };
-OptionResult SharedOption(OptionArg& arg, SharedOptions& shared);
+// Their rows, storing into `shared`.
+OptionTable SharedOptionRows(SharedOptions& shared);
 // The run's date: --date, or today in UTC.
 CalendarDate RunDate(const SharedOptions& shared);
 // A failure, with the reason, when --output comes without a picture
@@ -45,6 +47,28 @@ Result<Done> SheetOptionsAgree(const SharedOptions& shared);
 // sign ("-0" is refused).
 bool WholeNumber(const std::string& text, std::size_t& value);
 bool NonNegative(const std::string& text, double& value);
+// A row's check of a decimal number above 0 (NonNegative and not 0), kept
+// in `into`; refused as `what`.
+ValueTaken PositiveNumber(const std::string& text, std::optional<double>& into,
+                          std::string_view what);
+
+// The options that name a search area (cells, and the commands that answer
+// over one): a circle round a target (--radius), a corridor along a route
+// (--route and --width), the polygons of a file (--area), and --quarters.
+struct AreaOptions {
+  std::optional<double> radius;
+  std::optional<std::string> route;
+  std::optional<double> width;
+  std::optional<std::string> area;
+  bool quarters = false;
+};
+// Their rows, storing into `area`.
+OptionTable AreaOptionRows(AreaOptions& area);
+// A failure unless the options name one area, whole (--route with its
+// --width) and within reach, with the target's words only for --radius
+// (`words`: the command line's).
+Result<Done> AreaOptionsAgree(const AreaOptions& area, const std::vector<std::string>& words,
+                              const SharedOptions& shared);
 
 struct LocateOptions {
   SharedOptions shared;     // --help, --units, --wgs84, --format, --data, --paper, --output
@@ -56,10 +80,8 @@ struct LocateOptions {
 
 // Options may stand before, between or after the target's words; "--" ends
 // them. A word that starts with "-" and a digit or a point is a number of
-// the target ("-87.8333"), not an option. nullopt on a bad command line,
-// with the reason in `why`.
-std::optional<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args,
-                                                std::string& why);
+// the target ("-87.8333"), not an option. A failure on a bad command line.
+Result<LocateOptions> ParseLocateOptions(const std::vector<std::string>& args);
 
 // Words of a command line joined by single blanks, as one target.
 std::string JoinedWords(const std::vector<std::string>& words);

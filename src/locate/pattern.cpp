@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "calc/base.h"
 #include "calc/magnetic.h"
@@ -67,67 +69,53 @@ std::optional<int> ClockMinutes(const std::string& text, bool duration) {
   return hours * 60 + minutes;
 }
 
-std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>& args,
-                                                  std::string& why) {
-  PatternOptions options;
-  std::vector<std::string> words;
-  const bool scanned = ScanOptions(args, words, why, [&](OptionArg& arg) {
-    const OptionResult common = SharedOption(arg, options.shared);
-    if (common != OptionResult::kUnknown) return common;
-    const std::string& name = arg.Name();
-    if (name == "--left") {
-      if (!arg.Flag()) return OptionResult::kFailed;
-      options.left = true;
-      return OptionResult::kTaken;
-    }
-    if (name == "--from" || name == "--depart" || name == "--endurance") {
-      const std::string* value = arg.Value();
-      if (!value) return OptionResult::kFailed;
-      if (name == "--from") {
-        if (value->empty()) return arg.Bad("an airport, a station or any target");
-        options.from = *value;
-      } else if (name == "--depart") {
-        options.depart = ClockMinutes(*value, false);
-        if (!options.depart) return arg.Bad("a time of day in UTC, HH:MM such as 14:30");
-      } else {
-        options.endurance = ClockMinutes(*value, true);
-        if (!options.endurance) return arg.Bad("hours and minutes, H:MM such as 4:30");
-      }
-      return OptionResult::kTaken;
-    }
-    std::optional<double>* number = name == "--spacing"  ? &options.spacing
-                                    : name == "--radius" ? &options.radius
-                                    : name == "--speed"  ? &options.speed
-                                    : name == "--first"  ? &options.first
-                                                         : nullptr;
-    if (number == nullptr && name != "--legs" && name != "--start") return OptionResult::kUnknown;
-    const std::string* value = arg.Value();
-    if (!value) return OptionResult::kFailed;
-    if (name == "--legs") {
-      options.legs = *value;
-    } else if (name == "--start") {
-      options.start = *value;
-    } else {
-      double x = 0;
-      if (name == "--first") {
-        if (!NonNegative(*value, x) || x > 360) return arg.Bad("a true course, 0 to 360");
-      } else if (!NonNegative(*value, x) || x <= 0) {
-        return arg.Bad("a decimal number greater than 0");
-      }
-      *number = x;
-    }
-    return OptionResult::kTaken;
-  });
-  if (!scanned) return std::nullopt;
-  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) {
-    why = agree.reason();
-    return std::nullopt;
-  }
-  if (options.shared.help) return options;
-  if (words.empty()) {
-    why = "no pattern: parallel, square or sector";
-    return std::nullopt;
-  }
+// The options' rows, storing into `options`: each value checked here but
+// --legs and --start, whose values are the named pattern's (PatternValues).
+OptionTable PatternOptionRows(PatternOptions& options) {
+  const auto positive = [](std::optional<double>& into) {
+    return [&into](const std::string& value) {
+      return PositiveNumber(value, into, "a decimal number greater than 0");
+    };
+  };
+  return {
+      Flag("--left", options.left),
+      Valued("--from",
+             [&options](const std::string& value) -> ValueTaken {
+               if (value.empty()) return Expected("an airport, a station or any target");
+               options.from = value;
+               return Done{};
+             }),
+      Valued("--depart",
+             [&options](const std::string& value) -> ValueTaken {
+               options.depart = ClockMinutes(value, false);
+               if (!options.depart) return Expected("a time of day in UTC, HH:MM such as 14:30");
+               return Done{};
+             }),
+      Valued("--endurance",
+             [&options](const std::string& value) -> ValueTaken {
+               options.endurance = ClockMinutes(value, true);
+               if (!options.endurance) return Expected("hours and minutes, H:MM such as 4:30");
+               return Done{};
+             }),
+      Valued("--spacing", positive(options.spacing)),
+      Valued("--radius", positive(options.radius)),
+      Valued("--speed", positive(options.speed)),
+      Valued("--first",
+             [&options](const std::string& value) -> ValueTaken {
+               double x = 0;
+               if (!NonNegative(value, x) || x > 360) return Expected("a true course, 0 to 360");
+               options.first = x;
+               return Done{};
+             }),
+      Verbatim("--legs", options.legs),
+      Verbatim("--start", options.start),
+  };
+}
+
+// The pattern the first word names, and the cell's or datum's words after
+// it.
+Result<Done> PatternWords(PatternOptions& options, const std::vector<std::string>& words) {
+  if (words.empty()) return Failure{"no pattern: parallel, square or sector"};
   const std::string kind = UpperStr(words.front());
   if (kind == "PARALLEL") {
     options.kind = Kind::kParallel;
@@ -136,79 +124,111 @@ std::optional<PatternOptions> ParsePatternOptions(const std::vector<std::string>
   } else if (kind == "SECTOR") {
     options.kind = Kind::kSector;
   } else {
-    why = "unknown pattern " + words.front() + " (parallel, square or sector)";
-    return std::nullopt;
+    return Failure{"unknown pattern " + words.front() + " (parallel, square or sector)"};
   }
   options.words.assign(words.begin() + 1, words.end());
   if (options.words.empty()) {
-    why = options.kind == Kind::kParallel ? "no cell: give a grid label (\"ORD 309\") or a target"
-                                          : "no datum: give a target";
-    return std::nullopt;
+    return Failure{options.kind == Kind::kParallel
+                       ? "no cell: give a grid label (\"ORD 309\") or a target"
+                       : "no datum: give a target"};
   }
-  const auto notFor = [&](bool given, const char* option) {
-    if (given) why = std::string(option) + " is not an option of the " + words.front() + " pattern";
-    return given;
-  };
+  return Done{};
+}
+
+// A failure for an option the pattern (`named` as the command line names
+// it) does not take.
+Result<Done> ForeignOptions(const PatternOptions& options, const std::string& named) {
+  using Given = std::pair<bool, const char*>;  // whether given, and the option
+  const Given parallel[] = {{options.radius.has_value(), "--radius"},
+                            {options.first.has_value(), "--first"},
+                            {options.left, "--left"}};
+  const Given square[] = {{options.radius.has_value(), "--radius"},
+                          {options.start.has_value(), "--start"}};
+  const Given sector[] = {{options.spacing.has_value(), "--spacing"},
+                          {options.legs.has_value(), "--legs"},
+                          {options.start.has_value(), "--start"},
+                          {options.left, "--left"}};
+  const std::span<const Given> foreign =
+      options.kind == Kind::kParallel ? std::span<const Given>(parallel)
+      : options.kind == Kind::kSquare ? std::span<const Given>(square)
+                                      : std::span<const Given>(sector);
+  for (const auto& [given, option] : foreign) {
+    if (given)
+      return Failure{std::string(option) + " is not an option of the " + named + " pattern"};
+  }
+  return Done{};
+}
+
+// The values of --legs and --start, which the pattern gives their meaning:
+// the parallel's direction and corner, the square's count of legs (read
+// when --spacing is given too; without it, what the square needs is said
+// first).
+Result<Done> PatternValues(PatternOptions& options) {
+  if (options.kind == Kind::kParallel) {
+    if (options.legs && *options.legs != "ew" && *options.legs != "ns") {
+      return Failure{"bad value for --legs: '" + *options.legs + "' (ew or ns)"};
+    }
+    if (options.start && *options.start != "nw" && *options.start != "ne" &&
+        *options.start != "sw" && *options.start != "se") {
+      return Failure{"bad value for --start: '" + *options.start + "' (nw, ne, sw or se)"};
+    }
+  } else if (options.kind == Kind::kSquare && options.spacing && options.legs) {
+    std::size_t legs = 0;
+    if (!WholeNumber(*options.legs, legs) || legs < 1 ||
+        legs > static_cast<std::size_t>(kMostPatternLegs)) {
+      return Failure{"bad value for --legs: '" + *options.legs + "' (a whole number, 1 to " +
+                     std::to_string(kMostPatternLegs) + ")"};
+    }
+    options.squareLegs = static_cast<int>(legs);
+  }
+  return Done{};
+}
+
+// --depart and --endurance time the flight by --speed.
+Result<Done> TimingOptions(const PatternOptions& options) {
+  if (!options.speed && (options.depart || options.endurance)) {
+    return Failure{std::string(options.depart ? "--depart" : "--endurance") +
+                   " needs --speed (the ground speed in knots that times the flight)"};
+  }
+  return Done{};
+}
+
+// What the pattern needs, and its size within what it may be.
+Result<Done> PatternNeeds(const PatternOptions& options) {
   switch (options.kind) {
     case Kind::kParallel:
-      if (notFor(options.radius.has_value(), "--radius") ||
-          notFor(options.first.has_value(), "--first") || notFor(options.left, "--left")) {
-        return std::nullopt;
-      }
-      if (options.legs && *options.legs != "ew" && *options.legs != "ns") {
-        why = "bad value for --legs: '" + *options.legs + "' (ew or ns)";
-        return std::nullopt;
-      }
-      if (options.start && *options.start != "nw" && *options.start != "ne" &&
-          *options.start != "sw" && *options.start != "se") {
-        why = "bad value for --start: '" + *options.start + "' (nw, ne, sw or se)";
-        return std::nullopt;
-      }
-      if (!options.spacing) why = "the parallel pattern needs --spacing";
-      break;
+      if (!options.spacing) return Failure{"the parallel pattern needs --spacing"};
+      return Done{};
     case Kind::kSquare:
-      if (notFor(options.radius.has_value(), "--radius") ||
-          notFor(options.start.has_value(), "--start")) {
-        return std::nullopt;
-      }
-      if (!options.spacing) why = "the square pattern needs --spacing";
-      if (!options.legs) why = "the square pattern needs --legs (how many legs, 1 to 100)";
-      if (why.empty()) {
-        std::size_t legs = 0;
-        if (!WholeNumber(*options.legs, legs) || legs < 1 ||
-            legs > static_cast<std::size_t>(kMostPatternLegs)) {
-          why = "bad value for --legs: '" + *options.legs + "' (a whole number, 1 to " +
-                std::to_string(kMostPatternLegs) + ")";
-          return std::nullopt;
-        }
-        options.squareLegs = static_cast<int>(legs);
-        const Result<Done> valid =
-            SquareParameters(*options.spacing, options.squareLegs, options.first.value_or(360),
-                             *MeasureOf(options.shared.model));
-        if (!valid) why = valid.reason();
-      }
-      break;
+      if (!options.legs)
+        return Failure{"the square pattern needs --legs (how many legs, 1 to 100)"};
+      if (!options.spacing) return Failure{"the square pattern needs --spacing"};
+      return SquareParameters(*options.spacing, options.squareLegs, options.first.value_or(360),
+                              *MeasureOf(options.shared.model));
     case Kind::kSector:
-      if (notFor(options.spacing.has_value(), "--spacing") ||
-          notFor(options.legs.has_value(), "--legs") ||
-          notFor(options.start.has_value(), "--start") || notFor(options.left, "--left")) {
-        return std::nullopt;
-      }
-      if (!options.radius) {
-        why = "the sector pattern needs --radius";
-      } else if (const Result<Done> valid =
-                     SectorParameters(*options.radius, options.first.value_or(360),
-                                      *MeasureOf(options.shared.model));
-                 !valid) {
-        why = valid.reason();
-      }
-      break;
+      if (!options.radius) return Failure{"the sector pattern needs --radius"};
+      return SectorParameters(*options.radius, options.first.value_or(360),
+                              *MeasureOf(options.shared.model));
   }
-  if (!options.speed && (options.depart || options.endurance)) {
-    why = std::string(options.depart ? "--depart" : "--endurance") +
-          " needs --speed (the ground speed in knots that times the flight)";
+  return Done{};
+}
+
+// The command line, read in stages: the options, the pattern and its
+// words, then each option against the pattern named.
+Result<PatternOptions> ParsePatternOptions(const std::vector<std::string>& args) {
+  PatternOptions options;
+  const Result<std::vector<std::string>> words =
+      ScanOptions(args, JoinRows({SharedOptionRows(options.shared), PatternOptionRows(options)}));
+  if (!words) return words.error();
+  if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) return agree.error();
+  if (options.shared.help) return options;
+  if (Result<Done> named = PatternWords(options, *words); !named) return named.error();
+  if (Result<Done> foreign = ForeignOptions(options, words->front()); !foreign) {
+    return foreign.error();
   }
-  if (!why.empty()) return std::nullopt;
+  if (Result<Done> values = PatternValues(options); !values) return values.error();
+  if (Result<Done> timing = TimingOptions(options); !timing) return timing.error();
+  if (Result<Done> needs = PatternNeeds(options); !needs) return needs.error();
   return options;
 }
 

@@ -1,5 +1,8 @@
 #include "pc/command_line.h"
 
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace kalderun {
@@ -13,44 +16,46 @@ bool StartsAsNumber(const std::string& word) {
 
 }  // namespace
 
-bool OptionArg::Flag() {
-  if (value_) why_ = std::string(namePrefix_) + name_ + " takes no value";
-  return !value_;
+OptionRow Flag(std::string_view name, std::function<void()> set) {
+  return {.name = name, .alias = {}, .set = std::move(set), .take = {}};
 }
 
-const std::string* OptionArg::Value() {
-  if (value_) return &*value_;
-  if (next_ >= args_.size()) {
-    why_ = std::string(namePrefix_) + name_ + " needs a value";
-    return nullptr;
+OptionRow Flag(std::string_view name, bool& into) {
+  return Flag(name, [&into] { into = true; });
+}
+
+OptionRow Valued(std::string_view name, std::function<ValueTaken(const std::string& value)> take) {
+  return {.name = name, .alias = {}, .set = {}, .take = std::move(take)};
+}
+
+OptionTable JoinRows(std::initializer_list<OptionTable> groups) {
+  OptionTable table;
+  for (const OptionTable& group : groups) {
+    for (const OptionRow& row : group) {
+      for (const std::string_view name : {row.name, row.alias}) {
+        const bool taken = std::any_of(table.begin(), table.end(),
+                                       [&](const OptionRow& r) { return r.Names(name); });
+        if (!name.empty() && taken) {
+          throw std::logic_error("option " + std::string(name) + " in two rows");
+        }
+      }
+      table.push_back(row);
+    }
   }
-  value_ = args_[next_++];
-  return &*value_;
+  return table;
 }
 
-OptionResult OptionArg::Bad(const std::string& what) {
-  return Refuse("bad value for " + name_ + ": '" + value_.value_or("") + "' (" + what + ")");
-}
-
-OptionResult OptionArg::Refuse(std::string reason) {
-  why_ = std::move(reason);
-  return OptionResult::kFailed;
-}
-
-bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>& words,
-                 std::string& why, const std::function<OptionResult(OptionArg&)>& each,
-                 const ScanRules& rules) {
+Result<std::vector<std::string>> ScanOptions(const std::vector<std::string>& args,
+                                             const OptionTable& table, const ScanRules& rules) {
   const bool among = rules.words == Words::kAmongOptions;
+  std::vector<std::string> words;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool word = arg.empty() || arg[0] != '-' ||
                       (among && (optionsEnded || arg == "-" || StartsAsNumber(arg)));
     if (word) {
-      if (!among) {
-        why = "unexpected argument \"" + arg + "\"";
-        return false;
-      }
+      if (!among) return Failure{"unexpected argument \"" + arg + "\""};
       words.push_back(arg);
       continue;
     }
@@ -64,13 +69,26 @@ bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>&
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    OptionArg option(std::move(name), std::move(value), args, i + 1, rules.namePrefix, why);
-    const OptionResult result = each(option);
-    if (result == OptionResult::kUnknown) why = "unknown option " + option.Name();
-    if (result != OptionResult::kTaken) return false;
-    i = option.Next() - 1;
+    const auto row =
+        std::find_if(table.begin(), table.end(), [&](const OptionRow& r) { return r.Names(name); });
+    if (row == table.end()) return Failure{"unknown option " + name};
+    if (!row->take) {
+      if (value) return Failure{std::string(rules.namePrefix) + name + " takes no value"};
+      row->set();
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= args.size())
+        return Failure{std::string(rules.namePrefix) + name + " needs a value"};
+      value = args[++i];
+    }
+    if (const ValueTaken taken = row->take(*value); !taken) {
+      const BadValue& bad = taken.error();
+      if (bad.whole) return Failure{bad.reason};
+      return Failure{"bad value for " + name + ": '" + *value + "' (" + bad.reason + ")"};
+    }
   }
-  return true;
+  return words;
 }
 
 }  // namespace kalderun

@@ -1,18 +1,81 @@
 // The option scanner of the command-line programs: `kalderun locate` and
-// its commands, and kalderun-navdata.
+// its commands, and kalderun-navdata. A command names its options in a
+// table of rows, each with what it does with its option; the scanner finds
+// each option's row and says every refusal in one way.
 #pragma once
 
-#include <cstddef>
 #include <functional>
-#include <optional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "calc/result.h"
+
 namespace kalderun {
 
-enum class OptionResult { kTaken, kUnknown, kFailed };
+// A value that an option's row refuses. Said "bad value for NAME: 'VALUE'
+// (REASON)", REASON being what the value should be, or with `whole`, as
+// REASON alone.
+struct BadValue {
+  std::string reason;
+  bool whole = false;
+};
+using ValueTaken = Result<Done, BadValue>;
+
+// The refusals a row's setter returns: what the value should be ("nm, sm
+// or km"), or the whole reason ("--country wants a two-letter code").
+inline ValueTaken Expected(std::string what) {
+  return BadValue{std::move(what)};
+}
+inline ValueTaken Refused(std::string reason) {
+  return BadValue{std::move(reason), true};
+}
+
+// One option of a command: its name (and another, such as "-h" beside
+// "--help"), and either `set`, called when it is given (it takes no
+// value), or `take`, called with its value, which it checks as it stores
+// it. Only a name that starts with "--" takes its value after "="
+// ("--units=km"); otherwise the value is the next word, whatever it is.
+struct OptionRow {
+  std::string_view name;
+  std::string_view alias;
+  std::function<void()> set;
+  std::function<ValueTaken(const std::string& value)> take;
+
+  bool Names(std::string_view given) const {
+    return given == name || (!alias.empty() && given == alias);
+  }
+  // The same row under a second name as well.
+  OptionRow Or(std::string_view other) && {
+    alias = other;
+    return std::move(*this);
+  }
+};
+// A command's options; each name in one row only.
+using OptionTable = std::vector<OptionRow>;
+
+// A row for an option without a value: `set` is called, or `into` made
+// true, each time it is given.
+OptionRow Flag(std::string_view name, std::function<void()> set);
+OptionRow Flag(std::string_view name, bool& into);
+// A row for an option with a value, which `take` checks and stores.
+OptionRow Valued(std::string_view name, std::function<ValueTaken(const std::string& value)> take);
+// A row that stores its value as given (`into`: a string, or an optional
+// string).
+template <class Text>
+OptionRow Verbatim(std::string_view name, Text& into) {
+  return Valued(name, [&into](const std::string& value) -> ValueTaken {
+    into = value;
+    return Done{};
+  });
+}
+
+// The rows of several groups in one table: the shared options, a group
+// that commands share (such as an area's), a command's own. A name in two
+// rows is the program's own fault: std::logic_error.
+OptionTable JoinRows(std::initializer_list<OptionTable> groups);
 
 // What a command line holds besides its options.
 enum class Words {
@@ -32,46 +95,12 @@ struct ScanRules {
   std::string_view namePrefix;
 };
 
-// One option as the scanner found it: its name and its value, given after
-// "=" (only for a name that starts with "--") or taken from the next word,
-// whatever it is, when asked for.
-class OptionArg {
- public:
-  OptionArg(std::string name, std::optional<std::string> value,
-            const std::vector<std::string>& args, std::size_t next, std::string_view namePrefix,
-            std::string& why)
-      : name_(std::move(name)),
-        value_(std::move(value)),
-        args_(args),
-        next_(next),
-        namePrefix_(namePrefix),
-        why_(why) {}
-  const std::string& Name() const { return name_; }
-  // True for an option without a value; else false, with the reason.
-  bool Flag();
-  // The option's value; nullptr, with the reason, when there is none.
-  const std::string* Value();
-  // Sets the reason "bad value for NAME: 'VALUE' (what)".
-  OptionResult Bad(const std::string& what);
-  // Sets the reason as given.
-  OptionResult Refuse(std::string reason);
-  std::size_t Next() const { return next_; }
-
- private:
-  std::string name_;
-  std::optional<std::string> value_;
-  const std::vector<std::string>& args_;
-  std::size_t next_;
-  std::string_view namePrefix_;
-  std::string& why_;
-};
-
-// Scans a command line by the rules: each option goes to `each`, each word
-// to `words`. False on the first option `each` does not take ("unknown
-// option NAME" for kUnknown) or on a word the rules refuse, with the reason
-// in `why`.
-bool ScanOptions(const std::vector<std::string>& args, std::vector<std::string>& words,
-                 std::string& why, const std::function<OptionResult(OptionArg&)>& each,
-                 const ScanRules& rules = {});
+// Scans a command line by the rules, each option handed to its row of
+// `table` in the order given: the words, or the reason of the first
+// refusal: an option no row names ("unknown option NAME"), a value missing
+// or given to an option without one, a value its row refuses, or a word
+// the rules refuse.
+Result<std::vector<std::string>> ScanOptions(const std::vector<std::string>& args,
+                                             const OptionTable& table, const ScanRules& rules = {});
 
 }  // namespace kalderun

@@ -865,7 +865,7 @@ TEST_F(SearchCommandsTest, OutOfMemoryEndsTheCommandWithExitSeventy) {
   const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const DataCommand<Options> command{
       "kalderun test", "Usage: kalderun test\n",
-      [](const std::vector<std::string>&, std::string&) -> std::optional<Options> {
+      [](const std::vector<std::string>&) -> Result<Options> {
         Options options;
         options.shared.data = database;
         return options;

@@ -97,59 +97,45 @@ ToolResult<Options> ParseOptions(const std::vector<std::string>& args) {
   std::optional<std::string> navaids, airports, nasr, states, box, types;
   std::string country = "US";
 
-  std::string why;
-  std::vector<std::string> words;  // none: the rules refuse them
-  const bool scanned = ScanOptions(
-      args, words, why,
-      [&](OptionArg& arg) {
-        const std::string& name = arg.Name();
-        const auto flag = [&](bool& into) {
-          if (!arg.Flag()) return OptionResult::kFailed;
-          into = true;
-          return OptionResult::kTaken;
-        };
-        const auto value = [&](auto& into) {
-          const std::string* given = arg.Value();
-          if (!given) return OptionResult::kFailed;
-          into = *given;
-          return OptionResult::kTaken;
-        };
-        if (name == "-h" || name == "--help") return flag(options.help);
-        if (name == "-V" || name == "--version") return flag(options.version);
-        if (name == "-i" || name == "--input") return value(inputDir);
-        if (name == "--navaids") return value(navaids);
-        if (name == "--airports") return value(airports);
-        if (name == "--nasr") return value(nasr);
-        if (name == "--airports-date") {
-          if (value(options.airportsDate) != OptionResult::kTaken) return OptionResult::kFailed;
-          if (!IsIsoDate(options.airportsDate)) {
-            return arg.Refuse("--airports-date wants a date such as 2026-08-07");
-          }
-          return OptionResult::kTaken;
-        }
-        if (name == "-n" || name == "--dry-run") return flag(options.dryRun);
-        if (name == "--progress" || name == "--no-progress") {
-          if (!arg.Flag()) return OptionResult::kFailed;
-          options.progress = name == "--progress" ? ProgressChoice::kOn : ProgressChoice::kOff;
-          return OptionResult::kTaken;
-        }
-        if (name == "-o" || name == "--output") return value(options.outputDir);
-        if (name == "-c" || name == "--country") {
-          if (value(country) != OptionResult::kTaken) return OptionResult::kFailed;
-          country = UpperStr(country);
-          if (country.size() != 2 || !std::all_of(country.begin(), country.end(),
-                                                  [](char c) { return c >= 'A' && c <= 'Z'; })) {
-            return arg.Refuse("--country wants a two-letter code such as US");
-          }
-          return OptionResult::kTaken;
-        }
-        if (name == "-s" || name == "--states") return value(states);
-        if (name == "-b" || name == "--box") return value(box);
-        if (name == "-t" || name == "--types") return value(types);
-        return OptionResult::kUnknown;
-      },
-      {.words = Words::kNone, .namePrefix = "option "});
-  if (!scanned) return Usage(why);
+  const OptionTable table = {
+      Flag("--help", options.help).Or("-h"),
+      Flag("--version", options.version).Or("-V"),
+      Verbatim("--input", inputDir).Or("-i"),
+      Verbatim("--navaids", navaids),
+      Verbatim("--airports", airports),
+      Verbatim("--nasr", nasr),
+      Valued("--airports-date",
+             [&options](const std::string& value) -> ValueTaken {
+               options.airportsDate = value;
+               if (!IsIsoDate(value))
+                 return Refused("--airports-date wants a date such as 2026-08-07");
+               return Done{};
+             }),
+      Flag("--dry-run", options.dryRun).Or("-n"),
+      Flag("--progress", [&options] { options.progress = ProgressChoice::kOn; }),
+      Flag("--no-progress", [&options] { options.progress = ProgressChoice::kOff; }),
+      Verbatim("--output", options.outputDir).Or("-o"),
+      Valued("--country",
+             [&country](const std::string& value) -> ValueTaken {
+               country = UpperStr(value);
+               if (country.size() != 2 || !std::all_of(country.begin(), country.end(), [](char c) {
+                     return c >= 'A' && c <= 'Z';
+                   })) {
+                 return Refused("--country wants a two-letter code such as US");
+               }
+               return Done{};
+             })
+          .Or("-c"),
+      Verbatim("--states", states).Or("-s"),
+      Verbatim("--box", box).Or("-b"),
+      Verbatim("--types", types).Or("-t"),
+  };
+  // No words: the rules refuse them.
+  if (const Result<std::vector<std::string>> words =
+          ScanOptions(args, table, {.words = Words::kNone, .namePrefix = "option "});
+      !words) {
+    return Usage(words.reason());
+  }
 
   options.navaidsPath = navaids ? *navaids : PathIn(inputDir, "navaids.csv");
   options.airportsPath = airports ? *airports : PathIn(inputDir, "airports.csv");

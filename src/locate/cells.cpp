@@ -20,6 +20,7 @@
 #include "locate/output.h"
 #include "locate/route_files.h"
 #include "locate/sheet.h"
+#include "locate/sink.h"
 #include "locate/target.h"
 #include "output/area_file.h"
 #include "pc/posix_files.h"
@@ -187,35 +188,22 @@ const std::array<SummaryField, 11> kSummaryFields = {{
 }};
 // clang-format on
 
-// The area and its cells through a map or avionics writer: the outline
-// and summary first, then each cell in the answer's order.
-int WriteCellsMap(const SharedOptions& shared, const Frame& frame, const CellsCovered& cells,
-                  output::MapArea area, int out, int err) {
+// The area as the map and avionics formats take it: its outline (or a
+// corridor's line) and `extra` fields (the radius or width) in `area`,
+// named and described, the summary's fields before the extra ones.
+output::MapArea MapAreaOf(const Frame& frame, const CellsCovered& cells, output::MapArea area) {
   const std::string kind = KindName(frame.kind);
   area.name = kind + " " + frame.input;
   area.description = std::string(frame.quarters ? "Quarter cells" : "Cells") + " of the " + kind +
                      " " + frame.input + " (" + ModelName(frame.model) +
                      "): " + CountsText(frame, cells);
-  // The summary's fields, then the radius or width the caller put in.
   std::vector<output::Field> fields;
   for (const SummaryField& field : kSummaryFields) {
     if (field.onMap) fields.push_back({std::string(field.key), MapValue(field.take(frame, cells))});
   }
   fields.insert(fields.end(), area.fields.begin(), area.fields.end());
   area.fields = std::move(fields);
-  return WriteMapFile(
-      shared, "cells", kCommand,
-      [&](output::MapWriter& writer, std::string& text, std::string& why) {
-        writer.Area(area, text);
-        for (std::size_t i = 0; i < cells.cells.size(); ++i) {
-          if (!writer.Cell(MapAreaCellOf(cells.cells[i], static_cast<long long>(i + 1)), text,
-                           why)) {
-            return false;
-          }
-        }
-        return true;
-      },
-      out, err, kExitOk);
+  return area;
 }
 
 std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& cells) {
@@ -295,7 +283,7 @@ struct AreaShape {
 // its centre, each handed to `pages` as it is made, until it takes no
 // more. Fails when the data's texts, read on demand, fail.
 Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, const AreaShape& shape,
-                             const Locator& locator, PageWriter& pages) {
+                             const Locator& locator, PageSink& pages) {
   const std::string unit = frame.model.units.label;
   briefing::Page area;
   area.title = std::string("Search area \xE2\x80\x94 ") + AreaName(frame);
@@ -347,7 +335,7 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
   const std::vector<std::string> footer = SheetFooter(locator.Data());
   area.footer = footer;
   pages.Expect(cells.cells.size() + 1);
-  if (!pages.Add(area, SheetStem(0, "area"))) return Done{};
+  if (!pages.AddPage(area, SheetStem(0, "area"))) return Done{};
 
   for (std::size_t i = 0; i < cells.cells.size(); ++i) {
     const CoveredCell& c = cells.cells[i];
@@ -373,10 +361,43 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
     }
     RenameSheetPoint(page, "Centre", "the cell's centre");
     // A stop signal ends the sheet after the page drawn.
-    if (!pages.Add(page, SheetStem(i + 1, outcome.input)) || StopSignals::Requested()) break;
+    if (!pages.AddPage(page, SheetStem(i + 1, outcome.input)) || StopSignals::Requested()) break;
   }
   return Done{};
 }
+
+// The area's cells in every kind: the cells' records and the summary; the
+// area and its cells in the map file; the area's page and a page a cell.
+class CellsItem final : public SinkItem {
+ public:
+  CellsItem(const Frame& frame, const CellsCovered& cells, const AreaShape& shape,
+            const output::MapArea& area, const Locator& locator)
+      : frame_(frame), cells_(cells), shape_(shape), area_(area), locator_(locator) {}
+
+  void Lines(Format format, std::string& out) const override {
+    out += CellsAnswer(format, frame_, cells_);
+  }
+  // The outline and summary first, then each cell in the answer's order.
+  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
+    writer.Area(MapAreaOf(frame_, cells_, area_), out);
+    for (std::size_t i = 0; i < cells_.cells.size(); ++i) {
+      if (!writer.Cell(MapAreaCellOf(cells_.cells[i], static_cast<long long>(i + 1)), out, why)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  Result<Done> Pages(PageSink& pages) const override {
+    return WriteCellsPages(frame_, cells_, shape_, locator_, pages);
+  }
+
+ private:
+  const Frame& frame_;
+  const CellsCovered& cells_;
+  const AreaShape& shape_;
+  const output::MapArea& area_;
+  const Locator& locator_;
+};
 
 // The area's cells, once the command line is read and the data loaded.
 int AnswerCells(const CellsOptions& options, const Locator& locator, int out, int err) {
@@ -462,19 +483,11 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
                       " cells of the area lie on no sectional chart and are not listed\n");
   }
   const Frame frame{kind, input, model, options.quarters, options.width, RunDate(options.shared)};
-  if (format.Is(FormatKind::kMap)) {
-    if (options.radius) mapArea.fields.push_back({"radius", *options.radius});
-    if (options.width) mapArea.fields.push_back({"half_width", *options.width});
-    return WriteCellsMap(options.shared, frame, *cells, std::move(mapArea), out, err);
-  }
-  if (format.Is(FormatKind::kPage)) {
-    PageWriter pages(options.shared, out, err, kCommand);
-    if (!pages.Open()) return pages.Finish(kExitOk);
-    const Result<Done> written = WriteCellsPages(frame, *cells, shape, locator, pages);
-    const int code = pages.Finish(kExitOk);
-    return written ? code : DataFailed(kCommand, written.reason(), err);
-  }
-  return WriteAnswer(out, err, kCommand, CellsAnswer(format.Lines(), frame, *cells), kExitOk);
+  if (options.radius) mapArea.fields.push_back({"radius", *options.radius});
+  if (options.width) mapArea.fields.push_back({"half_width", *options.width});
+  const std::unique_ptr<Sink> sink = OpenSink(options.shared, {kCommand, "cells"}, out, err);
+  if (sink->Begin()) sink->Add(CellsItem(frame, *cells, shape, mapArea, locator));
+  return sink->End(kExitOk);
 }
 
 }  // namespace

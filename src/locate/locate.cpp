@@ -26,8 +26,8 @@
 #include "locate/locate_data.h"
 #include "locate/map_answer.h"
 #include "locate/options.h"
-#include "locate/route_files.h"
 #include "locate/sheet.h"
+#include "locate/sink.h"
 #include "locate/target.h"
 #include "locate/workers.h"
 #include "pc/posix_files.h"
@@ -38,40 +38,6 @@ namespace kalderun::locate {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
-
-// Everything written to a descriptor in whole records: a record is held
-// until it is complete, so a reader that stops early never gets half of one.
-class Writer {
- public:
-  explicit Writer(int fd) : fd_(fd) {}
-  std::string& Buffer() { return buffer_; }
-  // Writes what is held. False once the output is closed or failed.
-  bool Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size() && ok()) {
-      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (n >= 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (errno == EPIPE) {
-        closed_ = true;
-      } else if (errno != EINTR) {
-        error_ = errno;
-      }
-    }
-    buffer_.clear();
-    return ok();
-  }
-  bool FlushIfFull() { return buffer_.size() < kBufferSize || Flush(); }
-  bool ok() const { return !closed_ && error_ == 0; }
-  bool closed() const { return closed_; }
-  int error() const { return error_; }
-
- private:
-  int fd_;
-  std::string buffer_;
-  bool closed_ = false;
-  int error_ = 0;
-};
 
 // Lines of a descriptor, without their line ends (LF, or CR LF) and the
 // input's leading byte order mark. Before it waits for more input it calls
@@ -284,78 +250,87 @@ constexpr std::size_t kThreadedTargets = 512;
 // 2.5 kB a target), so that its buffer grows seldom.
 constexpr std::size_t kPieceBytes = 1 << 17;
 
+// A CSV run's header, before the first target.
+class CsvHeading final : public SinkItem {
+ public:
+  explicit CsvHeading(const LocateSettings& settings) : settings_(settings) {}
+  void Lines(Format format, std::string& out) const override {
+    if (format == Format::kCsv) out += CsvHeader(settings_);
+  }
+
+ private:
+  const LocateSettings& settings_;
+};
+
+// One target's outcome, the `number`th of the run (from 1, failed ones
+// counted), in every kind: its record; its place in the map file; its page
+// (or, when it could not be read, the page saying why).
+class TargetItem final : public SinkItem {
+ public:
+  TargetItem(const Outcome& outcome, long long number, const LocateSettings& settings,
+             JsonRecords* records, const std::vector<std::string>& footer)
+      : outcome_(outcome),
+        number_(number),
+        settings_(settings),
+        records_(records),
+        footer_(footer) {}
+
+  void Lines(Format format, std::string& out) const override {
+    AppendOutcome(format, outcome_, settings_, out, records_);
+  }
+  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
+    if (!outcome_.answer) {
+      writer.Failure(MapFailureOf(outcome_, number_), out);
+      return true;
+    }
+    return writer.Target(MapTargetOf(outcome_, number_, settings_), out, why);
+  }
+  Result<Done> Pages(PageSink& pages) const override {
+    const briefing::Page page = SheetPage(outcome_, settings_, footer_);
+    if (!outcome_.answer) {
+      pages.AddFailurePage(page);
+    } else {
+      pages.AddPage(page, TargetSheetName(static_cast<std::size_t>(number_), outcome_));
+    }
+    return Done{};
+  }
+
+ private:
+  const Outcome& outcome_;
+  long long number_;
+  const LocateSettings& settings_;
+  JsonRecords* records_;
+  const std::vector<std::string>& footer_;
+};
+
 class Run {
  public:
   Run(const LocateOptions& options, Locator& locator, int out, int err)
-      : options_(options),
-        locator_(locator),
+      : locator_(locator),
         jobs_(options.jobs.value_or(AvailableProcessors())),
-        out_(out),
-        err_(err) {
-    const OutputFormat& format = options.shared.format;
-    if (format.Is(FormatKind::kMap)) {
-      if (options.shared.outputDir) {
-        files_ = std::make_unique<PartFiles>(*options.shared.outputDir,
-                                             PartBase(options.shared, "targets"), format);
-      }
-      map_ = output::NewMapWriter(format.Map(), files_ ? files_->Sink() : output::PartSink{},
-                                  options.shared.sortie);
-    }
-    if (format.Is(FormatKind::kLines) && format.Lines() == Format::kJson) {
-      jsonRecords_.emplace(locator.Data());
-    }
+        err_(err),
+        sink_(OpenSink(options.shared, {"kalderun locate", "targets", true}, out, err)),
+        lines_(sink_->Lines()) {
+    if (lines_ && lines_->LinesFormat() == Format::kJson) jsonRecords_.emplace(locator.Data());
+    if (options.shared.format.Is(FormatKind::kPage)) footer_ = SheetFooter(locator.Data());
   }
 
-  // Begins the map or avionics file, the --output folder of a split flight
-  // plan or GPX made first (its first part is begun here), before any
-  // target is read. False, said on the error output, when it cannot be.
-  bool OpenFolder() {
-    if (files_) {
-      if (Result<Done> folder = MakeSheetFolder(*options_.shared.outputDir); !folder) {
-        WriteAll(err_, "kalderun locate: " + EscapeControls(folder.reason()) + "\n");
-        return false;
-      }
-    }
-    if (map_) map_->Begin(out_.Buffer());
-    return true;
-  }
-
-  // The sheet's document on standard output, opened before any target is
-  // read so that a missing font ends the run at once. False, said on the
-  // error output, when it cannot be drawn.
-  bool OpenPictures() {
-    if (!options_.shared.format.Is(FormatKind::kPage)) return true;
-    footer_ = SheetFooter(locator_.Data());
-    // With --output each target opens a document of its own; this one
-    // only shows that the font is there, and writes nowhere.
-    const bool trial = options_.shared.outputDir.has_value();
-    Result<std::unique_ptr<briefing::Document>> document =
-        briefing::Document::Open(options_.shared.format.Page(), PaperOf(options_.shared),
-                                 [this, trial](std::string_view bytes) {
-                                   if (trial) return true;
-                                   out_.Buffer().append(bytes);
-                                   return out_.FlushIfFull();
-                                 });
-    if (!document) {
-      WriteAll(err_, "kalderun locate: cannot draw the sheet: " + document.reason() + "\n");
-      return false;
-    }
-    if (trial) {
-      const Result<Done> folder = MakeSheetFolder(*options_.shared.outputDir);
-      if (folder) return true;
-      WriteAll(err_, "kalderun locate: " + EscapeControls(folder.reason()) + "\n");
-      return false;
-    }
-    document_ = std::move(*document);
-    return true;
+  // Before any target is read: the sheet's document opened, so that a
+  // missing font ends the run at once, or the --output folder made, or the
+  // map file begun; a CSV's header. False, said on the error output, when
+  // the answers cannot be written so (Finish gives the code).
+  bool Begin() {
+    if (!sink_->Begin()) return false;
+    return sink_->Add(CsvHeading(locator_.Settings()));
   }
 
   // One target. False once the output can take no more. Answers in a
   // line format wait in a batch, answered at once (on several threads) when
-  // it is full or the input would wait; Drain writes them.
+  // it is full or the input would wait; Drain writes them. The others
+  // are written one at a time.
   bool Answer(std::string input, std::optional<long long> line) {
     ++targets_;
-    if (options_.shared.format.Is(FormatKind::kLines)) {
+    if (lines_) {
       batch_.push_back({std::move(input), line});
       return batch_.size() < kBatchTargets || Drain();
     }
@@ -367,12 +342,7 @@ class Run {
       dataFailure_ = messages.dataFailure;
       return false;
     }
-    if (map_) {
-      if (!AppendMap(outcome)) return false;
-    } else {
-      return Picture(outcome);
-    }
-    return out_.FlushIfFull();
+    return sink_->Add(TargetItem(outcome, targets_, locator_.Settings(), nullptr, footer_));
   }
 
   // Answers the batch and writes it, its messages first. False once the
@@ -382,6 +352,8 @@ class Run {
     std::vector<Written> pieces((batch_.size() + kPieceTargets - 1) / kPieceTargets);
     Workers* workers = WorkersFor(batch_.size(), pieces.size());
     if (dataFailure_) return false;
+    const Format format = lines_->LinesFormat();
+    JsonRecords* records = jsonRecords_ ? &*jsonRecords_ : nullptr;
     const auto piece = [&](std::size_t p) {
       Written& written = pieces[p];
       try {
@@ -391,8 +363,7 @@ class Run {
           const Outcome outcome =
               OutcomeOf(std::move(batch_[i].input), batch_[i].line, locator_, written);
           if (written.dataFailure) break;
-          AppendOutcome(options_.shared.format.Lines(), outcome, locator_.Settings(), written.out,
-                        jsonRecords_ ? &*jsonRecords_ : nullptr);
+          TargetItem(outcome, 0, locator_.Settings(), records, footer_).Lines(format, written.out);
         }
       } catch (...) {
         written.error = std::current_exception();
@@ -430,131 +401,47 @@ class Run {
   // output is closed or failed.
   bool Flush() {
     WaitWritten();
-    return out_.Flush();
+    return sink_->Flush();
   }
   // False once the output can take no more (as far as known: the batch
   // being written may find it closed later).
-  bool OutputOk() const { return writer_ ? writer_->Ok() : out_.ok(); }
+  bool OutputOk() const { return writer_ ? writer_->Ok() : sink_->Ok(); }
 
+  // Ends the answers (a map file and a document are ended even when the
+  // run stops early) and says what went wrong; the exit code.
   int Finish() {
     WaitWritten();
-    if (map_ && map_->TooLarge()) return kExitUsage;  // said, and nothing written
-    if (map_) {
-      // The document is closed even when the run stops early.
-      map_->End(out_.Buffer(), [this] { out_.FlushIfFull(); });
-      map_.reset();
-    }
-    if (files_) {
-      wroteFiles_ = wroteFiles_ || !files_->Written().empty();
-      out_.Buffer() += files_->Written();
-      if (files_->Failed()) {
-        WriteAll(err_, "kalderun locate: " + EscapeControls(*files_->Failed()) + "\n");
-        failed_ = true;
-      }
-    }
-    if (document_) {
-      const Result<Done> closed = document_->Close();
-      if (!closed && out_.ok()) {
-        WriteAll(err_, "kalderun locate: cannot draw the sheet: " + closed.reason() + "\n");
-        failed_ = true;
-      }
-      if (leftOut_ > 0) {
-        WriteAll(err_, "kalderun locate: the picture shows the first target; " +
-                           std::to_string(leftOut_) + " more left out (--format " +
-                           std::string(FormatName(briefing::PageFormat::kPdf)) +
-                           ", or --output DIR for a file each)\n");
-      }
-    }
-    // The new files' names made durable, once for the run.
-    if (wroteFiles_) SyncFolder(*options_.shared.outputDir);
-    out_.Flush();
-    if (out_.closed()) return kExitOk;
-    if (!out_.ok()) {
-      WriteAll(err_, std::string("kalderun locate: cannot write the answers: ") +
-                         std::strerror(out_.error()) + "\n");
-      return kExitTargetFailed;
-    }
-    return failed_ ? kExitTargetFailed : kExitOk;
+    return sink_->End(failed_ ? kExitTargetFailed : kExitOk);
   }
 
-  Writer& out() { return out_; }
   // Why the data failed after start-up (they are read on demand), if they did.
   const std::optional<std::string>& DataFailure() const { return dataFailure_; }
 
  private:
-  // False when the file has no waypoint name left: the run stops there.
-  bool AppendMap(const Outcome& outcome) {
-    if (!outcome.answer) {
-      map_->Failure(MapFailureOf(outcome, targets_), out_.Buffer());
-      return true;
-    }
-    std::string why;
-    if (map_->Target(MapTargetOf(outcome, targets_, locator_.Settings()), out_.Buffer(), why))
-      return true;
-    failed_ = true;
-    WriteAll(err_, "kalderun locate: " + EscapeControls(why) + "\n");
-    return false;
-  }
-
-  // One target's page: onto the document on standard output (a PDF takes
-  // every target, the others the first answered), or into a file of its
-  // own, whose name is then written out.
-  bool Picture(const Outcome& outcome) {
-    if (!options_.shared.outputDir) {
-      if (options_.shared.format.Page() != briefing::PageFormat::kPdf &&
-          (document_->Pages() > 0 || !outcome.answer)) {
-        if (outcome.answer) ++leftOut_;
-        return true;
-      }
-      const Result<Done> added = document_->Add(SheetPage(outcome, locator_.Settings(), footer_));
-      if (!added && out_.ok()) {
-        WriteAll(err_, "kalderun locate: cannot draw the sheet: " + added.reason() + "\n");
-        failed_ = true;
-        return false;
-      }
-      return out_.ok();
-    }
-    if (!outcome.answer) return true;
-    const std::string path =
-        *options_.shared.outputDir + "/" +
-        SheetFileName(static_cast<std::size_t>(targets_), outcome, options_.shared.format);
-    const Result<Done> done =
-        WriteSheetFile(path, options_.shared, SheetPage(outcome, locator_.Settings(), footer_));
-    if (!done) {
-      // The file before it is kept; the run stops here.
-      WriteAll(err_, "kalderun locate: " +
-                         EscapeControls("cannot write " + path + ": " + done.reason()) + "\n");
-      failed_ = true;
-      return false;
-    }
-    wroteFiles_ = true;
-    out_.Buffer() += path + "\n";
-    return out_.FlushIfFull();
-  }
-
   // Writes answered pieces in order, their messages first. False once the
   // output can take no more or the data failed (DataFailure()).
   bool Write(std::vector<Written>& pieces) {
+    SinkOutput& out = lines_->Out();
     for (Written& written : pieces) {
       // A stop signal ends the run between records.
       if (StopSignals::Requested()) return false;
       if (!written.err.empty()) WriteAll(err_, written.err);
-      if (out_.Buffer().empty()) {
-        out_.Buffer().swap(written.out);  // no copy of what is written whole
+      if (out.Buffer().empty()) {
+        out.Buffer().swap(written.out);  // no copy of what is written whole
       } else {
-        out_.Buffer() += written.out;
+        out.Buffer() += written.out;
       }
       if (written.error) {
-        out_.Flush();
+        out.Flush();
         std::rethrow_exception(written.error);
       }
       if (written.dataFailure) {
         dataFailure_ = written.dataFailure;
         return false;
       }
-      if (!out_.FlushIfFull()) return false;
+      if (!out.FlushIfFull()) return false;
     }
-    return out_.ok();
+    return out.Ok();
   }
 
   // The threads for a batch of `targets` in `pieces`; none when one thread
@@ -583,22 +470,17 @@ class Run {
     std::optional<long long> line;
   };
 
-  const LocateOptions& options_;
   Locator& locator_;
   std::size_t jobs_;
   std::vector<Pending> batch_;
   std::unique_ptr<Workers> workers_;
   std::optional<std::string> dataFailure_;
-  Writer out_;
   int err_;
   bool failed_ = false;
-  std::unique_ptr<PartFiles> files_;  // --output with gpx or fpl
-  std::unique_ptr<output::MapWriter> map_;
-  long long targets_ = 0;  // read so far, failed ones included
-  std::unique_ptr<briefing::Document> document_;
+  std::unique_ptr<Sink> sink_;
+  LineSink* lines_;                  // the sink, when its answers are lines
+  long long targets_ = 0;            // read so far, failed ones included
   std::vector<std::string> footer_;  // every page's, once for the run
-  std::size_t leftOut_ = 0;          // answered targets a one-page picture leaves out
-  bool wroteFiles_ = false;          // a sheet file was written into the --output folder
   std::optional<JsonRecords> jsonRecords_;
   // Declared last: it ends (its last batch written) before what it writes with.
   std::optional<BatchWriter<std::vector<Written>>> writer_;
@@ -656,11 +538,7 @@ class TargetInput {
 // Answers the targets of the command line or of `inputFd`, a line each.
 int AnswerTargets(const LocateOptions& options, Locator& locator, int inputFd, int out, int err) {
   Run run(options, locator, out, err);
-  if (!run.OpenPictures() || !run.OpenFolder()) return kExitNoSheet;
-  const OutputFormat& format = options.shared.format;
-  if (format.Is(FormatKind::kLines) && format.Lines() == Format::kCsv) {
-    run.out().Buffer() += CsvHeader(options.settings);
-  }
+  if (!run.Begin()) return run.Finish();
 
   const std::optional<std::string> target = TargetText(options);
   if (target && target->size() > kMaxTargetLine) {

@@ -20,6 +20,7 @@
 #include "locate/output.h"
 #include "locate/route_files.h"
 #include "locate/sheet.h"
+#include "locate/sink.h"
 #include "locate/target.h"
 #include "output/map_writer.h"
 
@@ -692,6 +693,32 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
   return page;
 }
 
+// The plan in every kind: its record or rows; its waypoints and the route
+// through them, as the avionics load them; its page.
+class PlanItem final : public SinkItem {
+ public:
+  PlanItem(const PatternOptions& options, const Plan& plan, const Locator& locator)
+      : options_(options), plan_(plan), locator_(locator) {}
+
+  void Lines(Format format, std::string& out) const override {
+    out += PlanAnswer(format, options_, plan_);
+  }
+  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
+    return writer.Route(MapRouteOf(options_, plan_), out, why);
+  }
+  Result<Done> Pages(PageSink& pages) const override {
+    Result<briefing::Page> page = PlanPage(options_, plan_, locator_);
+    if (!page) return page.error();
+    pages.AddPage(*page, SheetStem(1, "pattern"));
+    return Done{};
+  }
+
+ private:
+  const PatternOptions& options_;
+  const Plan& plan_;
+  const Locator& locator_;
+};
+
 // The pattern, once the command line is read and the data loaded.
 int AnswerPattern(const PatternOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
@@ -766,24 +793,9 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
   for (const std::string& warning : plan.warnings) {
     WriteAll(err, prefix + "warning: " + warning + "\n");
   }
-  if (format.Is(FormatKind::kPage)) {
-    Result<briefing::Page> page = PlanPage(options, plan, locator);
-    if (!page) return DataFailed(kCommand, page.reason(), err);
-    PageWriter pages(options.shared, out, err, kCommand);
-    if (pages.Open()) pages.Add(*page, SheetStem(1, "pattern"));
-    return pages.Finish(kExitOk);
-  }
-  if (format.Is(FormatKind::kMap)) {
-    // The waypoints and the route through them, as the avionics load them.
-    const output::MapRoute route = MapRouteOf(options, plan);
-    return WriteMapFile(
-        options.shared, "pattern", kCommand,
-        [&](output::MapWriter& writer, std::string& text, std::string& reason) {
-          return writer.Route(route, text, reason);
-        },
-        out, err, kExitOk);
-  }
-  return WriteAnswer(out, err, kCommand, PlanAnswer(format.Lines(), options, plan), kExitOk);
+  const std::unique_ptr<Sink> sink = OpenSink(options.shared, {kCommand, "pattern"}, out, err);
+  if (sink->Begin()) sink->Add(PlanItem(options, plan, locator));
+  return sink->End(kExitOk);
 }
 
 }  // namespace

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "calc/base.h"
-#include "locate/command.h"
-#include "locate/sheet.h"
 #include "pc/posix_files.h"
 
 namespace kalderun::locate {
@@ -48,38 +45,6 @@ bool PartFiles::Write(int number, std::string_view bytes, bool end) {
     written_ += path_ + "\n";
   }
   return true;
-}
-
-int WriteMapFile(
-    const SharedOptions& options, const std::string& base, std::string_view command,
-    const std::function<bool(output::MapWriter&, std::string& text, std::string& why)>& fill,
-    int out, int err, int code) {
-  const std::string prefix = std::string(command) + ": ";
-  std::string why;
-  std::optional<PartFiles> files;
-  if (options.outputDir) {
-    if (Result<Done> folder = MakeSheetFolder(*options.outputDir); !folder) {
-      WriteAll(err, prefix + EscapeControls(folder.reason()) + "\n");
-      return kExitNoSheet;
-    }
-    files.emplace(*options.outputDir, PartBase(options, base), options.format);
-  }
-  const std::unique_ptr<output::MapWriter> writer = output::NewMapWriter(
-      options.format.Map(), files ? files->Sink() : output::PartSink{}, options.sortie);
-  std::string text;
-  writer->Begin(text);
-  if (!fill(*writer, text, why)) {
-    WriteAll(err, prefix + EscapeControls(why) + "\n");
-    return kExitUsage;
-  }
-  writer->End(text, [] {});
-  if (!files) return WriteAnswer(out, err, command, text, code);
-  if (!files->Written().empty()) SyncFolder(*options.outputDir);
-  if (files->Failed()) {
-    WriteAll(err, prefix + EscapeControls(*files->Failed()) + "\n");
-    return kExitTargetFailed;
-  }
-  return WriteAnswer(out, err, command, files->Written(), code);
 }
 
 }  // namespace kalderun::locate

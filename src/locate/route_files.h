@@ -2,7 +2,6 @@
 // folder, when what they hold passes what a unit takes in one file.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,17 +46,5 @@ class PartFiles {
   std::string written_;
   std::optional<std::string> failed_;
 };
-
-// A command's map or avionics file, filled by `fill` (Begin is called
-// before and End after it): on `out`, or with --output (gpx, fpl) as the
-// numbered files in the folder, whose paths go to `out`. `fill` returns
-// false with the reason when the file cannot take what it was given. The
-// exit code: `code`; kExitUsage when `fill` failed (a file too large for
-// a unit on `out`, no name left); kExitNoSheet when the folder cannot be
-// made; kExitTargetFailed when a file cannot be written.
-int WriteMapFile(
-    const SharedOptions& options, const std::string& base, std::string_view command,
-    const std::function<bool(output::MapWriter&, std::string& text, std::string& why)>& fill,
-    int out, int err, int code);
 
 }  // namespace kalderun::locate

@@ -1,12 +1,12 @@
 #include "locate/sheet.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -297,13 +297,13 @@ std::string SheetStem(std::size_t number, std::string_view label) {
   return name;
 }
 
-std::string SheetFileName(std::size_t number, const Outcome& outcome, const OutputFormat& format) {
+std::string TargetSheetName(std::size_t number, const Outcome& outcome) {
   std::string label = "nochart";
   if (outcome.answer && outcome.answer->cell) {
     const GridCell& c = *outcome.answer->cell;
     label = Label(c) + (c.quarter != 0 ? std::string(1, c.quarter) : "");
   }
-  return SheetStem(number, label) + "." + std::string(format.extension);
+  return SheetStem(number, label);
 }
 
 briefing::Paper PaperOf(const SharedOptions& options) {
@@ -334,130 +334,6 @@ Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& option
   // The system's reason rather than the drawing's "cannot write".
   if (file.error() != 0) return Failure{std::strerror(file.error())};
   return done;
-}
-
-PageWriter::PageWriter(const SharedOptions& options, int out, int err, std::string command)
-    : options_(options),
-      out_(out),
-      err_(err),
-      command_(std::move(command)),
-      // Pages on the terminal, or their files' names, show how far it is.
-      progress_(err, options.progress, ::isatty(out) == 1, command_) {
-  progress_.Begin("drawing pages");
-}
-
-void PageWriter::Expect(std::size_t pages) {
-  progress_.Begin("drawing pages", static_cast<long long>(pages));
-}
-
-PageWriter::~PageWriter() = default;
-
-bool PageWriter::Open() {
-  // With --output each page opens a document of its own; this one only
-  // shows that the font is there, and writes nowhere.
-  const bool trial = options_.outputDir.has_value();
-  Result<std::unique_ptr<briefing::Document>> document = briefing::Document::Open(
-      options_.format.Page(), PaperOf(options_), [this, trial](std::string_view bytes) {
-        if (trial) return true;
-        buffer_.append(bytes);
-        return FlushIfFull();
-      });
-  std::string why;
-  Result<Done> folder = Done{};
-  if (!document) {
-    why = "cannot draw the sheet: " + document.reason();
-  } else if (trial && !(folder = MakeSheetFolder(*options_.outputDir))) {
-    why = folder.reason();
-  } else {
-    if (!trial) document_ = std::move(*document);
-    return true;
-  }
-  Say(why);
-  code_ = kExitNoSheet;
-  return false;
-}
-
-bool PageWriter::Add(const briefing::Page& page, const std::string& name) {
-  if (code_ || closed_) return false;
-  const bool added = AddPage(page, name);
-  if (added) progress_.Step(++added_);
-  return added;
-}
-
-bool PageWriter::AddPage(const briefing::Page& page, const std::string& name) {
-  if (options_.outputDir) {
-    const std::string path =
-        *options_.outputDir + "/" + name + "." + std::string(options_.format.extension);
-    const Result<Done> done = WriteSheetFile(path, options_, page);
-    if (!done) {
-      Say("cannot write " + path + ": " + done.reason());
-      code_ = kExitTargetFailed;
-      return false;
-    }
-    buffer_ += path + "\n";
-    written_ = true;
-    return FlushIfFull();
-  }
-  if (options_.format.Page() != briefing::PageFormat::kPdf && document_->Pages() > 0) {
-    ++leftOut_;
-    return true;
-  }
-  if (const Result<Done> added = document_->Add(page); !added) {
-    if (!closed_ && writeError_ == 0) {
-      Say("cannot draw the sheet: " + added.reason());
-      code_ = kExitNoSheet;
-    }
-    return false;
-  }
-  return FlushIfFull();
-}
-
-int PageWriter::Finish(int code) {
-  progress_.End();
-  if (document_) {
-    const Result<Done> closed = document_->Close();
-    if (!closed && !closed_ && writeError_ == 0 && !code_) {
-      Say("cannot draw the sheet: " + closed.reason());
-      code_ = kExitNoSheet;
-    }
-    document_.reset();
-  }
-  Flush();
-  // The renames made durable, once for the run.
-  if (written_) SyncFolder(*options_.outputDir);
-  if (writeError_ != 0) {
-    Say(std::string("cannot write the answer: ") + std::strerror(writeError_));
-    return kExitTargetFailed;
-  }
-  if (leftOut_ > 0) {
-    Say("the picture shows the first page; " + std::to_string(leftOut_) +
-        " more left out (--format " + std::string(FormatName(briefing::PageFormat::kPdf)) +
-        ", or --output DIR for a file each)");
-  }
-  if (code_) return *code_;
-  return code;
-}
-
-bool PageWriter::Flush() {
-  if (!closed_ && writeError_ == 0 && !WriteAll(out_, buffer_)) {
-    // A reader that stops early is no failure.
-    if (errno == EPIPE) {
-      closed_ = true;
-    } else {
-      writeError_ = errno;
-    }
-  }
-  buffer_.clear();
-  return !closed_ && writeError_ == 0;
-}
-
-bool PageWriter::FlushIfFull() {
-  constexpr std::size_t kFull = std::size_t{1} << 16;
-  return buffer_.size() < kFull ? !closed_ && writeError_ == 0 : Flush();
-}
-
-void PageWriter::Say(const std::string& line) const {
-  WriteAll(err_, command_ + ": " + EscapeControls(line) + "\n");
 }
 
 }  // namespace kalderun::locate

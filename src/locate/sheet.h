@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +13,6 @@
 #include "locate/locator.h"
 #include "locate/options.h"
 #include "locate/output.h"
-#include "pc/progress_meter.h"
 
 namespace kalderun::locate {
 
@@ -50,10 +48,10 @@ std::vector<std::string> SheetFooter(const NavigationData& data);
 // path.
 std::string SheetStem(std::size_t number, std::string_view label);
 
-// The file name of the `number`th target's sheet (from 1) in an --output
-// folder: SheetStem of its cell's label, or "nochart" ("001-ORD309B.pdf",
-// "002-nochart.png").
-std::string SheetFileName(std::size_t number, const Outcome& outcome, const OutputFormat& format);
+// The name of the `number`th target's sheet (from 1) in an --output
+// folder, without its extension: SheetStem of its cell's label, or
+// "nochart" ("001-ORD309B", "002-nochart").
+std::string TargetSheetName(std::size_t number, const Outcome& outcome);
 
 // The grid cells over the box, each labelled by the first chart that holds
 // it (empty on none); the one whose north-west corner is (north, west) is
@@ -73,54 +71,5 @@ Result<Done> MakeSheetFolder(const std::string& dir);
 // file is removed and whatever was at `path` stays as it was.
 Result<Done> WriteSheetFile(const std::string& path, const SharedOptions& options,
                             const briefing::Page& page);
-
-// A command's pages, each written as soon as it is made, so that a run
-// holds one page at a time however many there are: on standard output all
-// of them as a PDF, or the first as SVG or PNG (the rest counted and said
-// at the end); with --output a file each (WriteSheetFile), its path
-// written out after it.
-class PageWriter {
- public:
-  PageWriter(const SharedOptions& options, int out, int err, std::string command);
-  ~PageWriter();
-  PageWriter(const PageWriter&) = delete;
-  PageWriter& operator=(const PageWriter&) = delete;
-
-  // Opens the document on standard output, or makes the --output folder.
-  // False when the sheet cannot be drawn there (said on `err`; Finish
-  // gives kExitNoSheet).
-  bool Open();
-  // The next page, named `name` (without the extension) for --output.
-  // False once no more can be written: a page that cannot be drawn or a
-  // file that cannot be written (said on `err`), or a reader gone away.
-  bool Add(const briefing::Page& page, const std::string& name);
-  // The pages the sheet will have, for the progress line.
-  void Expect(std::size_t pages);
-  // Ends the document and says what went wrong. The exit code: `code` when
-  // all went well (a reader that stopped early included), kExitNoSheet for
-  // a sheet that cannot be drawn, kExitTargetFailed for a file or answer
-  // that cannot be written.
-  int Finish(int code);
-
- private:
-  bool AddPage(const briefing::Page& page, const std::string& name);
-  bool Flush();
-  bool FlushIfFull();
-  void Say(const std::string& line) const;
-
-  const SharedOptions& options_;
-  int out_;
-  int err_;
-  std::string command_;
-  std::unique_ptr<briefing::Document> document_;
-  std::string buffer_;  // what goes to standard output next
-  std::optional<int> code_;
-  bool closed_ = false;   // the reader went away
-  int writeError_ = 0;    // standard output failed
-  bool written_ = false;  // a file was written into the --output folder
-  std::size_t leftOut_ = 0;
-  long long added_ = 0;  // pages drawn
-  ProgressMeter progress_;
-};
 
 }  // namespace kalderun::locate

@@ -269,6 +269,291 @@ Result<SearchPattern> ParallelTrack(const GeoBox& box, double spacing, bool east
                        earth);
 }
 
+namespace {
+
+// Edges included; a polygon's rings by the even-odd rule.
+bool InArea(const SweepArea& area, const GeoPoint& p) {
+  for (const GeoBox& b : area.boxes) {
+    if (Within(b, p)) return true;
+  }
+  for (const std::vector<GeoRing>& polygon : area.polygons.polygons) {
+    bool inside = false;
+    for (const GeoRing& ring : polygon) {
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const GeoPoint& a = ring[i];
+        const GeoPoint& b = ring[(i + 1) % ring.size()];
+        if ((a.lat > p.lat) == (b.lat > p.lat)) continue;
+        if (a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat) > p.lon) inside = !inside;
+      }
+    }
+    if (inside) return true;
+  }
+  return false;
+}
+
+// The points of the area's edges: each vertex and 15 between each two.
+std::vector<GeoPoint> EdgePoints(const SweepArea& area) {
+  std::vector<GeoPoint> points;
+  const auto edge = [&](const GeoPoint& a, const GeoPoint& b) {
+    for (int k = 0; k < 16; ++k) {
+      const double f = k / 16.0;
+      points.push_back({a.lat + f * (b.lat - a.lat), a.lon + f * (b.lon - a.lon)});
+    }
+  };
+  for (const GeoBox& b : area.boxes) {
+    const GeoPoint nw{b.north, b.west}, ne{b.north, b.east}, se{b.south, b.east},
+        sw{b.south, b.west};
+    edge(nw, ne);
+    edge(ne, se);
+    edge(se, sw);
+    edge(sw, nw);
+  }
+  for (const std::vector<GeoRing>& polygon : area.polygons.polygons) {
+    for (const GeoRing& ring : polygon) {
+      for (std::size_t i = 0; i < ring.size(); ++i) edge(ring[i], ring[(i + 1) % ring.size()]);
+    }
+  }
+  return points;
+}
+
+// The geodesic through `centre` on `course`, by signed distance along it.
+class Axis {
+ public:
+  Axis(GeoPoint centre, double course, const EarthMeasure& earth)
+      : centre_(centre), course_(course), earth_(earth) {}
+
+  GeoPoint At(double a) const {
+    return a >= 0 ? earth_.Direct(centre_, course_, a)
+                  : earth_.Direct(centre_, WrapCourse(course_ + 180), -a);
+  }
+  // The axis's course at `a` along it: that of the geodesic to a point a
+  // nautical mile on, which is the axis itself.
+  double CourseAt(double a) const {
+    return earth_.Inverse(At(a), At(a + earth_.UnitsPerNauticalMile())).course;
+  }
+  // The point `t` along the geodesic square to the axis at `a`, to its
+  // right for t > 0.
+  GeoPoint Across(double a, double t) const {
+    const GeoPoint foot = At(a);
+    const double right = WrapCourse(CourseAt(a) + 90);
+    return t >= 0 ? earth_.Direct(foot, right, t)
+                  : earth_.Direct(foot, WrapCourse(right + 180), -t);
+  }
+  // The place along the axis of the foot of the geodesic through `p` square
+  // to it: each step moves the foot by p's share along the axis from it.
+  double Along(GeoPoint p) const {
+    const GeoLeg first = earth_.Inverse(centre_, p);
+    double a = first.distance * std::cos((first.course - course_) * kPi / 180);
+    for (int step = 0; step < 50; ++step) {
+      const GeoLeg leg = earth_.Inverse(At(a), p);
+      const double move = leg.distance * std::cos((leg.course - CourseAt(a)) * kPi / 180);
+      a += move;
+      if (std::fabs(move) <= 1e-12 * std::max(1.0, std::fabs(a))) break;
+    }
+    return a;
+  }
+
+ private:
+  static constexpr double kPi = 3.14159265358979323846;
+  GeoPoint centre_;
+  double course_;
+  const EarthMeasure& earth_;
+};
+
+Result<SearchPattern> ObliqueCreepingLine(const SweepArea& area, const CreepingSettings& settings,
+                                          const EarthMeasure& earth) {
+  const GeoBox box = AreaBounds(area);
+  const Axis axis({(box.north + box.south) / 2, (box.west + box.east) / 2}, settings.axis, earth);
+  const std::vector<GeoPoint> edges = EdgePoints(area);
+  double lowest = 0, highest = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const double a = axis.Along(edges[i]);
+    lowest = i == 0 ? a : std::min(lowest, a);
+    highest = i == 0 ? a : std::max(highest, a);
+  }
+  const std::string noun = OneBox(area) ? "cell" : "area";
+  const double extent = highest - lowest;
+  if (settings.spacing > extent) {
+    return Failure{"the spacing is larger than the " + noun + " (" + Hundredths(extent) +
+                   " along the axis)"};
+  }
+  const long n = LegCount(extent, settings.spacing);
+  if (n > kMostPatternLegs) {
+    return Failure{"the spacing gives " + std::to_string(n) + " legs, more than " +
+                   std::to_string(kMostPatternLegs)};
+  }
+  const double used = extent / static_cast<double>(n);
+  std::vector<GeoPoint> points;
+  bool anyLength = false;
+  bool rightward = settings.startLeft;
+  for (long i = 0; i < n; ++i) {
+    const double a = lowest + (static_cast<double>(i) + 0.5) * used;
+    const GeoPoint foot = axis.At(a);
+    double reach = used;
+    for (const GeoPoint& p : edges) reach = std::max(reach, earth.Inverse(foot, p).distance + used);
+    const long steps = std::min<long>(4000, static_cast<long>(std::ceil(2 * reach / (used / 4))));
+    const double h = 2 * reach / static_cast<double>(steps);
+    // The stretches of the leg inside the area, each crossing to 1e-9.
+    std::vector<Span> spans;
+    const auto crossing = [&](double outside, double inside) {
+      while (std::fabs(inside - outside) > 1e-10) {
+        const double mid = (inside + outside) / 2;
+        (InArea(area, axis.Across(a, mid)) ? inside : outside) = mid;
+      }
+      return inside;
+    };
+    bool wasIn = false;
+    double entered = 0;
+    for (long k = 0; k <= steps; ++k) {
+      const double t = -reach + static_cast<double>(k) * h;
+      const bool in = InArea(area, axis.Across(a, t));
+      if (in && !wasIn) entered = crossing(t - h, t);
+      if (!in && wasIn) spans.push_back({entered, crossing(t, t - h)});
+      wasIn = in;
+    }
+    if (spans.empty()) continue;
+    if (!rightward) std::reverse(spans.begin(), spans.end());
+    for (const Span& s : spans) {
+      const double from = s.from + used / 2, to = s.to - used / 2;
+      if (from < to) {
+        anyLength = true;
+        points.push_back(axis.Across(a, rightward ? from : to));
+        points.push_back(axis.Across(a, rightward ? to : from));
+      } else {
+        points.push_back(axis.Across(a, (s.from + s.to) / 2));
+      }
+    }
+    rightward = !rightward;
+  }
+  if (!anyLength) return Failure{"the spacing leaves the legs no length across the " + noun};
+  SearchPattern p = Joined(std::move(points), earth);
+  p.spacingUsed = used;
+  return p;
+}
+
+}  // namespace
+
+Result<SearchPattern> CreepingLine(const SweepArea& area, const CreepingSettings& settings,
+                                   const EarthMeasure& earth) {
+  if (!ValidCourse(settings.axis)) return Failure{"the axis must be 0 to 360"};
+  const double axis = settings.axis == 360 ? 0 : settings.axis;
+  const bool left = settings.startLeft;
+  // Legs across a cardinal axis: the parallel track from the corner behind
+  // the axis on the first leg's side.
+  const struct {
+    double axis;
+    bool eastWest;
+    Corner left, right;
+  } kCardinal[] = {
+      {0, true, Corner::kSouthWest, Corner::kSouthEast},
+      {90, false, Corner::kNorthWest, Corner::kSouthWest},
+      {180, true, Corner::kNorthEast, Corner::kNorthWest},
+      {270, false, Corner::kSouthEast, Corner::kNorthEast},
+  };
+  for (const auto& c : kCardinal) {
+    if (axis != c.axis) continue;
+    if (settings.wholeMinutes && !c.eastWest) {
+      return Failure{"whole minutes are for east-west legs: an axis of 0 or 180"};
+    }
+    return ParallelTrack(
+        area, {settings.spacing, c.eastWest, left ? c.left : c.right, settings.wholeMinutes},
+        earth);
+  }
+  if (settings.wholeMinutes) {
+    return Failure{"whole minutes are for east-west legs: an axis of 0 or 180"};
+  }
+  if (!Positive(settings.spacing)) return Failure{"the spacing must be greater than 0"};
+  const GeoBox box = AreaBounds(area);
+  if (box.north < box.south || box.east < box.west) return Failure{"the area is empty"};
+  return ObliqueCreepingLine(area, settings, earth);
+}
+
+Result<SearchPattern> TrackLine(const std::vector<GeoPoint>& route, double spacing, int traversals,
+                                bool returning, const EarthMeasure& earth) {
+  if (!Positive(spacing)) return Failure{"the spacing must be greater than 0"};
+  if (traversals != 1 && traversals != 3 && traversals != 5) {
+    return Failure{"the traversals must be 1, 3 or 5"};
+  }
+  if (route.size() < 2) return Failure{"a route needs two points at least"};
+  if (route.size() > kMostRouteWaypoints) {
+    return Failure{"a route has at most " + std::to_string(kMostRouteWaypoints) + " points"};
+  }
+  const std::size_t last = route.size() - 1;
+  // Each leg's course where it leaves its first point and where it comes to
+  // its second.
+  std::vector<double> leaving, arriving;
+  for (std::size_t i = 0; i < last; ++i) {
+    const GeoLeg out = earth.Inverse(route[i], route[i + 1]);
+    if (out.distance <= 1e-9 * earth.UnitsPerNauticalMile()) {
+      return Failure{"route points " + std::to_string(i + 1) + " and " + std::to_string(i + 2) +
+                     " are in one place"};
+    }
+    if (out.distance > 5400 * earth.UnitsPerNauticalMile()) {
+      return Failure{"the leg from route point " + std::to_string(i + 1) + " is over 5400 NM"};
+    }
+    leaving.push_back(out.course);
+    arriving.push_back(WrapCourse(earth.Inverse(route[i + 1], route[i]).course + 180));
+  }
+  // At each point: the course square to the right of the route and how far
+  // along it an offset of one lies.
+  std::vector<double> square(route.size()), stretch(route.size(), 1);
+  square[0] = WrapCourse(leaving[0] + 90);
+  square[last] = WrapCourse(arriving[last - 1] + 90);
+  for (std::size_t i = 1; i < last; ++i) {
+    const double turn = std::remainder(leaving[i] - arriving[i - 1], 360);
+    if (std::fabs(turn) > 120) {
+      return Failure{"the route turns " +
+                     std::to_string(static_cast<int>(std::lround(std::fabs(turn)))) +
+                     " degrees at point " + std::to_string(i + 1) + ", more than 120"};
+    }
+    square[i] = WrapCourse(arriving[i - 1] + 90 + turn / 2);
+    stretch[i] = 1 / std::cos(turn / 2 * 3.14159265358979323846 / 180);
+  }
+  const auto offsetLine = [&](double offset) {
+    std::vector<GeoPoint> line;
+    for (std::size_t i = 0; i < route.size(); ++i) {
+      const double d = offset * stretch[i];
+      line.push_back(d == 0  ? route[i]
+                     : d > 0 ? earth.Direct(route[i], square[i], d)
+                             : earth.Direct(route[i], WrapCourse(square[i] + 180), -d));
+    }
+    return line;
+  };
+  std::vector<double> offsets{0};
+  for (int k = 1; 2 * k < traversals + 1; ++k) {
+    offsets.push_back(k * spacing);
+    offsets.push_back(-k * spacing);
+  }
+  std::vector<GeoPoint> points;
+  bool forward = true;
+  const auto fly = [&](std::vector<GeoPoint> line) {
+    if (!forward) std::reverse(line.begin(), line.end());
+    for (const GeoPoint& p : line) {
+      if (!points.empty() && points.back().lat == p.lat && points.back().lon == p.lon) continue;
+      points.push_back(p);
+    }
+    forward = !forward;
+  };
+  for (const double offset : offsets) {
+    std::vector<GeoPoint> line = offsetLine(offset);
+    // An offset line's legs keep the route's direction.
+    for (std::size_t i = 0; offset != 0 && i < last; ++i) {
+      const double course = earth.Inverse(line[i], line[i + 1]).course;
+      if (std::fabs(std::remainder(course - leaving[i], 360)) > 90) {
+        return Failure{"the leg from route point " + std::to_string(i + 1) +
+                       " is too short for lines " + Hundredths(std::fabs(offset)) +
+                       " off it at its turns"};
+      }
+    }
+    fly(std::move(line));
+  }
+  if (returning) {
+    forward = false;
+    fly(route);
+  }
+  return Joined(std::move(points), earth);
+}
+
 Result<Done> SquareParameters(double spacing, int legs, double firstCourse,
                               const EarthMeasure& earth) {
   if (!Positive(spacing)) return Failure{"the spacing must be greater than 0"};

@@ -102,6 +102,59 @@ Result<SearchPattern> ParallelTrack(const SweepArea& area, const ParallelSetting
 Result<SearchPattern> ParallelTrack(const GeoBox& box, double spacing, bool eastWestLegs,
                                     Corner start, const EarthMeasure& earth);
 
+struct CreepingSettings {
+  double spacing = 0;  // asked, the caller's unit
+  double axis = 0;     // the true course the legs advance along, [0, 360]
+  // The first leg begins on the left of the axis (looking along it) and
+  // flies to its right; else the other way.
+  bool startLeft = true;
+  bool wholeMinutes = false;  // on an axis of 0, 180 or 360 only
+};
+
+// Creeping line over an area: legs perpendicular to the axis, advancing
+// along it from the area's end behind it, the first half a spacing inside
+// that end, turning at alternate ends.
+//
+// On an axis of 0, 90, 180, 270 or 360 it is the parallel track of the same
+// area with legs across the axis, from the start corner that the axis and
+// the side give (axis 0, left: east-west legs from the south-west corner),
+// whole minutes as there. On any other axis: the axis is the geodesic
+// through the middle of the area's box on that course; the area's extent
+// along it is that of its edges' points (the vertices and 15 points
+// between each two), each point's place along the axis being the foot of
+// the geodesic through it perpendicular to the axis; n = extent / spacing,
+// rounded up, legs extent / n apart (spacingUsed); each leg lies on the
+// geodesic perpendicular to the axis at its place, clipped to the area (its
+// crossings of the edges found to 1e-9 of the unit where a quarter of the
+// spacing along the leg shows them) and less half the spacing used at each
+// end, split and kept as ParallelTrack's.
+//
+// Refused: as ParallelTrack; an axis outside [0, 360]; whole minutes on an
+// axis other than north or south.
+Result<SearchPattern> CreepingLine(const SweepArea& area, const CreepingSettings& settings,
+                                   const EarthMeasure& earth);
+
+// The track line's passes: 1, 3 or 5 lines, at most.
+inline constexpr int kMostTraversals = 5;
+
+// Track line along a route, for an aircraft missing on it: `traversals`
+// (1, 3 or 5) passes along lines at offsets 0, +S, -S, +2S, -2S (S the
+// spacing, + to the right of the route flown from its first point) in that
+// order, the first from the route's first point, each next one back from
+// where the last ended, so that the flight ends at the far end; with
+// `returning` one more pass along the route itself back to its first point.
+// An offset line's points are abeam the route's ends (at the offset square
+// to the first and the last leg) and, at each turn of the route, on the
+// bisector of the turn at offset / cos(half the turn), so that its legs run
+// at the offset from the route's. A pass's waypoints are its line's points;
+// a point the same as the one before is left out. Refused: fewer than two
+// points, two in one place, more than kMostRouteWaypoints, a leg over
+// 5400 NM (a quarter of the earth), a spacing not above 0, traversals not 1, 3 or 5, a
+// turn of more than 120 degrees, a leg too short for its offset lines (a
+// leg of an offset line that runs backward).
+Result<SearchPattern> TrackLine(const std::vector<GeoPoint>& route, double spacing, int traversals,
+                                bool returning, const EarthMeasure& earth);
+
 // The checks of ExpandingSquare and SectorSearch that need no datum, so that
 // a command line can be refused before anything is read: the same reasons.
 Result<Done> SquareParameters(double spacing, int legs, double firstCourse,

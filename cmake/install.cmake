@@ -16,10 +16,11 @@ target_include_directories(kalderun_settings INTERFACE ${PROJECT_BINARY_DIR}/gen
 
 # Programs.
 install(TARGETS kalderun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The sheet's module, where the program looks for it: ../lib/kalderun from
-# its own folder (the same below every prefix, as Debian keeps a package's
-# private modules).
-install(TARGETS kalderun-sheets LIBRARY DESTINATION lib/kalderun)
+# The program's modules (the sheets' drawing, the XML formats, the
+# SHA-256), where it looks for them: ../lib/kalderun from its own folder
+# (the same below every prefix, as Debian keeps a package's private
+# modules).
+install(TARGETS kalderun-sheets kalderun-xml kalderun-sha256 LIBRARY DESTINATION lib/kalderun)
 if(TARGET kalderun-navdata)
   install(TARGETS kalderun-navdata RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

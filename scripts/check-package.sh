@@ -19,6 +19,7 @@ fail() {
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 expected=(
   ./usr/bin/kalderun ./usr/bin/kalderun-navdata ./usr/lib/kalderun/kalderun-sheets.so
+  ./usr/lib/kalderun/kalderun-xml.so ./usr/lib/kalderun/kalderun-sha256.so
   ./usr/share/kalderun/VOR.DAT ./usr/share/kalderun/AIRPORT.DAT ./usr/share/kalderun/README.md
   ./usr/share/man/man1/kalderun.1.gz ./usr/share/man/man1/kalderun-navdata.1.gz
   ./usr/share/bash-completion/completions/kalderun
@@ -41,12 +42,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # The package names of Depends, one a line (alternatives too).
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk 'NF {print $1}')
 
-# A dependency for each library the programs and the sheet module link,
-# by the package that holds it on this machine.
+# A dependency for each library the programs and their modules link, by
+# the package that holds it on this machine.
 tree="$scratch/tree"
 dpkg -x "$deb" "$tree"
 for program in "$tree/usr/bin/kalderun" "$tree/usr/bin/kalderun-navdata" \
-  "$tree/usr/lib/kalderun/kalderun-sheets.so"; do
+  "$tree"/usr/lib/kalderun/kalderun-{sheets,xml,sha256}.so; do
   for library in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3}')
     [[ -n $path ]] || {

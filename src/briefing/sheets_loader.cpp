@@ -1,25 +1,17 @@
 // The program's side of the sheet: Document opens the drawing module the
-// first time a sheet is drawn and hands each call to it. The module is
-// taken from beside the running program (the build tree), else from
-// ../lib/kalderun below it (the installed tree); never from the current
-// folder or a search path.
-#include <dlfcn.h>
-
-#include <filesystem>
+// first time a sheet is drawn (pc/program_module.h says where it is found)
+// and hands each call to it.
 #include <memory>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "briefing/briefing_document.h"
 #include "briefing/sanitizer_hooks.h"
 #include "briefing/sheets_module.h"
+#include "pc/program_module.h"
 
 namespace kalderun::briefing {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Loaded {
   const SheetsTable* table = nullptr;
@@ -27,29 +19,15 @@ struct Loaded {
 };
 
 Loaded Load() {
-  std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {nullptr, "cannot find the sheet module: the program's own path is unknown"};
-  const fs::path folder = program.parent_path();
-  const std::vector<fs::path> places = {folder / kSheetsModule,
-                                        folder / ".." / kSheetsModuleFolder / kSheetsModule};
-  std::string tried;
-  for (const fs::path& place : places) {
-    if (!fs::is_regular_file(place, ec)) {
-      tried += (tried.empty() ? "" : ", ") + place.lexically_normal().string();
-      continue;
-    }
-    void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return {nullptr, std::string("cannot load ") + ::dlerror()};
-    const auto entry = reinterpret_cast<KalderunSheetsEntry>(::dlsym(module, kSheetsEntry));
-    const SheetsTable* table = entry != nullptr ? entry() : nullptr;
-    if (table == nullptr || table->version != kSheetsVersion || table->pageSize != sizeof(Page) ||
-        table->stringSize != sizeof(std::string)) {
-      return {nullptr, place.string() + " is not the sheet module of this program"};
-    }
-    return {table, ""};  // kept loaded for the rest of the run
+  const std::string what = "the sheet module";
+  Result<ProgramModule> module = OpenProgramModule(what, kSheetsModule, kSheetsEntry);
+  if (!module) return {nullptr, module.reason()};
+  const SheetsTable* table = reinterpret_cast<KalderunSheetsEntry>(module->entry)();
+  if (table == nullptr || table->version != kSheetsVersion || table->pageSize != sizeof(Page) ||
+      table->stringSize != sizeof(std::string)) {
+    return {nullptr, NotTheModule(what, module->path).reason};
   }
-  return {nullptr, "the sheet module is missing (looked for " + tried + ")"};
+  return {table, ""};
 }
 
 // The module, loaded once.

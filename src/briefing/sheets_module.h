@@ -12,10 +12,8 @@
 
 namespace kalderun::briefing {
 
-// The module's file name, and where it is installed below the prefix
-// (beside the program in the build tree).
+// The module's file name (pc/program_module.h says where it is found).
 inline constexpr char kSheetsModule[] = "kalderun-sheets.so";
-inline constexpr char kSheetsModuleFolder[] = "lib/kalderun";
 // The entry the module gives, as dlsym finds it.
 inline constexpr char kSheetsEntry[] = "KalderunSheetsV1";
 inline constexpr int kSheetsVersion = 1;

@@ -157,7 +157,8 @@ std::optional<Locator> LoadLocator(const std::optional<std::string>& data,
   std::optional<Locator> locator;
   locator.emplace(std::move(*loaded), settings);
   if (where->database) {
-    if (const std::optional<std::string> mixed = MixedSetWarning(*where->database)) {
+    if (const std::optional<std::string> mixed =
+            MixedSetWarning(*where->database, locator->Data().metadata)) {
       WriteAll(err, prefix + EscapeControls(*mixed) + "\n");
     }
   }

@@ -459,6 +459,11 @@ std::optional<std::string> MixedSetWarning(const std::string& path) {
   if (!db) return std::nullopt;
   const Result<std::map<std::string, std::string>> metadata = navdb::ReadMetadata(*db);
   if (!metadata) return std::nullopt;
+  return MixedSetWarning(path, *metadata);
+}
+
+std::optional<std::string> MixedSetWarning(const std::string& path,
+                                           const std::map<std::string, std::string>& metadata) {
   const std::string folder = fs::path(path).parent_path().string();
   const std::pair<std::string_view, const char*> sums[] = {
       {navdb::metadata::kVorDatSha256, "VOR.DAT"},
@@ -467,8 +472,8 @@ std::optional<std::string> MixedSetWarning(const std::string& path) {
   // A file is hashed again only when its identity has changed since.
   SumCache cache(ProcessSumCachePath());
   for (const auto& [key, name] : sums) {
-    const auto sum = metadata->find(std::string(key));
-    if (sum == metadata->end()) continue;
+    const auto sum = metadata.find(std::string(key));
+    if (sum == metadata.end()) continue;
     const std::optional<std::string> dat = FileInFolder(folder.empty() ? "." : folder, name);
     if (!dat) continue;
     std::error_code ec;
@@ -481,7 +486,10 @@ std::optional<std::string> MixedSetWarning(const std::string& path) {
       if (!file) return std::nullopt;
       if (file->complete) {
         const Result<std::string> read = navdb::Sha256Hex(file->bytes);
-        if (!read) return std::nullopt;
+        if (!read) {
+          return "warning: " + std::string(name) + " beside " + path +
+                 " cannot be checked against it: " + read.reason();
+        }
         known = *read;
         // Kept only when the file did not change while it was read.
         if (before && !ec && IdentifyFile(*dat) == before) {

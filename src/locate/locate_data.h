@@ -157,8 +157,13 @@ std::optional<DataLocation> FindNavigationData(const std::optional<std::string>&
 // When the database at `path` records the checksums of the DAT files
 // written with it and a DAT file beside it is not that one (a run of
 // kalderun-navdata was cut short, or two wrote at once): a sentence that
-// says so. nullopt when the set is whole or cannot be told.
+// says so; one that says why when a file beside it cannot be hashed.
+// nullopt when the set is whole or cannot be told. The second form takes
+// the database's metadata as loaded (NavigationData::metadata) instead of
+// opening it again.
 std::optional<std::string> MixedSetWarning(const std::string& path);
+std::optional<std::string> MixedSetWarning(const std::string& path,
+                                           const std::map<std::string, std::string>& metadata);
 
 // Reads what FindNavigationData found; fails naming the file that cannot
 // be used.

@@ -89,8 +89,14 @@ bool MapSink::Begin() {
     files_ = std::make_unique<PartFiles>(
         *options_.outputDir, PartBase(options_, std::string(settings_.partBase)), options_.format);
   }
-  writer_ = output::NewMapWriter(options_.format.Map(),
-                                 files_ ? files_->Sink() : output::PartSink{}, options_.sortie);
+  Result<std::unique_ptr<output::MapWriter>> writer = output::NewMapWriter(
+      options_.format.Map(), files_ ? files_->Sink() : output::PartSink{}, options_.sortie);
+  if (!writer) {
+    Say(writer.reason());
+    code_ = kExitNoSheet;
+    return false;
+  }
+  writer_ = std::move(*writer);
   writer_->Begin(out_.Buffer());
   return true;
 }

@@ -10,7 +10,8 @@
 namespace kalderun::navdb {
 
 // The SHA-256 of bytes: 64 lower-case hexadecimal digits. Fails only when
-// the cryptography library cannot compute it.
+// the cryptography library cannot compute it, or, in the program, which
+// takes it from a module (sha256_module.h), when that cannot be opened.
 Result<std::string> Sha256Hex(std::string_view bytes);
 
 }  // namespace kalderun::navdb

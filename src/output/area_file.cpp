@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <pugixml.hpp>
+
+#include "output/xml_formats.h"
 
 namespace kalderun::output {
 
@@ -13,19 +14,13 @@ namespace {
 
 using nlohmann::json;
 
-// The deepest nesting an area file may have: a polygon needs four levels of
-// coordinates, a MultiPolygon in a Feature of a FeatureCollection eight
-// levels of GeoJSON, a KML polygon in a few folders a dozen elements.
-// Deeper input is refused before it is walked.
-constexpr int kMostDepth = 32;
-
 // How deep the GeoJSON's arrays and objects nest, counted on its bytes
-// (brackets inside strings are text); stops counting past kMostDepth.
+// (brackets inside strings are text); stops counting past kMostAreaDepth.
 int JsonDepth(std::string_view bytes) {
   int depth = 0;
   int most = 0;
   bool inString = false;
-  for (std::size_t i = 0; i < bytes.size() && most <= kMostDepth; ++i) {
+  for (std::size_t i = 0; i < bytes.size() && most <= kMostAreaDepth; ++i) {
     const char c = bytes[i];
     if (inString) {
       if (c == '\\') {
@@ -51,8 +46,7 @@ bool ReadPosition(const json& position, GeoPoint& p) {
   }
   p.lon = position[0].get<double>();
   p.lat = position[1].get<double>();
-  return std::isfinite(p.lat) && std::isfinite(p.lon) && std::fabs(p.lat) <= 90 &&
-         std::fabs(p.lon) <= 180;
+  return OnTheGlobe(p);
 }
 
 bool ReadPolygon(const json& rings, std::vector<GeoRing>& polygon, std::string& why) {
@@ -130,8 +124,8 @@ bool ReadGeometry(const json& geometry, SearchPolygons& out, std::string& why) {
 }
 
 std::optional<SearchPolygons> ReadGeoJson(std::string_view bytes, std::string& why) {
-  if (JsonDepth(bytes) > kMostDepth) {
-    why = "the GeoJSON is nested deeper than " + std::to_string(kMostDepth) + " levels";
+  if (JsonDepth(bytes) > kMostAreaDepth) {
+    why = "the GeoJSON is nested deeper than " + std::to_string(kMostAreaDepth) + " levels";
     return std::nullopt;
   }
   const json doc = json::parse(bytes, nullptr, false);
@@ -144,124 +138,6 @@ std::optional<SearchPolygons> ReadGeoJson(std::string_view bytes, std::string& w
   return out;
 }
 
-// The element's name without its namespace prefix.
-std::string_view LocalName(const pugi::xml_node& node) {
-  const std::string_view name = node.name();
-  const std::size_t colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node Child(const pugi::xml_node& node, std::string_view name) {
-  for (pugi::xml_node c : node.children()) {
-    if (LocalName(c) == name) return c;
-  }
-  return {};
-}
-
-// KML coordinates: "lon,lat[,alt]" tuples apart by white space.
-bool ReadKmlRing(const pugi::xml_node& boundary, GeoRing& ring, std::string& why) {
-  const pugi::xml_node coordinates = Child(Child(boundary, "LinearRing"), "coordinates");
-  if (!coordinates) {
-    why = "a KML boundary without LinearRing coordinates";
-    return false;
-  }
-  const std::string text = coordinates.text().get();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i >= text.size()) break;
-    std::size_t end = i;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    const std::string tuple = text.substr(i, end - i);
-    i = end;
-    json position = json::array();
-    std::size_t start = 0;
-    bool ok = true;
-    while (ok && start <= tuple.size()) {
-      const std::size_t comma = std::min(tuple.find(',', start), tuple.size());
-      const std::string field = tuple.substr(start, comma - start);
-      char* stop = nullptr;
-      const double value = std::strtod(field.c_str(), &stop);
-      ok = !field.empty() && stop == field.c_str() + field.size();
-      position.push_back(value);
-      start = comma + 1;
-    }
-    GeoPoint p;
-    if (!ok || !ReadPosition(position, p)) {
-      why = "a KML coordinate is not longitude,latitude: " + tuple;
-      return false;
-    }
-    ring.push_back(p);
-  }
-  return true;
-}
-
-// A KML Polygon: its outer boundary and any inner ones.
-bool ReadKmlPolygon(const pugi::xml_node& node, SearchPolygons& out, std::string& why) {
-  std::vector<GeoRing> polygon(1);
-  const pugi::xml_node outer = Child(node, "outerBoundaryIs");
-  if (!outer) {
-    why = "a KML Polygon without outerBoundaryIs";
-    return false;
-  }
-  if (!ReadKmlRing(outer, polygon.front(), why)) return false;
-  for (pugi::xml_node inner : node.children()) {
-    if (LocalName(inner) != "innerBoundaryIs") continue;
-    GeoRing ring;
-    if (!ReadKmlRing(inner, ring, why)) return false;
-    polygon.push_back(std::move(ring));
-  }
-  out.polygons.push_back(std::move(polygon));
-  return true;
-}
-
-// Every Polygon under `root` in document order (a Polygon's own elements
-// are its boundaries, not searched further), walked by the tree's links
-// rather than by recursion; an element deeper than kMostDepth is refused.
-bool KmlPolygons(const pugi::xml_node& root, SearchPolygons& out, std::string& why) {
-  pugi::xml_node node = root.first_child();
-  int depth = 1;
-  while (node) {
-    bool descend = false;
-    if (node.type() == pugi::node_element) {
-      if (depth > kMostDepth) {
-        why = "the KML is nested deeper than " + std::to_string(kMostDepth) + " levels";
-        return false;
-      }
-      if (LocalName(node) == "Polygon") {
-        if (!ReadKmlPolygon(node, out, why)) return false;
-      } else {
-        descend = static_cast<bool>(node.first_child());
-      }
-    }
-    if (descend) {
-      node = node.first_child();
-      ++depth;
-      continue;
-    }
-    // The next sibling, or that of the nearest ancestor that has one.
-    while (node != root && !node.next_sibling()) {
-      node = node.parent();
-      --depth;
-    }
-    node = node == root ? pugi::xml_node() : node.next_sibling();
-  }
-  return true;
-}
-
-std::optional<SearchPolygons> ReadKml(std::string_view bytes, std::string& why) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
-  if (!parsed) {
-    why = std::string("the KML is not well-formed XML: ") + parsed.description() + " at byte " +
-          std::to_string(parsed.offset);
-    return std::nullopt;
-  }
-  SearchPolygons out;
-  if (!KmlPolygons(doc, out, why)) return std::nullopt;
-  return out;
-}
-
 }  // namespace
 
 Result<SearchPolygons> ReadAreaText(std::string_view bytes) {
@@ -270,13 +146,20 @@ Result<SearchPolygons> ReadAreaText(std::string_view bytes) {
   const std::size_t first = bytes.find_first_not_of(" \t\r\n");
   std::optional<SearchPolygons> area;
   if (first != std::string_view::npos && bytes[first] == '<') {
-    area = ReadKml(bytes, why);
+    Result<SearchPolygons> kml = ReadKmlArea(bytes);
+    if (!kml) return kml.error();
+    area = std::move(*kml);
   } else {
     area = ReadGeoJson(bytes, why);
+    if (!area) return Failure{why};
   }
-  if (!area) return Failure{why};
   if (area->polygons.empty()) return Failure{"the area file holds no Polygon or MultiPolygon"};
   return std::move(*area);
+}
+
+bool OnTheGlobe(const GeoPoint& p) {
+  return std::isfinite(p.lat) && std::isfinite(p.lon) && std::fabs(p.lat) <= 90 &&
+         std::fabs(p.lon) <= 180;
 }
 
 }  // namespace kalderun::output

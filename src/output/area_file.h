@@ -18,4 +18,12 @@ namespace kalderun::output {
 // GeoJSON otherwise.
 Result<SearchPolygons> ReadAreaText(std::string_view bytes);
 
+// What both readers take: an area file nests at most kMostAreaDepth deep (a
+// polygon needs four levels of coordinates, a MultiPolygon in a Feature of a
+// FeatureCollection eight levels of GeoJSON, a KML polygon in a few folders
+// a dozen elements; deeper input is refused before it is walked), and each
+// of its points is finite and within [-90, 90] and [-180, 180].
+inline constexpr int kMostAreaDepth = 32;
+bool OnTheGlobe(const GeoPoint& p);
+
 }  // namespace kalderun::output

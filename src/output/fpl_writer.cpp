@@ -13,9 +13,9 @@
 #include <unordered_set>
 
 #include "calc/calendar.h"
-#include "output/map_writer.h"
 #include "output/numbers.h"
 #include "output/waypoint_set.h"
+#include "output/xml_formats.h"
 #include "output/xml_stream.h"
 
 namespace kalderun::output {

@@ -7,9 +7,9 @@
 // file may be split, cut into files each ending where the next begins.
 #include <unordered_set>
 
-#include "output/map_writer.h"
 #include "output/numbers.h"
 #include "output/waypoint_set.h"
+#include "output/xml_formats.h"
 #include "output/xml_stream.h"
 
 namespace kalderun::output {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "output/map_writer.h"
 #include "output/numbers.h"
+#include "output/xml_formats.h"
 #include "output/xml_stream.h"
 
 namespace kalderun::output {

@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <utility>
 
+#include "output/xml_formats.h"
+
 namespace kalderun::output {
 
-std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts,
-                                        const std::string& sortie) {
+Result<std::unique_ptr<MapWriter>> NewMapWriter(MapFormat format, PartSink parts,
+                                                const std::string& sortie) {
   switch (format) {
     case MapFormat::kGeoJson:
       return NewGeoJsonWriter();
-    case MapFormat::kKml:
-      return NewKmlWriter();
-    case MapFormat::kGpx:
-      return NewGpxWriter(std::move(parts), sortie);
-    case MapFormat::kFpl:
-      return NewFplWriter(std::move(parts), sortie);
     case MapFormat::kForeFlight:
       return NewForeFlightWriter(sortie);
+    case MapFormat::kKml:
+    case MapFormat::kGpx:
+    case MapFormat::kFpl:
+      break;
   }
-  return nullptr;
+  return NewXmlMapWriter(format, std::move(parts), sortie);
 }
 
 std::vector<GeoPoint> ClosedRing(std::vector<GeoPoint> ring, bool outer) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/result.h"
 #include "output/map_values.h"
 
 namespace kalderun::output {
@@ -66,19 +67,17 @@ class MapWriter {
 // flight plan holds its file until End, so that a refusal leaves nothing
 // written.
 // `sortie` (one or two capitals or digits, or empty) stands before every
-// waypoint name the file makes (calc/waypoint_name.h).
-std::unique_ptr<MapWriter> NewMapWriter(MapFormat format, PartSink parts = {},
-                                        const std::string& sortie = {});
+// waypoint name the file makes (calc/waypoint_name.h). Fails only when the
+// XML formats' module (xml_formats.h) cannot be opened.
+Result<std::unique_ptr<MapWriter>> NewMapWriter(MapFormat format, PartSink parts = {},
+                                                const std::string& sortie = {});
 
 // A ring closed and turned as the map formats want it (counter-clockwise in
 // longitude and latitude for an outer ring, clockwise for a hole).
 std::vector<GeoPoint> ClosedRing(std::vector<GeoPoint> ring, bool outer);
 
-// The writers, one file each.
+// The writers without XML, one file each (xml_formats.h has the others).
 std::unique_ptr<MapWriter> NewGeoJsonWriter();
-std::unique_ptr<MapWriter> NewKmlWriter();
-std::unique_ptr<MapWriter> NewGpxWriter(PartSink parts, const std::string& sortie);
-std::unique_ptr<MapWriter> NewFplWriter(PartSink parts, const std::string& sortie);
 std::unique_ptr<MapWriter> NewForeFlightWriter(const std::string& sortie);
 
 }  // namespace kalderun::output

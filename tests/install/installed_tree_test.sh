@@ -19,6 +19,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /opt/kalderun >"$stage/instal
 root="$stage/opt/kalderun"
 expected=(
   bin/kalderun bin/kalderun-navdata lib/kalderun/kalderun-sheets.so
+  lib/kalderun/kalderun-xml.so lib/kalderun/kalderun-sha256.so
   share/kalderun/VOR.DAT share/kalderun/AIRPORT.DAT share/kalderun/README.md
   share/man/man1/kalderun.1.gz share/man/man1/kalderun-navdata.1.gz
   share/bash-completion/completions/kalderun share/bash-completion/completions/kalderun-navdata
@@ -56,6 +57,13 @@ grep -qxF "  VOR.DAT: $stage/home/.local/share/kalderun/VOR.DAT" <<<"$report" ||
 sheet=$(run "$root/bin/kalderun" locate --data "$source_dir/data" --format svg 41.6667 -87.8333 2>&1) ||
   fail "kalderun locate --format svg failed: $sheet"
 [[ $sheet == *"<svg"* ]] || fail "kalderun locate --format svg drew no SVG: ${sheet:0:200}"
+# So are the XML formats' module and, for the mixed-set check of the data's
+# DAT files (their sums not yet in this user's cache), the SHA-256's: a KML
+# with nothing on the error output.
+kml=$(run "$root/bin/kalderun" locate --data "$source_dir/data" --format kml 41.6667 -87.8333 2>"$stage/kml.err") ||
+  fail "kalderun locate --format kml failed: $(cat "$stage/kml.err")"
+[[ $kml == *"<kml"* ]] || fail "kalderun locate --format kml wrote no KML: ${kml:0:200}"
+[[ ! -s $stage/kml.err ]] || fail "kalderun locate --format kml said: $(cat "$stage/kml.err")"
 
 version=$(run "$root/bin/kalderun" --version)
 [[ $version == "kalderun "* ]] || fail "kalderun --version said: $version"

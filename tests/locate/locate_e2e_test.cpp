@@ -294,28 +294,86 @@ TEST_F(LocateBinary, NoDataFoundStillAnswersTheChartAndCell) {
   EXPECT_EQ(r.out, "");
 }
 
-// The sheet is drawn by a module beside the program: a copy of the
-// program without it answers every other format, and refuses a sheet with
-// the reason (exit 4), as it does with a file that is no module of its.
-TEST_F(LocateBinary, SheetsNeedTheModuleTheOtherFormatsDoNot) {
+// The sheets, the XML formats and the SHA-256 come from modules beside the
+// program, which links none of their libraries: a copy of the program
+// without them answers text, JSON and GeoJSON (an area file too), and
+// refuses a sheet, a KML or a KML area with the reason (exit 4 before any
+// target, 1 for the area), as it does with a file that is no module of its.
+TEST_F(LocateBinary, ModulesServeOnlyTheFormatsThatNeedThem) {
+  const RunOutput linked = Run("ldd \"$KALDERUN\"");
+  ASSERT_EQ(linked.code, 0) << linked.err;
+  for (const char* library : {"libxml2", "libpugixml", "libcrypto", "libcairo", "libfontconfig"}) {
+    EXPECT_EQ(linked.out.find(library), std::string::npos) << library << "\n" << linked.out;
+  }
+  dir_.Write("area.geojson",
+             R"({"type":"Polygon","coordinates":[[[-87.9,41.6],[-87.8,41.6],[-87.8,41.7],)"
+             R"([-87.9,41.6]]]})");
+  dir_.Write("area.kml",
+             "<kml><Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>"
+             "-87.9,41.6 -87.8,41.6 -87.8,41.7 -87.9,41.6"
+             "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></kml>");
   const RunOutput lines =
       Run("cp \"$KALDERUN\" ./kalderun && ./kalderun locate --format json 41.5 -87.3 && "
-          "./kalderun locate --format kml 41.5 -87.3 >/dev/null");
+          "./kalderun locate --format geojson 41.5 -87.3 >/dev/null && "
+          "./kalderun cells --area area.geojson --format csv >/dev/null");
   EXPECT_EQ(lines.code, 0) << lines.err;
   EXPECT_NE(lines.out.find("\"label\":\"ORD 343\""), std::string::npos) << lines.out;
-  const RunOutput missing = Run("./kalderun locate --format pdf 41.5 -87.3");
-  EXPECT_EQ(missing.code, 4);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_NE(missing.err.find("the sheet module is missing"), std::string::npos) << missing.err;
+  const struct {
+    const char* command;
+    int code;
+    const char* reason;
+  } kRefused[] = {
+      {"locate --format pdf 41.5 -87.3", 4, "the sheet module is missing"},
+      {"locate --format kml 41.5 -87.3", 4, "the XML formats' module is missing"},
+      {"pattern parallel \"ORD 343\" --spacing 2 --format gpx", 4,
+       "the XML formats' module is missing"},
+      {"cells --area area.kml", 1, "area.kml: the XML formats' module is missing"},
+  };
+  for (const auto& refused : kRefused) {
+    const RunOutput r = Run(std::string("./kalderun ") + refused.command);
+    EXPECT_EQ(r.code, refused.code) << refused.command << "\n" << r.err;
+    // The area's failure is its answer's record; the others come before any.
+    const std::string& said = refused.code == 1 ? r.out : r.err;
+    if (refused.code != 1) {
+      EXPECT_EQ(r.out, "") << refused.command;
+    }
+    EXPECT_NE(said.find(refused.reason), std::string::npos) << refused.command << "\n" << said;
+  }
   const RunOutput foreign =
-      Run("echo not a module > kalderun-sheets.so && "
-          "./kalderun locate --format svg 41.5 -87.3");
-  EXPECT_EQ(foreign.code, 4);
-  EXPECT_NE(foreign.err.find("cannot load"), std::string::npos) << foreign.err;
-  // The program as built draws it.
+      Run("echo not a module > kalderun-sheets.so && echo not a module > kalderun-xml.so && "
+          "./kalderun locate --format svg 41.5 -87.3; ./kalderun locate --format fpl 41.5 -87.3");
+  EXPECT_NE(foreign.code, 0);
+  EXPECT_EQ(foreign.out, "");
+  for (const char* module : {"kalderun-sheets.so", "kalderun-xml.so"}) {
+    EXPECT_NE(foreign.err.find(std::string("cannot load ") + dir_.Path().string() + "/" + module),
+              std::string::npos)
+        << foreign.err;
+  }
+  // A DAT file beside the database whose sum is not yet known is not hashed
+  // without the checksum module, and the warning says so.
+  dir_.Write("VOR.DAT", "JOT JOLIET,41,32.8,88,19.1\r\n");
+  test::ExecuteSql(dir_ / "navdata.sqlite",
+                   "INSERT INTO metadata VALUES ('vor_dat_sha256', "
+                   "'624c7a284af5349a0f009d0ff1e5a16dd44f1a4fe8c756fc3a81fcbf93e5e4e9')");
+  const RunOutput unchecked = Run("XDG_CACHE_HOME=\"$PWD/cache\" ./kalderun locate 41.5 -87.3");
+  EXPECT_EQ(unchecked.code, 0) << unchecked.err;
+  EXPECT_NE(unchecked.err.find("VOR.DAT beside navdata.sqlite cannot be checked against it: "
+                               "the checksum module is missing"),
+            std::string::npos)
+      << unchecked.err;
+  const RunOutput checked = Run("XDG_CACHE_HOME=\"$PWD/cache\" \"$KALDERUN\" locate 41.5 -87.3");
+  EXPECT_EQ(checked.code, 0) << checked.err;
+  EXPECT_EQ(checked.err, "");
+  // The program as built draws and writes them.
   const RunOutput drawn = Run("\"$KALDERUN\" locate --format svg 41.5 -87.3");
   EXPECT_EQ(drawn.code, 0) << drawn.err;
   EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
+  const RunOutput kml =
+      Run("\"$KALDERUN\" locate --format kml 41.5 -87.3 && "
+          "\"$KALDERUN\" cells --area area.kml --format csv");
+  EXPECT_EQ(kml.code, 0) << kml.err;
+  EXPECT_NE(kml.out.find("<kml"), std::string::npos);
+  EXPECT_NE(kml.out.find("ORD 309"), std::string::npos) << kml.out;
 }
 
 TEST_F(LocateBinary, TheClassicProgramStillWantsATerminal) {

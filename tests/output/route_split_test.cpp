@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/map_writer.h"
@@ -84,7 +85,7 @@ const Split kSplits[] = {
 TEST(RouteSplit, RefusedWithoutPartsAndWholeAtTheLimit) {
   for (const Split& s : kSplits) {
     for (const std::size_t count : {kMostRoutePoints, kMostRoutePoints + 1}) {
-      const std::unique_ptr<MapWriter> writer = NewMapWriter(s.map);
+      const std::unique_ptr<MapWriter> writer = std::move(*NewMapWriter(s.map));
       std::string text, why;
       writer->Begin(text);
       const bool taken = writer->Route(LongRoute(count), text, why);
@@ -109,11 +110,11 @@ TEST(RouteSplit, PartsEachValidAndJoined) {
       std::map<int, std::string> files;
       std::vector<int> ended;
       const std::unique_ptr<MapWriter> writer =
-          NewMapWriter(s.map, [&](int number, std::string_view bytes, bool end) {
+          std::move(*NewMapWriter(s.map, [&](int number, std::string_view bytes, bool end) {
             files[number] += bytes;
             if (end) ended.push_back(number);
             return true;
-          });
+          }));
       std::string text, why;
       writer->Begin(text);
       ASSERT_TRUE(writer->Route(LongRoute(count), text, why)) << why;
@@ -146,7 +147,7 @@ TEST(RouteSplit, AtMostNinetyEightPlans) {
   constexpr std::size_t kMost = 300 + 97 * 299;
   for (const std::size_t count : {kMost, kMost + 1}) {
     const std::unique_ptr<MapWriter> writer =
-        NewMapWriter(MapFormat::kFpl, [](int, std::string_view, bool) { return true; });
+        std::move(*NewMapWriter(MapFormat::kFpl, [](int, std::string_view, bool) { return true; }));
     std::string text, why;
     writer->Begin(text);
     const bool taken = writer->Route(LongRoute(count), text, why);

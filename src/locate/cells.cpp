@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -22,7 +20,6 @@
 #include "locate/sheet.h"
 #include "locate/sink.h"
 #include "locate/target.h"
-#include "output/area_file.h"
 #include "pc/posix_files.h"
 
 namespace kalderun::locate {
@@ -51,38 +48,7 @@ Result<CellsOptions> ParseCellsOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-std::string Trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(" \t");
-  return std::string(s.substr(first, last - first + 1));
-}
-
 // Larger area files than this are refused rather than read.
-constexpr std::size_t kMostAreaBytes = std::size_t{64} << 20;
-
-// The polygons of the area file at `path`, or the reason and the exit
-// code: a file that cannot be read is a bad command line, one that is
-// read and holds no area a target that failed. Only a regular file is read.
-CommandResult<SearchPolygons> ReadAreaFile(const std::string& path) {
-  const FileRead read = ReadRegularFile(path, kMostAreaBytes);
-  if (const int number = read.openError; number != 0) {
-    return CommandFailure{kExitUsage, number == EISDIR || number == EINVAL
-                                          ? "cannot read " + path + ": not a regular file"
-                                          : "cannot open " + path + ": " + std::strerror(number)};
-  }
-  if (read.readError != 0) {
-    return CommandFailure{kExitUsage, "cannot read " + path + ": " + std::strerror(read.readError)};
-  }
-  if (!read.contents.complete) {
-    return CommandFailure{kExitUsage, "cannot read " + path + ": larger than " +
-                                          std::to_string(kMostAreaBytes >> 20) + " MB"};
-  }
-  Result<SearchPolygons> area = output::ReadAreaText(read.contents.bytes);
-  if (!area) return CommandFailure{kExitTargetFailed, path + ": " + area.reason()};
-  return std::move(*area);
-}
-
 enum class Kind { kCircle, kCorridor, kPolygons };
 
 // The answer's frame: what the area was and how it was measured.
@@ -445,23 +411,14 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
     input = *options.route;
     SearchCorridor corridor;
     corridor.halfWidth = *options.width;
-    std::size_t start = 0;
-    int number = 0;
-    while (start <= input.size()) {
-      const std::size_t end = std::min(input.find(';', start), input.size());
-      const std::string waypoint = Trimmed(std::string_view(input).substr(start, end - start));
-      start = end + 1;
-      ++number;
-      if (waypoint.empty() && start > input.size() && number > 1) break;  // a last ";"
-      const std::optional<Position> at = ReadWaypoint(waypoint, locator, why);
-      if (!at) {
-        return failed("waypoint " + std::to_string(number) + " \"" + waypoint + "\": " + why,
-                      kExitTargetFailed);
-      }
-      corridor.route.push_back({at->lat, at->lon});
+    Result<std::vector<RouteWaypoint>> route = ReadRoute(input, locator);
+    if (!route) return failed(route.reason(), kExitTargetFailed);
+    for (std::size_t i = 0; i < route->size(); ++i) {
+      const RouteWaypoint& w = (*route)[i];
+      corridor.route.push_back({w.at.lat, w.at.lon});
       // Numbered, so that the order of flight reads from the map.
-      shape.route.push_back({std::to_string(number) + " " + waypoint, {at->lat, at->lon}});
-      mapArea.line.push_back({at->lat, at->lon});
+      shape.route.push_back({std::to_string(i + 1) + " " + w.written, {w.at.lat, w.at.lon}});
+      mapArea.line.push_back({w.at.lat, w.at.lon});
     }
     shape.halfWidth = corridor.halfWidth / unitsPerDegree;
     cells = CellsOfCorridor(corridor, options.quarters, unitsPerDegree, *measure);

@@ -3,9 +3,11 @@
 #include <GeographicLib/DMS.hpp>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "calc/decimal_degrees.h"
 #include "calc/pasted_position.h"
 #include "locate/grid_reference.h"
+#include "output/area_file.h"
+#include "pc/posix_files.h"
 
 namespace kalderun::locate {
 
@@ -27,6 +31,9 @@ bool IsDigit(char c) {
 bool IsLetter(char c) {
   return c >= 'A' && c <= 'Z';
 }
+
+// An area file larger than this is refused unread.
+constexpr std::size_t kMostAreaBytes = std::size_t{64} << 20;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
@@ -1019,6 +1026,45 @@ std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locat
     return std::nullopt;
   }
   return ReadTarget(text, locator, why);
+}
+
+Result<std::vector<RouteWaypoint>> ReadRoute(std::string_view text, const Locator& locator) {
+  std::vector<RouteWaypoint> route;
+  std::size_t start = 0;
+  int number = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    const std::string waypoint(Trim(text.substr(start, end - start)));
+    start = end + 1;
+    ++number;
+    if (waypoint.empty() && start > text.size() && number > 1) break;  // a last ";"
+    std::string why;
+    const std::optional<Position> at = ReadWaypoint(waypoint, locator, why);
+    if (!at) {
+      return Failure{"waypoint " + std::to_string(number) + " \"" + waypoint + "\": " + why};
+    }
+    route.push_back({waypoint, *at});
+  }
+  return route;
+}
+
+CommandResult<SearchPolygons> ReadAreaFile(const std::string& path) {
+  const FileRead read = ReadRegularFile(path, kMostAreaBytes);
+  if (const int number = read.openError; number != 0) {
+    return CommandFailure{kExitUsage, number == EISDIR || number == EINVAL
+                                          ? "cannot read " + path + ": not a regular file"
+                                          : "cannot open " + path + ": " + std::strerror(number)};
+  }
+  if (read.readError != 0) {
+    return CommandFailure{kExitUsage, "cannot read " + path + ": " + std::strerror(read.readError)};
+  }
+  if (!read.contents.complete) {
+    return CommandFailure{kExitUsage, "cannot read " + path + ": larger than " +
+                                          std::to_string(kMostAreaBytes >> 20) + " MB"};
+  }
+  Result<SearchPolygons> area = output::ReadAreaText(read.contents.bytes);
+  if (!area) return CommandFailure{kExitTargetFailed, path + ": " + area.reason()};
+  return std::move(*area);
 }
 
 std::optional<Position> ReadBase(std::string_view text, const Locator& locator, std::string& name,

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "calc/result.h"
+#include "calc/search_area.h"
+#include "locate/command.h"
 #include "locate/locator.h"
 
 namespace kalderun::locate {
@@ -68,6 +70,21 @@ Result<Answer> AnswerTarget(const Locator& locator, const Position& target);
 // as a route's waypoints are written.
 std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locator,
                                      std::string& why);
+
+// A route written "A; B; C" (a last ";" left out): each waypoint as
+// ReadWaypoint reads it, with its words as written. Fails on the first
+// that cannot be read: "waypoint 2 \"JOT\": no station JOT in the data".
+struct RouteWaypoint {
+  std::string written;
+  Position at;
+};
+Result<std::vector<RouteWaypoint>> ReadRoute(std::string_view text, const Locator& locator);
+
+// The polygons of the area file at `path` (GeoJSON or KML), or the reason
+// and the exit code: a file that cannot be read is a bad command line, one
+// that is read and holds no area a target that failed. Only a regular file
+// is read.
+CommandResult<SearchPolygons> ReadAreaFile(const std::string& path);
 
 // A pattern's base: an airport identifier (as the data give it, or with
 // ICAO's K added to or taken from it: KJOT finds JOT, JOT finds KJOT),

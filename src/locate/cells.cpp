@@ -10,17 +10,16 @@
 #include "calc/calendar.h"
 #include "calc/magnetic.h"
 #include "calc/search_area.h"
+#include "locate/area.h"
 #include "locate/command.h"
+#include "locate/field_list.h"
 #include "locate/fields.h"
 #include "locate/figures.h"
 #include "locate/map_answer.h"
 #include "locate/options.h"
 #include "locate/output.h"
-#include "locate/route_files.h"
 #include "locate/sheet.h"
 #include "locate/sink.h"
-#include "locate/target.h"
-#include "pc/posix_files.h"
 
 namespace kalderun::locate {
 
@@ -48,136 +47,76 @@ Result<CellsOptions> ParseCellsOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-// Larger area files than this are refused rather than read.
-enum class Kind { kCircle, kCorridor, kPolygons };
-
-// The answer's frame: what the area was and how it was measured.
-struct Frame {
-  Kind kind;
-  std::string input;
-  const EarthModel& model;
-  bool quarters;
-  std::optional<double> halfWidth;  // a corridor's --width
-  CalendarDate date;                // of the magnetic model
-};
+using Frame = AreaFrame;
 
 // The declination at the cell's centre on the frame's date, east positive.
 double CellDeclination(const Frame& frame, const CoveredCell& c) {
   return Declination(c.centre.lat, c.centre.lon, DecimalYear(frame.date));
 }
 
-void AppendCellJson(const Frame& frame, const CoveredCell& c, std::string& out) {
-  const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
-  JsonObject o(out);
-  o.Key("label").String(c.label);
-  JsonQuarter(o, c.quarter);
-  o.Key("chart").String(chart.name);
-  o.Key("chart_ident").String(chart.ident);
-  o.Key("grid").Int(c.gridNumber);
-  JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
-  o.Key("centre");
-  JsonObject centre(out);
-  centre.Key("lat").Raw(Shortest(c.centre.lat));
-  centre.Key("lon").Raw(Shortest(c.centre.lon));
-  centre.Close();
-  o.Key("distance");
-  if (c.distance) {
-    o.Raw(Tenths(*c.distance));
-  } else {
-    o.Null();
-  }
-  // CoverageNumber's figures: 0.80, or 0.00041.
-  const int decimals = c.coverage <= 0 || c.coverage >= 0.005
-                           ? 2
-                           : static_cast<int>(1 - std::floor(std::log10(c.coverage)));
-  o.Key("coverage").Raw(Fixed(CoverageNumber(c.coverage), decimals));
-  o.Key("declination").Raw(Fixed(CellDeclination(frame, c), 2));
-  o.Close();
-  out += '\n';
-}
-
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::kCircle:
-      return "circle";
-    case Kind::kCorridor:
-      return "corridor";
-    case Kind::kPolygons:
-      break;
-  }
-  return "polygon";
-}
-
-// The area as the text and the sheet name it: "circle JOT270015", "corridor
-// 3 NM wide, 1.5 each side, along A; B", "polygon area.geojson".
-std::string AreaName(const Frame& frame) {
-  std::string name = std::string(KindName(frame.kind)) + " ";
-  if (frame.halfWidth) {
-    name += Shortest(2 * *frame.halfWidth) + " " + frame.model.units.label + " wide, " +
-            Shortest(*frame.halfWidth) + " each side, along ";
-  }
-  return name + frame.input;
-}
-
-// "12 cells, 187.5 square NM, 100.1 square NM of it within the area".
-std::string CountsText(const Frame& frame, const CellsCovered& cells) {
-  const std::string unit = frame.model.units.label;
-  std::string out = std::to_string(cells.cells.size()) + " cells, " + Tenths(cells.area) +
-                    " square " + unit + ", " + Tenths(cells.areaCovered) + " square " + unit +
-                    " of it within the area";
-  if (cells.offChart > 0) {
-    out += "; " + std::to_string(cells.offChart) + " more on no chart, not listed";
-  }
-  return out;
-}
-
-// The summary's fields, listed once: the JSON summary record holds them
-// all, the map formats' area those marked for the map.
-struct SummaryField {
-  std::string_view key;
-  bool onMap;
-  FieldValue (*take)(const Frame& frame, const CellsCovered& cells);
+// A cell of the answer, with the frame it is written in.
+struct CellRecord {
+  const Frame& frame;
+  const CoveredCell& cell;
 };
+
+const SectionalChart& ChartOf(const CoveredCell& c) {
+  return kSectionalCharts[static_cast<std::size_t>(c.chart)];
+}
+FieldValue Edge(double degrees) {
+  return NumberValue(Shortest(degrees), degrees);
+}
+
+// A cell's fields, listed once: its JSON record and its CSV row. Its
+// coverage is a number in JSON (CoverageNumber's figures: 0.80, or
+// 0.00041), as people read it in the CSV ("<0.01").
+using CellField = ListField<CellRecord>;
+constexpr unsigned kBoth = kInCsv | kInJson;
 // clang-format off
-const std::array<SummaryField, 11> kSummaryFields = {{
-    {"input", true, [](const Frame& f, const CellsCovered&) { return TextValue(f.input); }},
-    {"area_kind", true, [](const Frame& f, const CellsCovered&) { return TextValue(KindName(f.kind)); }},
-    {"cells", true, [](const Frame&, const CellsCovered& c) { return IntegerValue(static_cast<long long>(c.cells.size())); }},
-    {"quarters", false, [](const Frame& f, const CellsCovered&) { return BooleanValue(f.quarters); }},
-    {"area", true, [](const Frame&, const CellsCovered& c) { return DistanceValue(c.area); }},
-    {"area_within", true, [](const Frame&, const CellsCovered& c) { return DistanceValue(c.areaCovered); }},
-    {"off_chart", true, [](const Frame&, const CellsCovered& c) { return IntegerValue(static_cast<long long>(c.offChart)); }},
-    {"units", true, [](const Frame& f, const CellsCovered&) { return TextValue(f.model.units.label); }},
-    {"model", true, [](const Frame& f, const CellsCovered&) { return TextValue(ModelName(f.model)); }},
-    {"magnetic_model", false, [](const Frame&, const CellsCovered&) { return TextValue(MagneticModelName()); }},
-    {"declination_date", false, [](const Frame& f, const CellsCovered&) { return OwnedTextValue(IsoDate(f.date)); }},
+const std::array<CellField, 16> kCellFields = {{
+    {"label", "", kBoth, [](const CellRecord& r) { return TextValue(r.cell.label); }},
+    {"quarter", "", kBoth, [](const CellRecord& r) {
+       return r.cell.quarter != 0 ? OwnedTextValue(std::string(1, r.cell.quarter)) : FieldValue();
+     }},
+    {"chart", "", kBoth, [](const CellRecord& r) { return TextValue(ChartOf(r.cell).name); }},
+    {"chart_ident", "", kBoth, [](const CellRecord& r) { return TextValue(ChartOf(r.cell).ident); }},
+    {"grid", "", kBoth, [](const CellRecord& r) { return IntegerValue(r.cell.gridNumber); }},
+    {"north", "cell", kBoth, [](const CellRecord& r) { return Edge(r.cell.north); }},
+    {"south", "cell", kBoth, [](const CellRecord& r) { return Edge(r.cell.south); }},
+    {"west", "cell", kBoth, [](const CellRecord& r) { return Edge(r.cell.west); }},
+    {"east", "cell", kBoth, [](const CellRecord& r) { return Edge(r.cell.east); }},
+    {"lat", "centre", kBoth, [](const CellRecord& r) { return Edge(r.cell.centre.lat); }},
+    {"lon", "centre", kBoth, [](const CellRecord& r) { return Edge(r.cell.centre.lon); }},
+    {"distance", "", kBoth, [](const CellRecord& r) {
+       return r.cell.distance ? DistanceValue(*r.cell.distance) : FieldValue();
+     }},
+    {"coverage", "", kInJson, [](const CellRecord& r) {
+       const double coverage = r.cell.coverage;
+       const int decimals = coverage <= 0 || coverage >= 0.005
+                                ? 2
+                                : static_cast<int>(1 - std::floor(std::log10(coverage)));
+       return NumberValue(Fixed(CoverageNumber(coverage), decimals), CoverageNumber(coverage));
+     }},
+    {"coverage", "", kInCsv, [](const CellRecord& r) { return OwnedTextValue(CoverageText(r.cell.coverage)); }},
+    {"declination", "", kBoth, [](const CellRecord& r) {
+       const double declination = CellDeclination(r.frame, r.cell);
+       return NumberValue(Fixed(declination, 2), declination);
+     }},
+    {"declination_date", "", kInCsv, [](const CellRecord& r) { return OwnedTextValue(IsoDate(r.frame.date)); }},
 }};
 // clang-format on
-
-// The area as the map and avionics formats take it: its outline (or a
-// corridor's line) and `extra` fields (the radius or width) in `area`,
-// named and described, the summary's fields before the extra ones.
-output::MapArea MapAreaOf(const Frame& frame, const CellsCovered& cells, output::MapArea area) {
-  const std::string kind = KindName(frame.kind);
-  area.name = kind + " " + frame.input;
-  area.description = std::string(frame.quarters ? "Quarter cells" : "Cells") + " of the " + kind +
-                     " " + frame.input + " (" + ModelName(frame.model) +
-                     "): " + CountsText(frame, cells);
-  std::vector<output::Field> fields;
-  for (const SummaryField& field : kSummaryFields) {
-    if (field.onMap) fields.push_back({std::string(field.key), MapValue(field.take(frame, cells))});
-  }
-  fields.insert(fields.end(), area.fields.begin(), area.fields.end());
-  area.fields = std::move(fields);
-  return area;
-}
 
 std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& cells) {
   std::string out;
   const std::string unit = frame.model.units.label;
   switch (format) {
     case Format::kJson: {
-      for (const CoveredCell& c : cells.cells) AppendCellJson(frame, c, out);
+      for (const CoveredCell& c : cells.cells) {
+        JsonObject o(out);
+        JsonFields(o, out, kCellFields, CellRecord{frame, c});
+        o.Close();
+        out += '\n';
+      }
       JsonObject o(out);
       o.Key("summary");
       JsonObject s(out);
@@ -191,21 +130,11 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
     }
     case Format::kCsv: {
       CsvRow header(out);
-      for (const char* name : {"label", "quarter", "chart", "chart_ident", "grid", "cell_north",
-                               "cell_south", "cell_west", "cell_east", "centre_lat", "centre_lon",
-                               "distance", "coverage", "declination", "declination_date"}) {
-        header << name;
-      }
+      CsvColumns(header, kCellFields);
       header.End();
       for (const CoveredCell& c : cells.cells) {
-        const SectionalChart& chart = kSectionalCharts[static_cast<std::size_t>(c.chart)];
         CsvRow row(out);
-        row << c.label << (c.quarter != 0 ? std::string(1, c.quarter) : std::string()) << chart.name
-            << chart.ident << std::to_string(c.gridNumber) << Shortest(c.north) << Shortest(c.south)
-            << Shortest(c.west) << Shortest(c.east) << Shortest(c.centre.lat)
-            << Shortest(c.centre.lon) << (c.distance ? Tenths(*c.distance) : std::string())
-            << CoverageText(c.coverage) << Fixed(CellDeclination(frame, c), 2)
-            << IsoDate(frame.date);
+        CsvValues(row, kCellFields, CellRecord{frame, c});
         row.End();
       }
       break;
@@ -237,19 +166,23 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
   return out;
 }
 
-// What the area page draws of the area itself.
-struct AreaShape {
-  std::vector<std::vector<GeoPoint>> outlines;  // a circle, polygons' rings
-  std::vector<briefing::Waypoint> route;        // a corridor's route
-  double halfWidth = 0;                         // the corridor's, degrees of arc
-};
+// A corridor's route as the area page draws it: each waypoint numbered,
+// so that the order of flight reads from the map.
+std::vector<briefing::Waypoint> RouteDrawn(const Area& area) {
+  std::vector<briefing::Waypoint> route;
+  if (!area.corridor) return route;
+  for (std::size_t i = 0; i < area.corridor->route.size(); ++i) {
+    route.push_back({std::to_string(i + 1) + " " + area.waypoints[i], area.corridor->route[i]});
+  }
+  return route;
+}
 
 // The area page (every cell labelled and shaded by its coverage, the area
 // drawn over them, the table of cells), then a page per cell: its sheet at
 // its centre, each handed to `pages` as it is made, until it takes no
 // more. Fails when the data's texts, read on demand, fail.
-Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, const AreaShape& shape,
-                             const Locator& locator, PageSink& pages) {
+Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, const Locator& locator,
+                             PageSink& pages) {
   const std::string unit = frame.model.units.label;
   briefing::Page area;
   area.title = std::string("Search area \xE2\x80\x94 ") + AreaName(frame);
@@ -282,14 +215,16 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
                           LatitudeDm(c.centre.lat) + " " + LongitudeDm(c.centre.lon),
                           c.distance ? Tenths(*c.distance) : "-", CoverageText(c.coverage)});
   }
-  map.outlines = shape.outlines;
-  map.track = shape.route;
+  const Area& drawn = frame.area;
+  map.outlines = drawn.outlines;
+  map.track = RouteDrawn(drawn);
   map.trackNamed = true;
-  map.corridor = shape.halfWidth;
-  for (const auto& ring : shape.outlines) {
+  // The corridor's half-width in degrees of arc.
+  map.corridor = drawn.corridor ? drawn.corridor->halfWidth / frame.model.units.unitsPerDegree : 0;
+  for (const auto& ring : drawn.outlines) {
     for (const GeoPoint& p : ring) grow(p.lat, p.lon);
   }
-  for (const briefing::Waypoint& w : shape.route) grow(w.at.lat, w.at.lon);
+  for (const briefing::Waypoint& w : map.track) grow(w.at.lat, w.at.lon);
   if (map.extent.north < map.extent.south) map.extent = {1, -1, -1, 1};
   // A margin, so that no cell's label sits on the map's edge.
   const double pad =
@@ -336,16 +271,15 @@ Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, cons
 // area and its cells in the map file; the area's page and a page a cell.
 class CellsItem final : public SinkItem {
  public:
-  CellsItem(const Frame& frame, const CellsCovered& cells, const AreaShape& shape,
-            const output::MapArea& area, const Locator& locator)
-      : frame_(frame), cells_(cells), shape_(shape), area_(area), locator_(locator) {}
+  CellsItem(const Frame& frame, const CellsCovered& cells, const Locator& locator)
+      : frame_(frame), cells_(cells), locator_(locator) {}
 
   void Lines(Format format, std::string& out) const override {
     out += CellsAnswer(format, frame_, cells_);
   }
   // The outline and summary first, then each cell in the answer's order.
   bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
-    writer.Area(MapAreaOf(frame_, cells_, area_), out);
+    writer.Area(MapAreaOf(frame_, cells_), out);
     for (std::size_t i = 0; i < cells_.cells.size(); ++i) {
       if (!writer.Cell(MapAreaCellOf(cells_.cells[i], static_cast<long long>(i + 1)), out, why)) {
         return false;
@@ -354,96 +288,43 @@ class CellsItem final : public SinkItem {
     return true;
   }
   Result<Done> Pages(PageSink& pages) const override {
-    return WriteCellsPages(frame_, cells_, shape_, locator_, pages);
+    return WriteCellsPages(frame_, cells_, locator_, pages);
   }
 
  private:
   const Frame& frame_;
   const CellsCovered& cells_;
-  const AreaShape& shape_;
-  const output::MapArea& area_;
   const Locator& locator_;
 };
 
-// The area's cells, once the command line is read and the data loaded.
+// The area's cells, once the command line is read and the data loaded: the
+// area read, its cells found, and the answer handed to the sink.
 int AnswerCells(const CellsOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
-  std::string why;
-  const OutputFormat& format = options.shared.format;
-  const EarthModel& model = options.shared.model;
-  const std::unique_ptr<EarthMeasure> measure = MeasureOf(model);
-  const double unitsPerDegree = model.units.unitsPerDegree;
-
-  Kind kind = Kind::kCircle;
-  std::string input;
+  const std::string input = AreaInput(options, options.words);
   // A target or a file that cannot be read is the answer's failure (exit
   // 1); an area the parameters make impossible is a bad command line.
-  const auto failed = [&](const std::string& reason, int code) {
+  const auto failed = [&](const CommandFailure& failure) {
     WriteAll(err, prefix +
-                      EscapeControls(reason + (input.empty() ? "" : " (area \"" + input + "\")")) +
-                      "\n" + (code == kExitUsage ? kCellsUsage : ""));
-    if (code == kExitUsage) return code;
-    return WriteAnswer(out, err, kCommand, ErrorRecord(format, input, reason), code);
+                      EscapeControls(failure.reason +
+                                     (input.empty() ? "" : " (area \"" + input + "\")")) +
+                      "\n" + (failure.code == kExitUsage ? kCellsUsage : ""));
+    if (failure.code == kExitUsage) return failure.code;
+    return WriteAnswer(out, err, kCommand,
+                       ErrorRecord(options.shared.format, input, failure.reason), failure.code);
   };
-  Result<CellsCovered> cells = Failure{};
-  AreaShape shape;
-  output::MapArea mapArea;
-  if (options.radius) {
-    input = JoinedWords(options.words);
-    const std::optional<Position> centre = ReadWaypoint(input, locator, why);
-    if (!centre) return failed(why, kExitTargetFailed);
-    cells = CellsOfCircle({{centre->lat, centre->lon}, *options.radius}, options.quarters,
-                          unitsPerDegree, *measure);
-    // The circle as the cells were found on: the sphere of the unit.
-    const double nauticalMiles = *options.radius * 60 / unitsPerDegree;
-    std::vector<GeoPoint> ring;
-    for (int k = 0; k < 120; ++k) {
-      double lat = 0, lon = 0;
-      Destination(EarthModel{model.units, false}, centre->lat, centre->lon, k * 3.0, nauticalMiles,
-                  lat, lon);
-      ring.push_back({lat, lon});
-    }
-    mapArea.polygons.push_back({ring});
-    shape.outlines.push_back(std::move(ring));
-    if (!cells) return failed(cells.reason(), kExitUsage);
-  } else if (options.route) {
-    kind = Kind::kCorridor;
-    input = *options.route;
-    SearchCorridor corridor;
-    corridor.halfWidth = *options.width;
-    Result<std::vector<RouteWaypoint>> route = ReadRoute(input, locator);
-    if (!route) return failed(route.reason(), kExitTargetFailed);
-    for (std::size_t i = 0; i < route->size(); ++i) {
-      const RouteWaypoint& w = (*route)[i];
-      corridor.route.push_back({w.at.lat, w.at.lon});
-      // Numbered, so that the order of flight reads from the map.
-      shape.route.push_back({std::to_string(i + 1) + " " + w.written, {w.at.lat, w.at.lon}});
-      mapArea.line.push_back({w.at.lat, w.at.lon});
-    }
-    shape.halfWidth = corridor.halfWidth / unitsPerDegree;
-    cells = CellsOfCorridor(corridor, options.quarters, unitsPerDegree, *measure);
-    if (!cells) return failed(cells.reason(), kExitUsage);
-  } else {
-    kind = Kind::kPolygons;
-    input = *options.area;
-    const CommandResult<SearchPolygons> polygons = ReadAreaFile(input);
-    if (!polygons) return failed(polygons.reason(), polygons.error().code);
-    cells = CellsOfPolygons(*polygons, options.quarters, *measure);
-    mapArea.polygons = polygons->polygons;
-    for (const std::vector<GeoRing>& polygon : polygons->polygons) {
-      shape.outlines.insert(shape.outlines.end(), polygon.begin(), polygon.end());
-    }
-    if (!cells) return failed(input + ": " + cells.reason(), kExitTargetFailed);
-  }
+  const EarthModel& model = options.shared.model;
+  const CommandResult<Area> area = ReadArea(options, options.words, model, locator);
+  if (!area) return failed(area.error());
+  const CommandResult<CellsCovered> cells = CellsOfArea(*area, options.quarters, model);
+  if (!cells) return failed(cells.error());
   if (cells->offChart > 0) {
     WriteAll(err, prefix + "warning: " + std::to_string(cells->offChart) +
                       " cells of the area lie on no sectional chart and are not listed\n");
   }
-  const Frame frame{kind, input, model, options.quarters, options.width, RunDate(options.shared)};
-  if (options.radius) mapArea.fields.push_back({"radius", *options.radius});
-  if (options.width) mapArea.fields.push_back({"half_width", *options.width});
+  const Frame frame{*area, model, options.quarters, RunDate(options.shared)};
   const std::unique_ptr<Sink> sink = OpenSink(options.shared, {kCommand, "cells"}, out, err);
-  if (sink->Begin()) sink->Add(CellsItem(frame, *cells, shape, mapArea, locator));
+  if (sink->Begin()) sink->Add(CellsItem(frame, *cells, locator));
   return sink->End(kExitOk);
 }
 

@@ -52,6 +52,14 @@ void CsvValues(CsvRow& row, const std::array<ListField<Record>, N>& fields, cons
   }
 }
 
+// Empty CSV fields in the places of the list's columns (no record).
+template <typename Record, std::size_t N>
+void CsvEmpty(CsvRow& row, const std::array<ListField<Record>, N>& fields) {
+  for (const ListField<Record>& field : fields) {
+    if ((field.uses & kInCsv) != 0) row.Empty(1);
+  }
+}
+
 // The record's fields for `use` into the JSON object `o` (whose text is
 // `out`), a group's fields, which stand together in the list, in an
 // object of their own.

@@ -133,13 +133,9 @@ std::vector<FlightRow> FlightRows(const Flight& flight) {
   return rows;
 }
 
-namespace {
-
 FieldValue TimeValue(const Flight& flight, const std::optional<double>& minutes) {
   return minutes ? OwnedTextValue(UtcTime(flight.date, *minutes)) : FieldValue();
 }
-
-}  // namespace
 
 // clang-format off
 const std::array<DayField, 3> kDateFields = {{

@@ -87,6 +87,10 @@ struct FlightRow {
 };
 std::vector<FlightRow> FlightRows(const Flight& flight);
 
+// A moment of the flight, `minutes` after 0 h UTC of its date, as the
+// answers give it ("2027-06-22T01:29Z"); null without one.
+FieldValue TimeValue(const Flight& flight, const std::optional<double>& minutes);
+
 // The fields of the flight's day, listed once: the JSON record and the map
 // formats' route carry them, the date's three and the sun's three.
 struct DayField {

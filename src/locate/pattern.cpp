@@ -13,6 +13,7 @@
 #include "calc/solar.h"
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
+#include "locate/field_list.h"
 #include "locate/fields.h"
 #include "locate/figures.h"
 #include "locate/flight.h"
@@ -313,214 +314,265 @@ std::string TrackSummary(const PatternOptions& options, const Plan& plan) {
   return out;
 }
 
-std::string PlanAnswer(Format format, const PatternOptions& options, const Plan& plan) {
-  const EarthModel& model = options.shared.model;
-  const std::string unit = model.units.label;
-  const SearchPattern& p = plan.pattern;
-  std::string out;
-  switch (format) {
-    case Format::kJson: {
-      JsonObject o(out);
-      o.Key("pattern").String(KindName(plan.kind));
-      o.Key("input").String(plan.input);
-      if (plan.cell) {
-        const LabelledCell& c = *plan.cell;
-        o.Key("label").String(c.label);
-        JsonQuarter(o, c.quarter);
-        o.Key("chart").String(c.chart->name);
-        JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
-        o.Key("legs_along").String(options.legs.value_or("ew"));
-        o.Key("start").String(options.start.value_or("nw"));
-      }
-      if (plan.datum) {
-        o.Key("datum");
-        JsonObject d(out);
-        d.Key("lat").Raw(Shortest(plan.datum->lat));
-        d.Key("lon").Raw(Shortest(plan.datum->lon));
-        d.Close();
-        o.Key("first").Raw(Shortest(options.first.value_or(360)));
-      }
-      if (plan.kind == Kind::kSquare) o.Key("turn").String(options.left ? "left" : "right");
-      if (options.spacing) o.Key("spacing").Raw(Shortest(*options.spacing));
-      if (options.radius) o.Key("radius").Raw(Shortest(*options.radius));
-      o.Key("spacing_used");
-      if (p.spacingUsed) {
-        o.Raw(Fixed(*p.spacingUsed, 3));
-      } else {
-        o.Null();
-      }
-      o.Key("waypoints");
-      out += '[';
-      for (std::size_t i = 0; i < p.waypoints.size(); ++i) {
-        if (i > 0) out += ',';
-        JsonObject w(out);
-        w.Key("name").String(plan.names[i].name);
-        w.Key("description").String(plan.names[i].description);
-        w.Key("lat").Raw(Shortest(p.waypoints[i].lat));
-        w.Key("lon").Raw(Shortest(p.waypoints[i].lon));
-        w.Close();
-      }
-      out += ']';
-      o.Key("legs");
-      out += '[';
-      for (std::size_t i = 0; i < p.legs.size(); ++i) {
-        if (i > 0) out += ',';
-        const PatternLeg& leg = p.legs[i];
-        JsonObject l(out);
-        l.Key("from").String(plan.names[static_cast<std::size_t>(leg.from)].name);
-        l.Key("to").String(plan.names[static_cast<std::size_t>(leg.to)].name);
-        l.Key("course_true").Raw(CourseTenths(leg.course));
-        l.Key("course_magnetic").Raw(CourseTenths(plan.magnetic[i]));
-        l.Key("distance").Raw(Fixed(leg.distance, 2));
-        l.Close();
-      }
-      out += ']';
-      o.Key("track_distance").Raw(Fixed(p.trackDistance, 2));
-      o.Key("speed");
-      if (options.speed) {
-        o.Raw(Shortest(*options.speed));
-      } else {
-        o.Null();
-      }
-      o.Key("time_minutes");
-      if (plan.minutes) {
-        o.Raw(Fixed(*plan.minutes, 1));
-      } else {
-        o.Null();
-      }
-      for (const DayField& field : kDateFields) JsonValue(o.Key(field.key), field.take(plan));
-      const auto time = [&](const char* key, const std::optional<double>& minutes) {
-        o.Key(key);
-        if (minutes) {
-          o.String(UtcTime(plan.date, *minutes));
-        } else {
-          o.Null();
-        }
-      };
-      o.Key("base");
-      if (plan.base) {
-        JsonObject b(out);
-        b.Key("input").String(*options.from);
-        b.Key("name").String(plan.baseIdent);
-        b.Key("description").String(plan.baseName);
-        b.Key("lat").Raw(Shortest(plan.base->lat));
-        b.Key("lon").Raw(Shortest(plan.base->lon));
-        b.Close();
-      } else {
-        o.Null();
-      }
-      o.Key("transit");
-      out += '[';
-      if (plan.base) {
-        for (const bool outbound : {true, false}) {
-          const Plan::Transit& t = outbound ? *plan.outbound : *plan.inbound;
-          if (!outbound) out += ',';
-          JsonObject l(out);
-          l.Key("from").String(outbound ? plan.baseIdent : plan.names.back().name);
-          l.Key("to").String(outbound ? plan.names.front().name : plan.baseIdent);
-          l.Key("course_true").Raw(CourseTenths(t.course));
-          l.Key("course_magnetic").Raw(CourseTenths(t.magnetic));
-          l.Key("distance").Raw(Fixed(t.distance, 2));
-          l.Key("time_minutes");
-          if (t.minutes) {
-            l.Raw(Fixed(*t.minutes, 1));
-          } else {
-            l.Null();
-          }
-          l.Close();
-        }
-      }
-      out += ']';
-      time("depart", plan.depart);
-      time("on_scene", plan.onScene);
-      time("off_scene", plan.offScene);
-      time("land", plan.landing);
-      o.Key("endurance_minutes");
-      if (options.endurance) {
-        o.Int(*options.endurance);
-      } else {
-        o.Null();
-      }
-      for (const DayField& field : kSunFields) JsonValue(o.Key(field.key), field.take(plan));
-      o.Key("warnings");
-      out += '[';
-      for (std::size_t i = 0; i < plan.warnings.size(); ++i) {
-        if (i > 0) out += ',';
-        AppendJsonString(out, plan.warnings[i]);
-      }
-      out += ']';
-      o.Key("units").String(unit);
-      o.Key("model").String(ModelName(model));
-      o.Close();
-      out += '\n';
-      break;
-    }
-    case Format::kCsv: {
-      CsvRow header(out);
-      for (const char* name :
-           {"seq", "name", "description", "lat", "lon", "lat_dm", "lon_dm", "course_true",
-            "course_magnetic", "distance", "time_minutes", "time"}) {
-        header << name;
-      }
-      header.End();
-      // Each point with the leg that leaves it (none after the last).
-      for (const FlightRow& r : FlightRows(plan)) {
-        CsvRow row(out);
-        row << std::to_string(r.seq) << r.name << r.description << Shortest(r.at.lat)
-            << Shortest(r.at.lon) << LatitudeDm(r.at.lat) << LongitudeDm(r.at.lon);
-        if (r.leg) {
-          row << CourseTenths(r.leg->course) << CourseTenths(r.leg->magnetic)
-              << Fixed(r.leg->distance, 2);
-          if (r.leg->minutes) {
-            row << Fixed(*r.leg->minutes, 1);
-          } else {
-            row.Empty(1);
-          }
-        } else {
-          row.Empty(4);
-        }
-        if (r.time) {
-          row << UtcTime(plan.date, *r.time);
-        } else {
-          row.Empty(1);
-        }
-        row.End();
-      }
-      break;
-    }
-    case Format::kText: {
-      out += EscapeControls(PlanSummary(options, plan)) + "\n";
-      const auto padded = [](std::string course) {
-        course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
-        return course;
-      };
-      for (const FlightRow& r : FlightRows(plan)) {
-        std::string name = EscapeControls(r.name);
-        name.resize(std::max<std::size_t>(name.size() + 1, 6), ' ');
-        out += "  " + name + Fixed(r.at.lat, 6) + " " + Fixed(r.at.lon, 6) + "   " +
-               LatitudeDm(r.at.lat) + " " + LongitudeDm(r.at.lon);
-        if (r.time) out += "   " + ClockText(plan, *r.time);
-        if (r.leg) {
-          out += "   then " + padded(CourseTenths(r.leg->course)) + " true " +
-                 padded(CourseTenths(r.leg->magnetic)) + " magnetic, " + Fixed(r.leg->distance, 2) +
-                 " " + unit;
-        }
-        out += '\n';
-      }
-      out += "  " + TrackSummary(options, plan) + "\n";
-      out += "  " + DeclinationSummary(plan) + "\n";
-      if (plan.base) {
-        out += "  transit " + Fixed(plan.outbound->distance, 2) + " " + unit + " out, " +
-               Fixed(plan.inbound->distance, 2) + " " + unit + " back, from " +
-               EscapeControls(plan.baseName) + "\n";
-      }
-      if (plan.depart) out += "  times   " + TimesSummary(plan) + "\n";
-      out += "  sun     " + SunSummary(plan) + "\n";
-      for (const std::string& w : plan.warnings) out += "  warning " + w + "\n";
-      break;
-    }
+// A point of the flight with the flight it is of.
+struct PointRecord {
+  const Flight& flight;
+  const FlightRow& row;
+};
+
+// A leg as the answers give it: the names of its ends and how it is flown.
+struct LegRecord {
+  std::string_view from, to;
+  double course = 0, magnetic = 0, distance = 0;
+  std::optional<double> minutes;
+};
+LegRecord LegOf(std::string_view from, std::string_view to, const FlightRow::Leg& leg) {
+  return {from, to, leg.course, leg.magnetic, leg.distance, leg.minutes};
+}
+
+FieldValue Coordinate(double degrees) {
+  return NumberValue(Shortest(degrees), degrees);
+}
+FieldValue Course(double course) {
+  const std::string tenths = CourseTenths(course);
+  return NumberValue(tenths, std::stod(tenths));
+}
+
+// A point's fields, listed once: the CSV row's first columns, and a
+// waypoint's (and the base's) JSON record.
+using PointField = ListField<PointRecord>;
+constexpr unsigned kBoth = kInCsv | kInJson;
+// clang-format off
+const std::array<PointField, 7> kPointFields = {{
+    {"seq", "", kInCsv, [](const PointRecord& p) { return IntegerValue(static_cast<long long>(p.row.seq)); }},
+    {"name", "", kBoth, [](const PointRecord& p) { return TextValue(p.row.name); }},
+    {"description", "", kBoth, [](const PointRecord& p) { return TextValue(p.row.description); }},
+    {"lat", "", kBoth, [](const PointRecord& p) { return Coordinate(p.row.at.lat); }},
+    {"lon", "", kBoth, [](const PointRecord& p) { return Coordinate(p.row.at.lon); }},
+    {"lat_dm", "", kInCsv, [](const PointRecord& p) { return OwnedTextValue(LatitudeDm(p.row.at.lat)); }},
+    {"lon_dm", "", kInCsv, [](const PointRecord& p) { return OwnedTextValue(LongitudeDm(p.row.at.lon)); }},
+}};
+// The time the point is passed: the CSV row's last column, after the leg's.
+const std::array<PointField, 1> kPassedFields = {{
+    {"time", "", kInCsv, [](const PointRecord& p) { return TimeValue(p.flight, p.row.time); }},
+}};
+
+// A leg's fields, listed once: the pattern's legs in JSON, the transits
+// from the base and back (kInTransit, with their times), and the CSV row's
+// columns of the leg that leaves the point.
+constexpr unsigned kInTransit = kOwnUse;
+constexpr unsigned kEvery = kInCsv | kInJson | kInTransit;
+const std::array<ListField<LegRecord>, 6> kLegFields = {{
+    {"from", "", kInJson | kInTransit, [](const LegRecord& l) { return TextValue(l.from); }},
+    {"to", "", kInJson | kInTransit, [](const LegRecord& l) { return TextValue(l.to); }},
+    {"course_true", "", kEvery, [](const LegRecord& l) { return Course(l.course); }},
+    {"course_magnetic", "", kEvery, [](const LegRecord& l) { return Course(l.magnetic); }},
+    {"distance", "", kEvery, [](const LegRecord& l) { return NumberValue(Fixed(l.distance, 2), l.distance); }},
+    {"time_minutes", "", kInCsv | kInTransit, [](const LegRecord& l) {
+       return l.minutes ? NumberValue(Fixed(*l.minutes, 1), *l.minutes) : FieldValue();
+     }},
+}};
+// clang-format on
+
+// Writes the objects `write` makes, `count` of them, as a JSON array.
+template <typename Write>
+void JsonArray(std::string& out, std::size_t count, Write&& write) {
+  out += '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ',';
+    JsonObject o(out);
+    write(o, i);
+    o.Close();
   }
-  return out;
+  out += ']';
+}
+
+// What the pattern was made from: its cell or datum and its parameters.
+void JsonOfPattern(JsonObject& o, std::string& out, const PatternOptions& options,
+                   const Plan& plan) {
+  o.Key("pattern").String(KindName(plan.kind));
+  o.Key("input").String(plan.input);
+  if (plan.cell) {
+    const LabelledCell& c = *plan.cell;
+    o.Key("label").String(c.label);
+    JsonQuarter(o, c.quarter);
+    o.Key("chart").String(c.chart->name);
+    JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
+    o.Key("legs_along").String(options.legs.value_or("ew"));
+    o.Key("start").String(options.start.value_or("nw"));
+  }
+  if (plan.datum) {
+    o.Key("datum");
+    JsonObject d(out);
+    d.Key("lat").Raw(Shortest(plan.datum->lat));
+    d.Key("lon").Raw(Shortest(plan.datum->lon));
+    d.Close();
+    o.Key("first").Raw(Shortest(options.first.value_or(360)));
+  }
+  if (plan.kind == Kind::kSquare) o.Key("turn").String(options.left ? "left" : "right");
+  if (options.spacing) o.Key("spacing").Raw(Shortest(*options.spacing));
+  if (options.radius) o.Key("radius").Raw(Shortest(*options.radius));
+  o.Key("spacing_used");
+  if (plan.pattern.spacingUsed) {
+    o.Raw(Fixed(*plan.pattern.spacingUsed, 3));
+  } else {
+    o.Null();
+  }
+}
+
+// The flight's times (from take-off to landing), by --depart.
+// clang-format off
+const std::array<DayField, 4> kFlightTimeFields = {{
+    {"depart", [](const Flight& f) { return TimeValue(f, f.depart); }},
+    {"on_scene", [](const Flight& f) { return TimeValue(f, f.onScene); }},
+    {"off_scene", [](const Flight& f) { return TimeValue(f, f.offScene); }},
+    {"land", [](const Flight& f) { return TimeValue(f, f.landing); }},
+}};
+// clang-format on
+
+// The plan as one JSON object: the pattern, its waypoints and legs, the
+// track, the day, the base and the transits, the times, the warnings.
+void PlanJson(const PatternOptions& options, const Plan& plan, std::string& out) {
+  const SearchPattern& p = plan.pattern;
+  const std::vector<FlightRow> rows = FlightRows(plan);
+  const std::size_t first = plan.base ? 1 : 0;  // the rows of the waypoints
+  JsonObject o(out);
+  JsonOfPattern(o, out, options, plan);
+  o.Key("waypoints");
+  JsonArray(out, p.waypoints.size(), [&](JsonObject& w, std::size_t i) {
+    JsonFields(w, out, kPointFields, PointRecord{plan, rows[first + i]});
+  });
+  o.Key("legs");
+  JsonArray(out, p.legs.size(), [&](JsonObject& l, std::size_t i) {
+    const PatternLeg& leg = p.legs[i];
+    const LegRecord record{plan.names[static_cast<std::size_t>(leg.from)].name,
+                           plan.names[static_cast<std::size_t>(leg.to)].name,
+                           leg.course,
+                           plan.magnetic[i],
+                           leg.distance,
+                           std::nullopt};
+    JsonFields(l, out, kLegFields, record);
+  });
+  o.Key("track_distance").Raw(Fixed(p.trackDistance, 2));
+  o.Key("speed");
+  if (options.speed) {
+    o.Raw(Shortest(*options.speed));
+  } else {
+    o.Null();
+  }
+  o.Key("time_minutes");
+  if (plan.minutes) {
+    o.Raw(Fixed(*plan.minutes, 1));
+  } else {
+    o.Null();
+  }
+  for (const DayField& field : kDateFields) JsonValue(o.Key(field.key), field.take(plan));
+  o.Key("base");
+  if (plan.base) {
+    JsonObject b(out);
+    b.Key("input").String(*options.from);
+    JsonFields(b, out, kPointFields, PointRecord{plan, rows.front()});
+    b.Close();
+  } else {
+    o.Null();
+  }
+  o.Key("transit");
+  // Out from the base to the first waypoint, and back from the last.
+  JsonArray(out, plan.base ? 2 : 0, [&](JsonObject& l, std::size_t i) {
+    const FlightRow& from = i == 0 ? rows.front() : rows[rows.size() - 2];
+    const FlightRow& to = i == 0 ? rows[1] : rows.back();
+    JsonFields(l, out, kLegFields, LegOf(from.name, to.name, *from.leg), kInTransit);
+  });
+  for (const DayField& field : kFlightTimeFields) JsonValue(o.Key(field.key), field.take(plan));
+  o.Key("endurance_minutes");
+  if (options.endurance) {
+    o.Int(*options.endurance);
+  } else {
+    o.Null();
+  }
+  for (const DayField& field : kSunFields) JsonValue(o.Key(field.key), field.take(plan));
+  o.Key("warnings");
+  out += '[';
+  for (std::size_t i = 0; i < plan.warnings.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, plan.warnings[i]);
+  }
+  out += ']';
+  o.Key("units").String(options.shared.model.units.label);
+  o.Key("model").String(ModelName(options.shared.model));
+  o.Close();
+  out += '\n';
+}
+
+// A header, then each point of the flight with the leg that leaves it
+// (none after the last).
+void PlanCsv(const Plan& plan, std::string& out) {
+  CsvRow header(out);
+  CsvColumns(header, kPointFields);
+  CsvColumns(header, kLegFields);
+  CsvColumns(header, kPassedFields);
+  header.End();
+  for (const FlightRow& r : FlightRows(plan)) {
+    const PointRecord point{plan, r};
+    CsvRow row(out);
+    CsvValues(row, kPointFields, point);
+    if (r.leg) {
+      CsvValues(row, kLegFields, LegOf({}, {}, *r.leg));
+    } else {
+      CsvEmpty(row, kLegFields);
+    }
+    CsvValues(row, kPassedFields, point);
+    row.End();
+  }
+}
+
+// The plan for people: its summary, a line a point with the leg that
+// leaves it, then the track, the declination, the transit, the times, the
+// sun and the warnings.
+void PlanText(const PatternOptions& options, const Plan& plan, std::string& out) {
+  const std::string unit = options.shared.model.units.label;
+  out += EscapeControls(PlanSummary(options, plan)) + "\n";
+  const auto padded = [](std::string course) {
+    course.insert(0, course.size() < 5 ? 5 - course.size() : 0, ' ');
+    return course;
+  };
+  for (const FlightRow& r : FlightRows(plan)) {
+    std::string name = EscapeControls(r.name);
+    name.resize(std::max<std::size_t>(name.size() + 1, 6), ' ');
+    out += "  " + name + Fixed(r.at.lat, 6) + " " + Fixed(r.at.lon, 6) + "   " +
+           LatitudeDm(r.at.lat) + " " + LongitudeDm(r.at.lon);
+    if (r.time) out += "   " + ClockText(plan, *r.time);
+    if (r.leg) {
+      out += "   then " + padded(CourseTenths(r.leg->course)) + " true " +
+             padded(CourseTenths(r.leg->magnetic)) + " magnetic, " + Fixed(r.leg->distance, 2) +
+             " " + unit;
+    }
+    out += '\n';
+  }
+  out += "  " + TrackSummary(options, plan) + "\n";
+  out += "  " + DeclinationSummary(plan) + "\n";
+  if (plan.base) {
+    out += "  transit " + Fixed(plan.outbound->distance, 2) + " " + unit + " out, " +
+           Fixed(plan.inbound->distance, 2) + " " + unit + " back, from " +
+           EscapeControls(plan.baseName) + "\n";
+  }
+  if (plan.depart) out += "  times   " + TimesSummary(plan) + "\n";
+  out += "  sun     " + SunSummary(plan) + "\n";
+  for (const std::string& w : plan.warnings) out += "  warning " + w + "\n";
+}
+
+void PlanAnswer(Format format, const PatternOptions& options, const Plan& plan, std::string& out) {
+  switch (format) {
+    case Format::kJson:
+      PlanJson(options, plan, out);
+      return;
+    case Format::kCsv:
+      PlanCsv(plan, out);
+      return;
+    case Format::kText:
+      break;
+  }
+  PlanText(options, plan, out);
 }
 
 // The waypoints with the leg that leaves each, the whole track drawn over
@@ -701,7 +753,7 @@ class PlanItem final : public SinkItem {
       : options_(options), plan_(plan), locator_(locator) {}
 
   void Lines(Format format, std::string& out) const override {
-    out += PlanAnswer(format, options_, plan_);
+    PlanAnswer(format, options_, plan_, out);
   }
   bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
     return writer.Route(MapRouteOf(options_, plan_), out, why);

@@ -68,7 +68,7 @@ CommandResult<Area> ReadArea(const AreaOptions& options, const std::vector<std::
     }
   } else {
     area.kind = AreaKind::kPolygons;
-    CommandResult<SearchPolygons> polygons = ReadAreaFile(area.input);
+    CommandResult<SearchPolygons> polygons = ReadAreaFile(area.input, options.areaBytes);
     if (!polygons) return polygons.error();
     area.polygons = std::move(*polygons);
     for (const std::vector<GeoRing>& polygon : area.polygons->polygons) {

@@ -330,11 +330,26 @@ int AnswerCells(const CellsOptions& options, const Locator& locator, int out, in
 
 }  // namespace
 
+namespace {
+
+const DataCommand<CellsOptions> kCellsCommand{
+    kCommand, kCellsUsage, ParseCellsOptions, CellsHelp,
+    [](const CellsOptions& options) { return SharedSettings(options.shared); }};
+
+}  // namespace
+
 int RunCells(const std::vector<std::string>& args, int out, int err) {
-  const DataCommand<CellsOptions> command{
-      kCommand, kCellsUsage, ParseCellsOptions, CellsHelp,
-      [](const CellsOptions& options) { return SharedSettings(options.shared); }};
-  return RunDataCommand(command, args, out, err, AnswerCells);
+  return RunDataCommand(kCellsCommand, args, out, err, AnswerCells);
+}
+
+Prepared PrepareCells(const std::vector<std::string>& args, int out, int err,
+                      const std::optional<std::string>& areaBytes) {
+  return PrepareDataCommand(
+      kCellsCommand, args, out, err, [](const CellsOptions&) { return kExitOk; },
+      [areaBytes](CellsOptions options, const Locator& locator, int answerOut, int answerErr) {
+        if (options.area) options.areaBytes = areaBytes;
+        return AnswerCells(options, locator, answerOut, answerErr);
+      });
 }
 
 std::string CellsHelp() {

@@ -124,6 +124,11 @@ StopSignals::Blocked::~Blocked() {
   ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
+int AnswerPrepared(const PreparedAnswer& ready, Locator& locator, int out, int err) {
+  WarnOfMagneticDate(ready.settings.date, ready.name, err);
+  return ready.answer(locator, out, err);
+}
+
 int DataFailed(std::string_view command, std::string_view reason, int err) {
   WriteAll(err, std::string(command) + ": " + EscapeControls(reason) + "\n");
   return kExitNoData;

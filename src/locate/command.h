@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -123,42 +124,81 @@ struct DataCommand {
   bool dataOptional = false;  // LoadLocator's orNone: data not found are no failure
 };
 
+// A command line read and checked, before any data are read: what to
+// answer and from which locator (kalderun serve answers it from a locator
+// it holds; RunDataCommand loads one).
+struct PreparedAnswer {
+  std::string_view name;    // "kalderun cells", before every message
+  SharedOptions shared;     // the command's shared options (format, --data, --date)
+  LocateSettings settings;  // of the locator it answers from
+  bool dataOptional = false;
+  std::function<int(Locator&, int out, int err)> answer;
+};
+
+// What reading a command line gave: the answer to give, or the run's end
+// (its code, its words already said: a bad command line, --help, a failed
+// check).
+struct Prepared {
+  int code = kExitOk;
+  std::optional<PreparedAnswer> ready;
+};
+
+// The first steps of RunDataCommand: a closed output made an EPIPE on the
+// write instead of a signal; the command line read by `parse`, a bad one
+// said as "COMMAND: REASON" and the usage on `err` (kExitUsage); --help
+// written to `out` (a failure said as "COMMAND: cannot write the help:
+// REASON", kExitTargetFailed); `check` of what the options name (a code
+// other than kExitOk ends the run with it, its word said by `check`).
+// Throws std::bad_alloc.
+template <class Options, class Check, class Answer>
+Prepared PrepareDataCommand(const DataCommand<Options>& command,
+                            const std::vector<std::string>& args, int out, int err, Check check,
+                            Answer answer) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string name(command.name);
+  Result<Options> options = command.parse(args);
+  if (!options) {
+    WriteAll(err,
+             name + ": " + EscapeControls(options.reason()) + "\n" + std::string(command.usage));
+    return {kExitUsage, std::nullopt};
+  }
+  if (options->shared.help) {
+    if (WriteAll(out, command.help()) || errno == EPIPE) return {kExitOk, std::nullopt};
+    WriteAll(err, name + ": cannot write the help: " + std::strerror(errno) + "\n");
+    return {kExitTargetFailed, std::nullopt};
+  }
+  if (const int code = check(*options); code != kExitOk) return {code, std::nullopt};
+  PreparedAnswer ready{command.name, options->shared, command.settings(*options),
+                       command.dataOptional, nullptr};
+  ready.answer = [options = std::move(*options), answer](Locator& locator, int answerOut,
+                                                         int answerErr) {
+    return answer(options, locator, answerOut, answerErr);
+  };
+  return {kExitOk, std::move(ready)};
+}
+
+// The magnetic date's warning, then the prepared answer given from
+// `locator` (whose settings are the prepared ones).
+int AnswerPrepared(const PreparedAnswer& ready, Locator& locator, int out, int err);
+
 // Runs a command that answers from the navigation data, in one order for
-// all: a closed output made an EPIPE on the write instead of a signal; the
-// command line read by `parse`, a bad one said as "COMMAND: REASON" and the
-// usage on `err` (kExitUsage); --help written to `out` (a failure said as
-// "COMMAND: cannot write the help: REASON", kExitTargetFailed); `check` of
-// what the options name before any data are read (a code other than
-// kExitOk ends the run with it, its word said by `check`); the data loaded
-// (kExitNoData without them, said as LoadLocator says it) and the magnetic
-// date's warning; then `answer` given the options and the locator, with the
-// stop signals taken (StopSignals). Memory running out anywhere ends it
-// with "COMMAND: out of memory" (kExitNoMemory).
+// all: PrepareDataCommand's steps; the data loaded (kExitNoData without
+// them, said as LoadLocator says it); then AnswerPrepared, with the stop
+// signals taken (StopSignals). Memory running out anywhere ends it with
+// "COMMAND: out of memory" (kExitNoMemory).
 template <class Options, class Check, class Answer>
 int RunDataCommand(const DataCommand<Options>& command, const std::vector<std::string>& args,
                    int out, int err, Check check, Answer answer) {
-  std::signal(SIGPIPE, SIG_IGN);
   const std::string name(command.name);
   try {
-    const Result<Options> options = command.parse(args);
-    if (!options) {
-      WriteAll(err,
-               name + ": " + EscapeControls(options.reason()) + "\n" + std::string(command.usage));
-      return kExitUsage;
-    }
-    if (options->shared.help) {
-      if (WriteAll(out, command.help()) || errno == EPIPE) return kExitOk;
-      WriteAll(err, name + ": cannot write the help: " + std::strerror(errno) + "\n");
-      return kExitTargetFailed;
-    }
-    if (const int code = check(*options); code != kExitOk) return code;
-    const LocateSettings settings = command.settings(*options);
+    const Prepared prepared = PrepareDataCommand(command, args, out, err, check, answer);
+    if (!prepared.ready) return prepared.code;
+    const PreparedAnswer& ready = *prepared.ready;
     std::optional<Locator> locator =
-        LoadLocator(options->shared.data, settings, name, err, command.dataOptional);
+        LoadLocator(ready.shared.data, ready.settings, name, err, ready.dataOptional);
     if (!locator) return kExitNoData;
-    WarnOfMagneticDate(settings.date, name, err);
     StopSignals signals;
-    return signals.End(answer(*options, *locator, out, err));
+    return signals.End(AnswerPrepared(ready, *locator, out, err));
   } catch (const std::bad_alloc&) {
     WriteAll(err, name + ": out of memory\n");
     return kExitNoMemory;

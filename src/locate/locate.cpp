@@ -601,20 +601,35 @@ int AnswerTargets(const LocateOptions& options, Locator& locator, int inputFd, i
 
 }  // namespace
 
+namespace {
+
+const DataCommand<LocateOptions> kLocateCommand{
+    "kalderun locate",
+    kLocateUsage,
+    ParseLocateOptions,
+    LocateHelp,
+    [](const LocateOptions& options) { return options.settings; },
+    true};
+
+}  // namespace
+
 int RunLocate(const std::vector<std::string>& args, int in, int out, int err) {
-  const DataCommand<LocateOptions> command{
-      "kalderun locate",
-      kLocateUsage,
-      ParseLocateOptions,
-      LocateHelp,
-      [](const LocateOptions& options) { return options.settings; },
-      true};
   TargetInput input(in);
   return RunDataCommand(
-      command, args, out, err,
+      kLocateCommand, args, out, err,
       [&input, err](const LocateOptions& options) { return input.Open(options, err); },
       [&input](const LocateOptions& options, Locator& locator, int answerOut, int answerErr) {
         return AnswerTargets(options, locator, input.Fd(), answerOut, answerErr);
+      });
+}
+
+Prepared PrepareLocate(const std::vector<std::string>& args, int in, int out, int err) {
+  const auto input = std::make_shared<TargetInput>(in);
+  return PrepareDataCommand(
+      kLocateCommand, args, out, err,
+      [input, err](const LocateOptions& options) { return input->Open(options, err); },
+      [input](const LocateOptions& options, Locator& locator, int answerOut, int answerErr) {
+        return AnswerTargets(options, locator, input->Fd(), answerOut, answerErr);
       });
 }
 

@@ -20,4 +20,10 @@ inline constexpr std::size_t kMaxTargetLine = 4096;
 // only.
 int RunLocate(const std::vector<std::string>& args, int in, int out, int err);
 
+// The command line read and checked as RunLocate reads it (its words said
+// on `out` and `err`), before any data: the answer to give from a locator,
+// reading targets from `in` when the words name none. Throws
+// std::bad_alloc.
+Prepared PrepareLocate(const std::vector<std::string>& args, int in, int out, int err);
+
 }  // namespace kalderun::locate

@@ -60,6 +60,9 @@ struct AreaOptions {
   std::optional<std::string> route;
   std::optional<double> width;
   std::optional<std::string> area;
+  // The area file's bytes, given instead of reading --area's file (kalderun
+  // serve's posted area); set by no option.
+  std::optional<std::string> areaBytes;
   bool quarters = false;
 };
 // Their rows, storing into `area`.

@@ -852,11 +852,22 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
 
 }  // namespace
 
+namespace {
+
+const DataCommand<PatternOptions> kPatternCommand{
+    kCommand, kPatternUsage, ParsePatternOptions, PatternHelp,
+    [](const PatternOptions& options) { return SharedSettings(options.shared); }};
+
+}  // namespace
+
 int RunPattern(const std::vector<std::string>& args, int out, int err) {
-  const DataCommand<PatternOptions> command{
-      kCommand, kPatternUsage, ParsePatternOptions, PatternHelp,
-      [](const PatternOptions& options) { return SharedSettings(options.shared); }};
-  return RunDataCommand(command, args, out, err, AnswerPattern);
+  return RunDataCommand(kPatternCommand, args, out, err, AnswerPattern);
+}
+
+Prepared PreparePattern(const std::vector<std::string>& args, int out, int err) {
+  return PrepareDataCommand(
+      kPatternCommand, args, out, err, [](const PatternOptions&) { return kExitOk; },
+      AnswerPattern);
 }
 
 std::string PatternHelp() {

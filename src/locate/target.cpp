@@ -1048,21 +1048,26 @@ Result<std::vector<RouteWaypoint>> ReadRoute(std::string_view text, const Locato
   return route;
 }
 
-CommandResult<SearchPolygons> ReadAreaFile(const std::string& path) {
-  const FileRead read = ReadRegularFile(path, kMostAreaBytes);
-  if (const int number = read.openError; number != 0) {
-    return CommandFailure{kExitUsage, number == EISDIR || number == EINVAL
-                                          ? "cannot read " + path + ": not a regular file"
-                                          : "cannot open " + path + ": " + std::strerror(number)};
+CommandResult<SearchPolygons> ReadAreaFile(const std::string& path,
+                                           const std::optional<std::string>& bytes) {
+  FileRead read;
+  if (!bytes) {
+    read = ReadRegularFile(path, kMostAreaBytes);
+    if (const int number = read.openError; number != 0) {
+      return CommandFailure{kExitUsage, number == EISDIR || number == EINVAL
+                                            ? "cannot read " + path + ": not a regular file"
+                                            : "cannot open " + path + ": " + std::strerror(number)};
+    }
+    if (read.readError != 0) {
+      return CommandFailure{kExitUsage,
+                            "cannot read " + path + ": " + std::strerror(read.readError)};
+    }
+    if (!read.contents.complete) {
+      return CommandFailure{kExitUsage, "cannot read " + path + ": larger than " +
+                                            std::to_string(kMostAreaBytes >> 20) + " MB"};
+    }
   }
-  if (read.readError != 0) {
-    return CommandFailure{kExitUsage, "cannot read " + path + ": " + std::strerror(read.readError)};
-  }
-  if (!read.contents.complete) {
-    return CommandFailure{kExitUsage, "cannot read " + path + ": larger than " +
-                                          std::to_string(kMostAreaBytes >> 20) + " MB"};
-  }
-  Result<SearchPolygons> area = output::ReadAreaText(read.contents.bytes);
+  Result<SearchPolygons> area = output::ReadAreaText(bytes ? *bytes : read.contents.bytes);
   if (!area) return CommandFailure{kExitTargetFailed, path + ": " + area.reason()};
   return std::move(*area);
 }

@@ -83,8 +83,9 @@ Result<std::vector<RouteWaypoint>> ReadRoute(std::string_view text, const Locato
 // The polygons of the area file at `path` (GeoJSON or KML), or the reason
 // and the exit code: a file that cannot be read is a bad command line, one
 // that is read and holds no area a target that failed. Only a regular file
-// is read.
-CommandResult<SearchPolygons> ReadAreaFile(const std::string& path);
+// is read. With `bytes`, they are the file's, and nothing is read.
+CommandResult<SearchPolygons> ReadAreaFile(const std::string& path,
+                                           const std::optional<std::string>& bytes = std::nullopt);
 
 // A pattern's base: an airport identifier (as the data give it, or with
 // ICAO's K added to or taken from it: KJOT finds JOT, JOT finds KJOT),

@@ -34,6 +34,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/data/navdata.sqlite)
   list(APPEND kalderun_data_files ${PROJECT_SOURCE_DIR}/data/navdata.sqlite)
 endif()
 install(FILES ${kalderun_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/kalderun)
+# kalderun serve's page, found beside the data (Leaflet comes from Debian's
+# libjs-leaflet).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kalderun/web)
 
 # Manual pages, compressed at build time as Debian installs them.
 set(kalderun_man_pages kalderun.1 kalderun-navdata.1)
@@ -85,7 +88,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libjs-leaflet")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/build/package)

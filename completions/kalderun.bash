@@ -1,5 +1,6 @@
 # bash completion for kalderun: the classic parameters and options, and the
-# subcommands locate, cells and pattern with their options and their values.
+# subcommands locate, cells, pattern and serve with their options and their
+# values.
 
 # The values of the options every subcommand has (the three take the same
 # formats); false when $prev is none of them.
@@ -78,6 +79,31 @@ _kalderun_pattern() {
   fi
 }
 
+_kalderun_serve() {
+  _kalderun_shared_values && return
+  case $prev in
+    --data)
+      _filedir
+      return
+      ;;
+    --web)
+      _filedir -d
+      return
+      ;;
+    --bind)
+      COMPREPLY=($(compgen -W "127.0.0.1 ::1 0.0.0.0" -- "$cur"))
+      return
+      ;;
+    --port | --sortie)
+      return
+      ;;
+  esac
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "--port --bind --web --data --units --wgs84 --date --format
+      --paper --sortie --help -h" -- "$cur"))
+  fi
+}
+
 _kalderun() {
   local cur prev words cword split
   _init_completion -s || return
@@ -96,11 +122,15 @@ _kalderun() {
         _kalderun_pattern
         return
         ;;
+      serve)
+        _kalderun_serve
+        return
+        ;;
     esac
   fi
   local options="--help -h --version -V --data-path"
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "locate cells pattern $options S N K P+ P-" -- "$cur"))
+    COMPREPLY=($(compgen -W "locate cells pattern serve $options S N K P+ P-" -- "$cur"))
     return
   fi
   # An option anywhere ends the program at once; after "--" every word is a

@@ -16,13 +16,13 @@ packages=(
   libxml2-dev gdal-bin gpsbabel libxml2-utils
   libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils
   python3-ephem
-  libjs-leaflet chromium chromium-driver python3-selenium
+  libcpp-httplib-dev zlib1g-dev libbrotli-dev libjs-leaflet chromium chromium-driver python3-selenium
 )
 if [[ "${1:-}" == "--runtime" ]]; then
   packages=(g++ cmake make pkg-config libncurses-dev
     libgeographiclib-dev libsqlite3-dev libnanoflann-dev libssl-dev
     libxml2-dev nlohmann-json3-dev libpugixml-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
-    libjs-leaflet)
+    libcpp-httplib-dev zlib1g-dev libbrotli-dev libjs-leaflet)
 fi
 
 # The npm packages, where Debian has none, into build/npm: geomagnetism, the

@@ -22,6 +22,7 @@
 #include "locate/pattern.h"
 #include "navdb/schema.h"
 #include "pc/data_path.h"
+#include "serve/serve.h"
 #include "terminal/run.h"
 #include "terminal/terminal_platform.h"
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "pattern") {
     return locate::RunPattern({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);
+  }
+  if (!args.empty() && args[0] == "serve") {
+    return serve::RunServe({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);
   }
   // Options are answered before the terminal is touched.
   CommandLine line = ReadCommandLine(args);

@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "briefing/briefing_draw.h"
 #include "briefing/briefing_font.h"
@@ -29,6 +31,11 @@ struct Document::State {
   Fonts fonts;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  // An SVG's bytes, held until the document is finished: cairo numbers its
+  // page group by a count of every surface the process made ("surface8"),
+  // which is made "surface1" so that a page has the same bytes however
+  // many were drawn before it.
+  std::string svg;
 
   ~State() {
     if (cr) cairo_destroy(cr);
@@ -38,6 +45,10 @@ struct Document::State {
 
   static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
     auto* state = static_cast<State*>(closure);
+    if (state->format == PageFormat::kSvg) {
+      state->svg.append(reinterpret_cast<const char*>(data), length);
+      return CAIRO_STATUS_SUCCESS;
+    }
     if (state->sinkFailed ||
         !state->sink(std::string_view(reinterpret_cast<const char*>(data), length))) {
       state->sinkFailed = true;
@@ -165,6 +176,16 @@ Result<Done> Document::Close() {
       return Failure{cairo_status_to_string(status)};
   } else {
     cairo_surface_finish(s.surface);
+  }
+  if (s.format == PageFormat::kSvg && !s.sinkFailed) {
+    constexpr std::string_view kGroup = "<g id=\"surface";
+    if (const std::size_t at = s.svg.find(kGroup); at != std::string::npos) {
+      const std::size_t digits = at + kGroup.size();
+      const std::size_t end = s.svg.find_first_not_of("0123456789", digits);
+      if (end != std::string::npos && end > digits) s.svg.replace(digits, end - digits, "1");
+    }
+    if (!s.sink(s.svg)) s.sinkFailed = true;
+    s.svg.clear();
   }
   return s.Status();
 }

@@ -1,6 +1,6 @@
 // Every --format the commands take, in one table: its name, the kind of
-// writer it goes to (lines, a map file, pages), the value that writer takes
-// and the extension of a file written in it. It is the only place a format
+// writer it goes to (lines, a map file, pages), the value that writer takes,
+// the extension of a file written in it and its media type. It is the only place a format
 // is named; the option's reader, its refusal and the usage texts take the
 // names from it.
 #pragma once
@@ -30,6 +30,7 @@ struct OutputFormat {
   // Format for kLines, output::MapFormat for kMap, briefing::PageFormat for kPage.
   std::variant<Format, output::MapFormat, briefing::PageFormat> value;
   std::string_view extension;  // of a file written in it, without the point
+  std::string_view mediaType;  // its Internet media type, as kalderun serve sends it
 
   Format Lines() const { return std::get<Format>(value); }
   output::MapFormat Map() const { return std::get<output::MapFormat>(value); }
@@ -39,17 +40,19 @@ struct OutputFormat {
 
 // In the order the usage texts list them; the first is the default.
 inline constexpr std::array<OutputFormat, 11> kFormats{{
-    {"text", FormatKind::kLines, Format::kText, "txt"},
-    {"json", FormatKind::kLines, Format::kJson, "jsonl"},
-    {"csv", FormatKind::kLines, Format::kCsv, "csv"},
-    {"geojson", FormatKind::kMap, output::MapFormat::kGeoJson, "geojson"},
-    {"kml", FormatKind::kMap, output::MapFormat::kKml, "kml"},
-    {"gpx", FormatKind::kMap, output::MapFormat::kGpx, "gpx"},
-    {"fpl", FormatKind::kMap, output::MapFormat::kFpl, "fpl"},
-    {"foreflight", FormatKind::kMap, output::MapFormat::kForeFlight, "csv"},
-    {"pdf", FormatKind::kPage, briefing::PageFormat::kPdf, "pdf"},
-    {"svg", FormatKind::kPage, briefing::PageFormat::kSvg, "svg"},
-    {"png", FormatKind::kPage, briefing::PageFormat::kPng, "png"},
+    {"text", FormatKind::kLines, Format::kText, "txt", "text/plain; charset=utf-8"},
+    {"json", FormatKind::kLines, Format::kJson, "jsonl", "application/x-ndjson"},
+    {"csv", FormatKind::kLines, Format::kCsv, "csv", "text/csv; charset=utf-8"},
+    {"geojson", FormatKind::kMap, output::MapFormat::kGeoJson, "geojson", "application/geo+json"},
+    {"kml", FormatKind::kMap, output::MapFormat::kKml, "kml",
+     "application/vnd.google-earth.kml+xml"},
+    {"gpx", FormatKind::kMap, output::MapFormat::kGpx, "gpx", "application/gpx+xml"},
+    {"fpl", FormatKind::kMap, output::MapFormat::kFpl, "fpl", "application/xml"},
+    {"foreflight", FormatKind::kMap, output::MapFormat::kForeFlight, "csv",
+     "text/csv; charset=utf-8"},
+    {"pdf", FormatKind::kPage, briefing::PageFormat::kPdf, "pdf", "application/pdf"},
+    {"svg", FormatKind::kPage, briefing::PageFormat::kSvg, "svg", "image/svg+xml"},
+    {"png", FormatKind::kPage, briefing::PageFormat::kPng, "png", "image/png"},
 }};
 
 // The name of the format whose row holds `value` (FormatName(briefing::

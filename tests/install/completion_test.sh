@@ -64,7 +64,7 @@ check_nospace() {
 }
 
 # kalderun: the subcommand, options and classic parameters.
-check "kalderun " "--data-path --help --version -V -h K N P+ P- S cells locate pattern"
+check "kalderun " "--data-path --help --version -V -h K N P+ P- S cells locate pattern serve"
 check "kalderun lo" "locate"
 check "kalderun --d" "--data-path"
 check "kalderun N " "K N P+ P- S"
@@ -85,6 +85,8 @@ check "kalderun cells --" "--area --data --date --format --help --no-progress --
 check "kalderun pattern sector JOT --format " "csv foreflight fpl geojson gpx json kml pdf png svg text"
 check "kalderun cells --radius 5 JOT --format " "csv foreflight fpl geojson gpx json kml pdf png svg text"
 check "kalderun pattern " "parallel sector square"
+check "kalderun serve --" "--bind --data --date --format --help --paper --port --sortie --units --web --wgs84"
+check "kalderun serve --bind " "0.0.0.0 127.0.0.1 ::1"
 check "kalderun pattern parallel \"ORD 309\" --start " "ne nw se sw"
 check "kalderun pattern parallel ORD309 --legs " "ew ns"
 check "kalderun pattern square 41,-88 --legs " ""

@@ -1,0 +1,213 @@
+#include "serve/serve.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
+#include <new>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "calc/base.h"
+#include "calc/calendar.h"
+#include "locate/command.h"
+#include "locate/options.h"
+#include "pc/command_line.h"
+#include "pc/data_path.h"
+#include "serve/api.h"
+#include "serve/http_server.h"
+
+namespace kalderun::serve {
+
+namespace {
+
+constexpr char kCommand[] = "kalderun serve";
+
+struct ServeOptions {
+  locate::SharedOptions shared;
+  ServerSetup setup;
+};
+
+std::optional<ServeOptions> ParseServeOptions(const std::vector<std::string>& args,
+                                              std::string& why) {
+  ServeOptions options;
+  std::vector<std::string> words;
+  const bool scanned =
+      ScanOptions(args, words, why,
+                  [&](OptionArg& arg) {
+                    const std::string& name = arg.Name();
+                    if (name == "--output") return arg.Refuse("--output is not for kalderun serve");
+                    const OptionResult shared = locate::SharedOption(arg, options.shared);
+                    if (shared != OptionResult::kUnknown) return shared;
+                    if (name != "--port" && name != "--bind" && name != "--web")
+                      return OptionResult::kUnknown;
+                    const std::string* value = arg.Value();
+                    if (!value) return OptionResult::kFailed;
+                    if (name == "--port") {
+                      std::size_t port = 0;
+                      if (!locate::WholeNumber(*value, port) || port > 65535) {
+                        return arg.Bad("a port number from 1 to 65535, or 0 for any free port");
+                      }
+                      options.setup.port = static_cast<int>(port);
+                    } else if (name == "--bind") {
+                      if (value->empty())
+                        return arg.Bad("an address of this machine, such as 127.0.0.1");
+                      options.setup.bind = *value;
+                    } else {
+                      options.setup.web = *value;
+                    }
+                    return OptionResult::kTaken;
+                  },
+                  {Words::kNone, {}});
+  if (!scanned) return std::nullopt;
+  return options;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The page's folder: --web, else "web" in the first folder of the data
+// search (after the current folder, whose files are not served) that
+// holds web/index.html.
+std::optional<std::string> WebFolder(const ServeOptions& options) {
+  if (options.setup.web) return options.setup.web;
+  for (const DataFolder& folder : DataSearchFolders(ProcessDataEnvironment())) {
+    const std::string web = folder.path + "/web";
+    if (IsFile(web + "/index.html")) return web;
+  }
+  return std::nullopt;
+}
+
+// The server's shared options, put before each request's own (which
+// then win: the last given holds).
+std::vector<std::string> RequestDefaults(const locate::SharedOptions& shared) {
+  std::string unit = shared.model.units.label;
+  for (char& c : unit) c = static_cast<char>(c - 'A' + 'a');
+  std::vector<std::string> defaults{"--units=" + unit,
+                                    "--format=" + std::string(shared.format.name),
+                                    shared.a4 ? "--paper=a4" : "--paper=letter"};
+  if (shared.model.wgs84) defaults.emplace_back("--wgs84");
+  if (shared.date) defaults.push_back("--date=" + IsoDate(*shared.date));
+  if (!shared.sortie.empty()) defaults.push_back("--sortie=" + shared.sortie);
+  return defaults;
+}
+
+std::string Url(const std::string& bind, int port) {
+  const bool six = bind.find(':') != std::string::npos;
+  return "http://" + (six ? "[" + bind + "]" : bind) + ":" + std::to_string(port) + "/";
+}
+
+int Serve(const ServeOptions& options, int out, int err) {
+  using locate::WriteAll;
+  std::optional<locate::Locator> loaded = locate::LoadLocator(
+      options.shared.data, locate::SharedSettings(options.shared), kCommand, err);
+  if (!loaded) return locate::kExitNoData;
+  auto base = std::make_unique<locate::Locator>(std::move(*loaded));
+  // Every text read now: the requests' threads then read no file, and
+  // the locators for other settings copy the data whole.
+  if (const Result<Done> ready = base->PrepareForMany(); !ready) {
+    return locate::DataFailed(kCommand, ready.reason(), err);
+  }
+  const Api api(std::move(base), RequestDefaults(options.shared));
+  ServerSetup setup = options.setup;
+  setup.web = WebFolder(options);
+  if (!setup.web) {
+    WriteAll(err, std::string(kCommand) +
+                      ": warning: the page's files are not found (--web DIR names them); the API "
+                      "answers alone\n");
+  }
+  HttpServer server(api, setup);
+  const Result<int> port = server.Bind();
+  if (!port) {
+    WriteAll(err, std::string(kCommand) + ": " + EscapeControls(port.reason()) + "\n");
+    return locate::kExitUsage;
+  }
+  locate::StopSignals signals;
+  std::thread listening;
+  {
+    // The signals go to this thread, which waits for them.
+    const locate::StopSignals::Blocked blocked;
+    listening = std::thread([&server] { server.Listen(); });
+  }
+  if (!WriteAll(out, Url(options.setup.bind, *port) + "\n")) {
+    server.Stop();
+    listening.join();
+    return locate::kExitTargetFailed;
+  }
+  while (!locate::StopSignals::Requested()) {
+    const timespec pause{0, 100'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  server.Stop();
+  listening.join();
+  return signals.End(locate::kExitOk);
+}
+
+}  // namespace
+
+int RunServe(const std::vector<std::string>& args, int out, int err) {
+  using locate::WriteAll;
+  const std::string name(kCommand);
+  try {
+    std::string why;
+    const std::optional<ServeOptions> options = ParseServeOptions(args, why);
+    if (!options) {
+      WriteAll(err, name + ": " + EscapeControls(why) + "\n" + kServeUsage);
+      return locate::kExitUsage;
+    }
+    if (options->shared.help) return WriteAll(out, ServeHelp()) ? 0 : locate::kExitTargetFailed;
+    return Serve(*options, out, err);
+  } catch (const std::bad_alloc&) {
+    WriteAll(err, name + ": out of memory\n");
+    return locate::kExitNoMemory;
+  }
+}
+
+std::string ServeHelp() {
+  return R"(Usage: kalderun serve [--port N] [--bind ADDRESS] [OPTION]...
+
+Answers kalderun locate, cells and pattern over HTTP and serves the page
+that shows them on a map, with no network beyond this machine: the page,
+its map library and its base map all come from here. It loads the
+navigation data once, prints the address to open on standard output, and
+runs until Ctrl-C (SIGINT), SIGTERM or SIGHUP.
+
+Options
+  --port N            the port (default 8765; 0: any free port, printed)
+  --bind ADDRESS      the address to listen on (default 127.0.0.1: this
+                      machine only). Another address (0.0.0.0: every
+                      network of this machine) gives every answer to anyone
+                      who can reach it: there is no login and no encryption
+  --web DIR           the page's folder (default: web in the data search's
+                      folders, kalderun --data-path; as installed
+                      share/kalderun/web)
+  --data PATH         the navigation data, as kalderun locate finds them
+  --units nm|sm|km    --wgs84, --date YYYY-MM-DD, --format FORMAT,
+  --paper letter|a4   --sortie ID: the defaults of every answer, which a
+                      request's own parameters override
+  -h, --help          show this help
+
+The API (every answer the command's bytes; parameters are the command's
+options without their dashes, an empty value for a flag: quarters=)
+  GET  /api/locate?target=JOT270015&format=json
+  POST /api/locate?format=csv          targets in the body, one a line
+  GET  /api/cells?target=JOT&radius=20   (or route=A;B&width=3)
+  POST /api/cells?area=NAME.geojson    a GeoJSON or KML area as the body
+  GET  /api/pattern?kind=square&target=JOT&spacing=2&legs=8
+  GET  /api/charts, /api/stations, /api/grid?bbox=W,S,E,N,
+       /api/airports?bbox=W,S,E,N     the base map's layers, GeoJSON
+A bad request gets status 400 and the command's reason on standard error
+(without "kalderun COMMAND: "); an answer's warnings come in the header
+X-Kalderun-Messages. A body may hold 1 MB; a request must arrive within
+10 seconds, its headers within 32 kB.
+
+Exit codes: 2 bad command line or an address that cannot be taken; 3 no
+navigation data found or readable; stopped by a signal, the signal's
+(128 + N).
+)";
+}
+
+}  // namespace kalderun::serve

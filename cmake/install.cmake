@@ -29,7 +29,8 @@ endif()
 set(kalderun_data_files
   ${PROJECT_SOURCE_DIR}/data/VOR.DAT
   ${PROJECT_SOURCE_DIR}/data/AIRPORT.DAT
-  ${PROJECT_SOURCE_DIR}/data/README.md)
+  ${PROJECT_SOURCE_DIR}/data/README.md
+  ${PROJECT_SOURCE_DIR}/data/us-states.geojson)
 if(EXISTS ${PROJECT_SOURCE_DIR}/data/navdata.sqlite)
   list(APPEND kalderun_data_files ${PROJECT_SOURCE_DIR}/data/navdata.sqlite)
 endif()

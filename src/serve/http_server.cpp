@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "pc/posix_files.h"
 #include "serve/map_layers.h"
 
 namespace kalderun::serve {
@@ -31,6 +32,9 @@ constexpr std::array<std::pair<const char*, const char*>, 3> kSafetyHeaders{{
     {"X-Content-Type-Options", "nosniff"},
     {"Referrer-Policy", "no-referrer"},
 }};
+
+// Larger than the states' outlines will be.
+constexpr std::size_t kMostStatesBytes = std::size_t{64} << 20;
 
 std::string SafetyLines() {
   std::string lines;
@@ -389,6 +393,21 @@ struct HttpServer::Impl {
     server.Get("/api/pattern",
                [this](const httplib::Request& request, httplib::Response& response) {
                  Send(api.Pattern(ParametersOf(request)), response);
+               });
+    server.Get(std::string("/data/") + kStatesFile,
+               [this](const httplib::Request&, httplib::Response& response) {
+                 Reply reply;
+                 FileRead read;
+                 if (setup.states) read = ReadRegularFile(*setup.states, kMostStatesBytes);
+                 if (!setup.states || read.openError != 0 || read.readError != 0 ||
+                     !read.contents.complete) {
+                   reply.status = 404;
+                   reply.body = std::string(kStatesFile) + " is not found with the data\n";
+                 } else {
+                   reply.body = std::move(read.contents.bytes);
+                   reply.mediaType = "application/geo+json";
+                 }
+                 Send(reply, response);
                });
     server.Get("/api/charts", [this](const httplib::Request&, httplib::Response& response) {
       Send(Json(charts), response);

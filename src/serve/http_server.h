@@ -24,7 +24,12 @@ struct ServerSetup {
   int port = 8765;                                        // 0: any free port
   std::optional<std::string> web;                         // the page's folder; none: not served
   std::string leaflet = "/usr/share/javascript/leaflet";  // served as /lib/leaflet/
+  std::optional<std::string> states;                      // the states' outlines file, if found
 };
+
+// The states' outlines of the page's base map, found as the data are and
+// served as /data/us-states.geojson.
+inline constexpr char kStatesFile[] = "us-states.geojson";
 
 class HttpServer {
  public:

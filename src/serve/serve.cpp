@@ -29,38 +29,30 @@ struct ServeOptions {
   ServerSetup setup;
 };
 
-std::optional<ServeOptions> ParseServeOptions(const std::vector<std::string>& args,
-                                              std::string& why) {
+Result<ServeOptions> ParseServeOptions(const std::vector<std::string>& args) {
   ServeOptions options;
-  std::vector<std::string> words;
-  const bool scanned =
-      ScanOptions(args, words, why,
-                  [&](OptionArg& arg) {
-                    const std::string& name = arg.Name();
-                    if (name == "--output") return arg.Refuse("--output is not for kalderun serve");
-                    const OptionResult shared = locate::SharedOption(arg, options.shared);
-                    if (shared != OptionResult::kUnknown) return shared;
-                    if (name != "--port" && name != "--bind" && name != "--web")
-                      return OptionResult::kUnknown;
-                    const std::string* value = arg.Value();
-                    if (!value) return OptionResult::kFailed;
-                    if (name == "--port") {
-                      std::size_t port = 0;
-                      if (!locate::WholeNumber(*value, port) || port > 65535) {
-                        return arg.Bad("a port number from 1 to 65535, or 0 for any free port");
-                      }
-                      options.setup.port = static_cast<int>(port);
-                    } else if (name == "--bind") {
-                      if (value->empty())
-                        return arg.Bad("an address of this machine, such as 127.0.0.1");
-                      options.setup.bind = *value;
-                    } else {
-                      options.setup.web = *value;
-                    }
-                    return OptionResult::kTaken;
-                  },
-                  {Words::kNone, {}});
-  if (!scanned) return std::nullopt;
+  const OptionTable own{
+      Valued("--port",
+             [&options](const std::string& value) -> ValueTaken {
+               std::size_t port = 0;
+               if (!locate::WholeNumber(value, port) || port > 65535) {
+                 return Expected("a port number from 1 to 65535, or 0 for any free port");
+               }
+               options.setup.port = static_cast<int>(port);
+               return Done{};
+             }),
+      Valued("--bind",
+             [&options](const std::string& value) -> ValueTaken {
+               if (value.empty()) return Expected("an address of this machine, such as 127.0.0.1");
+               options.setup.bind = value;
+               return Done{};
+             }),
+      Verbatim("--web", options.setup.web),
+  };
+  const Result<std::vector<std::string>> words = ScanOptions(
+      args, JoinRows({locate::SharedOptionRows(options.shared), own}), {Words::kNone, {}});
+  if (!words) return words.error();
+  if (options.shared.outputDir) return Failure{"--output is not for kalderun serve"};
   return options;
 }
 
@@ -69,14 +61,16 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The page's folder: --web, else "web" in the first folder of the data
-// search (after the current folder, whose files are not served) that
-// holds web/index.html.
+// The page's folder: --web, else the first folder "web" holding
+// index.html in or beside a folder of the data search (after the current
+// folder, whose files are not served): share/kalderun/web as installed,
+// the source tree's web beside its data.
 std::optional<std::string> WebFolder(const ServeOptions& options) {
   if (options.setup.web) return options.setup.web;
   for (const DataFolder& folder : DataSearchFolders(ProcessDataEnvironment())) {
-    const std::string web = folder.path + "/web";
-    if (IsFile(web + "/index.html")) return web;
+    for (const std::string& web : {folder.path + "/web", folder.path + "/../web"}) {
+      if (IsFile(web + "/index.html")) return web;
+    }
   }
   return std::nullopt;
 }
@@ -114,6 +108,7 @@ int Serve(const ServeOptions& options, int out, int err) {
   const Api api(std::move(base), RequestDefaults(options.shared));
   ServerSetup setup = options.setup;
   setup.web = WebFolder(options);
+  setup.states = FindDataFile(kStatesFile);
   if (!setup.web) {
     WriteAll(err, std::string(kCommand) +
                       ": warning: the page's files are not found (--web DIR names them); the API "
@@ -152,10 +147,9 @@ int RunServe(const std::vector<std::string>& args, int out, int err) {
   using locate::WriteAll;
   const std::string name(kCommand);
   try {
-    std::string why;
-    const std::optional<ServeOptions> options = ParseServeOptions(args, why);
+    const Result<ServeOptions> options = ParseServeOptions(args);
     if (!options) {
-      WriteAll(err, name + ": " + EscapeControls(why) + "\n" + kServeUsage);
+      WriteAll(err, name + ": " + EscapeControls(options.reason()) + "\n" + kServeUsage);
       return locate::kExitUsage;
     }
     if (options->shared.help) return WriteAll(out, ServeHelp()) ? 0 : locate::kExitTargetFailed;

@@ -16,25 +16,10 @@
 
 #include "locate/command.h"
 #include "locate/locator.h"
+#include "serve/http_module.h"
 
 namespace kalderun::serve {
 
-// A request's query parameters, in the order given: (name, value).
-using Parameters = std::vector<std::pair<std::string, std::string>>;
-
-// What the server sends back.
-struct Reply {
-  int status = 200;
-  std::string body;
-  std::string mediaType = "text/plain; charset=utf-8";
-  std::string fileName;  // offered for a download; empty for none
-  // The command's words on standard error (warnings) beside an answer, a
-  // line each, without their "kalderun COMMAND: " prefix.
-  std::string messages;
-};
-
-// The largest body a request may post (a polygon, or targets).
-inline constexpr std::size_t kMostBodyBytes = std::size_t{1} << 20;
 // The most locators kept for the settings requests ask for (earth, units,
 // radius, stations, airports, date).
 inline constexpr std::size_t kMostLocators = 16;

@@ -15,8 +15,10 @@
 #include "locate/options.h"
 #include "pc/command_line.h"
 #include "pc/data_path.h"
+#include "pc/posix_files.h"
 #include "serve/api.h"
 #include "serve/http_server.h"
+#include "serve/map_layers.h"
 
 namespace kalderun::serve {
 
@@ -75,6 +77,89 @@ std::optional<std::string> WebFolder(const ServeOptions& options) {
   return std::nullopt;
 }
 
+// The states' outlines of the page's base map, found as the data are and
+// served as /data/us-states.geojson.
+constexpr char kStatesFile[] = "us-states.geojson";
+// Larger than the states' outlines will be.
+constexpr std::size_t kMostStatesBytes = std::size_t{64} << 20;
+
+// What the server answers besides the page's files: the API, the base
+// map's layers and the states' outlines.
+class Site : public Answers {
+ public:
+  Site(const Api& api, std::optional<std::string> states)
+      : api_(api),
+        charts_(ChartsGeoJson()),
+        stations_(StationsGeoJson(api.Base().Data())),
+        states_(std::move(states)) {}
+
+  Reply Answer(const Request& request) const override {
+    const bool post = request.method == "POST";
+    const std::string& path = request.path;
+    const Parameters& parameters = request.parameters;
+    if (path == "/api/locate") {
+      return api_.Locate(parameters, post ? std::optional(request.body) : std::nullopt);
+    }
+    if (path == "/api/cells") {
+      return api_.Cells(parameters, post ? std::optional(request.body) : std::nullopt);
+    }
+    if (post) return Status(405, "only /api/locate and /api/cells take a body");
+    if (path == "/api/pattern") return api_.Pattern(parameters);
+    if (path == "/api/charts") return Layer(charts_);
+    if (path == "/api/stations") return Layer(stations_);
+    if (path == "/api/grid") {
+      const Result<GeoBox> box = BoxOf(parameters);
+      return Layer(box ? GridGeoJson(*box) : Result<std::string>(box.error()));
+    }
+    if (path == "/api/airports") {
+      const Result<GeoBox> box = BoxOf(parameters);
+      return Layer(box ? AirportsGeoJson(api_.Base().Data(), *box)
+                       : Result<std::string>(box.error()));
+    }
+    if (path == std::string("/data/") + kStatesFile) return States();
+    return Status(404, "not found");
+  }
+
+ private:
+  static Reply Status(int status, const std::string& text) {
+    Reply reply;
+    reply.status = status;
+    reply.body = text + "\n";
+    return reply;
+  }
+  static Reply Layer(Result<std::string> layer) {
+    if (!layer) return Status(400, layer.reason());
+    Reply reply;
+    reply.body = std::move(*layer);
+    reply.mediaType = "application/geo+json";
+    return reply;
+  }
+  static Result<GeoBox> BoxOf(const Parameters& parameters) {
+    std::optional<std::string> text;
+    for (const auto& [name, value] : parameters) {
+      if (name == "bbox") text = value;
+    }
+    if (!text) return Failure{"no bbox: give bbox=W,S,E,N"};
+    return ReadBox(*text);
+  }
+  Reply States() const {
+    FileRead read;
+    if (states_) read = ReadRegularFile(*states_, kMostStatesBytes);
+    if (!states_ || read.openError != 0 || read.readError != 0 || !read.contents.complete) {
+      return Status(404, std::string(kStatesFile) + " is not found with the data");
+    }
+    Reply reply;
+    reply.body = std::move(read.contents.bytes);
+    reply.mediaType = "application/geo+json";
+    return reply;
+  }
+
+  const Api& api_;
+  std::string charts_;
+  std::string stations_;
+  std::optional<std::string> states_;
+};
+
 // The server's shared options, put before each request's own (which
 // then win: the last given holds).
 std::vector<std::string> RequestDefaults(const locate::SharedOptions& shared) {
@@ -108,13 +193,18 @@ int Serve(const ServeOptions& options, int out, int err) {
   const Api api(std::move(base), RequestDefaults(options.shared));
   ServerSetup setup = options.setup;
   setup.web = WebFolder(options);
-  setup.states = FindDataFile(kStatesFile);
   if (!setup.web) {
     WriteAll(err, std::string(kCommand) +
                       ": warning: the page's files are not found (--web DIR names them); the API "
                       "answers alone\n");
   }
-  HttpServer server(api, setup);
+  const Site site(api, FindDataFile(kStatesFile));
+  Result<std::unique_ptr<HttpServer>> opened = HttpServer::Open(setup, site);
+  if (!opened) {
+    WriteAll(err, std::string(kCommand) + ": " + EscapeControls(opened.reason()) + "\n");
+    return locate::kExitNoSheet;
+  }
+  HttpServer& server = **opened;
   const Result<int> port = server.Bind();
   if (!port) {
     WriteAll(err, std::string(kCommand) + ": " + EscapeControls(port.reason()) + "\n");
@@ -199,8 +289,8 @@ X-Kalderun-Messages. A body may hold 1 MB; a request must arrive within
 10 seconds, its headers within 32 kB.
 
 Exit codes: 2 bad command line or an address that cannot be taken; 3 no
-navigation data found or readable; stopped by a signal, the signal's
-(128 + N).
+navigation data found or readable; 4 the HTTP module (kalderun-http.so)
+missing; stopped by a signal, the signal's (128 + N).
 )";
 }
 

@@ -302,7 +302,8 @@ TEST_F(LocateBinary, NoDataFoundStillAnswersTheChartAndCell) {
 TEST_F(LocateBinary, ModulesServeOnlyTheFormatsThatNeedThem) {
   const RunOutput linked = Run("ldd \"$KALDERUN\"");
   ASSERT_EQ(linked.code, 0) << linked.err;
-  for (const char* library : {"libxml2", "libpugixml", "libcrypto", "libcairo", "libfontconfig"}) {
+  for (const char* library :
+       {"libxml2", "libpugixml", "libcrypto", "libcairo", "libfontconfig", "libcpp-httplib"}) {
     EXPECT_EQ(linked.out.find(library), std::string::npos) << library << "\n" << linked.out;
   }
   dir_.Write("area.geojson",
@@ -328,6 +329,7 @@ TEST_F(LocateBinary, ModulesServeOnlyTheFormatsThatNeedThem) {
       {"pattern parallel \"ORD 343\" --spacing 2 --format gpx", 4,
        "the XML formats' module is missing"},
       {"cells --area area.kml", 1, "area.kml: the XML formats' module is missing"},
+      {"serve --port 0", 4, "the HTTP module is missing"},
   };
   for (const auto& refused : kRefused) {
     const RunOutput r = Run(std::string("./kalderun ") + refused.command);

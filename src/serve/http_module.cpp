@@ -1,4 +1,4 @@
-#include "serve/http_server.h"
+#include "serve/http_module.h"
 
 #include <httplib.h>
 #include <netdb.h>
@@ -12,9 +12,6 @@
 #include <cstring>
 #include <thread>
 #include <utility>
-
-#include "pc/posix_files.h"
-#include "serve/map_layers.h"
 
 namespace kalderun::serve {
 
@@ -32,9 +29,6 @@ constexpr std::array<std::pair<const char*, const char*>, 3> kSafetyHeaders{{
     {"X-Content-Type-Options", "nosniff"},
     {"Referrer-Policy", "no-referrer"},
 }};
-
-// Larger than the states' outlines will be.
-constexpr std::size_t kMostStatesBytes = std::size_t{64} << 20;
 
 std::string SafetyLines() {
   std::string lines;
@@ -254,8 +248,9 @@ class BoundedServer : public httplib::Server {
   }
 };
 
-Parameters ParametersOf(const httplib::Request& request) {
-  return {request.params.begin(), request.params.end()};
+Request RequestOf(const httplib::Request& request) {
+  return {
+      request.method, request.path, {request.params.begin(), request.params.end()}, request.body};
 }
 
 void Send(const Reply& reply, httplib::Response& response) {
@@ -269,23 +264,6 @@ void Send(const Reply& reply, httplib::Response& response) {
   if (!reply.messages.empty()) {
     response.set_header("X-Kalderun-Messages", httplib::detail::encode_query_param(reply.messages));
   }
-}
-
-Reply Json(Result<std::string> layer) {
-  Reply reply;
-  if (!layer) {
-    reply.status = 400;
-    reply.body = layer.reason() + "\n";
-    return reply;
-  }
-  reply.body = std::move(*layer);
-  reply.mediaType = "application/geo+json";
-  return reply;
-}
-
-Result<GeoBox> BoxOf(const httplib::Request& request) {
-  if (!request.has_param("bbox")) return Failure{"no bbox: give bbox=W,S,E,N"};
-  return ReadBox(request.get_param_value("bbox"));
 }
 
 const char* StatusText(int status) {
@@ -311,19 +289,13 @@ const char* StatusText(int status) {
   }
 }
 
-}  // namespace
-
-struct HttpServer::Impl {
-  const Api& api;
+// A server and what it answers with.
+struct Server {
+  const Answers& answers;
   ServerSetup setup;
   BoundedServer server;
-  std::string charts = ChartsGeoJson();
-  std::string stations;
 
-  Impl(const Api& a, ServerSetup s)
-      : api(a), setup(std::move(s)), stations(StationsGeoJson(a.Base().Data())) {
-    Routes();
-  }
+  Server(const ServerSetup& s, const Answers& a) : answers(a), setup(s) { Routes(); }
 
   void Routes() {
     server.set_payload_max_length(kMostBodyBytes);
@@ -377,82 +349,46 @@ struct HttpServer::Impl {
           response.set_content("the server failed\n", "text/plain; charset=utf-8");
         });
 
-    server.Get("/api/locate", [this](const httplib::Request& request, httplib::Response& response) {
-      Send(api.Locate(ParametersOf(request), std::nullopt), response);
-    });
-    server.Post("/api/locate",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                  Send(api.Locate(ParametersOf(request), request.body), response);
-                });
-    server.Get("/api/cells", [this](const httplib::Request& request, httplib::Response& response) {
-      Send(api.Cells(ParametersOf(request), std::nullopt), response);
-    });
-    server.Post("/api/cells", [this](const httplib::Request& request, httplib::Response& response) {
-      Send(api.Cells(ParametersOf(request), request.body), response);
-    });
-    server.Get("/api/pattern",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                 Send(api.Pattern(ParametersOf(request)), response);
-               });
-    server.Get(std::string("/data/") + kStatesFile,
-               [this](const httplib::Request&, httplib::Response& response) {
-                 Reply reply;
-                 FileRead read;
-                 if (setup.states) read = ReadRegularFile(*setup.states, kMostStatesBytes);
-                 if (!setup.states || read.openError != 0 || read.readError != 0 ||
-                     !read.contents.complete) {
-                   reply.status = 404;
-                   reply.body = std::string(kStatesFile) + " is not found with the data\n";
-                 } else {
-                   reply.body = std::move(read.contents.bytes);
-                   reply.mediaType = "application/geo+json";
-                 }
-                 Send(reply, response);
-               });
-    server.Get("/api/charts", [this](const httplib::Request&, httplib::Response& response) {
-      Send(Json(charts), response);
-    });
-    server.Get("/api/stations", [this](const httplib::Request&, httplib::Response& response) {
-      Send(Json(stations), response);
-    });
-    server.Get("/api/grid", [](const httplib::Request& request, httplib::Response& response) {
-      const Result<GeoBox> box = BoxOf(request);
-      Send(Json(box ? GridGeoJson(*box) : Result<std::string>(box.error())), response);
-    });
-    server.Get("/api/airports", [this](const httplib::Request& request,
-                                       httplib::Response& response) {
-      const Result<GeoBox> box = BoxOf(request);
-      Send(Json(box ? AirportsGeoJson(api.Base().Data(), *box) : Result<std::string>(box.error())),
-           response);
-    });
+    const auto answer = [this](const httplib::Request& request, httplib::Response& response) {
+      Send(answers.Answer(RequestOf(request)), response);
+    };
+    server.Get("/api/.*", answer);
+    server.Post("/api/.*", answer);
+    server.Get("/data/.*", answer);
+  }
+
+  int Bind(std::string& why) {
+    const int port = setup.port == 0
+                         ? server.bind_to_any_port(setup.bind)
+                         : (server.bind_to_port(setup.bind, setup.port) ? setup.port : -1);
+    if (port < 0) {
+      why = "cannot listen on " + setup.bind + " port " + std::to_string(setup.port) +
+            " (in use, or not an address of this machine)";
+    }
+    return port;
   }
 };
 
-HttpServer::HttpServer(const Api& api, ServerSetup setup)
-    : impl_(std::make_unique<Impl>(api, std::move(setup))) {}
+constexpr HttpTable kTable{
+    kHttpVersion,
+    sizeof(std::string),
+    sizeof(Request),
+    sizeof(Reply),
+    sizeof(ServerSetup),
+    [](const ServerSetup& setup, const Answers& answers) -> void* {
+      return new Server(setup, answers);
+    },
+    [](void* server, std::string& why) { return static_cast<Server*>(server)->Bind(why); },
+    [](void* server) { static_cast<Server*>(server)->server.listen_after_bind(); },
+    [](void* server) { static_cast<Server*>(server)->server.stop(); },
+    [](void* server) { delete static_cast<Server*>(server); },
+};
 
-HttpServer::~HttpServer() = default;
-
-Result<int> HttpServer::Bind() {
-  Impl& impl = *impl_;
-  const int port =
-      impl.setup.port == 0
-          ? impl.server.bind_to_any_port(impl.setup.bind)
-          : (impl.server.bind_to_port(impl.setup.bind, impl.setup.port) ? impl.setup.port : -1);
-  if (port < 0) {
-    return Failure{"cannot listen on " + impl.setup.bind + " port " +
-                   std::to_string(impl.setup.port) +
-                   " (in use, or not an address of this machine)"};
-  }
-  return port;
-}
-
-void HttpServer::Listen() {
-  impl_->server.listen_after_bind();
-}
-
-void HttpServer::Stop() {
-  impl_->server.stop();
-}
+}  // namespace
 
 }  // namespace kalderun::serve
+
+extern "C" __attribute__((visibility("default"))) const kalderun::serve::HttpTable*
+KalderunHttpV1() {
+  return &kalderun::serve::kTable;
+}

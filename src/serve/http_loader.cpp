@@ -1,0 +1,57 @@
+#include <string>
+
+#include "pc/program_module.h"
+#include "serve/http_server.h"
+
+namespace kalderun::serve {
+
+namespace {
+
+struct Loaded {
+  const HttpTable* table = nullptr;
+  std::string why;
+};
+
+Loaded Load() {
+  const std::string what = "the HTTP module";
+  Result<ProgramModule> module = OpenProgramModule(what, kHttpModule, kHttpEntry);
+  if (!module) return {nullptr, module.reason()};
+  const HttpTable* table = reinterpret_cast<KalderunHttpEntry>(module->entry)();
+  if (table == nullptr || table->version != kHttpVersion ||
+      table->stringSize != sizeof(std::string) || table->requestSize != sizeof(Request) ||
+      table->replySize != sizeof(Reply) || table->setupSize != sizeof(ServerSetup)) {
+    return {nullptr, NotTheModule(what, module->path).reason};
+  }
+  return {table, ""};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<HttpServer>> HttpServer::Open(const ServerSetup& setup,
+                                                     const Answers& answers) {
+  static const Loaded kLoaded = Load();
+  if (kLoaded.table == nullptr) return Failure{kLoaded.why};
+  return std::unique_ptr<HttpServer>(
+      new HttpServer(kLoaded.table, kLoaded.table->create(setup, answers)));
+}
+
+HttpServer::~HttpServer() {
+  table_->destroy(server_);
+}
+
+Result<int> HttpServer::Bind() {
+  std::string why;
+  const int port = table_->bind(server_, why);
+  if (port < 0) return Failure{why};
+  return port;
+}
+
+void HttpServer::Listen() {
+  table_->run(server_);
+}
+
+void HttpServer::Stop() {
+  table_->stop(server_);
+}
+
+}  // namespace kalderun::serve

@@ -310,9 +310,9 @@ class Run {
         jobs_(options.jobs.value_or(AvailableProcessors())),
         err_(err),
         sink_(OpenSink(options.shared, {"kalderun locate", "targets", true}, out, err)),
-        lines_(sink_->Lines()) {
+        lines_(sink_->Lines()),
+        footer_(SheetFooter(locator.Data())) {
     if (lines_ && lines_->LinesFormat() == Format::kJson) jsonRecords_.emplace(locator.Data());
-    if (options.shared.format.Is(FormatKind::kPage)) footer_ = SheetFooter(locator.Data());
   }
 
   // Before any target is read: the sheet's document opened, so that a

@@ -31,7 +31,7 @@ namespace {
 
 constexpr char kCommand[] = "kalderun pattern";
 
-enum class Kind { kParallel, kSquare, kSector };
+enum class Kind { kParallel, kCreeping, kTrackLine, kSquare, kSector };
 
 struct PatternOptions {
   SharedOptions shared;
@@ -44,10 +44,17 @@ struct PatternOptions {
   int squareLegs = 0;  // a square's --legs, read
   std::optional<std::string> start;
   bool left = false;
-  std::optional<std::string> from;  // --from BASE
-  std::optional<int> depart;        // --depart HH:MM, minutes after 0 h UTC of the date
-  std::optional<int> endurance;     // --endurance H:MM, minutes
-  std::vector<std::string> words;   // the target's
+  std::optional<double> axis;             // creeping: the course the legs advance along
+  std::optional<std::string> area;        // parallel, creeping: --area FILE
+  bool wholeMinutes = false;              // parallel, creeping: east-west legs on whole minutes
+  std::optional<std::string> route;       // trackline: --route "A; B; C"
+  std::optional<std::string> traversals;  // trackline: 1, 3 or 5
+  int traversalCount = 1;                 // --traversals, read
+  bool returning = false;                 // trackline: --return
+  std::optional<std::string> from;        // --from BASE
+  std::optional<int> depart;              // --depart HH:MM, minutes after 0 h UTC of the date
+  std::optional<int> endurance;           // --endurance H:MM, minutes
+  std::vector<std::string> words;         // the target's
 };
 
 // Minutes from "HH:MM" (a time of day, 00:00 to 23:59) or, for a
@@ -111,28 +118,60 @@ OptionTable PatternOptionRows(PatternOptions& options) {
              }),
       Verbatim("--legs", options.legs),
       Verbatim("--start", options.start),
+      Valued("--axis",
+             [&options](const std::string& value) -> ValueTaken {
+               double x = 0;
+               if (!NonNegative(value, x) || x > 360) return Expected("a true course, 0 to 360");
+               options.axis = x;
+               return Done{};
+             }),
+      Verbatim("--area", options.area),
+      Flag("--whole-minutes", options.wholeMinutes),
+      Verbatim("--route", options.route),
+      Valued("--traversals",
+             [&options](const std::string& value) -> ValueTaken {
+               if (value != "1" && value != "3" && value != "5") return Expected("1, 3 or 5");
+               options.traversals = value;
+               options.traversalCount = value[0] - '0';
+               return Done{};
+             }),
+      Flag("--return", options.returning),
   };
 }
 
 // The pattern the first word names, and the cell's or datum's words after
 // it.
 Result<Done> PatternWords(PatternOptions& options, const std::vector<std::string>& words) {
-  if (words.empty()) return Failure{"no pattern: parallel, square or sector"};
+  constexpr char kNames[] = "parallel, creeping, trackline, square or sector";
+  if (words.empty()) return Failure{std::string("no pattern: ") + kNames};
   const std::string kind = UpperStr(words.front());
   if (kind == "PARALLEL") {
     options.kind = Kind::kParallel;
+  } else if (kind == "CREEPING") {
+    options.kind = Kind::kCreeping;
+  } else if (kind == "TRACKLINE") {
+    options.kind = Kind::kTrackLine;
   } else if (kind == "SQUARE") {
     options.kind = Kind::kSquare;
   } else if (kind == "SECTOR") {
     options.kind = Kind::kSector;
   } else {
-    return Failure{"unknown pattern " + words.front() + " (parallel, square or sector)"};
+    return Failure{"unknown pattern " + words.front() + " (" + kNames + ")"};
   }
   options.words.assign(words.begin() + 1, words.end());
+  const bool overArea = options.kind == Kind::kParallel || options.kind == Kind::kCreeping;
+  if (options.kind == Kind::kTrackLine || (overArea && options.area)) {
+    if (!options.words.empty()) {
+      return Failure{options.kind == Kind::kTrackLine
+                         ? "the trackline pattern takes no target: its route is --route"
+                         : "--area takes no cell or target"};
+    }
+    return Done{};
+  }
   if (options.words.empty()) {
-    return Failure{options.kind == Kind::kParallel
-                       ? "no cell: give a grid label (\"ORD 309\") or a target"
-                       : "no datum: give a target"};
+    return Failure{overArea ? "no cell: give a grid label (\"ORD 309\"), cells (\"ORD 309; ORD "
+                              "310B\"), a target or --area FILE"
+                            : "no datum: give a target"};
   }
   return Done{};
 }
@@ -141,19 +180,24 @@ Result<Done> PatternWords(PatternOptions& options, const std::vector<std::string
 // it) does not take.
 Result<Done> ForeignOptions(const PatternOptions& options, const std::string& named) {
   using Given = std::pair<bool, const char*>;  // whether given, and the option
-  const Given parallel[] = {{options.radius.has_value(), "--radius"},
-                            {options.first.has_value(), "--first"},
-                            {options.left, "--left"}};
-  const Given square[] = {{options.radius.has_value(), "--radius"},
-                          {options.start.has_value(), "--start"}};
-  const Given sector[] = {{options.spacing.has_value(), "--spacing"},
-                          {options.legs.has_value(), "--legs"},
-                          {options.start.has_value(), "--start"},
-                          {options.left, "--left"}};
-  const std::span<const Given> foreign =
-      options.kind == Kind::kParallel ? std::span<const Given>(parallel)
-      : options.kind == Kind::kSquare ? std::span<const Given>(square)
-                                      : std::span<const Given>(sector);
+  const bool k = options.kind == Kind::kParallel, c = options.kind == Kind::kCreeping,
+             t = options.kind == Kind::kTrackLine, q = options.kind == Kind::kSquare,
+             r = options.kind == Kind::kSector;
+  // Each option and the patterns that take it.
+  const Given foreign[] = {
+      {options.spacing && r, "--spacing"},
+      {options.radius && !r, "--radius"},
+      {options.first && !(q || r), "--first"},
+      {options.left && !q, "--left"},
+      {options.legs && !(k || q), "--legs"},
+      {options.start && !(k || c), "--start"},
+      {options.axis && !c, "--axis"},
+      {options.area && !(k || c), "--area"},
+      {options.wholeMinutes && !(k || c), "--whole-minutes"},
+      {options.route && !t, "--route"},
+      {options.traversals && !t, "--traversals"},
+      {options.returning && !t, "--return"},
+  };
   for (const auto& [given, option] : foreign) {
     if (given)
       return Failure{std::string(option) + " is not an option of the " + named + " pattern"};
@@ -173,6 +217,18 @@ Result<Done> PatternValues(PatternOptions& options) {
     if (options.start && *options.start != "nw" && *options.start != "ne" &&
         *options.start != "sw" && *options.start != "se") {
       return Failure{"bad value for --start: '" + *options.start + "' (nw, ne, sw or se)"};
+    }
+    if (options.wholeMinutes && options.legs == "ns") {
+      return Failure{"--whole-minutes puts east-west legs on whole minutes: not with --legs ns"};
+    }
+  } else if (options.kind == Kind::kCreeping) {
+    if (options.start && *options.start != "left" && *options.start != "right") {
+      return Failure{"bad value for --start: '" + *options.start + "' (left or right)"};
+    }
+    if (options.wholeMinutes && options.axis && *options.axis != 0 && *options.axis != 180 &&
+        *options.axis != 360) {
+      return Failure{
+          "--whole-minutes puts east-west legs on whole minutes: only with --axis 0 or 180"};
     }
   } else if (options.kind == Kind::kSquare && options.spacing && options.legs) {
     std::size_t legs = 0;
@@ -200,6 +256,17 @@ Result<Done> PatternNeeds(const PatternOptions& options) {
   switch (options.kind) {
     case Kind::kParallel:
       if (!options.spacing) return Failure{"the parallel pattern needs --spacing"};
+      return Done{};
+    case Kind::kCreeping:
+      if (!options.axis) {
+        return Failure{
+            "the creeping pattern needs --axis (the true course the legs advance along)"};
+      }
+      if (!options.spacing) return Failure{"the creeping pattern needs --spacing"};
+      return Done{};
+    case Kind::kTrackLine:
+      if (!options.route) return Failure{"the trackline pattern needs --route \"A; B; ...\""};
+      if (!options.spacing) return Failure{"the trackline pattern needs --spacing"};
       return Done{};
     case Kind::kSquare:
       if (!options.legs)
@@ -238,6 +305,10 @@ const char* KindName(Kind kind) {
   switch (kind) {
     case Kind::kParallel:
       return "parallel";
+    case Kind::kCreeping:
+      return "creeping";
+    case Kind::kTrackLine:
+      return "trackline";
     case Kind::kSquare:
       return "square";
     case Kind::kSector:
@@ -250,8 +321,13 @@ const char* KindName(Kind kind) {
 struct Plan : Flight {
   Kind kind;
   std::string input;
-  std::optional<LabelledCell> cell;  // parallel
+  std::optional<LabelledCell> cell;  // parallel, creeping: one cell or quarter
+  std::vector<LabelledCell> cells;   // parallel, creeping: cells and quarters listed
+  SearchPolygons polygons;           // parallel, creeping: --area's
+  std::vector<RouteWaypoint> route;  // trackline
   std::optional<Position> datum;     // square, sector
+  GeoPoint centre;                   // where the declination and the sun are taken
+  std::string centreName;            // "the datum", "the cell's centre" ...
 };
 
 // "depart 13:00Z, on scene 13:08Z, leave 13:59Z, land 14:07Z" and "sunrise
@@ -268,7 +344,7 @@ std::string SunSummary(const Plan& plan) {
   };
   return at("sunrise", plan.sun.sunrise) + ", " + at("sunset", plan.sun.sunset) + ", " +
          at("civil twilight ends", plan.sun.civilDusk) + " (" + IsoDate(plan.date) + ", at " +
-         (plan.datum ? "the datum" : "the cell's centre") + ")";
+         plan.centreName + ")";
 }
 
 output::MapRoute MapRouteOf(const PatternOptions& options, const Plan& plan) {
@@ -277,17 +353,37 @@ output::MapRoute MapRouteOf(const PatternOptions& options, const Plan& plan) {
                     options.shared.sortie);
 }
 
+// How the legs of a sweep were laid: "spacing 2 NM (used 1.875 NM)", or
+// with whole minutes "spacing 2 NM (used 2 whole minutes of latitude, 2.000 NM)".
+std::string SpacingText(const PatternOptions& options, const SearchPattern& p) {
+  const std::string unit = options.shared.model.units.label;
+  std::string used = Fixed(*p.spacingUsed, 3) + " " + unit;
+  if (p.spacingMinutes) {
+    used = std::to_string(*p.spacingMinutes) + " whole minute" +
+           (*p.spacingMinutes == 1 ? "" : "s") + " of latitude, " + used;
+  }
+  return "spacing " + Shortest(*options.spacing) + " " + unit + " (used " + used + ")";
+}
+
 // "parallel pattern, ORD 309 (CHICAGO), east-west legs ... (sphere)".
 std::string PlanSummary(const PatternOptions& options, const Plan& plan) {
   const EarthModel& model = options.shared.model;
   const std::string unit = model.units.label;
   const SearchPattern& p = plan.pattern;
   std::string out = std::string(KindName(plan.kind)) + " pattern, " + plan.input;
-  if (plan.cell) {
-    out += std::string(" (") + plan.cell->chart->name + "), " +
-           (options.legs.value_or("ew") == "ew" ? "east-west" : "north-south") + " legs from the " +
-           options.start.value_or("nw") + " corner, spacing " + Shortest(*options.spacing) + " " +
-           unit + " (used " + Fixed(*p.spacingUsed, 3) + " " + unit + ")";
+  if (plan.cell) out += std::string(" (") + plan.cell->chart->name + ")";
+  if (!plan.cells.empty()) out += " (" + std::to_string(plan.cells.size()) + " cells)";
+  if (plan.kind == Kind::kParallel) {
+    out += std::string(", ") + (options.legs.value_or("ew") == "ew" ? "east-west" : "north-south") +
+           " legs from the " + options.start.value_or("nw") + " corner, " + SpacingText(options, p);
+  } else if (plan.kind == Kind::kCreeping) {
+    out += ", legs across the axis " + Shortest(*options.axis) + " from its " +
+           options.start.value_or("left") + ", " + SpacingText(options, p);
+  } else if (plan.kind == Kind::kTrackLine) {
+    const int n = options.traversalCount;
+    out += ", " + std::to_string(n) + (n == 1 ? " traversal" : " traversals") + ", spacing " +
+           Shortest(*options.spacing) + " " + unit + ", " +
+           (options.returning ? "returning to the start" : "ending at the far end");
   } else if (plan.kind == Kind::kSquare) {
     out += ", spacing " + Shortest(*options.spacing) + " " + unit + ", first course " +
            Shortest(options.first.value_or(360)) + ", turning " + (options.left ? "left" : "right");
@@ -301,7 +397,7 @@ std::string PlanSummary(const PatternOptions& options, const Plan& plan) {
 // "declination 3.7 W (WMM-2025, 2027-01-03) at the cell's centre".
 std::string DeclinationSummary(const Plan& plan) {
   return "declination " + DeclinationText(plan.declination) + " (" + MagneticModelName() + ", " +
-         IsoDate(plan.date) + ") at " + (plan.datum ? "the datum" : "the cell's centre");
+         IsoDate(plan.date) + ") at " + plan.centreName;
 }
 
 // "track 42.00 NM, 28.0 minutes at 90 kt".
@@ -398,8 +494,34 @@ void JsonOfPattern(JsonObject& o, std::string& out, const PatternOptions& option
     JsonQuarter(o, c.quarter);
     o.Key("chart").String(c.chart->name);
     JsonBox(o, out, "cell", c.north, c.south, c.west, c.east);
+  }
+  if (!plan.cells.empty()) {
+    o.Key("cells");
+    out += '[';
+    for (std::size_t i = 0; i < plan.cells.size(); ++i) {
+      if (i > 0) out += ',';
+      const LabelledCell& c = plan.cells[i];
+      AppendJsonString(out, c.label + (c.quarter ? std::string(1, c.quarter) : ""));
+    }
+    out += ']';
+  }
+  if (plan.kind == Kind::kParallel) {
     o.Key("legs_along").String(options.legs.value_or("ew"));
     o.Key("start").String(options.start.value_or("nw"));
+  }
+  if (plan.kind == Kind::kCreeping) {
+    o.Key("axis").Raw(Shortest(*options.axis));
+    o.Key("start").String(options.start.value_or("left"));
+  }
+  if (plan.kind == Kind::kTrackLine) {
+    o.Key("route");
+    JsonArray(out, plan.route.size(), [&](JsonObject& w, std::size_t i) {
+      w.Key("input").String(plan.route[i].written);
+      w.Key("lat").Raw(Shortest(plan.route[i].at.lat));
+      w.Key("lon").Raw(Shortest(plan.route[i].at.lon));
+    });
+    o.Key("traversals").Int(options.traversalCount);
+    o.Key("return").Raw(options.returning ? "true" : "false");
   }
   if (plan.datum) {
     o.Key("datum");
@@ -417,6 +539,15 @@ void JsonOfPattern(JsonObject& o, std::string& out, const PatternOptions& option
     o.Raw(Fixed(*plan.pattern.spacingUsed, 3));
   } else {
     o.Null();
+  }
+  if (plan.kind == Kind::kParallel || plan.kind == Kind::kCreeping) {
+    o.Key("whole_minutes").Raw(options.wholeMinutes ? "true" : "false");
+    o.Key("spacing_minutes");
+    if (plan.pattern.spacingMinutes) {
+      o.Int(*plan.pattern.spacingMinutes);
+    } else {
+      o.Null();
+    }
   }
 }
 
@@ -583,8 +714,7 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
                                 const Locator& locator) {
   const SearchPattern& p = plan.pattern;
   const std::string unit = options.shared.model.units.label;
-  const GeoPoint centre =
-      plan.datum ? GeoPoint{plan.datum->lat, plan.datum->lon} : CellCentre(*plan.cell);
+  const GeoPoint centre = plan.centre;
   Outcome outcome;
   outcome.input = plan.input;
   Result<Answer> answer = locator.Locate(centre.lat, centre.lon);
@@ -598,6 +728,12 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
     page.title = kind + " pattern \xE2\x80\x94 " + plan.cell->label +
                  (plan.cell->quarter ? std::string(" quarter ") + plan.cell->quarter : "") +
                  " \xE2\x80\x94 " + plan.cell->chart->name + " sectional";
+  } else if (!plan.datum) {
+    page.title = kind + " pattern \xE2\x80\x94 " +
+                 (plan.kind == Kind::kTrackLine ? "route "
+                  : plan.cells.empty()          ? "area "
+                                                : "cells ") +
+                 plan.input;
   } else {
     page.title = kind + " pattern \xE2\x80\x94 datum " + LatitudeDm(centre.lat) + " " +
                  LongitudeDm(centre.lon);
@@ -624,8 +760,8 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
   if (page.cell) drawing = *page.cell;
   drawing.target = plan.datum ? std::optional<GeoPoint>({centre.lat, centre.lon}) : std::nullopt;
   drawing.quarter = plan.cell && plan.cell->quarter ? std::optional<char>(plan.cell->quarter)
-                    : plan.cell                     ? std::nullopt
-                                                    : drawing.quarter;
+                    : plan.datum                    ? drawing.quarter
+                                                    : std::nullopt;
   if (page.cell) {
     // The cell, grown to whole minutes around a track that leaves it.
     const GeoBox cell = page.cell->box;
@@ -681,10 +817,43 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
     SheetCorners(page, "Quarter " + plan.cell->label + plan.cell->quarter + ": corners and centre",
                  {plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east});
   }
+  if (!plan.cell && !plan.datum) {
+    // Over an area or along a route no cell is the page's own: each cell
+    // crossed is drawn alike, and the points are the corners of the box
+    // around the area or the route, whose centre is no target.
+    drawing.grid.reset();
+    drawing.quarters = false;
+    drawing.cells = crossed;
+    for (briefing::MapCell& c : drawing.cells) c.current = false;
+    const bool route = plan.kind == Kind::kTrackLine;
+    GeoBox around = kEmptyGeoBox;
+    for (const LabelledCell& c : plan.cells) Grow(around, GeoBox{c.north, c.south, c.west, c.east});
+    for (const std::vector<GeoRing>& polygon : plan.polygons.polygons) {
+      for (const GeoRing& ring : polygon) {
+        for (const GeoPoint& q : ring) Grow(around, q);
+      }
+    }
+    for (const RouteWaypoint& w : plan.route) Grow(around, GeoPoint{w.at.lat, w.at.lon});
+    SheetCorners(
+        page, route ? "The route's box: corners and centre" : "The area's box: corners and centre",
+        around);
+    if (page.map) {
+      page.map->target.reset();
+      for (briefing::MapCell& c : page.map->cells) c.current = false;
+    }
+  }
   drawing.track = track;
   page.cell = drawing;
   if (page.map) {
     page.map->track = track;
+    // The area swept: its cells and quarters, or its polygons.
+    for (const LabelledCell& c : plan.cells) {
+      page.map->outlines.push_back(
+          {{c.north, c.west}, {c.north, c.east}, {c.south, c.east}, {c.south, c.west}});
+    }
+    for (const std::vector<GeoRing>& polygon : plan.polygons.polygons) {
+      page.map->outlines.insert(page.map->outlines.end(), polygon.begin(), polygon.end());
+    }
     if (plan.base) {
       page.map->base =
           briefing::MapBase{{plan.base->lat, plan.base->lon},
@@ -695,8 +864,7 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
     Grow(page.map->extent, box);
   }
 
-  RenameSheetPoint(page, plan.datum ? "Datum" : "Centre",
-                   plan.datum ? "the datum" : "the cell's centre");
+  RenameSheetPoint(page, plan.datum ? "Datum" : "Centre", plan.centreName);
   briefing::Table legs;
   legs.title = "Waypoints in flight order, each with the leg that leaves it";
   legs.whole = true;
@@ -726,8 +894,7 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
 
   // The times of the flight and the daylight at the datum.
   briefing::Table times;
-  times.title = "Times (UTC) on " + IsoDate(plan.date) + ", and daylight at " +
-                (plan.datum ? "the datum" : "the cell's centre");
+  times.title = "Times (UTC) on " + IsoDate(plan.date) + ", and daylight at " + plan.centreName;
   times.columns = {"Event", "Time (UTC)"};
   const auto timeRow = [&](const char* event, const std::optional<double>& minutes) {
     times.rows.push_back({event, minutes ? ClockText(plan, *minutes) : "none that day"});
@@ -771,6 +938,86 @@ class PlanItem final : public SinkItem {
   const Locator& locator_;
 };
 
+// The cell or quarter a grid label names, or else the cell that holds the
+// target the text names.
+CommandResult<LabelledCell> ReadCell(const std::string& text, const Locator& locator) {
+  Result<std::optional<LabelledCell>> label = ReadGridLabel(text);
+  if (!label) return CommandFailure{kExitTargetFailed, label.reason()};
+  if (*label) return std::move(**label);
+  std::string why;
+  const std::optional<Position> at = ReadTarget(text, locator, why);
+  if (!at) return CommandFailure{kExitTargetFailed, why};
+  const std::optional<GridCell> cell = FindCell(at->lat, at->lon);
+  if (!cell) return CommandFailure{kExitTargetFailed, "the target lies on no sectional chart"};
+  return LabelledCell{cell->chart,
+                      cell->location.gridNumber,
+                      cell->location.gridLabel,
+                      0,
+                      cell->north,
+                      cell->south,
+                      cell->west,
+                      cell->east,
+                      cell->location.gridLabel};
+}
+
+// The area a parallel track or a creeping line covers: --area's polygons,
+// the cells and quarters listed ("ORD 309; ORD 310B"), or one cell, quarter
+// or target (the cell that holds it). Sets the plan's cell, cells or
+// polygons and its centre.
+CommandResult<SweepArea> ReadSweepArea(const PatternOptions& options, Plan& plan,
+                                       const Locator& locator) {
+  SweepArea area;
+  if (options.area) {
+    CommandResult<SearchPolygons> polygons = ReadAreaFile(*options.area);
+    if (!polygons) return polygons.error();
+    plan.polygons = *polygons;
+    area.polygons = std::move(*polygons);
+  } else if (plan.input.find(';') != std::string::npos) {
+    std::size_t start = 0;
+    while (start <= plan.input.size()) {
+      const std::size_t end = std::min(plan.input.find(';', start), plan.input.size());
+      std::string_view part = std::string_view(plan.input).substr(start, end - start);
+      start = end + 1;
+      while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+      while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+      if (part.empty()) continue;
+      CommandResult<LabelledCell> cell = ReadCell(std::string(part), locator);
+      if (!cell)
+        return CommandFailure{cell.error().code, "\"" + std::string(part) + "\": " + cell.reason()};
+      plan.cells.push_back(std::move(*cell));
+    }
+    if (plan.cells.empty()) return CommandFailure{kExitTargetFailed, "no cell listed"};
+    if (plan.cells.size() == 1) {
+      plan.cell = std::move(plan.cells.front());
+      plan.cells.clear();
+    }
+  } else {
+    CommandResult<LabelledCell> cell = ReadCell(plan.input, locator);
+    if (!cell) return cell.error();
+    plan.cell = std::move(*cell);
+  }
+  if (plan.cell) {
+    area = AreaOfCells(std::vector<LabelledCell>{*plan.cell});
+    plan.centre = CellCentre(*plan.cell);
+    plan.centreName = "the cell's centre";
+  } else {
+    if (!plan.cells.empty()) area = AreaOfCells(plan.cells);
+    const GeoBox box = AreaBounds(area);
+    plan.centre = {(box.north + box.south) / 2, (box.west + box.east) / 2};
+    plan.centreName = "the centre of the area's box";
+  }
+  return area;
+}
+
+// The corner a parallel track's --start names.
+Corner StartCorner(const PatternOptions& options) {
+  const std::string start = options.start.value_or("nw");
+  return start == "nw"   ? Corner::kNorthWest
+         : start == "ne" ? Corner::kNorthEast
+         : start == "sw" ? Corner::kSouthWest
+                         : Corner::kSouthEast;
+}
+
 // The pattern, once the command line is read and the data loaded.
 int AnswerPattern(const PatternOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
@@ -780,46 +1027,55 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
 
   Plan plan;
   plan.kind = options.kind;
-  plan.input = JoinedWords(options.words);
+  plan.input = options.area    ? *options.area
+               : options.route ? *options.route
+                               : JoinedWords(options.words);
   const auto targetFailed = [&](const std::string& reason) {
     WriteAll(err, prefix + EscapeControls(reason + " (target \"" + plan.input + "\")") + "\n");
     return WriteAnswer(out, err, kCommand, ErrorRecord(format, plan.input, reason),
                        kExitTargetFailed);
   };
+  const auto failed = [&](const CommandFailure& failure) {
+    if (failure.code == kExitTargetFailed) return targetFailed(failure.reason);
+    WriteAll(err, prefix + EscapeControls(failure.reason) + "\n");
+    return failure.code;
+  };
 
   Result<SearchPattern> pattern = Failure{};
-  if (plan.kind == Kind::kParallel) {
-    Result<std::optional<LabelledCell>> label = ReadGridLabel(plan.input);
-    if (!label) return targetFailed(label.reason());
-    plan.cell = std::move(*label);
-    if (!plan.cell) {
-      // Any other target: the cell that holds it.
-      const std::optional<Position> at = ReadTarget(plan.input, locator, why);
-      if (!at) return targetFailed(why);
-      const std::optional<GridCell> cell = FindCell(at->lat, at->lon);
-      if (!cell) return targetFailed("the target lies on no sectional chart");
-      plan.cell = LabelledCell{cell->chart,
-                               cell->location.gridNumber,
-                               cell->location.gridLabel,
-                               0,
-                               cell->north,
-                               cell->south,
-                               cell->west,
-                               cell->east,
-                               cell->location.gridLabel};
+  if (plan.kind == Kind::kParallel || plan.kind == Kind::kCreeping) {
+    const CommandResult<SweepArea> area = ReadSweepArea(options, plan, locator);
+    if (!area) return failed(area.error());
+    if (plan.kind == Kind::kParallel) {
+      pattern = ParallelTrack(*area,
+                              {*options.spacing, options.legs.value_or("ew") == "ew",
+                               StartCorner(options), options.wholeMinutes},
+                              *measure);
+    } else {
+      pattern = CreepingLine(*area,
+                             {*options.spacing, *options.axis,
+                              options.start.value_or("left") == "left", options.wholeMinutes},
+                             *measure);
     }
-    const std::string start = options.start.value_or("nw");
-    const Corner corner = start == "nw"   ? Corner::kNorthWest
-                          : start == "ne" ? Corner::kNorthEast
-                          : start == "sw" ? Corner::kSouthWest
-                                          : Corner::kSouthEast;
-    const GeoBox box{plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east};
+  } else if (plan.kind == Kind::kTrackLine) {
+    Result<std::vector<RouteWaypoint>> route = ReadRoute(*options.route, locator);
+    if (!route) return targetFailed(route.reason());
+    plan.route = std::move(*route);
+    std::vector<GeoPoint> points;
+    GeoBox box = kEmptyGeoBox;
+    for (const RouteWaypoint& w : plan.route) {
+      points.push_back({w.at.lat, w.at.lon});
+      Grow(box, points.back());
+    }
+    plan.centre = {(box.north + box.south) / 2, (box.west + box.east) / 2};
+    plan.centreName = "the centre of the route's box";
     pattern =
-        ParallelTrack(box, *options.spacing, options.legs.value_or("ew") == "ew", corner, *measure);
+        TrackLine(points, *options.spacing, options.traversalCount, options.returning, *measure);
   } else {
     plan.datum = ReadWaypoint(plan.input, locator, why);
     if (!plan.datum) return targetFailed(why);
     const GeoPoint datum{plan.datum->lat, plan.datum->lon};
+    plan.centre = datum;
+    plan.centreName = "the datum";
     const double first = options.first.value_or(360);
     if (plan.kind == Kind::kSquare) {
       pattern = ExpandingSquare(datum, *options.spacing, options.squareLegs, first, options.left,
@@ -835,9 +1091,8 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
   plan.pattern = std::move(*pattern);
   const FlightSettings settings{options.speed,     options.from,          options.depart,
                                 options.endurance, options.shared.sortie, RunDate(options.shared)};
-  const GeoPoint centre =
-      plan.datum ? GeoPoint{plan.datum->lat, plan.datum->lon} : CellCentre(*plan.cell);
-  if (const CommandResult<Done> planned = PlanFlight(plan, settings, centre, locator, *measure);
+  if (const CommandResult<Done> planned =
+          PlanFlight(plan, settings, plan.centre, locator, *measure);
       !planned) {
     WriteAll(err, prefix + EscapeControls(planned.reason()) + "\n");
     return planned.error().code;

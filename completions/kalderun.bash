@@ -54,27 +54,43 @@ _kalderun_cells() {
 _kalderun_pattern() {
   _kalderun_shared_values && return
   case $prev in
-    --data)
+    --data | --area)
       _filedir
       return
       ;;
     --start)
-      COMPREPLY=($(compgen -W "nw ne sw se" -- "$cur"))
+      case ${words[2]} in
+        creeping) COMPREPLY=($(compgen -W "left right" -- "$cur")) ;;
+        *) COMPREPLY=($(compgen -W "nw ne sw se" -- "$cur")) ;;
+      esac
       return
       ;;
     --legs)
       [[ ${words[2]} == parallel ]] && COMPREPLY=($(compgen -W "ew ns" -- "$cur"))
       return
       ;;
-    --spacing | --radius | --speed | --first | --from | --depart | --endurance | --sortie)
+    --traversals)
+      COMPREPLY=($(compgen -W "1 3 5" -- "$cur"))
+      return
+      ;;
+    --spacing | --radius | --speed | --first | --from | --depart | --endurance | --sortie | \
+      --axis | --route)
       return
       ;;
   esac
   if ((cword == 2)); then
-    COMPREPLY=($(compgen -W "parallel square sector" -- "$cur"))
+    COMPREPLY=($(compgen -W "parallel creeping trackline square sector" -- "$cur"))
   elif [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "--spacing --legs --start --speed --from --depart --endurance
-      --first --left --radius --units
+    local own="--spacing --radius --legs --start --area --whole-minutes --axis --route
+      --traversals --return --first --left"
+    case ${words[2]} in
+      parallel) own="--spacing --legs --start --area --whole-minutes" ;;
+      creeping) own="--spacing --axis --start --area --whole-minutes" ;;
+      trackline) own="--route --spacing --traversals --return" ;;
+      square) own="--spacing --legs --first --left" ;;
+      sector) own="--radius --first" ;;
+    esac
+    COMPREPLY=($(compgen -W "$own --speed --from --depart --endurance --units
       --format --paper --output --data --date --sortie --progress --no-progress --wgs84 --help -h" -- "$cur"))
   fi
 }

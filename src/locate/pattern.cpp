@@ -1126,7 +1126,12 @@ Prepared PreparePattern(const std::vector<std::string>& args, int out, int err) 
 }
 
 std::string PatternHelp() {
-  return R"(Usage: kalderun pattern parallel CELL --spacing S [--legs ew|ns] [--start nw|ne|sw|se]
+  return R"(Usage: kalderun pattern parallel AREA --spacing S [--legs ew|ns] [--start nw|ne|sw|se]
+                                  [--whole-minutes]
+       kalderun pattern creeping AREA --spacing S --axis DEG [--start left|right]
+                                  [--whole-minutes]
+       kalderun pattern trackline --route "A; B; ..." --spacing S [--traversals 1|3|5]
+                                  [--return]
        kalderun pattern square DATUM --spacing S --legs N [--first C] [--left]
        kalderun pattern sector DATUM --radius R [--first C]
        (each also [--speed KT] [--from BASE] [--depart HH:MM] [--endurance H:MM]
@@ -1134,19 +1139,53 @@ std::string PatternHelp() {
 
 Gives a search pattern as waypoints in flight order and the legs between
 them, for avionics that hold no grid database. DATUM is any target kalderun
-locate reads, or a station identifier alone (JOT).
+locate reads, or a station identifier alone (JOT). AREA is a grid cell or
+quarter ("ORD 309", "ORD 309B"; another target gives the cell that holds
+it), cells and quarters listed with ";" between them ("ORD 309; ORD 310;
+ORD 341B", a sub-area), or --area FILE: the polygons of a GeoJSON or KML
+file, as kalderun cells reads them.
 
 Patterns
-  parallel   over a grid cell or quarter ("ORD 309", "ORD 309B"; another
-             target gives the cell that holds it). With east-west legs
-             (--legs ew, the default) n = the cell's north-south extent / S,
-             rounded up; the legs lie extent / n apart (spacing_used), the
-             first half of that inside the start corner's edge, each from
-             half of spacing_used inside one side edge to the same inside the
-             other, turning at alternate ends. North-south legs likewise
-             along meridians, their extent measured along the cell's edge
-             nearest the equator. --start: the corner the first leg begins
-             at (default nw).
+  parallel   over AREA. With east-west legs (--legs ew, the default) n =
+             the north-south extent of the box around the area / S, rounded
+             up; the legs lie extent / n apart (spacing_used), the first half
+             of that inside the start corner's edge, each across the area
+             along its parallel, clipped to it, from half of spacing_used
+             inside one edge to the same inside the other, turning at
+             alternate ends; a parallel that crosses the area more than once
+             gives a leg in pieces, and a piece too short for its insets one
+             waypoint at its middle. North-south legs likewise along
+             meridians, their extent measured along the box's edge nearest
+             the equator. --start: the corner the first leg begins at
+             (default nw).
+             --whole-minutes: east-west legs on whole minutes of latitude,
+             as flown from a GPS latitude readout; the spacing used is S in
+             minutes of latitude rounded down (1% spared: 2 NM is 2 minutes
+             on WGS84 too; under a minute is refused), the first leg on the
+             whole minute nearest half of it inside the start edge, then
+             every that many minutes, and one more nearest half of it inside
+             the far edge where the last leaves more than half of it
+             (spacing_minutes).
+  creeping   over AREA: legs square to the axis (--axis DEG, the true course
+             they advance along), from the end of the area behind the axis,
+             the first half a spacing inside it, turning at alternate ends;
+             --start left|right (default left): the side of the axis,
+             looking along it, where the first leg begins. On an axis of 0,
+             90, 180, 270 or 360 the legs run along parallels or meridians
+             as the parallel track's (--whole-minutes on 0 or 180); on any
+             other along the geodesics square to the axis geodesic through
+             the middle of the area's box, clipped to the area less half the
+             spacing used at each end.
+  trackline  along a route, for an aircraft missing on it (waypoints as
+             kalderun cells --route reads them): --traversals N (1, 3 or 5,
+             default 1) passes on lines at offsets 0, +S, -S, +2S, -2S from
+             the route (+ to its right) in that order, each back from where
+             the last ended, so that the flight ends at the far end;
+             --return adds a pass back along the route to its start. An
+             offset line's points are abeam the route's ends and on the
+             bisector of each turn (offset / cos(half the turn)); a turn over
+             120 degrees, or a leg too short for the offsets at its turns, is
+             refused.
   square     the expanding square from DATUM: legs of 1, 1, 2, 2, 3, 3 ...
              spacings, the first on true course C (default 360), turning 90
              degrees right (or --left); N legs, 1 to 100, the longest
@@ -1204,20 +1243,24 @@ distance are those of the geodesic between its waypoints, as avionics fly it.
 Each leg's magnetic course is its true course less the declination where it
 starts, by the World Magnetic Model WMM-2025 on --date (valid 2025.0 to
 2030.0; a date outside it is warned of); the answer gives the declination at
-the datum or the cell's centre, east positive. Every answer gives sunrise,
-sunset and the end of evening civil twilight (the sun 6 degrees below the
-horizon) at the datum or the cell's centre on --date, in UTC, by the NOAA
-solar equations.
+the datum, the cell's centre or the centre of the box around the area or
+the route, east positive. Every answer gives sunrise, sunset and the end of
+evening civil twilight (the sun 6 degrees below the horizon) there on
+--date, in UTC, by the NOAA solar equations.
 
 Examples
   kalderun pattern parallel "ORD 309" --spacing 2 --speed 90
   kalderun pattern square "41.5 -87.3" --spacing 1.5 --legs 9 --first 045
   kalderun pattern sector JOT270015 --radius 2 --format csv
+  kalderun pattern creeping "ORD 309; ORD 310" --spacing 2 --axis 0 --whole-minutes
+  kalderun pattern parallel --area search.geojson --spacing 3 --format fpl
+  kalderun pattern trackline --route "JOT; 41.6 -87.8; CGT" --spacing 2 --traversals 3 --return
 
 Exit codes: 0 answered; 1 the target could not be read; 2 bad command line or
-parameters (a spacing larger than the cell, a value not above 0, a radius
-over 50 NM, a square's leg over 100 NM, more than 100 legs); 3 no navigation
-data found or readable.
+parameters (a spacing larger than the cell or area, a value not above 0, a
+radius over 50 NM, a square's leg over 100 NM, more than 100 legs, a route's
+turn over 120 degrees) or an --area file that cannot be read; 3 no
+navigation data found or readable.
 )";
 }
 

@@ -1,5 +1,6 @@
 // `kalderun pattern`: a search pattern as waypoints in flight order and the
-// legs between them: a parallel track over a grid cell or quarter, an
+// legs between them: a parallel track or a creeping line over a grid cell,
+// a quarter, cells listed or an area file, a track line along a route, an
 // expanding square or a sector search from a datum.
 #pragma once
 
@@ -21,7 +22,7 @@ Prepared PreparePattern(const std::vector<std::string>& args, int out, int err);
 
 std::string PatternHelp();
 inline constexpr char kPatternUsage[] =
-    "Usage: kalderun pattern parallel|square|sector TARGET [OPTION]...   (kalderun pattern "
-    "--help for more)\n";
+    "Usage: kalderun pattern parallel|creeping|trackline|square|sector [TARGET] [OPTION]...   "
+    "(kalderun pattern --help for more)\n";
 
 }  // namespace kalderun::locate

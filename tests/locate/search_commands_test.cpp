@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -142,6 +143,31 @@ TEST_F(SearchCommandsTest, BadPatternCommandLinesExitTwoWithTheReason) {
       {{"sector", "41 -88", "--radius", "-2"}, "greater than 0"},
       {{"sector", "41 -88", "--radius", "2", "--spacing", "1"}, "not an option"},
       {{"sector", "JOT", "--radius", "2", "--first", "361"}, "0 to 360"},
+      {{"creeping", "ORD 309", "--spacing", "2"}, "needs --axis"},
+      {{"creeping", "ORD 309", "--axis", "45"}, "needs --spacing"},
+      {{"creeping", "ORD 309", "--spacing", "2", "--axis", "400"}, "0 to 360"},
+      {{"creeping", "ORD 309", "--spacing", "2", "--axis", "45", "--start", "nw"}, "left or right"},
+      {{"creeping", "ORD 309", "--spacing", "2", "--axis", "45", "--whole-minutes"},
+       "only with --axis 0 or 180"},
+      {{"creeping", "ORD 309", "--spacing", "25", "--axis", "45"}, "larger than the cell", true},
+      {{"creeping", "ORD 309", "--spacing", "2", "--axis", "45", "--legs", "ew"}, "not an option"},
+      {{"parallel", "ORD 309", "--spacing", "2", "--axis", "45"}, "not an option"},
+      {{"parallel", "ORD 309", "--spacing", "2", "--legs", "ns", "--whole-minutes"},
+       "not with --legs ns"},
+      {{"parallel", "ORD 309", "--spacing", "0.9", "--whole-minutes"}, "at least one minute", true},
+      {{"parallel", "ORD 309", "--spacing", "2", "--area", "a.geojson"}, "takes no cell"},
+      {{"parallel", "ORD 309", "--spacing", "2", "--route", "JOT; CGT"}, "not an option"},
+      {{"square", "41 -88", "--spacing", "1", "--legs", "4", "--area", "a.json"}, "not an option"},
+      {{"sector", "41 -88", "--radius", "2", "--whole-minutes"}, "not an option"},
+      {{"trackline", "--spacing", "2"}, "needs --route"},
+      {{"trackline", "--route", "JOT; CGT"}, "needs --spacing"},
+      {{"trackline", "JOT", "--route", "JOT; CGT", "--spacing", "2"}, "takes no target"},
+      {{"trackline", "--route", "JOT; CGT", "--spacing", "2", "--traversals", "2"}, "1, 3 or 5"},
+      {{"trackline", "--route", "JOT; CGT", "--spacing", "2", "--start", "left"}, "not an option"},
+      {{"square", "41 -88", "--spacing", "1", "--legs", "4", "--return"}, "not an option"},
+      {{"trackline", "--route", "41.5 -88; 41.6 -87.5; 41.51 -87.98", "--spacing", "1"},
+       "more than 120",
+       true},
   };
   const TempDir empty;
   for (const auto& c : cases) {
@@ -509,6 +535,76 @@ TEST_F(SearchCommandsTest, PatternsNameTheirWaypointsAndTimeTheTrack) {
   EXPECT_NE(text.out.find("P10"), std::string::npos);
 }
 
+// The patterns over an area, over cells listed and along a route, through
+// the command: what the answer names, and where the legs lie.
+TEST_F(SearchCommandsTest, PatternsOverAreasAndAlongRoutes) {
+  // Two cells side by side: 15 NM north to south, legs across both.
+  const RunOutput cells =
+      Pattern({"parallel", "ORD 309; ORD 310", "--spacing", "2.5", "--format", "json"});
+  ASSERT_EQ(cells.code, kExitOk) << cells.err;
+  const json c = json::parse(cells.out);
+  EXPECT_EQ(c["cells"], json::array({"ORD 309", "ORD 310"}));
+  ASSERT_EQ(c["waypoints"].size(), 12u);
+  EXPECT_NEAR(c["waypoints"][0]["lon"].get<double>(),
+              -88 + 1.25 / (60 * std::cos((41.75 - 1.25 / 60) * std::numbers::pi / 180)), 1e-12);
+  EXPECT_NEAR(c["waypoints"][1]["lon"].get<double>(),
+              -87.5 - 1.25 / (60 * std::cos((41.75 - 1.25 / 60) * std::numbers::pi / 180)), 1e-12);
+  EXPECT_EQ(c["whole_minutes"], false);
+  EXPECT_TRUE(c["spacing_minutes"].is_null());
+
+  // The same two cells as an area file: the same legs.
+  dir_.Write("two.geojson",
+             R"({"type":"Polygon","coordinates":[[[-88,41.5],[-87.5,41.5],[-87.5,41.75],)"
+             R"([-88,41.75],[-88,41.5]]]})");
+  const RunOutput area =
+      Pattern({"parallel", "--area", dir_ / "two.geojson", "--spacing", "2.5", "--format", "json"});
+  ASSERT_EQ(area.code, kExitOk) << area.err;
+  const json a = json::parse(area.out);
+  EXPECT_EQ(a["input"], dir_ / "two.geojson");
+  ASSERT_EQ(a["waypoints"].size(), c["waypoints"].size());
+  for (std::size_t i = 0; i < a["waypoints"].size(); ++i) {
+    EXPECT_NEAR(a["waypoints"][i]["lat"].get<double>(), c["waypoints"][i]["lat"].get<double>(),
+                1e-12);
+    EXPECT_NEAR(a["waypoints"][i]["lon"].get<double>(), c["waypoints"][i]["lon"].get<double>(),
+                1e-12);
+  }
+  const RunOutput missing =
+      Pattern({"creeping", "--area", dir_ / "none.geojson", "--spacing", "2", "--axis", "0"});
+  EXPECT_EQ(missing.code, kExitUsage);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+  const RunOutput badCell = Pattern({"parallel", "ORD 309; XYZ 1", "--spacing", "2"});
+  EXPECT_EQ(badCell.code, kExitTargetFailed);
+  EXPECT_NE(badCell.err.find("\"XYZ 1\""), std::string::npos) << badCell.err;
+
+  // Whole minutes: the spacing in minutes said, the legs on whole minutes.
+  const RunOutput minutes =
+      Pattern({"creeping", "ORD 309", "--spacing", "3", "--axis", "0", "--whole-minutes"});
+  ASSERT_EQ(minutes.code, kExitOk) << minutes.err;
+  EXPECT_NE(minutes.out.find("used 3 whole minutes of latitude, 3.000 NM"), std::string::npos)
+      << minutes.out;
+  EXPECT_NE(minutes.out.find("41°31.000'N"), std::string::npos) << minutes.out;
+
+  // Track line along a route through a station, three traversals, back to
+  // its start: 3 passes of 3 points and the route back.
+  const RunOutput track = Pattern({"trackline", "--route", "JOT; 41.6 -87.8; CGT", "--spacing", "2",
+                                   "--traversals", "3", "--return", "--format", "json"});
+  ASSERT_EQ(track.code, kExitOk) << track.err;
+  const json t = json::parse(track.out);
+  EXPECT_EQ(t["pattern"], "trackline");
+  EXPECT_EQ(t["traversals"], 3);
+  EXPECT_EQ(t["return"], true);
+  ASSERT_EQ(t["route"].size(), 3u);
+  EXPECT_EQ(t["route"][0]["input"], "JOT");
+  ASSERT_EQ(t["waypoints"].size(), 12u);
+  EXPECT_EQ(t["waypoints"][0]["lat"], t["route"][0]["lat"]);
+  EXPECT_EQ(t["waypoints"][11]["lat"], t["route"][0]["lat"]);
+  EXPECT_EQ(t["waypoints"][11]["lon"], t["route"][0]["lon"]);
+  const RunOutput noStation =
+      Pattern({"trackline", "--route", "JOT; XYZ", "--spacing", "2", "--format", "json"});
+  EXPECT_EQ(noStation.code, kExitTargetFailed);
+  EXPECT_NE(noStation.err.find("waypoint 2 \"XYZ\""), std::string::npos) << noStation.err;
+}
+
 // The map formats' route carries the plan's date, declination and sun
 // times as the JSON record gives them, a sun that does not rise as null.
 TEST_F(SearchCommandsTest, ThePatternsMapRouteCarriesItsDayAsTheJsonRecord) {
@@ -741,6 +837,9 @@ TEST_F(SearchCommandsTest, PatternAsAGpxRouteReadBackByGpsbabel) {
       {"square", "41.5 -87.3", "--spacing", "1.5", "--legs", "9"},
       {"parallel", "ORD 309B", "--spacing", "1", "--legs", "ns"},
       {"sector", "JOT", "--radius", "2", "--first", "090"},
+      {"parallel", "ORD 309; ORD 310", "--spacing", "3", "--whole-minutes"},
+      {"creeping", "ORD 309", "--spacing", "2", "--axis", "45", "--start", "right"},
+      {"trackline", "--route", "JOT; 41.6 -87.8; CGT", "--spacing", "2", "--traversals", "5"},
   };
   for (const std::vector<std::string>& args : patterns) {
     std::vector<std::string> asJson = args, asGpx = args;
@@ -779,6 +878,16 @@ TEST_F(SearchCommandsTest, PatternAsAGpxRouteReadBackByGpsbabel) {
     }
     EXPECT_EQ(i, waypoints.size()) << args[0];
     EXPECT_GE(i, 10u) << args[0];
+    // The flight plan of the same pattern is valid too.
+    std::vector<std::string> asFpl = args;
+    asFpl.insert(asFpl.end(), {"--format", "fpl"});
+    const RunOutput f = Pattern(asFpl);
+    ASSERT_EQ(f.code, kExitOk) << f.err;
+    dir_.Write("pattern.fpl", f.out);
+    EXPECT_TRUE(Shell("xmllint --noout --nonet --schema '" KALDERUN_FPL_SCHEMA "' '" +
+                          std::string(dir_ / "pattern.fpl") + "' 2>&1",
+                      ignored))
+        << ignored;
   }
 }
 

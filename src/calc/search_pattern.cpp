@@ -105,6 +105,11 @@ std::vector<Span> AreaSpans(const SweepArea& area, double value, bool parallel) 
   return joined;
 }
 
+// A piece of a leg shorter than this share of the spacing used is flown
+// as one waypoint at its middle: two waypoints so close make a leg that
+// avionics sequence past at once.
+constexpr double kShortestLegShare = 0.1;
+
 bool OneBox(const SweepArea& area) {
   return area.boxes.size() == 1 && area.polygons.polygons.empty();
 }
@@ -245,7 +250,8 @@ Result<SearchPattern> ParallelTrack(const SweepArea& area, const ParallelSetting
       const auto at = [&](double x) {
         return settings.eastWestLegs ? GeoPoint{line, x} : GeoPoint{x, line};
       };
-      if (leg.from < leg.to) {
+      if (leg.from < leg.to &&
+          earth.Inverse(at(leg.from), at(leg.to)).distance >= used * kShortestLegShare) {
         anyLength = true;
         points.push_back(at(increasing ? leg.from : leg.to));
         points.push_back(at(increasing ? leg.to : leg.from));
@@ -415,7 +421,7 @@ Result<SearchPattern> ObliqueCreepingLine(const SweepArea& area, const CreepingS
     if (!rightward) std::reverse(spans.begin(), spans.end());
     for (const Span& s : spans) {
       const double from = s.from + used / 2, to = s.to - used / 2;
-      if (from < to) {
+      if (to - from >= used * kShortestLegShare) {
         anyLength = true;
         points.push_back(axis.Across(a, rightward ? from : to));
         points.push_back(axis.Across(a, rightward ? to : from));

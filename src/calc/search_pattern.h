@@ -76,8 +76,8 @@ struct ParallelSettings {
 // edge (the start corner's). Each leg is the area's width along its
 // parallel, less half of spacingUsed (measured along the parallel) at each
 // end where it meets the area's edge; where a parallel crosses the area more
-// than once the leg is its pieces in order, and a piece left with no length
-// is one waypoint at its middle. The first leg runs from the start corner's
+// than once the leg is its pieces in order, and a piece left shorter than a
+// tenth of spacingUsed is one waypoint at its middle. The first leg runs from the start corner's
 // side, the next back, and so on; a parallel that misses the area is no leg.
 // North-south legs likewise along meridians; their extent is measured along
 // the box's parallel nearest the equator (its widest), so that nowhere are
@@ -93,7 +93,7 @@ struct ParallelSettings {
 // inside that edge.
 //
 // Refused: an empty area, a spacing not above 0, larger than the extent
-// across the legs, leaving no leg any length, more than kMostPatternLegs
+// across the legs, leaving no leg that long, more than kMostPatternLegs
 // legs; with whole minutes a spacing under one minute of latitude, or
 // north-south legs.
 Result<SearchPattern> ParallelTrack(const SweepArea& area, const ParallelSettings& settings,

@@ -131,7 +131,8 @@ TEST(PatternLinesTest, CreepingLineOnAnObliqueAxisOnTheSphere) {
       const double to = *std::max_element(crossings.begin(), crossings.end());
       const double inset = used / 2 / kRadiusNm;
       const bool rightward = (i % 2 == 0) == left;
-      if (to - from <= 2 * inset) {
+      // Shorter than a tenth of the spacing after its insets: its middle.
+      if (to - from - 2 * inset < 0.1 * used / kRadiusNm) {
         expected.push_back(ToPoint(Along(foot, right, (from + to) / 2)));
         continue;
       }

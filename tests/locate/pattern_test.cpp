@@ -214,10 +214,10 @@ TEST(PatternTest, ParallelOverCellsNorthSouthLegs) {
 }
 
 // A polygon: the legs are clipped to its slanted edges and split around its
-// hole, and a leg too short for its insets near a tip is one waypoint at its
-// middle. The triangle's right angle is at 41 N 88 W, its hypotenuse from
-// 41.5 N 88 W to 41 N 87 W: along the parallel at lat it ends at
-// 88 - 2 (41.5 - lat) W. The hole spans 41.1 to 41.2 N, 87.5 to 87.4 W.
+// hole, and a leg left shorter than a tenth of the spacing by its insets
+// near a tip is one waypoint at its middle. The triangle's right angle is at 41 N 88 W, its
+// hypotenuse from 41.5 N 88 W to 41 N 87 W: along the parallel at lat it ends at 88 - 2 (41.5 -
+// lat) W. The hole spans 41.1 to 41.2 N, 87.5 to 87.4 W.
 TEST(PatternTest, ParallelOverAPolygonClipsSplitsAndKeepsTips) {
   const SphereMeasure sphere(60);
   SweepArea area;
@@ -240,7 +240,8 @@ TEST(PatternTest, ParallelOverAPolygonClipsSplitsAndKeepsTips) {
     }
     for (const auto& [a, b] : pieces) {
       const double sign = a < b ? 1 : -1;
-      if (std::fabs(b - a) <= 2 * inset) {
+      // A piece shorter than a tenth of the spacing after its insets: its middle.
+      if (std::fabs(b - a) - 2 * inset < 0.1 * 2 / (60 * std::cos(lat * kRad))) {
         expected.push_back({lat, (a + b) / 2});
       } else {
         expected.push_back({lat, a + sign * inset});

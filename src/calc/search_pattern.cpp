@@ -395,8 +395,14 @@ Result<SearchPattern> ObliqueCreepingLine(const SweepArea& area, const CreepingS
   for (long i = 0; i < n; ++i) {
     const double a = lowest + (static_cast<double>(i) + 0.5) * used;
     const GeoPoint foot = axis.At(a);
-    double reach = used;
-    for (const GeoPoint& p : edges) reach = std::max(reach, earth.Inverse(foot, p).distance + used);
+    // Beyond the farthest corner of the area's box (and a tenth more, for
+    // its edges along parallels) the leg meets nothing of the area.
+    double reach = 0;
+    for (const GeoPoint& corner : {GeoPoint{box.north, box.west}, GeoPoint{box.north, box.east},
+                                   GeoPoint{box.south, box.east}, GeoPoint{box.south, box.west}}) {
+      reach = std::max(reach, earth.Inverse(foot, corner).distance);
+    }
+    reach = reach * 1.1 + used;
     const long steps = std::min<long>(4000, static_cast<long>(std::ceil(2 * reach / (used / 4))));
     const double h = 2 * reach / static_cast<double>(steps);
     // The stretches of the leg inside the area, each crossing to 1e-9.

@@ -45,6 +45,22 @@ std::optional<CalendarDate> ParseIsoDate(std::string_view text) {
 }
 
 std::string IsoDate(const CalendarDate& date) {
+  if (date.year >= 1000 && date.year <= 9999 && date.month >= 0 && date.month <= 99 &&
+      date.day >= 0 && date.day <= 99) {
+    // Every run's answers name their date: written without a string made
+    // for each part.
+    const char text[] = {static_cast<char>('0' + date.year / 1000),
+                         static_cast<char>('0' + date.year / 100 % 10),
+                         static_cast<char>('0' + date.year / 10 % 10),
+                         static_cast<char>('0' + date.year % 10),
+                         '-',
+                         static_cast<char>('0' + date.month / 10),
+                         static_cast<char>('0' + date.month % 10),
+                         '-',
+                         static_cast<char>('0' + date.day / 10),
+                         static_cast<char>('0' + date.day % 10)};
+    return std::string(text, sizeof text);
+  }
   const auto two = [](int x) { return std::string(x < 10 ? "0" : "") + std::to_string(x); };
   return std::to_string(date.year) + "-" + two(date.month) + "-" + two(date.day);
 }

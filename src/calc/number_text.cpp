@@ -8,6 +8,11 @@
 namespace kalderun {
 
 void AppendShortest(std::string& out, double x) {
+  char text[24];
+  out.append(text, WriteShortest(text, x));
+}
+
+char* WriteShortest(char* first, double x) {
   // n / 10^d is x for the fewest decimals d: then n with d decimals is the
   // shortest text that reads back as x (a shorter one would have been found
   // with fewer decimals), the only one of its length (its neighbours are
@@ -28,12 +33,10 @@ void AppendShortest(std::string& out, double x) {
         units /= 10;
       }
       if (n < 0) *--p = '-';
-      out.append(p, end);
-      return;
+      return std::copy(p, end, first);
     }
   }
-  char text[32];
-  out.append(text, std::to_chars(text, text + sizeof text, x).ptr);
+  return std::to_chars(first, first + 24, x).ptr;
 }
 
 std::to_chars_result ToFixed(char* first, char* last, double x, int decimals) {

@@ -13,6 +13,9 @@ namespace kalderun {
 // search. Any double is accepted (infinities "inf" and "-inf", NaN "nan",
 // -0 "-0"); never fails.
 void AppendShortest(std::string& out, double x);
+// The same text written at `first`; room for 24 characters (the longest
+// such text) is needed. Returns its end.
+char* WriteShortest(char* first, double x);
 
 // Writes `x` in fixed notation with `decimals` places into [first, last),
 // character for character what std::to_chars(first, last, x,

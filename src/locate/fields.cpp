@@ -4,8 +4,10 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "calc/number_text.h"
 #include "locate/figures.h"
 
 namespace kalderun::locate {
@@ -35,8 +37,7 @@ FieldValue MaybeText(const std::optional<std::string>& text) {
 FieldValue Integer(long long value) {
   FieldValue v;
   v.kind = Kind::kInteger;
-  char digits[24];
-  v.Own(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
+  v.Keep(std::to_chars(v.Room(), v.Room() + FieldValue::kRoom, value).ptr);
   v.integer = value;
   return v;
 }
@@ -49,11 +50,30 @@ FieldValue Number(std::string_view text, double value, bool fromText) {
   return v;
 }
 FieldValue Real(double value) {
-  return Number(Shortest(value), value, false);
+  FieldValue v;
+  v.kind = Kind::kNumber;
+  v.Keep(WriteShortest(v.Room(), value));
+  v.number = value;
+  return v;
+}
+// `value` with `decimals` places as Fixed writes it; the number the map
+// formats take is `rounded`.
+FieldValue FixedNumber(double value, int decimals, double rounded) {
+  FieldValue v;
+  v.kind = Kind::kNumber;
+  const std::to_chars_result written =
+      ToFixed(v.Room(), v.Room() + FieldValue::kRoom, value, decimals);
+  if (written.ec == std::errc()) {
+    v.Keep(written.ptr);
+  } else {
+    v.Own(Fixed(value, decimals));
+  }
+  v.number = rounded;
+  return v;
 }
 // Degrees to 1e-6, the number being the one its text gives.
 FieldValue Degrees(double degrees) {
-  return Number(Fixed(degrees, 6), std::round(degrees * 1e6) / 1e6, false);
+  return FixedNumber(degrees, 6, std::round(degrees * 1e6) / 1e6);
 }
 
 const Answer& A(const Outcome& o) {
@@ -78,7 +98,11 @@ void FieldValue::Own(std::string_view text) {
 }
 
 FieldValue DistanceValue(double distance) {
-  return Number(Tenths(distance), 0, true);
+  FieldValue v;
+  v.kind = Kind::kNumber;
+  v.Keep(WriteTenths(v.Room(), distance));
+  v.fromText = true;
+  return v;
 }
 
 FieldValue TextValue(std::string_view text) {
@@ -193,7 +217,7 @@ const std::array<AnswerField, kAnswerFieldCount> kAnswerFields = {{
      [](const Outcome&, const LocateSettings& s) { return Text(ModelName(s.model)); }},
     {"declination", "declination", {}, true, false,
      [](const Outcome& o, const LocateSettings&) {
-       return Number(Fixed(A(o).declination, 2), std::round(A(o).declination * 100) / 100, false);
+       return FixedNumber(A(o).declination, 2, std::round(A(o).declination * 100) / 100);
      }},
     {"declination_date", "declination_date", {}, true, false,
      [](const Outcome&, const LocateSettings& s) { return OwnText(IsoDate(s.date)); }},

@@ -43,9 +43,17 @@ struct FieldValue {
   }
   // Makes `text` the value's own.
   void Own(std::string_view text);
+  // Room for kRoom bytes of text written in place, which Keep(end) then
+  // makes the value's own: a number made without a string.
+  static constexpr std::size_t kRoom = 40;
+  char* Room() { return short_; }
+  void Keep(const char* end) {
+    owned = true;
+    size_ = static_cast<std::size_t>(end - short_);
+  }
 
  private:
-  char short_[40] = {};
+  char short_[kRoom];  // written before it is read (size_ bytes of it)
   std::size_t size_ = 0;
   std::string long_;  // a text longer than short_
 };

@@ -70,12 +70,16 @@ std::string LongitudeDm(double lon) {
 }
 
 std::string Tenths(double distance) {
+  char buffer[24];
+  return std::string(buffer, WriteTenths(buffer, distance));
+}
+
+char* WriteTenths(char* first, double distance) {
   const std::int64_t tenths = Round(distance * 10);
-  // An int64 takes at most 20 characters; the point and the tenth follow.
-  char buffer[48];
-  char* point = std::to_chars(buffer, buffer + 24, tenths / 10).ptr;
+  // The whole units (a sign and at most 19 digits), the point and the tenth.
+  char* point = std::to_chars(first, first + 20, tenths / 10).ptr;
   *point = '.';
-  return std::string(buffer, std::to_chars(point + 1, buffer + sizeof buffer, tenths % 10).ptr);
+  return std::to_chars(point + 1, point + 3, tenths % 10).ptr;
 }
 
 }  // namespace kalderun::locate

@@ -25,5 +25,7 @@ std::string LongitudeDm(double lon);
 
 // A distance to a tenth of its unit, half away from zero ("15.3").
 std::string Tenths(double distance);
+// The same text written at `first` (at most 23 characters); returns its end.
+char* WriteTenths(char* first, double distance);
 
 }  // namespace kalderun::locate

@@ -50,6 +50,22 @@ namespace {
 
 // ---- JSON.
 
+// The key pieces of a field list, made once: `names` gives each field's key.
+template <std::size_t N, typename Field, typename Name>
+std::array<std::string, N> KeyPieces(const std::array<Field, N>& fields, Name name) {
+  std::array<std::string, N> pieces;
+  for (std::size_t k = 0; k < N; ++k) pieces[k] = JsonKeyPiece(name(fields[k]));
+  return pieces;
+}
+
+template <typename Record, std::size_t N>
+const std::array<std::string, N>& RecordKeys(const std::array<RecordField<Record>, N>& fields) {
+  // One list of fields for each kind of record (kStationFields, kAirportFields).
+  static const std::array<std::string, N> kKeys =
+      KeyPieces(fields, [](const RecordField<Record>& field) { return field.name; });
+  return kKeys;
+}
+
 template <typename Record, std::size_t N>
 void JsonOfRecord(std::string& out, const Named<Record>& named,
                   const std::array<RecordField<Record>, N>& fields) {
@@ -62,6 +78,7 @@ void JsonOfRecord(std::string& out, const Named<Record>& named,
 template <typename Record, std::size_t N>
 void JsonNamed(std::string& out, const std::vector<Named<Record>>& named,
                const std::array<RecordField<Record>, N>& fields, RecordJson<Record>* made) {
+  const std::array<std::string, N>& keys = RecordKeys(fields);
   out += '[';
   for (std::size_t k = 0; k < named.size(); ++k) {
     if (k > 0) out += ',';
@@ -71,8 +88,8 @@ void JsonNamed(std::string& out, const std::vector<Named<Record>>& named,
       JsonOfRecord(out, named[k], fields);
     }
     JsonObject o = JsonObject::Continued(out);
-    for (const RecordField<Record>& field : fields) {
-      if (!field.ofRecord) JsonValue(o.Key(field.name), field.take(named[k]));
+    for (std::size_t f = 0; f < N; ++f) {
+      if (!fields[f].ofRecord) JsonValue(o.Piece(keys[f]), fields[f].take(named[k]));
     }
     o.Close();
   }
@@ -81,6 +98,8 @@ void JsonNamed(std::string& out, const std::vector<Named<Record>>& named,
 
 void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::string& out,
                 JsonRecords* records) {
+  static const std::array<std::string, kAnswerFieldCount> kKeys =
+      KeyPieces(kAnswerFields, [](const AnswerField& field) { return field.key; });
   const std::array<FieldValue, kAnswerFieldCount> values = AnswerValues(outcome, settings);
   JsonObject o(out);
   for (std::size_t k = 0; k < kAnswerFieldCount;) {
@@ -90,7 +109,7 @@ void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::str
       continue;
     }
     if (field.group.empty()) {
-      JsonValue(o.Key(field.key), values[k]);
+      JsonValue(o.Piece(kKeys[k]), values[k]);
       ++k;
       continue;
     }
@@ -104,7 +123,7 @@ void AppendJson(const Outcome& outcome, const LocateSettings& settings, std::str
     o.Key(field.group);
     if (any) {
       JsonObject group(out);
-      for (; k < end; ++k) JsonValue(group.Key(kAnswerFields[k].key), values[k]);
+      for (; k < end; ++k) JsonValue(group.Piece(kKeys[k]), values[k]);
       group.Close();
     } else {
       o.Null();
@@ -296,6 +315,12 @@ void CsvField(std::string& out, std::string_view raw) {
   output::AppendCsvField(out, field);
 }
 
+std::string JsonKeyPiece(std::string_view key) {
+  std::string piece = ",";
+  AppendJsonString(piece, key);
+  return piece + ":";
+}
+
 void JsonBox(JsonObject& o, std::string& out, const char* key, double north, double south,
              double west, double east) {
   o.Key(key);
@@ -335,15 +360,29 @@ std::string ErrorRecord(const OutputFormat& as, std::string_view input, std::str
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
+  // Printable ASCII other than the quote and the backslash goes as it is,
+  // a run at a time.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = b != '"' && b != '\\';
+    return plain;
+  }();
+  // Most texts are short and plain: quoted in one piece.
+  constexpr std::size_t kShort = 62;
+  if (text.size() <= kShort) {
+    std::size_t run = 0;
+    while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
+    if (run == text.size()) {
+      char quoted[kShort + 2];
+      quoted[0] = '"';
+      std::copy(text.begin(), text.end(), quoted + 1);
+      quoted[text.size() + 1] = '"';
+      out.append(quoted, text.size() + 2);
+      return;
+    }
+  }
   out += '"';
   while (!text.empty()) {
-    // Printable ASCII other than the quote and the backslash goes as it is,
-    // a run at a time.
-    static constexpr auto kPlain = [] {
-      std::array<bool, 256> plain{};
-      for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = b != '"' && b != '\\';
-      return plain;
-    }();
     std::size_t run = 0;
     while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
     if (run > 0) {
@@ -415,6 +454,7 @@ std::string_view RecordJson<Record>::Of(const Named<Record>& named) {
   const std::string* made = slot.load(std::memory_order_acquire);
   if (made != nullptr) return *made;
   auto text = std::make_unique<std::string>();
+  text->reserve(256);  // a record's texts, grown once at most
   if constexpr (std::is_same_v<Record, Station>) {
     JsonOfRecord(*text, named, kStationFields);
   } else {

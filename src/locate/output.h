@@ -103,6 +103,13 @@ class JsonObject {
     out_.append(piece, static_cast<std::size_t>(p - piece));
     return *this;
   }
+  // A key written before: `piece` is its comma, quoted key and colon
+  // (JsonKeyPiece), the comma left out for the object's first key.
+  JsonObject& Piece(std::string_view piece) {
+    out_.append(first_ ? piece.substr(1) : piece);
+    first_ = false;
+    return *this;
+  }
   void String(std::string_view s) { AppendJsonString(out_, s); }
   void Raw(std::string_view s) { out_ += s; }
   void Int(long long v) {
@@ -117,6 +124,9 @@ class JsonObject {
   std::string& out_;
   bool first_ = true;
 };
+
+// `,"key":`, for JsonObject::Piece.
+std::string JsonKeyPiece(std::string_view key);
 
 // Writes `key` and the object {"north", "south", "west", "east"} of a box.
 void JsonBox(JsonObject& o, std::string& out, const char* key, double north, double south,

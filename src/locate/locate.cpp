@@ -200,6 +200,12 @@ class BatchWriter {
     Rethrow();
   }
   bool Ok() const { return ok_.load(); }
+  // The last batch written, to be filled again (its buffers kept), or an
+  // empty one.
+  Batch Spare() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(spare_, Batch());
+  }
 
  private:
   void Rethrow() {
@@ -221,6 +227,7 @@ class BatchWriter {
       lock.lock();
       if (!written) ok_ = false;
       if (error) error_ = error;
+      spare_ = std::move(*pending_);
       pending_.reset();
       changed_.notify_all();
     }
@@ -230,6 +237,7 @@ class BatchWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<Batch> pending_;  // handed over, being written
+  Batch spare_;                   // written
   std::atomic<bool> ok_{true};
   std::exception_ptr error_;
   bool stop_ = false;
@@ -246,6 +254,9 @@ constexpr std::size_t kPieceTargets = 32;
 // 20.4 ms). On several threads reading the texts as they are named costs
 // more still: the threads take turns at the one database connection.
 constexpr std::size_t kThreadedTargets = 512;
+// The buffer asked for a pipe that takes the answers of many targets: a
+// batch's JSON records at the default radius (about 5 MB) pass in a few turns.
+constexpr int kPipeBytes = 1 << 20;
 // More than a piece's JSON records take at the default radius (about
 // 2.5 kB a target), so that its buffer grows seldom.
 constexpr std::size_t kPieceBytes = 1 << 17;
@@ -349,7 +360,7 @@ class Run {
   // output can take no more or the data failed (DataFailure()).
   bool Drain() {
     if (batch_.empty()) return OutputOk();
-    std::vector<Written> pieces((batch_.size() + kPieceTargets - 1) / kPieceTargets);
+    std::vector<Written> pieces = Pieces((batch_.size() + kPieceTargets - 1) / kPieceTargets);
     Workers* workers = WorkersFor(batch_.size(), pieces.size());
     if (dataFailure_) return false;
     const Format format = lines_->LinesFormat();
@@ -389,7 +400,9 @@ class Run {
       return writer_->Post(std::move(pieces));
     }
     WaitWritten();
-    return Write(pieces);
+    const bool written = Write(pieces);
+    spare_ = std::move(pieces);
+    return written;
   }
 
   // Until every batch handed to the writing thread is written; then the
@@ -418,6 +431,21 @@ class Run {
   const std::optional<std::string>& DataFailure() const { return dataFailure_; }
 
  private:
+  // `count` pieces to be answered into, made of those written before, so
+  // that their buffers are not made and touched anew for every batch.
+  std::vector<Written> Pieces(std::size_t count) {
+    std::vector<Written> pieces = writer_ ? writer_->Spare() : std::move(spare_);
+    pieces.resize(count);
+    for (Written& written : pieces) {
+      written.out.clear();
+      written.err.clear();
+      written.failed = false;
+      written.dataFailure.reset();
+      written.error = nullptr;
+    }
+    return pieces;
+  }
+
   // Writes answered pieces in order, their messages first. False once the
   // output can take no more or the data failed (DataFailure()).
   bool Write(std::vector<Written>& pieces) {
@@ -482,6 +510,7 @@ class Run {
   long long targets_ = 0;            // read so far, failed ones included
   std::vector<std::string> footer_;  // every page's, once for the run
   std::optional<JsonRecords> jsonRecords_;
+  std::vector<Written> spare_;  // written on this thread, to be filled again
   // Declared last: it ends (its last batch written) before what it writes with.
   std::optional<BatchWriter<std::vector<Written>>> writer_;
 };
@@ -552,6 +581,9 @@ int AnswerTargets(const LocateOptions& options, Locator& locator, int inputFd, i
              "kalderun locate: reading targets from standard input, one a line; Ctrl-D to end\n");
   }
   LineReader reader(inputFd);
+  // Many answers through a pipe: its reader and the writing thread take
+  // turns less often with more room between them.
+  if (!target) WidenPipe(out, kPipeBytes);
   // Answers or targets on the terminal show how far the run is themselves.
   ProgressMeter progress(err, options.shared.progress,
                          ::isatty(out) == 1 || (!target && ::isatty(inputFd) == 1),

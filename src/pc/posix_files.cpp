@@ -203,4 +203,12 @@ bool SyncFolder(const std::string& dir) {
   return synced;
 }
 
+void WidenPipe(int fd, int bytes) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+#ifdef F_SETPIPE_SZ
+  if (::fcntl(fd, F_GETPIPE_SZ) < bytes) ::fcntl(fd, F_SETPIPE_SZ, bytes);
+#endif
+}
+
 }  // namespace kalderun

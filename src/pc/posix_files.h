@@ -93,6 +93,12 @@ class ReplacingFile {
 // errno, when the folder cannot be opened or synced.
 bool SyncFolder(const std::string& dir);
 
+// When `fd` is a pipe, makes its buffer `bytes` large where the system
+// allows it (Linux's F_SETPIPE_SZ, up to its pipe-max-size), so that a
+// writer of much and its reader wake each other less often; leaves a file,
+// a terminal or a pipe it cannot widen as it is.
+void WidenPipe(int fd, int bytes);
+
 // A platform (or a test's platform) whose data files are the ones on disk.
 template <class Base>
 class WithPosixFiles : public Base {

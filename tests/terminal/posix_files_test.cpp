@@ -1,5 +1,6 @@
 #include "pc/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -175,6 +176,26 @@ TEST(PosixFiles, UnreadableFile) {
   EXPECT_EQ(AsOrdinaryUser([&] { return CanOpenForReading(path) ? 1 : 0; }), 0);
   EXPECT_EQ(AsOrdinaryUser([&] { return ErrorNumberOf([&] { ReadWhole(path); }); }),
             error::kAccessDenied);
+}
+
+// A pipe is widened as far as asked (within the system's limit, which is
+// at least 1 MiB by default); a file is left as it is, without a failure.
+TEST(WidenPipe, WidensAPipeAndLeavesAFile) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int before = ::fcntl(ends[1], F_GETPIPE_SZ);
+  WidenPipe(ends[1], 1 << 20);
+  EXPECT_GE(::fcntl(ends[1], F_GETPIPE_SZ), std::max(before, 1 << 20));
+  ::close(ends[0]);
+  ::close(ends[1]);
+
+  const TempDir dir;
+  const std::string path = dir / "file";
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  WidenPipe(fd, 1 << 20);
+  EXPECT_EQ(::write(fd, "x", 1), 1);
+  ::close(fd);
 }
 
 }  // namespace

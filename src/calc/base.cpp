@@ -224,6 +224,17 @@ std::size_t Harmless(std::string_view text) {
   return n;
 }
 
+// The length of the run of printable ASCII at the start of `text`: each of
+// its bytes is a harmless character of its own.
+std::size_t PrintableRun(std::string_view text) {
+  std::size_t run = 0;
+  while (run < text.size() && static_cast<unsigned char>(text[run]) >= 0x20 &&
+         static_cast<unsigned char>(text[run]) < 0x7F) {
+    ++run;
+  }
+  return run;
+}
+
 }  // namespace
 
 std::string EscapeControls(std::string_view text) {
@@ -231,6 +242,11 @@ std::string EscapeControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
+    if (const std::size_t run = PrintableRun(text); run > 0) {
+      out.append(text.data(), run);
+      text.remove_prefix(run);
+      continue;
+    }
     std::size_t n = Harmless(text);
     if (n == 0) {
       const auto c = static_cast<unsigned char>(text[0]);
@@ -248,7 +264,8 @@ std::string EscapeControls(std::string_view text) {
 
 bool HasControls(std::string_view text) {
   while (!text.empty()) {
-    const std::size_t n = Harmless(text);
+    std::size_t n = PrintableRun(text);
+    if (n == 0) n = Harmless(text);
     if (n == 0) return true;
     text.remove_prefix(n);
   }

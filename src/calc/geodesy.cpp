@@ -47,16 +47,20 @@ Analogies SolveAnalogies(Real targetLat, Real stationLat, Real deltaLon, Real k)
   const Real halfDiff = (targetLat - stationLat) / 2;
   const Real halfSum = (targetLat + stationLat) / 2;
   const Real c = Cot(DegToRad(deltaLon / 2));
+  // The sine and cosine of half the difference serve twice (Tan is their
+  // quotient): taken once.
+  const Real sinHalfDiff = std::sin(DegToRad(halfDiff));
+  const Real cosHalfDiff = std::cos(DegToRad(halfDiff));
   // Tangents of half the difference and half the sum of the angles at the
   // target and at the station.
-  const Real x1 = std::sin(DegToRad(halfDiff)) * c / std::cos(DegToRad(halfSum));
-  const Real x2 = std::cos(DegToRad(halfDiff)) * c / std::sin(DegToRad(halfSum));
+  const Real x1 = sinHalfDiff * c / std::cos(DegToRad(halfSum));
+  const Real x2 = cosHalfDiff * c / std::sin(DegToRad(halfSum));
   const Real t1 = std::atan(x1);
   const Real t2 = std::atan(x2);
   const Real atStation = t2 - t1;
   const Real atTarget = t2 + t1;
   // Tangent of half the side from target to station.
-  const Real h = Tan(DegToRad(halfDiff)) * std::sin((atTarget + atStation) / 2) /
+  const Real h = sinHalfDiff / cosHalfDiff * std::sin((atTarget + atStation) / 2) /
                  std::sin((atTarget - atStation) / 2);
   return {(2 * k) * RadToDeg(std::atan(h)), atStation, atTarget};
 }

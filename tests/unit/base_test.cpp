@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calc/cp437.h"
@@ -180,6 +181,33 @@ TEST(Text, UpperStrAndBounds) {
   EXPECT_EQ(UpperStr("\x81\xE1\x7F"), "\x81\xE1\x7F");  // above 127 unchanged
   EXPECT_EQ(Bounded("DALLAS - FT WORTH", 16), "DALLAS - FT WORT");
   EXPECT_EQ(Bounded("ABC", 16), "ABC");
+}
+
+// Controls (C0, DEL, C1), the bidirectional embeddings, overrides and
+// isolates, and bytes that are not UTF-8 are written as \xNN; printable
+// ASCII and other UTF-8 stay as they are, in runs or between escapes.
+TEST(Text, EscapeControlsTable) {
+  const struct {
+    std::string_view in, out;
+  } cases[] = {
+      {"", ""},
+      {"41.5N 87.5W", "41.5N 87.5W"},
+      {"a\tb\x7F~", "a\\x09b\\x7f~"},
+      {"\x1B[2J", "\\x1b[2J"},
+      {"ok\xC2\x85"
+       "end",
+       "ok\\xc2\\x85end"},                                     // U+0085, a C1 control
+      {"45\xC2\xB0N caf\xC3\xA9", "45\xC2\xB0N caf\xC3\xA9"},  // degree sign, e acute
+      {"x\xE2\x80\xAEy", "x\\xe2\\x80\\xaey"},                 // right-to-left override
+      {"\xE2\x81\xA6z", "\\xe2\\x81\\xa6z"},                   // left-to-right isolate
+      {"\xE2\x80\x94", "\xE2\x80\x94"},                        // an em dash
+      {"bad\xFF", "bad\\xff"},                                 // not UTF-8
+      {"cut\xC3", "cut\\xc3"},                                 // a sequence cut short
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
+    EXPECT_EQ(HasControls(c.in), c.in != c.out) << c.in;
+  }
 }
 
 TEST(Cp437, GlyphsAndRoundTrip) {

@@ -8,16 +8,6 @@
 
 namespace kalderun {
 
-std::int64_t Round(Real x) {
-  if (std::isnan(x)) return 0;
-  const Real rounded = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
-  // Beyond the 64-bit range the conversion itself would be undefined.
-  constexpr Real kLimit = 0x1p63;
-  if (rounded >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (rounded < -kLimit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(rounded);
-}
-
 Real Int(Real x) {
   return std::trunc(x);
 }

@@ -5,6 +5,7 @@
 // false or nullopt), as the classic program took it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +21,16 @@ using Real = double;
 // Round half away from zero (2.5 -> 3, -2.5 -> -3). NaN gives 0; values
 // beyond the 64-bit range (infinities included) give its nearest end, so
 // the result is always defined.
-std::int64_t Round(Real x);
+// Inline: the answers round every figure they print.
+inline std::int64_t Round(Real x) {
+  if (std::isnan(x)) return 0;
+  const Real rounded = x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
+  // Beyond the 64-bit range the conversion itself would be undefined.
+  constexpr Real kLimit = 0x1p63;
+  if (rounded >= kLimit) return INT64_MAX;
+  if (rounded < -kLimit) return INT64_MIN;
+  return static_cast<std::int64_t>(rounded);
+}
 // Drop the fraction toward zero (2.7 -> 2, -2.7 -> -2); NaN and the
 // infinities are returned as they are.
 Real Int(Real x);

@@ -155,6 +155,7 @@ std::vector<AirportHit> AirportsWithinRadius(std::span<const std::size_t> candid
                                              const AirportSearch& search,
                                              const MeasureAirport& measure) {
   std::vector<AirportHit> hits;
+  hits.reserve(candidates.size());  // most candidates are within
   CollectWithinRadius(candidates, search, measure, hits);
   return hits;
 }

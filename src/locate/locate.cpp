@@ -339,14 +339,17 @@ class Run {
   // line format wait in a batch, answered at once (on several threads) when
   // it is full or the input would wait; Drain writes them. The others
   // are written one at a time.
-  bool Answer(std::string input, std::optional<long long> line) {
+  bool Answer(std::string_view input, std::optional<long long> line) {
     ++targets_;
     if (lines_) {
-      batch_.push_back({std::move(input), line});
+      // The batch's texts are held in one buffer: each answer makes its
+      // input's string on its own thread, which frees it too.
+      batch_.push_back({batchText_.size(), input.size(), line});
+      batchText_ += input;
       return batch_.size() < kBatchTargets || Drain();
     }
     Written messages;
-    const Outcome outcome = OutcomeOf(std::move(input), line, locator_, messages);
+    const Outcome outcome = OutcomeOf(std::string(input), line, locator_, messages);
     failed_ = failed_ || messages.failed;
     WriteAll(err_, messages.err);
     if (messages.dataFailure) {
@@ -372,7 +375,8 @@ class Run {
         const std::size_t end = std::min(batch_.size(), (p + 1) * kPieceTargets);
         for (std::size_t i = p * kPieceTargets; i < end; ++i) {
           const Outcome outcome =
-              OutcomeOf(std::move(batch_[i].input), batch_[i].line, locator_, written);
+              OutcomeOf(std::string(batchText_, batch_[i].start, batch_[i].size), batch_[i].line,
+                        locator_, written);
           if (written.dataFailure) break;
           TargetItem(outcome, 0, locator_.Settings(), records, footer_).Lines(format, written.out);
         }
@@ -386,6 +390,7 @@ class Run {
       for (std::size_t p = 0; p < pieces.size(); ++p) piece(p);
     }
     batch_.clear();
+    batchText_.clear();
     for (const Written& written : pieces) failed_ = failed_ || written.failed;
     const bool whole = std::none_of(pieces.begin(), pieces.end(), [](const Written& w) {
       return w.error || w.dataFailure.has_value();
@@ -493,14 +498,18 @@ class Run {
     return workers_.get();
   }
 
+  // A target of the batch: its input, batchText_'s `size` bytes from
+  // `start`, and its line.
   struct Pending {
-    std::string input;
+    std::size_t start = 0;
+    std::size_t size = 0;
     std::optional<long long> line;
   };
 
   Locator& locator_;
   std::size_t jobs_;
   std::vector<Pending> batch_;
+  std::string batchText_;  // the batch's inputs, one after another
   std::unique_ptr<Workers> workers_;
   std::optional<std::string> dataFailure_;
   int err_;

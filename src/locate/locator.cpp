@@ -139,7 +139,7 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
   answer.stations.reserve(stations.size());
   for (const Reach& r : stations)
     answer.stations.push_back({r.index, &data_.stations[r.index], r.leg});
-  const std::vector<Reach> airports = AirportsAround(lat, lon, answer.airportsWithin);
+  const std::vector<Reach>& airports = AirportsAround(lat, lon, answer.airportsWithin);
   answer.airports.reserve(airports.size());
   for (const Reach& r : airports) {
     if (Result<Done> read = data_.ReadAirport(r.index); !read) return read.error();
@@ -225,9 +225,13 @@ std::vector<Reach> Locator::NearestStations(double lat, double lon) const {
   return ChooseStations(candidates, n);
 }
 
-std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& within) const {
+const std::vector<Reach>& Locator::AirportsAround(double lat, double lon,
+                                                  std::size_t& within) const {
+  // The thread's own, kept for its next answer.
+  thread_local std::vector<Reach> chosen;
+  chosen.clear();
   within = 0;
-  if (data_.AirportCount() == 0) return {};
+  if (data_.AirportCount() == 0) return chosen;
   const EarthModel& model = settings_.model;
   const double arc = ArcBound(model, settings_.radius);
   thread_local std::vector<std::size_t> indices;
@@ -258,8 +262,6 @@ std::vector<Reach> Locator::AirportsAround(double lat, double lon, std::size_t& 
   });
   within = hits.size();
   NearestFirst(hits, settings_.airports);
-  std::vector<Reach> chosen;
-  chosen.reserve(hits.size());
   for (const AirportHit& hit : hits) chosen.push_back({hit.entry, {hit.distance, hit.bearing}});
   return chosen;
 }

@@ -133,7 +133,9 @@ class Locator {
 
  private:
   std::vector<Reach> NearestStations(double lat, double lon) const;
-  std::vector<Reach> AirportsAround(double lat, double lon, std::size_t& within) const;
+  // The airports chosen, in a vector of the calling thread's, valid until
+  // its next call.
+  const std::vector<Reach>& AirportsAround(double lat, double lon, std::size_t& within) const;
 
   // The airport index once it is built (nullptr before).
   const StripIndex* AirportIndex() const;

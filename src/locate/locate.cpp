@@ -482,8 +482,20 @@ class Run {
   // (the airport index built while every airport's texts are read) and the
   // threads are started, which a batch of fewer than kThreadedTargets does
   // not repay: one thread answers it sooner, reading only the texts its
-  // answers name. None when that fails (DataFailure()).
+  // answers name. None when that fails (DataFailure()). On one thread a
+  // full batch, after which more are likely to come, has every text read
+  // at once: one pass costs about as much as 7 000 texts read alone, which
+  // a full batch's answers come near to naming (by measurement, 10 000
+  // targets: 70.0k instructions a target instead of 72.1k; 2 048: 255M
+  // for the run instead of 279M).
   Workers* WorkersFor(std::size_t targets, std::size_t pieces) {
+    if (jobs_ < 2 && targets >= kBatchTargets && !everyText_) {
+      everyText_ = true;
+      if (const Result<Done> read = locator_.ReadEveryText(); !read) {
+        dataFailure_ = read.reason();
+        return nullptr;
+      }
+    }
     if (pieces < 2 || jobs_ < 2) return nullptr;
     if (!workers_) {
       if (targets < kThreadedTargets) return nullptr;
@@ -511,6 +523,7 @@ class Run {
   std::vector<Pending> batch_;
   std::string batchText_;  // the batch's inputs, one after another
   std::unique_ptr<Workers> workers_;
+  bool everyText_ = false;  // read at once on one thread
   std::optional<std::string> dataFailure_;
   int err_;
   bool failed_ = false;

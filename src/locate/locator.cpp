@@ -169,6 +169,10 @@ Result<Done> Locator::PrepareForMany() {
   return data_.ReadAllAirports();
 }
 
+Result<Done> Locator::ReadEveryText() {
+  return data_.ReadAllAirports();
+}
+
 const StripIndex* Locator::AirportIndex() const {
   IndexState& index = airportIndexState_;
   if (index.state.load(std::memory_order_acquire) == 2) return &*airportIndex_;

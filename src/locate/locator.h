@@ -124,6 +124,10 @@ class Locator {
   // Several threads may call Locate at once, before or after it (the texts
   // an answer names are read under the data's lock). Fails as Locate does.
   Result<Done> PrepareForMany();
+  // Reads every airport's texts in one pass, as PrepareForMany does, on
+  // the calling thread alone: for many answers on one thread. Fails as
+  // Locate does.
+  Result<Done> ReadEveryText();
   // The stations whose ident equals `ident` without regard to case, in
   // data order.
   std::vector<std::size_t> StationsNamed(std::string_view ident) const;

@@ -59,11 +59,13 @@
 
   // --- The API ---------------------------------------------------------
 
+  // A query of the command's options without their dashes; a flag that is
+  // set (true) goes as the name alone with an empty value (quarters=).
   function apiUrl(path, params) {
     const query = new URLSearchParams();
     for (const [key, value] of Object.entries(params)) {
       if (value === null || value === undefined || value === '' || value === false) continue;
-      query.append(key, value === true ? 'true' : String(value));
+      query.append(key, value === true ? '' : String(value));
     }
     const text = query.toString();
     return text ? path + '?' + text : path;
@@ -292,7 +294,8 @@
   }
 
   function stationText(p) {
-    const frequency = p.frequency === undefined || p.frequency === null ? '' : ' ' + p.frequency;
+    const frequency = typeof p.frequency === 'number' ? ' ' + p.frequency.toFixed(2) :
+                                                        p.frequency ? ' ' + p.frequency : '';
     return p.ident + ' ' + (p.name || '') + frequency;
   }
 

@@ -11,6 +11,7 @@ except in CI (CI=true), where scripts/setup.sh installs them: there it fails.
 
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -18,9 +19,6 @@ import sys
 import tempfile
 import time
 import unittest
-import urllib.error
-import urllib.parse
-import urllib.request
 
 kSkip = 77
 kChromium = shutil.which("chromium") or "/usr/bin/chromium"
@@ -50,12 +48,6 @@ def missing_programs():
     return missing
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def command_env():
     env = dict(os.environ)
     env["KALDERUN_DATA"] = os.path.join(SOURCE, "data")
@@ -70,34 +62,32 @@ def command(*args):
 
 
 class Server:
-    """`kalderun serve` on a free loopback port, in the repository."""
+    """`kalderun serve` on a free loopback port (--port 0: the system's
+    choice, read from the address it prints), in the repository."""
 
     def __init__(self):
-        self.port = free_port()
-        self.url = "http://127.0.0.1:%d" % self.port
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([KALDERUN, "serve", "--port", str(self.port)], cwd=SOURCE,
-                                        env=command_env(), stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(
+            [KALDERUN, "serve", "--port", "0", "--web", os.path.join(SOURCE, "web")], cwd=SOURCE,
+            env=command_env(), stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 30
         while True:
             if self.process.poll() is not None:
                 raise RuntimeError("kalderun serve ended at start: " + self.output())
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise RuntimeError("kalderun serve does not listen: " + self.output())
-                time.sleep(0.05)
+            address = re.search(r"http://127\.0\.0\.1:(\d+)/", self.output())
+            if address:
+                self.port = int(address.group(1))
+                self.url = "http://127.0.0.1:%d" % self.port
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError("kalderun serve gives no address: " + self.output())
+            time.sleep(0.05)
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10):
+            pass
 
     def output(self):
         self.log.seek(0)
         return self.log.read().decode(errors="replace")
-
-    def get(self, path):
-        with urllib.request.urlopen(self.url + path, timeout=30) as response:
-            return response.status, response.read()
 
     def stop(self):
         self.process.terminate()

@@ -401,10 +401,15 @@
     const text = target.trim();
     if (!text) throw new ApiError('type a target: a position, a station fix, a grid label, MGRS or GARS');
     const params = locateParams(text);
-    const answer = await fetchJson(apiUrl('/api/locate', {...params, format: 'json'}));
-    if (answer.error) {
+    // A refused target takes the earlier answer away: a card left beside
+    // the reason would read as the answer to what was typed.
+    let answer;
+    try {
+      answer = await fetchJson(apiUrl('/api/locate', {...params, format: 'json'}));
+      if (answer.error) throw new ApiError(answer.error);
+    } catch (failure) {
       clearAnswer();
-      throw new ApiError(answer.error);
+      throw failure;
     }
     page.state.locate = {params, answer};
     showCard(answer);

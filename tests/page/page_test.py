@@ -303,9 +303,12 @@ class PageTest(unittest.TestCase):
         self.assertGreater(len(want.splitlines()), 2)
 
     def test_bad_target_shows_the_reason(self):
-        """A target the command refuses: the page shows the command's own
-        reason, draws no answer, and the server goes on answering."""
+        """A target the command refuses, after a good one: the page shows the
+        command's own reason and takes the earlier answer away (card, cell,
+        downloads), and the server goes on answering."""
         self.open_page()
+        self.locate("ORD 309")
+        self.wait_for("kalderunPage.state.locate", "the first answer")
         code, _, err = command("locate", "99N 500W")
         self.assertEqual(code, 1)
         reason = err.strip().split(": ", 1)[1].rsplit(" (target", 1)[0]
@@ -314,13 +317,15 @@ class PageTest(unittest.TestCase):
         self.assertIn(reason, self.message())
         self.assertTrue(self.js("return document.getElementById('card').hidden"))
         self.assertIsNone(self.js("return kalderunPage.layers.cell"))
+        self.assertEqual(self.js("return kalderunPage.layers.answer.getLayers().length"), 0)
+        self.assertIsNone(self.driver.find_element(By.ID, "download-locate").get_attribute("href"))
         self.screenshot("bad-target")
 
         self.assertIsNone(self.server.process.poll())
-        self.locate("ORD 309")
+        self.locate("JOT270015")
         self.wait_for("kalderunPage.state.locate", "the answer after the refusal")
         self.assertEqual(self.message(), "")
-        self.assertIn("ORD 309", self.driver.find_element(By.ID, "card").text)
+        self.assertIn("ORD 306", self.driver.find_element(By.ID, "card").text)
 
     def test_no_request_leaves_the_server(self):
         """Every request the browser makes, through the base map at the zoom

@@ -683,9 +683,11 @@
         pane: 'area', color: '#1f5f99', weight: 0.8, fillColor: '#1f5f99', fillOpacity: 0.08 + 0.5 * coverage,
       });
       shade.bindTooltip(cellName(c) + ' coverage ' + c.coverage);
+      // While a tool is in hand a click draws, over the cells too.
       shade.on('click', (event) => {
         L.DomEvent.stop(event);
-        chooseCell(c);
+        if (drawing.tool) run(() => mapClicked(event.latlng));
+        else chooseCell(c);
       });
       shade.kalderunCell = c;
       layer.addLayer(shade);

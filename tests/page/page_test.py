@@ -153,8 +153,15 @@ class PageTest(unittest.TestCase):
         return self.js("const m = document.getElementById('message'); return m.hidden ? '' : m.textContent")
 
     def open_page(self):
+        """Loads the page; its base map is whole: every state, the 37 charts
+        and the stations, with no message."""
         self.driver.get(self.server.url + "/")
         self.wait_for("kalderunPage.ready", "the base map")
+        self.assertEqual(self.message(), "")
+        counts = self.js("const l = kalderunPage.layers; return [l.states, l.charts, l.stations]"
+                         ".map(g => g.getLayers().reduce((n, x) => n + (x.getLayers ? x.getLayers().length : 1), 0))")
+        self.assertEqual(counts[:2], [56, 37])
+        self.assertGreater(counts[2], 700)
 
     def screenshot(self, name):
         os.makedirs(SCREENS, exist_ok=True)
@@ -203,8 +210,8 @@ class PageTest(unittest.TestCase):
         self.locate("JOT270015")
         self.wait_for("kalderunPage.state.locate", "the answer card")
         card = self.driver.find_element(By.ID, "card").text
-        self.assertIn("ORD 306", card)
-        self.assertIn("quarter C", card)
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#card .label").text, "ORD 306")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#card .quarter").text, "quarter C")
         code, out, _ = command("locate", "--format", "json", "JOT270015")
         self.assertEqual(code, 0)
         answer = json.loads(out)
@@ -270,6 +277,66 @@ class PageTest(unittest.TestCase):
         least = expected[-1][0]
         self.assertGreater(opacity[full[0]], opacity[least])
         self.screenshot("circle")
+
+    def test_map_click_locates(self):
+        """A click on the map locates the point clicked: the target box holds
+        it as decimal degrees, and the card and the cell are the command's
+        answer for that text."""
+        self.open_page()
+        self.js("kalderunPage.map.setView([41.6, -88.6], 9)")
+        self.wait_for("true", "the view")
+        self.click_map(37, -23)
+        self.wait_for("kalderunPage.state.locate", "the answer for the click")
+        typed = self.driver.find_element(By.ID, "target").get_attribute("value")
+        self.assertRegex(typed, r"^-?\d+\.\d{6} -?\d+\.\d{6}$")
+        code, out, _ = command("locate", "--format", "json", typed)
+        self.assertEqual(code, 0)
+        answer = json.loads(out)
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#card .label").text, answer["label"])
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#card .quarter").text,
+                         "quarter " + answer["quarter"])
+        corners = self.js("return kalderunPage.layers.cell.getBounds().toBBoxString()")
+        cell = answer["cell"]
+        self.assertEqual([float(v) for v in corners.split(",")],
+                         [cell["west"], cell["south"], cell["east"], cell["north"]])
+        # Where it was clicked, within a pixel or so at this zoom.
+        clicked = self.js("const p = kalderunPage.map.containerPointToLatLng("
+                          "kalderunPage.map.getSize().divideBy(2).add([37, -23])); return [p.lat, p.lng]")
+        self.assertAlmostEqual(answer["lat"], clicked[0], delta=0.005)
+        self.assertAlmostEqual(answer["lon"], clicked[1], delta=0.005)
+
+    def test_pattern_in_flight_order(self):
+        """A cell chosen from an area's list and a pattern over it: the
+        waypoints listed and drawn in the order `kalderun pattern` flies
+        them, from the base and back."""
+        self.open_page()
+        self.locate("JOT270015")
+        self.wait_for("kalderunPage.state.locate", "the answer card")
+        self.driver.find_element(By.ID, "circle-at-target").click()
+        self.driver.find_element(By.ID, "area-cells").click()
+        self.wait_for("kalderunPage.state.cells", "the cells of the circle")
+        second = self.driver.find_elements(By.CSS_SELECTOR, "#cells-list tbody tr")[1]
+        label = second.find_elements(By.TAG_NAME, "td")[0].text
+        second.click()
+        self.assertEqual(self.driver.find_element(By.ID, "pattern-target").get_attribute("value"), label)
+        self.type_into("pattern-spacing", "3")
+        self.type_into("pattern-from", "KJOT")
+        Select(self.driver.find_element(By.ID, "pattern-start")).select_by_value("se")
+        self.driver.find_element(By.ID, "pattern-button").click()
+        self.wait_for("kalderunPage.state.pattern", "the pattern")
+        self.screenshot("pattern")
+
+        code, out, _ = command("pattern", "parallel", label, "--spacing", "3", "--start", "se",
+                               "--from", "KJOT", "--format", "json")
+        self.assertEqual(code, 0)
+        plan = json.loads(out)
+        names = [w["name"] for w in plan["waypoints"]]
+        self.assertGreater(len(names), 3)
+        rows = self.js("return [...document.querySelectorAll('#pattern-list tbody tr')]"
+                       ".map(tr => tr.cells[1].textContent)")
+        self.assertEqual(rows, [plan["base"]["name"], *names, plan["base"]["name"]])
+        track = self.js("return kalderunPage.layers.patternTrack.getLatLngs().map(p => [p.lat, p.lng])")
+        self.assertEqual(track, [[w["lat"], w["lon"]] for w in plan["waypoints"]])
 
     def test_downloads_are_the_commands_bytes(self):
         """A download is the command line's bytes: the answer of a target in

@@ -283,8 +283,9 @@ class PageTest(unittest.TestCase):
         it as decimal degrees, and the card and the cell are the command's
         answer for that text."""
         self.open_page()
-        self.js("kalderunPage.map.setView([41.6, -88.6], 9)")
-        self.wait_for("true", "the view")
+        self.js("kalderunPage.map.setView([41.6, -88.6], 9, {animate: false})")
+        self.wait_for("kalderunPage.map.getZoom() === 9 && kalderunPage.layers.grid.getLayers().length",
+                      "the view")
         self.click_map(37, -23)
         self.wait_for("kalderunPage.state.locate", "the answer for the click")
         typed = self.driver.find_element(By.ID, "target").get_attribute("value")
@@ -401,7 +402,7 @@ class PageTest(unittest.TestCase):
         self.driver.get_log("performance")  # what earlier cases asked
         self.driver.get_log("browser")
         self.open_page()
-        self.js("kalderunPage.map.setView([41.6, -88.6], 10)")
+        self.js("kalderunPage.map.setView([41.6, -88.6], 10, {animate: false})")
         self.wait_for("kalderunPage.layers.airports.getLayers().length > 0", "the airports")
         self.locate("JOT270015")
         self.wait_for("kalderunPage.state.locate", "the answer card")

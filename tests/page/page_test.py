@@ -286,6 +286,9 @@ class PageTest(unittest.TestCase):
         self.js("kalderunPage.map.setView([41.6, -88.6], 9, {animate: false})")
         self.wait_for("kalderunPage.map.getZoom() === 9 && kalderunPage.layers.grid.getLayers().length",
                       "the view")
+        # Where the click lands, before the answer moves the map.
+        clicked = self.js("const p = kalderunPage.map.containerPointToLatLng("
+                          "kalderunPage.map.getSize().divideBy(2).add([37, -23])); return [p.lat, p.lng]")
         self.click_map(37, -23)
         self.wait_for("kalderunPage.state.locate", "the answer for the click")
         typed = self.driver.find_element(By.ID, "target").get_attribute("value")
@@ -301,8 +304,6 @@ class PageTest(unittest.TestCase):
         self.assertEqual([float(v) for v in corners.split(",")],
                          [cell["west"], cell["south"], cell["east"], cell["north"]])
         # Where it was clicked, within a pixel or so at this zoom.
-        clicked = self.js("const p = kalderunPage.map.containerPointToLatLng("
-                          "kalderunPage.map.getSize().divideBy(2).add([37, -23])); return [p.lat, p.lng]")
         self.assertAlmostEqual(answer["lat"], clicked[0], delta=0.005)
         self.assertAlmostEqual(answer["lon"], clicked[1], delta=0.005)
 

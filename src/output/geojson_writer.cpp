@@ -232,6 +232,17 @@ class GeoJsonWriter : public MapWriter {
     return true;
   }
 
+  void Layer(const MapLayer& layer, std::string& out) override {
+    layer_.clear();
+    ordered_json p;
+    p["kind"] = "subarea";
+    p["name"] = layer.name;
+    p["description"] = layer.description;
+    for (const Field& f : layer.fields) p[f.name] = FromValue(f.value);
+    layer_ = layer.name;
+    Add(out, Feature(Geometry("Point", Position(layer.centre.lat, layer.centre.lon)), p));
+  }
+
   void Failure(const MapFailure& f, std::string& out) override {
     ordered_json p = Properties("error", f.number);
     p["input"] = f.input;
@@ -245,15 +256,17 @@ class GeoJsonWriter : public MapWriter {
   }
 
  private:
-  void Add(std::string& out, const ordered_json& feature) {
+  void Add(std::string& out, ordered_json feature) {
     out += first_ ? "\n" : ",\n";
     first_ = false;
+    if (!layer_.empty()) feature["properties"]["subarea"] = layer_;
     // Text that is not UTF-8 becomes U+FFFD rather than failing the run.
     AppendEscapingControls(out,
                            feature.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
   }
 
   bool first_ = true;
+  std::string layer_;  // the layer of what is added, from Layer
 };
 
 }  // namespace

@@ -210,6 +210,17 @@ class KmlWriter : public MapWriter {
     return true;
   }
 
+  // A Folder inside the area's, its name a point Placemark at its centre.
+  void Layer(const MapLayer& layer, std::string& out) override {
+    if (layerFolder_) xml_.End();
+    StartFolder(layer.name, layer.description);
+    layerFolder_ = true;
+    StartPlacemark(layer.name, "subarea", layer.description, "waypoint");
+    for (const Field& f : layer.fields) Data(f.name.c_str(), Text(f.value));
+    EndPointPlacemark(layer.centre.lat, layer.centre.lon);
+    xml_.Drain(out);
+  }
+
   void Failure(const MapFailure& f, std::string& out) override {
     StartFolder(f.input, f.error);
     xml_.End();
@@ -217,6 +228,7 @@ class KmlWriter : public MapWriter {
   }
 
   void End(std::string& out, const std::function<void()>&) override {
+    if (layerFolder_) xml_.End();
     if (cellsFolder_) xml_.End();
     xml_.EndDocument();
     xml_.Drain(out);
@@ -323,6 +335,7 @@ class KmlWriter : public MapWriter {
 
   XmlStream xml_;
   bool cellsFolder_ = false;
+  bool layerFolder_ = false;  // a Layer's Folder is open, inside the area's
 };
 
 }  // namespace

@@ -111,6 +111,15 @@ struct MapArea {
   std::vector<GeoPoint> line;  // a corridor's route
 };
 
+// A group of what follows it in the file (a sub-area of a split area, its
+// cells and its route): the map formats give it a layer of its own.
+struct MapLayer {
+  std::string name;           // "A"
+  std::string description;    // what the group is, as a sentence
+  std::vector<Field> fields;  // the group's own, as the answer gives them
+  GeoPoint centre;            // where its name is marked
+};
+
 // A target that could not be read.
 struct MapFailure {
   long long number = 0;

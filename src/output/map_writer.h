@@ -49,6 +49,14 @@ class MapWriter {
   // its corners and centre (and route around it as for a target's cell).
   // False, with the reason in `why`, when no waypoint name is left.
   virtual bool Cell(const MapAreaCell& cell, std::string& out, std::string& why) = 0;
+  // Starts a layer that holds what follows until the next layer or End: KML
+  // a Folder inside the area's, GeoJSON a feature of kind "subarea" at its
+  // centre and its name as each following feature's "subarea"; the
+  // waypoint formats leave it out.
+  virtual void Layer(const MapLayer& layer, std::string& out) {
+    (void)layer;
+    (void)out;
+  }
   // The map formats show the failure; the waypoint formats leave it out.
   virtual void Failure(const MapFailure& failure, std::string& out) = 0;
   // True after Target, Cell or Route returned false because the file would

@@ -627,6 +627,16 @@ double CoverageShade(double coverage) {
   return coverage > 0 ? 0.88 - 0.33 * std::clamp(coverage, 0.0, 1.0) : 1.0;
 }
 
+// The colours of groups of cells, told apart in print and by most eyes
+// that tell few colours apart; a ninth group takes the first again.
+constexpr double kGroupRgb[8][3] = {
+    {0.80, 0.25, 0.20}, {0.20, 0.45, 0.80}, {0.25, 0.60, 0.25}, {0.90, 0.55, 0.05},
+    {0.55, 0.30, 0.70}, {0.10, 0.60, 0.65}, {0.80, 0.35, 0.60}, {0.50, 0.45, 0.20},
+};
+const double (&GroupRgb(int group))[3] {
+  return kGroupRgb[static_cast<std::size_t>(group) % 8];
+}
+
 // Beyond this many cells on a map, labels are free to cross their lines
 // (they are too small to hold labels of their own).
 constexpr std::size_t kMostSoftCells = 2000;
@@ -672,6 +682,7 @@ class MapScene {
       TargetMark(cr_, TargetX(), TargetY(), 3.5);
       layout_.BlockBox(Around(TargetX(), TargetY(), 6.5));
     }
+    NameRegions();
     NameCells();
     if (map_.trackNamed) NameTrack(cr_, pen_, view_, map_.track, layout_, unplaced_);
     if (HasBase()) NameBase();
@@ -692,7 +703,15 @@ class MapScene {
   void ShadeCells() {
     for (const MapCell& c : map_.cells) {
       const Rect r = view_.Of(c.box);
-      if (c.coverage) {
+      if (c.group) {
+        // The group's colour over white, the less the less is covered.
+        const double(&rgb)[3] = GroupRgb(*c.group);
+        const double strength = 0.2 + 0.4 * std::clamp(c.coverage.value_or(1.0), 0.0, 1.0);
+        cairo_set_source_rgb(cr_, 1 - strength * (1 - rgb[0]), 1 - strength * (1 - rgb[1]),
+                             1 - strength * (1 - rgb[2]));
+        cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+        cairo_fill(cr_);
+      } else if (c.coverage) {
         const double shade = CoverageShade(*c.coverage);
         cairo_set_source_rgb(cr_, shade, shade, 1.0);
         cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
@@ -872,6 +891,31 @@ class MapScene {
       }
     }
     return false;
+  }
+
+  // Each group's name at its centre, or as near as it finds room.
+  void NameRegions() {
+    const double size = 16;
+    pen_.Use(size, true);
+    for (const MapRegion& region : map_.regions) {
+      const std::string text = pen_.Cut(region.name, 60);
+      const double w = pen_.Width(text), h = LabelHeight(size);
+      const double x = view_.X(region.at.lon), y = view_.Y(region.at.lat);
+      std::vector<LabelBox> places = {{x - w / 2, y - h / 2, w, h}};
+      for (const double step : {0.5, 1.0}) {
+        for (const auto& [dx, dy] : {std::pair{0.0, -1.0}, {0.0, 1.0}, {-1.0, 0.0}, {1.0, 0.0}}) {
+          places.push_back({x - w / 2 + dx * step * w, y - h / 2 + dy * step * h, w, h});
+        }
+      }
+      const double(&rgb)[3] = GroupRgb(region.group);
+      const double dark[3] = {rgb[0] * 0.6, rgb[1] * 0.6, rgb[2] * 0.6};
+      Colour(cr_, dark);
+      if (const std::optional<PlacedLabel> at = layout_.Take(places)) {
+        Placed(cr_, pen_, *at, size, text, true);
+      } else {
+        unplaced_.push_back(region.name);
+      }
+    }
   }
 
   // The cells' names: the page's own first, then those the area or track

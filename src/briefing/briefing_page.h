@@ -25,6 +25,16 @@ struct MapCell {
   std::string label;               // empty: on no chart
   bool current = false;            // the page's own cell, drawn bold
   std::optional<double> coverage;  // 0..1: shaded by the share covered
+  // A group of cells (a sub-area), 0 up: filled with the group's colour of
+  // a palette of eight, fainter the less is covered, instead of the shade.
+  std::optional<int> group;
+};
+
+// A group's name, large at its centre in the group's colour.
+struct MapRegion {
+  std::string name;  // "A"
+  GeoPoint at;
+  int group = 0;
 };
 
 // The cell drawn to scale: a minute of latitude and of longitude at their
@@ -74,7 +84,8 @@ struct LocatorMap {
   std::vector<Waypoint> track;                  // a pattern or route, drawn open
   bool trackNamed = false;                      // the track's waypoints named on the map
   double corridor = 0;  // a corridor's half-width about the track, degrees of latitude; 0: none
-  std::optional<MapBase> base;  // a pattern's, drawn with the transit when there is a track
+  std::optional<MapBase> base;     // a pattern's, drawn with the transit when there is a track
+  std::vector<MapRegion> regions;  // named before the cells
 };
 
 struct Table {

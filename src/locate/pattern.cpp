@@ -775,7 +775,8 @@ Result<briefing::Page> PlanPage(const PatternOptions& options, const Plan& plan,
       drawing.box = {plan.cell->north, plan.cell->south, plan.cell->west, plan.cell->east};
       drawing.quarters = false;
       drawing.quarter.reset();
-      drawing.cells = {{drawing.box, plan.cell->label + plan.cell->quarter, true, std::nullopt}};
+      drawing.cells = {
+          {drawing.box, plan.cell->label + plan.cell->quarter, true, std::nullopt, std::nullopt}};
     } else if (plan.cell || (drawing.box.north == cell.north && drawing.box.south == cell.south &&
                              drawing.box.west == cell.west && drawing.box.east == cell.east)) {
       drawing.box = cell;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <queue>
 #include <unordered_map>
 #include <utility>
@@ -22,6 +23,16 @@ constexpr double kBalanceWeight = 100;
 // a very large area ends in bounded time.
 constexpr std::size_t kMostMoveWork = 60'000'000;
 constexpr int kMostReseeds = 8;
+// The starts of the search, each from another far cell: kManyStartCells / m
+// of them for m cells, at least one and at most kStarts (8 up to 2 000
+// cells, one past 8 000).
+constexpr std::size_t kStarts = 8;
+constexpr std::size_t kManyStartCells = 16000;
+// A part whose splits number at most this many (the ways to share m cells
+// among k sub-areas, Stirling's number of the second kind: 11 cells among
+// 3, 28 501; 14 among 3, 788 970) is split by trying every one: its cells
+// are too few, and weigh too much each, for the moves to be sure of the best.
+constexpr double kMostSplitsTried = 1000000;
 
 // An edge's coordinate to 1e-7 degree; longitudes the same across the
 // antimeridian.
@@ -36,6 +47,12 @@ std::int64_t LongitudeKey(double lon) {
 // `lon` moved by whole turns to lie within half a turn of `near`.
 double LongitudeNear(double lon, double near) {
   return near + std::remainder(lon - near, 360.0);
+}
+
+// Whether a departure from the mean is within the tolerance, to 1e-9 (a
+// share of exactly 10 % is).
+bool Within(double departure) {
+  return std::fabs(departure) <= kSubAreaTolerance + 1e-9;
 }
 
 std::string Percent(double share) {
@@ -84,6 +101,7 @@ class PartSplitter {
   // Each cell's sub-area, 0..aircraft-1.
   std::vector<std::size_t> Split() {
     const std::size_t m = x_.size();
+    triedAll_ = k_ == 1 || k_ == m;  // one way only
     if (k_ == 1) return std::vector<std::size_t>(m, 0);
     if (k_ == m) {
       std::vector<std::size_t> each(m);
@@ -96,7 +114,106 @@ class PartSplitter {
     for (std::size_t i = 0; i < m; ++i) Add(whole, i, 1);
     scale_ = whole.Inertia() / static_cast<double>(k_);
     if (!(scale_ > 0)) scale_ = 1;
-    std::vector<std::size_t> seeds = FarthestSeeds();
+    if (Splits(m, k_) <= kMostSplitsTried) return EverySplit();
+    // Several starts, each from another of the farthest cells, the best
+    // kept: a split that single moves cannot mend from one start is often
+    // found from another. Fewer on large parts, whose time they multiply.
+    const std::vector<std::size_t> firsts = FarthestCells(kStarts);
+    const std::size_t starts =
+        std::clamp<std::size_t>(kManyStartCells / m, 1, std::min(kStarts, firsts.size()));
+    std::vector<std::size_t> best;
+    double bestCost = HUGE_VAL;
+    for (std::size_t start = 0; start < starts; ++start) {
+      work_ = 0;
+      std::vector<std::size_t> region = Search(FarthestSeeds(firsts[start]), starts);
+      const double cost = Cost(region);
+      if (cost < bestCost - 1e-12) {
+        bestCost = cost;
+        best = std::move(region);
+      }
+    }
+    return best;
+  }
+
+ private:
+  // How many ways there are to share m cells among k non-empty sub-areas.
+  static double Splits(std::size_t m, std::size_t k) {
+    std::vector<double> row(k + 1, 0);  // S(n, j) for the n reached
+    row[0] = 1;
+    for (std::size_t n = 1; n <= m; ++n) {
+      for (std::size_t j = std::min(n, k); j >= 1; --j) {
+        row[j] = static_cast<double>(j) * row[j] + row[j - 1];
+      }
+      row[0] = 0;
+    }
+    return row[k];
+  }
+
+  // The best split of all: each cell given to a sub-area already opened
+  // or to the next, so that each way is met once; of those whose sub-areas
+  // are all joined, the even ones (each within the tolerance) before the
+  // others, then the lowest cost, the first of equals.
+  std::vector<std::size_t> EverySplit() {
+    triedAll_ = true;
+    const std::size_t m = x_.size();
+    std::vector<std::size_t> region(m, 0), best;
+    double bestCost = HUGE_VAL;
+    bool bestEven = false;
+    stats_.assign(k_, Stats{});
+    const std::function<void(std::size_t, std::size_t)> place = [&](std::size_t i,
+                                                                    std::size_t opened) {
+      if (m - i < k_ - opened) return;  // too few cells left to open the rest
+      if (i == m) {
+        double cost = 0;
+        for (const Stats& st : stats_) cost += Term(st);
+        const bool even = Even();
+        if (((even && !bestEven) || (even == bestEven && cost < bestCost - 1e-12)) &&
+            AllJoined(region)) {
+          bestCost = cost;
+          bestEven = even;
+          best = region;
+        }
+        return;
+      }
+      for (std::size_t r = 0; r < std::min(opened + 1, k_); ++r) {
+        region[i] = r;
+        Add(stats_[r], i, 1);
+        place(i + 1, std::max(opened, r + 1));
+        Add(stats_[r], i, -1);
+      }
+    };
+    place(0, 0);
+    return best;
+  }
+
+  // Whether every sub-area is joined through shared edges.
+  bool AllJoined(const std::vector<std::size_t>& region) const {
+    std::vector<bool> seen(region.size(), false);
+    std::vector<bool> started(k_, false);
+    for (std::size_t start = 0; start < region.size(); ++start) {
+      if (seen[start]) continue;
+      if (started[region[start]]) return false;  // a second piece of it
+      started[region[start]] = true;
+      std::vector<std::size_t> stack{start};
+      seen[start] = true;
+      while (!stack.empty()) {
+        const std::size_t c = stack.back();
+        stack.pop_back();
+        for (const std::size_t n : near_[c]) {
+          if (!seen[n] && region[n] == region[c]) {
+            seen[n] = true;
+            stack.push_back(n);
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  // One start: growth from `seeds`, re-seeded at the centres while that
+  // helps, then the border cells moved and passed on; `starts` share the
+  // work allowed.
+  std::vector<std::size_t> Search(std::vector<std::size_t> seeds, std::size_t starts) {
     std::vector<std::size_t> best = Grow(seeds);
     double bestCost = Cost(best);
     std::vector<std::size_t> region = best;
@@ -111,14 +228,14 @@ class PartSplitter {
         best = region;
       }
     }
-    MoveBorderCells(best);
+    const std::size_t most = kMostMoveWork / starts;
+    MoveBorderCells(best, most);
     // Single moves can stop short of an even split when the border cells
     // weigh more than the differences: pass cells on through neighbours.
-    while (!Even() && work_ < kMostMoveWork && PassCells(best)) MoveBorderCells(best);
+    while (!Even() && work_ < most && PassCells(best, most)) MoveBorderCells(best, most);
     return best;
   }
 
- private:
   struct Stats {
     double w = 0, sx = 0, sy = 0, s2 = 0;
     std::size_t count = 0;
@@ -151,9 +268,10 @@ class PartSplitter {
     return cost;
   }
 
-  // The first seed the cell farthest from the part's centre, each next the
-  // cell farthest from the seeds chosen; ties to the lowest index.
-  std::vector<std::size_t> FarthestSeeds() const {
+  // `count` cells (at most the part's) as far apart as the part allows: the
+  // first the cell farthest from the part's centre, each next the cell
+  // farthest from those chosen; ties to the lowest index.
+  std::vector<std::size_t> FarthestCells(std::size_t count) const {
     const std::size_t m = x_.size();
     double total = 0, cx = 0, cy = 0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -167,21 +285,35 @@ class PartSplitter {
     }
     std::vector<double> nearest(m);
     for (std::size_t i = 0; i < m; ++i) nearest[i] = Distance2(i, cx, cy);
-    std::vector<std::size_t> seeds;
-    std::vector<bool> chosen(m, false);
-    while (seeds.size() < k_) {
+    return FarthestFrom(std::nullopt, count, nearest);
+  }
+  // The seeds: `first`, then each next the cell farthest from those chosen.
+  std::vector<std::size_t> FarthestSeeds(std::size_t first) const {
+    std::vector<double> nearest(x_.size(), HUGE_VAL);
+    return FarthestFrom(first, k_, nearest);
+  }
+  std::vector<std::size_t> FarthestFrom(std::optional<std::size_t> first, std::size_t count,
+                                        std::vector<double>& nearest) const {
+    const std::size_t m = x_.size();
+    std::vector<std::size_t> chosen;
+    std::vector<bool> taken(m, false);
+    while (chosen.size() < std::min(count, m)) {
       std::size_t pick = m;
-      for (std::size_t i = 0; i < m; ++i) {
-        if (!chosen[i] && (pick == m || nearest[i] > nearest[pick])) pick = i;
+      if (chosen.empty() && first) {
+        pick = *first;
+      } else {
+        for (std::size_t i = 0; i < m; ++i) {
+          if (!taken[i] && (pick == m || nearest[i] > nearest[pick])) pick = i;
+        }
       }
-      if (seeds.empty()) std::fill(nearest.begin(), nearest.end(), HUGE_VAL);
-      seeds.push_back(pick);
-      chosen[pick] = true;
+      if (chosen.empty()) std::fill(nearest.begin(), nearest.end(), HUGE_VAL);
+      chosen.push_back(pick);
+      taken[pick] = true;
       for (std::size_t i = 0; i < m; ++i) {
         nearest[i] = std::min(nearest[i], Distance2(i, x_[pick], y_[pick]));
       }
     }
-    return seeds;
+    return chosen;
   }
 
   // For each sub-area the cell of it nearest its centroid.
@@ -289,19 +421,18 @@ class PartSplitter {
 
   // Whether every sub-area's search area is within the tolerance of the mean.
   bool Even() const {
-    return std::all_of(stats_.begin(), stats_.end(), [&](const Stats& s) {
-      return std::fabs(s.w - mean_) <= kSubAreaTolerance * mean_;
-    });
+    return std::all_of(stats_.begin(), stats_.end(),
+                       [&](const Stats& s) { return Within((s.w - mean_) / mean_); });
   }
 
   // Cell c passed from a to b and, at once, a cell d of b passed on to a
   // neighbour e of it (a again: a swap) when that keeps the three joined
   // and lowers the cost, though c's move alone would not: each c in index
   // order, its best pair. Whether any was made.
-  bool PassCells(std::vector<std::size_t>& region) {
+  bool PassCells(std::vector<std::size_t>& region, std::size_t most) {
     bool passed = false;
     const std::size_t m = region.size();
-    for (std::size_t c = 0; c < m && work_ < kMostMoveWork; ++c) {
+    for (std::size_t c = 0; c < m && work_ < most; ++c) {
       const std::size_t a = region[c];
       if (stats_[a].count <= 1) continue;
       std::vector<std::size_t> toward;
@@ -355,10 +486,10 @@ class PartSplitter {
 
   // Moves cells on the borders to a neighbouring sub-area while that keeps
   // both joined and lowers the cost; each pass in index order.
-  void MoveBorderCells(std::vector<std::size_t>& region) {
+  void MoveBorderCells(std::vector<std::size_t>& region, std::size_t most) {
     Measure(region);
     bool moved = true;
-    while (moved && work_ < kMostMoveWork) {
+    while (moved && work_ < most) {
       moved = false;
       for (std::size_t c = 0; c < region.size(); ++c) {
         ++work_;
@@ -391,6 +522,9 @@ class PartSplitter {
   }
 
  public:
+  // Whether the split is the best of every split (EverySplit).
+  bool TriedAll() const { return triedAll_; }
+
   // The centroid of the cells `of`, in degrees.
   GeoPoint Centre(const std::vector<std::size_t>& region, std::size_t of) const {
     double total = 0, sx = 0, sy = 0;
@@ -414,6 +548,7 @@ class PartSplitter {
   std::vector<Stats> stats_;
   double scale_ = 1;
   std::size_t work_ = 0;
+  bool triedAll_ = false;
 };
 
 }  // namespace
@@ -522,10 +657,12 @@ Result<SubAreaSplit> SplitIntoSubAreas(const std::vector<CoveredCell>& cells, in
 
   SubAreaSplit split;
   split.parts = parts.size();
+  bool triedAll = true;
   split.mean = mean;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     PartSplitter splitter(cells, parts[p], near, static_cast<int>(share[p]), mean);
     const std::vector<std::size_t> region = splitter.Split();
+    triedAll = triedAll && splitter.TriedAll();
     for (std::size_t r = 0; r < share[p]; ++r) {
       SubArea sub;
       for (std::size_t i = 0; i < region.size(); ++i) {
@@ -576,7 +713,7 @@ Result<SubAreaSplit> SplitIntoSubAreas(const std::vector<CoveredCell>& cells, in
     split.lowest = std::min(split.lowest, sub.departure);
     split.highest = std::max(split.highest, sub.departure);
   }
-  split.balanced = split.highest <= kSubAreaTolerance && -split.lowest <= kSubAreaTolerance;
+  split.balanced = Within(split.highest) && Within(split.lowest);
   if (!split.balanced) {
     std::size_t heaviest = 0;
     for (std::size_t i = 1; i < cells.size(); ++i) {
@@ -601,7 +738,8 @@ Result<SubAreaSplit> SplitIntoSubAreas(const std::vector<CoveredCell>& cells, in
                         " parts that share no edge take " + counts +
                         " aircraft, and their search areas per aircraft differ";
     } else {
-      split.imbalance = "no split within " + Percent(kSubAreaTolerance) + " of the mean was found";
+      split.imbalance = "no split within " + Percent(kSubAreaTolerance) + " of the mean " +
+                        (triedAll ? "exists (every split was tried)" : "was found");
     }
   }
   return split;

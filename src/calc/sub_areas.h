@@ -5,16 +5,21 @@
 //
 // How: the aircraft are shared among the area's parts (cells joined through
 // shared edges; a part never lends a sub-area to another) by the largest
-// search area per aircraft, each part at least one; within a part the
-// sub-areas grow from seeds as far apart as the part allows (the first the
-// cell farthest from its centre, each next the cell farthest from those
-// chosen), the lightest sub-area taking the free cell nearest its seed next,
-// re-seeded at their centres while that helps; then cells on the borders
-// move to a neighbouring sub-area while the move keeps both contiguous and
-// lowers the cost: the sum of each sub-area's squared departure from the
-// mean search area (which counts most) and of its moment of inertia about
-// its own centre (how compact it is), measured in the plane tangent at the
-// part's centre. The same cells in the same order give the same split.
+// search area per aircraft, each part at least one. The cost of a split is
+// the sum of each sub-area's squared departure from the mean search area
+// (which counts most) and of its moment of inertia about its own centre
+// (how compact it is), measured in the plane tangent at the part's centre.
+// A part of few cells (at most a million ways to share them: 14 cells among
+// 3 aircraft, 20 among 2) is split by trying every way, the best within the
+// tolerance if any is, else the best. A larger part, from each of up to 8
+// starts (fewer past 2 000 cells, one past 8 000): the sub-areas grow from
+// seeds as far apart as the part allows (the first one of the part's
+// farthest cells, each next the cell farthest from those chosen), the
+// lightest taking the free cell nearest its seed next, re-seeded at their
+// centres while that helps; then cells on the borders move to a
+// neighbouring sub-area, or pass on through one, while that keeps every
+// sub-area contiguous and lowers the cost; the start of least cost is
+// kept. The same cells in the same order give the same split.
 #pragma once
 
 #include <cstddef>
@@ -52,8 +57,10 @@ struct SubAreaSplit {
   bool balanced = false;  // every departure within kSubAreaTolerance
   std::size_t parts = 1;  // the area's parts, joined through shared edges
   // When not balanced, why, in one line for the operator: "cell ORD 309
-  // alone holds 131 % of the mean", "the area's 3 parts take 1, 1 and 2
-  // aircraft", "no split within 10 % was found"; else empty.
+  // alone holds 131 % of the mean", "one cell each, and the cells' search
+  // areas differ", "the area's 3 parts that share no edge take 1, 1 and 2
+  // aircraft, ...", "no split within 10 % of the mean exists (every split
+  // was tried)" or "... was found"; else empty.
   std::string imbalance;
 };
 

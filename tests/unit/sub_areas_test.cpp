@@ -110,7 +110,7 @@ Checked ExpectRules(const std::vector<CoveredCell>& cells, const SubAreaSplit& s
   for (std::size_t i = 0; i < cells.size(); ++i) {
     EXPECT_NE(owner[i], -1) << "cell " << i << " in no sub-area";
   }
-  EXPECT_EQ(split.balanced, checked.worst <= kSubAreaTolerance + 1e-12);
+  EXPECT_EQ(split.balanced, checked.worst <= kSubAreaTolerance + 1e-9);
   EXPECT_EQ(split.imbalance.empty(), split.balanced) << split.imbalance;
   // From the datum outward: the mean distance of the search area grows.
   if (!cells.empty() && cells.front().distance) {
@@ -189,7 +189,7 @@ std::vector<Area> HeldBackAreas() {
 TEST(SubAreasTest, HeldBackAreasKeepEveryRule) {
   const std::vector<Area> areas = HeldBackAreas();
   ASSERT_EQ(areas.size(), 16u);
-  int required = 0;
+  int required = 0, shaped = 0;
   for (const Area& area : areas) {
     for (int aircraft = 2; aircraft <= 8; ++aircraft) {
       SCOPED_TRACE(area.name + ", " + std::to_string(area.cells.size()) + " cells, " +
@@ -207,14 +207,19 @@ TEST(SubAreasTest, HeldBackAreasKeepEveryRule) {
       }
       // Compact where the area's shape allows: no sub-area of a circle or a
       // polygon much more strung out than a strip twice as long as wide
-      // (0.42); a corridor's are strips along it.
-      if (area.name.starts_with("circle") || area.name.starts_with("polygon")) {
+      // (0.42), where each has eight cells or more to be shaped of (with
+      // fewer, a share of light edge cells can only be a strip along the
+      // edge); a corridor's are strips along it.
+      if ((area.name.starts_with("circle") || area.name.starts_with("polygon")) &&
+          area.cells.size() >= static_cast<std::size_t>(8 * aircraft)) {
+        ++shaped;
         EXPECT_LT(checked.leastCompact, 0.45);
       }
     }
   }
   // Most of them fine enough to be held to it.
   EXPECT_GT(required, 50);
+  EXPECT_GT(shaped, 40);
 }
 
 // A small lattice of cells, one degree square each, rows north to south:
@@ -237,6 +242,92 @@ std::vector<CoveredCell> Lattice(const std::vector<std::string>& rows) {
     }
   }
   return cells;
+}
+
+// Small areas of uneven cells against every split tried by the test itself
+// (each cell to each sub-area, the joined splits kept): wherever one of
+// them comes within 10 % of the mean, the split given does too.
+TEST(SubAreasTest, BalancedWheneverAnySplitOfFewCellsIs) {
+  int possible = 0, impossible = 0;
+  const auto check = [&](const std::vector<std::string>& rows, int aircraft) {
+    const std::vector<CoveredCell> cells = Lattice(rows);
+    std::string shape;
+    for (const std::string& row : rows) shape += row + "/";
+    SCOPED_TRACE(shape + " for " + std::to_string(aircraft));
+    double total = 0;
+    for (const CoveredCell& c : cells) total += Weight(c);
+    const double mean = total / aircraft;
+    bool any = false;
+    std::vector<int> owner(cells.size(), 0);
+    std::size_t ways = 1;
+    for (std::size_t i = 1; i < cells.size(); ++i) ways *= static_cast<std::size_t>(aircraft);
+    for (std::size_t way = 0; way < ways && !any; ++way) {
+      std::size_t code = way;
+      for (std::size_t i = 1; i < cells.size(); ++i) {
+        owner[i] = static_cast<int>(code % static_cast<std::size_t>(aircraft));
+        code /= static_cast<std::size_t>(aircraft);
+      }
+      bool even = true, joined = true;
+      for (int s = 0; s < aircraft && even && joined; ++s) {
+        std::vector<std::size_t> mine;
+        double w = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+          if (owner[i] == s) {
+            mine.push_back(i);
+            w += Weight(cells[i]);
+          }
+        }
+        even = !mine.empty() && std::fabs(w - mean) / mean <= kSubAreaTolerance + 1e-9;
+        if (!even) break;
+        std::vector<std::size_t> reached{mine.front()};
+        std::set<std::size_t> seen{mine.front()};
+        for (std::size_t at = 0; at < reached.size(); ++at) {
+          for (const std::size_t j : mine) {
+            if (!seen.contains(j) && ShareEdge(cells[reached[at]], cells[j])) {
+              seen.insert(j);
+              reached.push_back(j);
+            }
+          }
+        }
+        joined = reached.size() == mine.size();
+      }
+      any = even && joined;
+    }
+    const Result<SubAreaSplit> split = SplitIntoSubAreas(cells, aircraft);
+    ASSERT_TRUE(split) << split.reason();
+    ExpectRules(cells, *split, aircraft);
+    if (any) {
+      ++possible;
+      EXPECT_TRUE(split->balanced) << split->imbalance;
+    } else {
+      ++impossible;
+      EXPECT_FALSE(split->balanced);
+    }
+  };
+  // Where the most compact split is just off and an even one is strung out.
+  check({".3482.", "..49..", ".35...", "..2..."}, 4);
+  check({".756..", ".552..", ".885..", ".54..."}, 3);
+  // Cells grown at random from one on a lattice, each partly inside.
+  Sequence next(31);
+  for (int round = 0; round < 60; ++round) {
+    const int aircraft = 2 + round % 3;
+    const std::size_t size = aircraft == 2 ? 13 : aircraft == 3 ? 11 : 9;
+    std::vector<std::string> rows(6, std::string(6, '.'));
+    rows[2][2] = '5';
+    for (std::size_t taken = 1; taken < size;) {
+      const auto r = static_cast<std::size_t>(next.Next() * 6);
+      const auto c = static_cast<std::size_t>(next.Next() * 6);
+      const bool beside = (r > 0 && rows[r - 1][c] != '.') || (r < 5 && rows[r + 1][c] != '.') ||
+                          (c > 0 && rows[r][c - 1] != '.') || (c < 5 && rows[r][c + 1] != '.');
+      if (rows[r][c] != '.' || !beside) continue;
+      rows[r][c] = static_cast<char>('1' + static_cast<int>(next.Next() * 9));
+      ++taken;
+    }
+    check(rows, aircraft);
+  }
+  // Both kinds met.
+  EXPECT_GT(possible, 10);
+  EXPECT_GT(impossible, 5);
 }
 
 TEST(SubAreasTest, RefusesWhatCannotBeSplit) {

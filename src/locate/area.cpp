@@ -7,6 +7,7 @@
 #include "calc/magnetic.h"
 #include "locate/earth.h"
 #include "locate/figures.h"
+#include "locate/map_answer.h"
 #include "locate/output.h"
 #include "locate/target.h"
 
@@ -25,6 +26,17 @@ GeoRing CircleRing(const SearchCircle& circle, const EarthModel& model) {
     ring.push_back({lat, lon});
   }
   return ring;
+}
+
+// A corridor's route as the area page draws it: each waypoint numbered,
+// so that the order of flight reads from the map.
+std::vector<briefing::Waypoint> RouteDrawn(const Area& area) {
+  std::vector<briefing::Waypoint> route;
+  if (!area.corridor) return route;
+  for (std::size_t i = 0; i < area.corridor->route.size(); ++i) {
+    route.push_back({std::to_string(i + 1) + " " + area.waypoints[i], area.corridor->route[i]});
+  }
+  return route;
 }
 
 }  // namespace
@@ -152,6 +164,80 @@ output::MapArea MapAreaOf(const AreaFrame& frame, const CellsCovered& cells) {
   }
   if (a.circle) area.fields.push_back({"radius", a.circle->radius});
   if (a.corridor) area.fields.push_back({"half_width", a.corridor->halfWidth});
+  return area;
+}
+
+int AreaFailed(std::string_view command, std::string_view usage, const OutputFormat& format,
+               const std::string& input, const CommandFailure& failure, int out, int err) {
+  WriteAll(err,
+           std::string(command) + ": " +
+               EscapeControls(failure.reason + (input.empty() ? "" : " (area \"" + input + "\")")) +
+               "\n" + (failure.code == kExitUsage ? std::string(usage) : std::string()));
+  if (failure.code == kExitUsage) return failure.code;
+  return WriteAnswer(out, err, command, ErrorRecord(format, input, failure.reason), failure.code);
+}
+
+void WarnOfCellsOffChart(std::string_view command, const CellsCovered& cells, int err) {
+  if (cells.offChart > 0) {
+    WriteAll(err, std::string(command) + ": warning: " + std::to_string(cells.offChart) +
+                      " cells of the area lie on no sectional chart and are not listed\n");
+  }
+}
+
+briefing::Page AreaPage(const AreaFrame& frame, const CellsCovered& cells,
+                        const std::vector<std::string>& footer) {
+  const std::string unit = frame.model.units.label;
+  briefing::Page area;
+  area.title = std::string("Search area \xE2\x80\x94 ") + AreaName(frame);
+  area.subtitle =
+      std::to_string(cells.cells.size()) + (frame.quarters ? " quarter cells, " : " cells, ") +
+      Tenths(cells.area) + " square " + unit + ", " + Tenths(cells.areaCovered) + " square " +
+      unit + " of it within the area (" + ModelName(frame.model) + ")" +
+      (cells.offChart > 0 ? "; " + std::to_string(cells.offChart) + " more on no chart, not listed"
+                          : std::string()) +
+      ". Shading: the share of each cell within the area.";
+  briefing::LocatorMap map;
+  map.extent = {-90, 90, 180, -180};
+  const auto grow = [&](double lat, double lon) {
+    map.extent = {std::max(map.extent.north, lat), std::min(map.extent.south, lat),
+                  std::min(map.extent.west, lon), std::max(map.extent.east, lon)};
+  };
+  briefing::Table table;
+  table.title = frame.quarters ? "Quarter cells" : "Cells";
+  table.columns = {
+      "#", "Label", "Chart", "Centre (degrees, decimal minutes)", "Distance " + unit, "Coverage"};
+  table.whole = true;
+  for (std::size_t i = 0; i < cells.cells.size(); ++i) {
+    const CoveredCell& c = cells.cells[i];
+    const std::string label = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
+    map.cells.push_back(
+        {{c.north, c.south, c.west, c.east}, label, false, c.coverage, std::nullopt});
+    grow(c.north, c.west);
+    grow(c.south, c.east);
+    table.rows.push_back({std::to_string(i + 1), label,
+                          kSectionalCharts[static_cast<std::size_t>(c.chart)].name,
+                          LatitudeDm(c.centre.lat) + " " + LongitudeDm(c.centre.lon),
+                          c.distance ? Tenths(*c.distance) : "-", CoverageText(c.coverage)});
+  }
+  const Area& drawn = frame.area;
+  map.outlines = drawn.outlines;
+  map.track = RouteDrawn(drawn);
+  map.trackNamed = true;
+  // The corridor's half-width in degrees of arc.
+  map.corridor = drawn.corridor ? drawn.corridor->halfWidth / frame.model.units.unitsPerDegree : 0;
+  for (const auto& ring : drawn.outlines) {
+    for (const GeoPoint& p : ring) grow(p.lat, p.lon);
+  }
+  for (const briefing::Waypoint& w : map.track) grow(w.at.lat, w.at.lon);
+  if (map.extent.north < map.extent.south) map.extent = {1, -1, -1, 1};
+  // A margin, so that no cell's label sits on the map's edge.
+  const double pad =
+      0.04 * std::max(map.extent.north - map.extent.south, map.extent.east - map.extent.west);
+  map.extent = {map.extent.north + pad, map.extent.south - pad, map.extent.west - pad,
+                map.extent.east + pad};
+  area.map = std::move(map);
+  area.tables.push_back(std::move(table));
+  area.footer = footer;
   return area;
 }
 

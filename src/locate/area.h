@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "briefing/briefing_page.h"
 #include "calc/calendar.h"
 #include "calc/search_area.h"
 #include "locate/command.h"
 #include "locate/fields.h"
+#include "locate/formats.h"
 #include "locate/locator.h"
 #include "locate/options.h"
 #include "output/map_values.h"
@@ -86,5 +88,22 @@ extern const std::array<SummaryField, 11> kSummaryFields;
 // with the summary's fields and the circle's radius or the corridor's
 // half-width.
 output::MapArea MapAreaOf(const AreaFrame& frame, const CellsCovered& cells);
+
+// Says a failure of ReadArea or CellsOfArea as COMMAND's, with the area's
+// input: a target or file that cannot be read (exit code 1) is the answer's
+// failure, and its error record goes to `out` in `format`; an area the
+// parameters make impossible (2) is a bad command line, `usage` after it.
+// The exit code.
+int AreaFailed(std::string_view command, std::string_view usage, const OutputFormat& format,
+               const std::string& input, const CommandFailure& failure, int out, int err);
+
+// The warning of the cells that lie on no chart, when there are any.
+void WarnOfCellsOffChart(std::string_view command, const CellsCovered& cells, int err);
+
+// The area's page: every cell labelled and shaded by its coverage, the area
+// drawn over them (a corridor as wide as it is, its waypoints numbered),
+// the table of cells, and `footer`.
+briefing::Page AreaPage(const AreaFrame& frame, const CellsCovered& cells,
+                        const std::vector<std::string>& footer);
 
 }  // namespace kalderun::locate

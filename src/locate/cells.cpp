@@ -166,17 +166,6 @@ std::string CellsAnswer(Format format, const Frame& frame, const CellsCovered& c
   return out;
 }
 
-// A corridor's route as the area page draws it: each waypoint numbered,
-// so that the order of flight reads from the map.
-std::vector<briefing::Waypoint> RouteDrawn(const Area& area) {
-  std::vector<briefing::Waypoint> route;
-  if (!area.corridor) return route;
-  for (std::size_t i = 0; i < area.corridor->route.size(); ++i) {
-    route.push_back({std::to_string(i + 1) + " " + area.waypoints[i], area.corridor->route[i]});
-  }
-  return route;
-}
-
 // The area page (every cell labelled and shaded by its coverage, the area
 // drawn over them, the table of cells), then a page per cell: its sheet at
 // its centre, each handed to `pages` as it is made, until it takes no
@@ -184,57 +173,8 @@ std::vector<briefing::Waypoint> RouteDrawn(const Area& area) {
 Result<Done> WriteCellsPages(const Frame& frame, const CellsCovered& cells, const Locator& locator,
                              PageSink& pages) {
   const std::string unit = frame.model.units.label;
-  briefing::Page area;
-  area.title = std::string("Search area \xE2\x80\x94 ") + AreaName(frame);
-  area.subtitle =
-      std::to_string(cells.cells.size()) + (frame.quarters ? " quarter cells, " : " cells, ") +
-      Tenths(cells.area) + " square " + unit + ", " + Tenths(cells.areaCovered) + " square " +
-      unit + " of it within the area (" + ModelName(frame.model) + ")" +
-      (cells.offChart > 0 ? "; " + std::to_string(cells.offChart) + " more on no chart, not listed"
-                          : std::string()) +
-      ". Shading: the share of each cell within the area.";
-  briefing::LocatorMap map;
-  map.extent = {-90, 90, 180, -180};
-  const auto grow = [&](double lat, double lon) {
-    map.extent = {std::max(map.extent.north, lat), std::min(map.extent.south, lat),
-                  std::min(map.extent.west, lon), std::max(map.extent.east, lon)};
-  };
-  briefing::Table table;
-  table.title = frame.quarters ? "Quarter cells" : "Cells";
-  table.columns = {
-      "#", "Label", "Chart", "Centre (degrees, decimal minutes)", "Distance " + unit, "Coverage"};
-  table.whole = true;
-  for (std::size_t i = 0; i < cells.cells.size(); ++i) {
-    const CoveredCell& c = cells.cells[i];
-    const std::string label = c.label + (c.quarter != 0 ? std::string(1, c.quarter) : "");
-    map.cells.push_back({{c.north, c.south, c.west, c.east}, label, false, c.coverage});
-    grow(c.north, c.west);
-    grow(c.south, c.east);
-    table.rows.push_back({std::to_string(i + 1), label,
-                          kSectionalCharts[static_cast<std::size_t>(c.chart)].name,
-                          LatitudeDm(c.centre.lat) + " " + LongitudeDm(c.centre.lon),
-                          c.distance ? Tenths(*c.distance) : "-", CoverageText(c.coverage)});
-  }
-  const Area& drawn = frame.area;
-  map.outlines = drawn.outlines;
-  map.track = RouteDrawn(drawn);
-  map.trackNamed = true;
-  // The corridor's half-width in degrees of arc.
-  map.corridor = drawn.corridor ? drawn.corridor->halfWidth / frame.model.units.unitsPerDegree : 0;
-  for (const auto& ring : drawn.outlines) {
-    for (const GeoPoint& p : ring) grow(p.lat, p.lon);
-  }
-  for (const briefing::Waypoint& w : map.track) grow(w.at.lat, w.at.lon);
-  if (map.extent.north < map.extent.south) map.extent = {1, -1, -1, 1};
-  // A margin, so that no cell's label sits on the map's edge.
-  const double pad =
-      0.04 * std::max(map.extent.north - map.extent.south, map.extent.east - map.extent.west);
-  map.extent = {map.extent.north + pad, map.extent.south - pad, map.extent.west - pad,
-                map.extent.east + pad};
-  area.map = std::move(map);
-  area.tables.push_back(std::move(table));
   const std::vector<std::string> footer = SheetFooter(locator.Data());
-  area.footer = footer;
+  const briefing::Page area = AreaPage(frame, cells, footer);
   pages.Expect(cells.cells.size() + 1);
   if (!pages.AddPage(area, SheetStem(0, "area"))) return Done{};
 
@@ -300,28 +240,16 @@ class CellsItem final : public SinkItem {
 // The area's cells, once the command line is read and the data loaded: the
 // area read, its cells found, and the answer handed to the sink.
 int AnswerCells(const CellsOptions& options, const Locator& locator, int out, int err) {
-  const std::string prefix = std::string(kCommand) + ": ";
   const std::string input = AreaInput(options, options.words);
-  // A target or a file that cannot be read is the answer's failure (exit
-  // 1); an area the parameters make impossible is a bad command line.
   const auto failed = [&](const CommandFailure& failure) {
-    WriteAll(err, prefix +
-                      EscapeControls(failure.reason +
-                                     (input.empty() ? "" : " (area \"" + input + "\")")) +
-                      "\n" + (failure.code == kExitUsage ? kCellsUsage : ""));
-    if (failure.code == kExitUsage) return failure.code;
-    return WriteAnswer(out, err, kCommand,
-                       ErrorRecord(options.shared.format, input, failure.reason), failure.code);
+    return AreaFailed(kCommand, kCellsUsage, options.shared.format, input, failure, out, err);
   };
   const EarthModel& model = options.shared.model;
   const CommandResult<Area> area = ReadArea(options, options.words, model, locator);
   if (!area) return failed(area.error());
   const CommandResult<CellsCovered> cells = CellsOfArea(*area, options.quarters, model);
   if (!cells) return failed(cells.error());
-  if (cells->offChart > 0) {
-    WriteAll(err, prefix + "warning: " + std::to_string(cells->offChart) +
-                      " cells of the area lie on no sectional chart and are not listed\n");
-  }
+  WarnOfCellsOffChart(kCommand, *cells, err);
   const Frame frame{*area, model, options.quarters, RunDate(options.shared)};
   const std::unique_ptr<Sink> sink = OpenSink(options.shared, {kCommand, "cells"}, out, err);
   if (sink->Begin()) sink->Add(CellsItem(frame, *cells, locator));

@@ -1,9 +1,9 @@
 // Search planning: the cells a circle of 25, 100 and 250 NM and a 500 NM
 // route corridor touch (the figure to watch is the time per cell as the
 // area grows), a zigzag polygon of many points and a route of many legs,
-// the patterns over a cell, and the whole `kalderun cells` and
-// `kalderun pattern` runs over the bundled data, to /dev/null, one of them
-// a whole sortie from its base with times and daylight.
+// the patterns over a cell, and the whole `kalderun cells`, `kalderun
+// pattern` and `kalderun assign` runs over the bundled data, to /dev/null,
+// one of them a whole sortie from its base with times and daylight.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 
 #include "calc/search_area.h"
 #include "calc/search_pattern.h"
+#include "locate/assign.h"
 #include "locate/cells.h"
 #include "locate/pattern.h"
 
@@ -148,6 +149,23 @@ void BmCellsCommand100NmCircle(benchmark::State& state) {
                 "--format", "json"});
 }
 BENCHMARK(BmCellsCommand100NmCircle)->Unit(benchmark::kMillisecond);
+
+// The same circle's 208 cells split among six aircraft, and with each
+// one's parallel track at 2 NM, timed at 90 kt.
+void BmAssignCommand100NmCircle(benchmark::State& state) {
+  std::vector<std::string> args = {"--data",   std::string(KALDERUN_SOURCE_DIR) + "/data",
+                                   "--radius", "100",
+                                   "39.5 -95", "--aircraft",
+                                   "6",        "--format",
+                                   "json"};
+  if (state.range(0) != 0) args.insert(args.end(), {"--spacing", "2", "--speed", "90"});
+  RunToDevNull(state, locate::RunAssign, args);
+}
+BENCHMARK(BmAssignCommand100NmCircle)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("tracks")
+    ->Unit(benchmark::kMillisecond);
 
 void BmPatternCommandParallel(benchmark::State& state) {
   RunToDevNull(state, locate::RunPattern,

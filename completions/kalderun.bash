@@ -1,6 +1,6 @@
 # bash completion for kalderun: the classic parameters and options, and the
-# subcommands locate, cells, pattern and serve with their options and their
-# values.
+# subcommands locate, cells, pattern, serve and assign with their options and
+# their values.
 
 # The values of the options every subcommand has (the three take the same
 # formats); false when $prev is none of them.
@@ -48,6 +48,24 @@ _kalderun_cells() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--radius --route --width --area --quarters --units --format
       --paper --output --data --date --sortie --progress --no-progress --wgs84 --help -h" -- "$cur"))
+  fi
+}
+
+_kalderun_assign() {
+  _kalderun_shared_values && return
+  case $prev in
+    --data | --area)
+      _filedir
+      return
+      ;;
+    --aircraft | --radius | --width | --route | --spacing | --speed | --from)
+      return
+      ;;
+  esac
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "--aircraft --radius --route --width --area --quarters --spacing
+      --speed --from --units --format --paper --output --data --date --progress --no-progress
+      --wgs84 --help -h" -- "$cur"))
   fi
 }
 
@@ -142,11 +160,15 @@ _kalderun() {
         _kalderun_serve
         return
         ;;
+      assign)
+        _kalderun_assign
+        return
+        ;;
     esac
   fi
   local options="--help -h --version -V --data-path"
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "locate cells pattern serve $options S N K P+ P-" -- "$cur"))
+    COMPREPLY=($(compgen -W "locate cells pattern serve assign $options S N K P+ P-" -- "$cur"))
     return
   fi
   # An option anywhere ends the program at once; after "--" every word is a

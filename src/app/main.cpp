@@ -16,6 +16,7 @@
 #include "calc/cp437.h"
 #include "classic/parameters.h"
 #include "classic/program.h"
+#include "locate/assign.h"
 #include "locate/cells.h"
 #include "locate/locate.h"
 #include "locate/locate_data.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "cells") {
     return locate::RunCells({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);
+  }
+  if (!args.empty() && args[0] == "assign") {
+    return locate::RunAssign({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);
   }
   if (!args.empty() && args[0] == "pattern") {
     return locate::RunPattern({args.begin() + 1, args.end()}, STDOUT_FILENO, STDERR_FILENO);

@@ -64,7 +64,7 @@ check_nospace() {
 }
 
 # kalderun: the subcommand, options and classic parameters.
-check "kalderun " "--data-path --help --version -V -h K N P+ P- S cells locate pattern serve"
+check "kalderun " "--data-path --help --version -V -h K N P+ P- S assign cells locate pattern serve"
 check "kalderun lo" "locate"
 check "kalderun --d" "--data-path"
 check "kalderun N " "K N P+ P- S"
@@ -82,6 +82,8 @@ check "kalderun N -5" ""
 check "kalderun locate --" "--airports --data --date --format --help --input --jobs --no-progress --output --paper --progress --radius --sortie --stations --units --wgs84"
 check "kalderun locate --units " "km nm sm"
 check "kalderun cells --" "--area --data --date --format --help --no-progress --output --paper --progress --quarters --radius --route --sortie --units --wgs84 --width"
+check "kalderun assign --" "--aircraft --area --data --date --format --from --help --no-progress --output --paper --progress --quarters --radius --route --spacing --speed --units --wgs84 --width"
+check "kalderun assign --aircraft 3 --radius 5 JOT --format " "csv foreflight fpl geojson gpx json kml pdf png svg text"
 check "kalderun pattern sector JOT --format " "csv foreflight fpl geojson gpx json kml pdf png svg text"
 check "kalderun cells --radius 5 JOT --format " "csv foreflight fpl geojson gpx json kml pdf png svg text"
 check "kalderun pattern " "creeping parallel sector square trackline"

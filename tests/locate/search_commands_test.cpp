@@ -17,6 +17,7 @@
 
 #include "calc/magnetic.h"
 #include "calc/solar.h"
+#include "locate/assign.h"
 #include "locate/cells.h"
 #include "locate/command.h"
 #include "locate/formats.h"
@@ -946,6 +947,8 @@ TEST_F(SearchCommandsTest, EveryFormatOfTheTableIsWrittenByEveryCommand) {
         Locate({"--format", name, "ORD 309B"}),
         Cells({"--format", name, "--radius", "5", "41.5 -87.5"}),
         Pattern({"--format", name, "sector", "41.5 -87.5", "--radius", "2"}),
+        Run(RunAssign, {"--format", name, "--aircraft", "2", "--radius", "10", "41.5 -87.5",
+                        "--spacing", "3"}),
     };
     for (const RunOutput& r : runs) {
       EXPECT_EQ(r.code, kExitOk) << r.err;

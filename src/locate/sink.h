@@ -110,10 +110,10 @@ class Sink {
   // its map file until End.
   virtual bool Flush() { return out_.Flush(); }
   // Ends what was begun, writes what is held and says what went wrong.
-  // The exit code: `code` when all went well; kExitTargetFailed when the
-  // answer cannot be written; that of the failure said, else (see
-  // SinkSettings::stream). When the data failed in an item, said as
-  // DataFailed says it: kExitNoData.
+  // The exit code: `code` when all went well or the reader went away (see
+  // SinkSettings::stream); kExitTargetFailed when the answer cannot be
+  // written; else the code of the failure said. When the data failed in
+  // an item, said as DataFailed says it: kExitNoData.
   virtual int End(int code) = 0;
   // False once the output takes no more.
   bool Ok() const { return out_.Ok(); }

@@ -251,11 +251,18 @@ const std::vector<Reach>& Locator::AirportsAround(double lat, double lon,
       const double ratio = std::sin(DegToRad(arc)) / std::cos(DegToRad(lat));
       lonArc = RadToDeg(std::asin(std::min(1.0, ratio))) * (1 + 1e-9) + 1e-9;
     }
-    for (std::size_t i = 0; i < data_.AirportCount(); ++i) {
-      if (!(std::fabs(data_.airportLat[i] - lat) <= arc)) continue;
-      double dLon = std::fmod(std::fabs(data_.airportLon[i] - lon), 360.0);
+    const double* lats = data_.airportLat.data();
+    const double* lons = data_.airportLon.data();
+    const std::size_t count = data_.AirportCount();
+    const auto take = [&](std::size_t i) {
+      double dLon = std::fmod(std::fabs(lons[i] - lon), 360.0);
       if (dLon > 180) dLon = 360 - dLon;
       if (dLon <= lonArc) indices.push_back(i);
+    };
+    // The latitudes' test alone in a tight loop over the positions, the
+    // longitudes then of the few that pass it.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (std::fabs(lats[i] - lat) <= arc) take(i);
     }
   }
   // On the classic sphere the classic report's latitude bound applies too.

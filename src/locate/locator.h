@@ -150,10 +150,12 @@ class Locator {
   LocateSettings settings_;
   MagneticModel magnetic_;  // on the settings' date
   PointIndex stationIndex_;
-  // Built by the second search: one target is answered sooner from a pass
-  // over the positions (about 0.3M instructions for 16 000 airports) than
-  // the index is built (about 2M). A search meanwhile on another thread
-  // makes the pass.
+  // Built by the 25th search: until then a pass over the positions (about
+  // 0.16M instructions more than a search of the index, for 16 000
+  // airports) costs less than building it (about 9M). By measurement, over
+  // 30 to 300 targets on one thread: 24 costs at most 18 % more than the
+  // best of 24, 40 and 56 searches, and is the best from 70 targets on. A
+  // search meanwhile on another thread makes the pass.
   static constexpr std::size_t kSearchesBeforeIndex = 24;
   mutable std::optional<StripIndex> airportIndex_;
   // The searches so far and the index's state (0 none, 1 being built, 2

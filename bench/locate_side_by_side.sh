@@ -10,7 +10,10 @@
 # every processor, and 10^6 targets each through a pipe to wc, with the
 # ratios locate / floor; with valgrind installed, the instructions per
 # target of both on one thread (callgrind: the run over 10 000 targets less
-# the one over 1, over 9 999) and their ratio.
+# the one over 1, over 9 999) and their ratio. Before the floor: one target
+# whole (text and JSON) and the shared libraries a text answer loads, and
+# 3, 20 and 300 targets on one thread against the one-target run plus 1.5
+# times the steady cost a target for each.
 #
 #   bench/locate_side_by_side.sh [DATA_DIR] [KALDERUN] [PEER_TARGETS]
 #
@@ -91,6 +94,37 @@ for result, n, jobs in zip(many, (1000, 10000, 10000), ("", "", ", --jobs 1")):
     if n == 10000:
         line += f"; numpy peer median {numpy:.1f} us: {numpy / per:.1f} times (means)"
     print(line)
+PY
+
+echo "== one target, whole process: text and JSON; the shared libraries a text answer loads"
+hyperfine -N --warmup 20 --runs 200 --export-json "$work/oneshot.json" \
+  "$kalderun locate --data $data 41.5N 87.5W" \
+  "$kalderun locate --data $data --format json 41.5N 87.5W"
+echo "libraries loaded beside the dynamic loader, text: $(LD_DEBUG=files "$kalderun" locate \
+  --data "$data" 41.5N 87.5W 2>&1 >/dev/null | grep -c 'generating link map')"
+echo "== a few targets, --jobs 1, JSON: 1, 3, 20 and 300 against 1 and 1 + 1.5 x the steady cost"
+for n in 1 3 20 300; do head -n "$n" "$work/locate_10000.txt" >"$work/locate_few_$n.txt"; done
+hyperfine -N --warmup 5 --runs 60 --export-json "$work/few.json" \
+  "$kalderun locate --jobs 1 --data $data --format json --input $work/locate_few_1.txt" \
+  "$kalderun locate --jobs 1 --data $data --format json --input $work/locate_few_3.txt" \
+  "$kalderun locate --jobs 1 --data $data --format json --input $work/locate_few_20.txt" \
+  "$kalderun locate --jobs 1 --data $data --format json --input $work/locate_few_300.txt"
+/usr/bin/python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+one = json.load(open(f"{work}/one.json"))["results"][0]
+steady_run = json.load(open(f"{work}/many.json"))["results"][2]  # 10 000, --jobs 1
+oneshot = json.load(open(f"{work}/oneshot.json"))["results"]
+few = json.load(open(f"{work}/few.json"))["results"]
+print(f"one target, text: {oneshot[0]['median'] * 1e3:.2f} ms, JSON: "
+      f"{oneshot[1]['median'] * 1e3:.2f} ms (medians)")
+steady = (steady_run["median"] - one["median"]) / 9999
+first = few[0]["median"]
+print(f"steady, --jobs 1: {steady * 1e6:.2f} us a target (10 000 targets less one, medians)")
+for result, n in zip(few[1:], (3, 20, 300)):
+    bound = first + 1.5 * steady * n
+    print(f"{n} targets: {result['median'] * 1e3:.2f} ms, bound {bound * 1e3:.2f} ms; "
+          f"{(result['median'] - first) / (steady * n):.2f} times the steady cost a target")
 PY
 
 if [ ! -f "$data/navdata.sqlite" ]; then

@@ -182,13 +182,33 @@ struct DatabaseAirportTexts : AirportTextReader {
   Result<std::optional<std::vector<std::size_t>>> Named(std::string_view ident,
                                                         NavigationData& data) override {
     const std::string column(navdb::airports::kIdent);
+    // The ident's first character in either case bounds the rows looked
+    // at: the index on the ident (in the bytes' order) gives those that
+    // begin with one of them, and NOCASE decides among those, so that a
+    // search reads a few hundred idents rather than every one.
+    const auto first = static_cast<unsigned char>(ident.empty() ? 0 : ident[0]);
+    const bool bounded = first != 0 && first != 0xFF;
+    const std::string byFirst = bounded ? "(" + column + " >= :lower AND " + column +
+                                              " < :lowerNext OR " + column + " >= :upper AND " +
+                                              column + " < :upperNext) AND "
+                                        : "";
     Result<navdb::Statement> query =
         db.Query(navdb::airports::kTable, kAirportTextColumns,
-                 "WHERE " + column + " = :" + column + " COLLATE NOCASE ORDER BY " +
+                 "WHERE " + byFirst + column + " = :" + column + " COLLATE NOCASE ORDER BY " +
                      std::string(navdb::airports::kId));
     if (!query) return query.error();
     navdb::Statement& st = *query;
     st.Bind(navdb::airports::kIdent, ident);
+    if (bounded) {
+      // NOCASE folds the ASCII letters only.
+      const auto one = [](int c) { return std::string(1, static_cast<char>(c)); };
+      const int lower = first >= 'A' && first <= 'Z' ? first - 'A' + 'a' : first;
+      const int upper = first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first;
+      st.Bind("lower", one(lower));
+      st.Bind("lowerNext", one(lower + 1));
+      st.Bind("upper", one(upper));
+      st.Bind("upperNext", one(upper + 1));
+    }
     const int id = st.Column(navdb::airports::kId);
     std::vector<std::size_t> found;
     while (st.Step()) {

@@ -137,6 +137,10 @@ TEST(Database, AirportsFoundByIdent) {
   const std::string path = dir / "navdata.sqlite";
   NavigationData fixture = test::JolietData();
   AddAirport(fixture, {"KLOT", "LEWIS TOO", "ROMEOVILLE", "IL", "heliport", 41.6, -88.1});
+  // Stored in other cases, and beginning with a digit.
+  AddAirport(fixture, {"kLot", "LEWIS THREE", "ROMEOVILLE", "IL", "heliport", 41.6, -88.2});
+  AddAirport(fixture, {"gyy", "GARY", "GARY", "IN", "medium_airport", 41.6, -87.4});
+  AddAirport(fixture, {"0ii8", "SUTTON'S", "LOWELL", "IN", "small_airport", 41.3, -87.4});
   test::WriteDatabase(path, fixture);
   test::ExecuteSql(path, "UPDATE airports SET id = id + 100 WHERE ident = 'KJOT';");
   NavigationData data = Ok(LoadDatabase(path));
@@ -151,8 +155,16 @@ TEST(Database, AirportsFoundByIdent) {
   ASSERT_EQ(joliet.size(), 1u);
   EXPECT_EQ(joliet[0], data.AirportCount() - 1);  // last by id now
   EXPECT_EQ(data.AirportAt(joliet[0]).name, "JOLIET REGIONAL");
-  EXPECT_EQ(Ok(data.AirportsNamed("KLOT")).size(), 2u);
+  EXPECT_EQ(Ok(data.AirportsNamed("KLOT")).size(), 3u);
+  EXPECT_EQ(Ok(data.AirportsNamed("klot")).size(), 3u);
+  for (const char* gary : {"GYY", "gYy"}) {
+    const std::vector<std::size_t> found = Ok(data.AirportsNamed(gary));
+    ASSERT_EQ(found.size(), 1u) << gary;
+    EXPECT_EQ(data.AirportAt(found[0]).name, "GARY");
+  }
+  EXPECT_EQ(Ok(data.AirportsNamed("0II8")).size(), 1u);
   EXPECT_TRUE(Ok(data.AirportsNamed("KXYZ")).empty());
+  EXPECT_TRUE(Ok(data.AirportsNamed("LOT")).empty());
 
   const TempDir datDir;
   datDir.Write("AIRPORT.DAT", "KORD CHICAGO O'HARE,CHICAGO IL,41,58,46.5,87,54,16.2,\r\n");

@@ -254,11 +254,11 @@ struct DatabaseAirportTexts : AirportTextReader {
 Result<std::int64_t> CheckId(const DatabaseReader& db, std::string_view table,
                              const navdb::Statement& row, int column,
                              std::optional<std::int64_t>& last) {
-  const std::int64_t id = row.WholeNumber(column);
-  if (!row.IsWholeNumber(column)) return db.BadRowFailure(table, id, "id not a whole number");
-  if (last && *last == id) return db.BadRowFailure(table, id, "id given twice");
+  const std::optional<std::int64_t> id = row.WholeNumberIf(column);
+  if (!id) return db.BadRowFailure(table, row.WholeNumber(column), "id not a whole number");
+  if (last && *last == *id) return db.BadRowFailure(table, *id, "id given twice");
   last = id;
-  return id;
+  return *id;
 }
 
 }  // namespace

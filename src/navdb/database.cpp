@@ -177,18 +177,29 @@ std::int64_t Statement::WholeNumber(int column) const {
   return sqlite3_column_int64(statement_.get(), column);
 }
 
+// The column's value read through sqlite3_value_*: one call into the
+// statement for a column instead of one for its type and one for its value.
+// (Such a value is not safe from other threads; a statement is used by one
+// at a time.)
+std::optional<std::int64_t> Statement::WholeNumberIf(int column) const {
+  sqlite3_value* value = sqlite3_column_value(statement_.get(), column);
+  if (sqlite3_value_type(value) != SQLITE_INTEGER) return std::nullopt;
+  return sqlite3_value_int64(value);
+}
+
 std::optional<double> Statement::Real(int column) const {
-  const int type = sqlite3_column_type(statement_.get(), column);
+  sqlite3_value* value = sqlite3_column_value(statement_.get(), column);
+  const int type = sqlite3_value_type(value);
   if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::nullopt;
-  return sqlite3_column_double(statement_.get(), column);
+  return sqlite3_value_double(value);
 }
 
 std::optional<std::string> Statement::Text(int column) const {
-  sqlite3_stmt* st = statement_.get();
-  if (sqlite3_column_type(st, column) == SQLITE_NULL) return std::nullopt;
-  const unsigned char* text = sqlite3_column_text(st, column);
+  sqlite3_value* value = sqlite3_column_value(statement_.get(), column);
+  if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+  const unsigned char* text = sqlite3_value_text(value);
   return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+                     static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 void Connection::Closer::operator()(sqlite3* db) const {

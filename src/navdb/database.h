@@ -69,9 +69,12 @@ class Statement {
   // when the statement has none of that name.
   int Column(std::string_view name) const;
   // A column's value in the current row: nullopt for NULL (or a text or
-  // blob where a number is wanted).
+  // blob where a number is wanted, or a real where a whole number is).
+  // Each asks SQLite for the column once (the statement is used by one
+  // thread at a time, as its connection is).
   bool IsWholeNumber(int column) const;
   std::int64_t WholeNumber(int column) const;  // 0 for NULL
+  std::optional<std::int64_t> WholeNumberIf(int column) const;
   std::optional<double> Real(int column) const;
   std::optional<std::string> Text(int column) const;
 

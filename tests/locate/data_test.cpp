@@ -224,10 +224,21 @@ TEST(Database, FilesThatAreNotItAreRefusedWithTheReason) {
   dir.Write("text.sqlite", "VOR.DAT is not a database\n");
   test::WriteDatabase(dir / "far.sqlite", test::JolietData());
   test::ExecuteSql(dir / "far.sqlite", "UPDATE airports SET lat = 95 WHERE id = 3");
+  // A text where a number is wanted, and a table made by hand whose id is
+  // a real.
+  test::WriteDatabase(dir / "words.sqlite", test::JolietData());
+  test::ExecuteSql(dir / "words.sqlite", "UPDATE airports SET lon = 'west' WHERE id = 2");
+  test::WriteDatabase(dir / "real.sqlite", test::JolietData());
+  test::ExecuteSql(
+      dir / "real.sqlite",
+      "CREATE TABLE copy AS SELECT * FROM airports; DROP TABLE airports; "
+      "ALTER TABLE copy RENAME TO airports; UPDATE airports SET id = 2.5 WHERE id = 2");
   const std::pair<const char*, const char*> cases[] = {
       {"old.sqlite", "user_version 0"},
       {"text.sqlite", "not a database"},
       {"far.sqlite", "airports row 3: no position within range"},
+      {"words.sqlite", "airports row 2: no position within range"},
+      {"real.sqlite", "airports row 2: id not a whole number"},
       {"missing.sqlite", "missing.sqlite"},
   };
   for (const auto& [name, reason] : cases) {

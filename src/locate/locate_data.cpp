@@ -14,8 +14,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <span>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "calc/base.h"
@@ -67,7 +69,11 @@ class DatabaseReader {
   // A database's reason, and a row that breaks the schema, named by the file.
   Failure Named(const std::string& reason) const { return Failure{path_ + ": " + reason}; }
   Failure BadRowFailure(std::string_view table, std::int64_t row, const char* why) const {
-    return Named(std::string(table) + " row " + std::to_string(row) + ": " + why);
+    return Named(BadRow(table, row, why).reason);
+  }
+  // The same without the file's name (a scan's, which Named then names).
+  static Failure BadRow(std::string_view table, std::int64_t row, const char* why) {
+    return Failure{std::string(table) + " row " + std::to_string(row) + ": " + why};
   }
   template <class T>
   Result<T> Named(Result<T> result) const {
@@ -92,15 +98,34 @@ class DatabaseReader {
   navdb::Connection db_;
 };
 
-// The lat and lon columns of a row: numbers within their ranges.
-bool ReadPosition(const navdb::Statement& st, int latColumn, int lonColumn, double& lat,
-                  double& lon) {
-  const std::optional<double> la = st.Real(latColumn);
-  const std::optional<double> lo = st.Real(lonColumn);
+// A row's lat and lon: numbers within their ranges.
+bool PositionOf(std::optional<double> la, std::optional<double> lo, double& lat, double& lon) {
   if (!la || !lo || !(std::fabs(*la) <= 90) || !(std::fabs(*lo) <= 180)) return false;
   lat = *la;
   lon = *lo;
   return true;
+}
+bool ReadPosition(const navdb::Statement& st, int latColumn, int lonColumn, double& lat,
+                  double& lon) {
+  return PositionOf(st.Real(latColumn), st.Real(lonColumn), lat, lon);
+}
+
+// The airports' ids and positions put in id order, when a scan gave them
+// in another.
+void SortById(std::vector<std::int64_t>& ids, std::vector<double>& lat, std::vector<double>& lon) {
+  std::vector<std::size_t> order(ids.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
+  const auto sorted = [&order](const auto& values) {
+    std::remove_cvref_t<decltype(values)> out;
+    out.reserve(values.size());
+    for (const std::size_t k : order) out.push_back(values[k]);
+    return out;
+  };
+  ids = sorted(ids);
+  lat = sorted(lat);
+  lon = sorted(lon);
 }
 
 // The columns the airports' texts are read by.
@@ -630,30 +655,34 @@ Result<NavigationData> LoadDatabase(const std::string& path) {
   if (!textsOpened) return textsOpened.error();
   std::shared_ptr<DatabaseAirportTexts>& texts = *textsOpened;
   {
+    // Read in SQLite's own loop: the scan costs about half of stepping a
+    // statement through 16 000 rows.
     const DatabaseReader& reader = texts->db;
     const std::string_view columns[] = {ap::kId, ap::kLat, ap::kLon};
-    Result<navdb::Statement> selected =
-        reader.Query(ap::kTable, columns, "ORDER BY " + std::string(ap::kId));
-    if (!selected) return selected.error();
-    navdb::Statement& row = *selected;
-    const int idColumn = row.Column(ap::kId);
-    const int latColumn = row.Column(ap::kLat);
-    const int lonColumn = row.Column(ap::kLon);
-    std::optional<std::int64_t> last;
-    while (row.Step()) {
-      const Result<std::int64_t> checked = CheckId(reader, ap::kTable, row, idColumn, last);
-      if (!checked) return checked.error();
-      const std::int64_t id = *checked;
-      double lat = 0;
-      double lon = 0;
-      if (!ReadPosition(row, latColumn, lonColumn, lat, lon)) {
-        return reader.BadRowFailure(ap::kTable, id, "no position within range");
-      }
-      texts->ids.push_back(id);
-      data.airportLat.push_back(lat);
-      data.airportLon.push_back(lon);
+    std::vector<std::int64_t>& ids = texts->ids;
+    ids.reserve(data.airportLat.capacity());
+    const Result<Done> scanned =
+        reader.Db().Scan(ap::kTable, columns, [&](const navdb::ScannedRow& row) -> Result<Done> {
+          const std::optional<std::int64_t> id = row.WholeNumber(0);
+          if (!id)
+            return DatabaseReader::BadRow(ap::kTable, row.Truncated(0), "id not a whole number");
+          double lat = 0;
+          double lon = 0;
+          if (!PositionOf(row.Real(1), row.Real(2), lat, lon)) {
+            return DatabaseReader::BadRow(ap::kTable, *id, "no position within range");
+          }
+          ids.push_back(*id);
+          data.airportLat.push_back(lat);
+          data.airportLon.push_back(lon);
+          return Done{};
+        });
+    if (!scanned) return reader.Named(scanned.reason());
+    // The scan's order is the rowid's, which the id is, unless an index
+    // holds the three columns.
+    if (!std::is_sorted(ids.begin(), ids.end())) SortById(ids, data.airportLat, data.airportLon);
+    if (const auto twice = std::adjacent_find(ids.begin(), ids.end()); twice != ids.end()) {
+      return reader.BadRowFailure(ap::kTable, *twice, "id given twice");
     }
-    if (const Result<Done> ended = reader.Ended(row); !ended) return ended.error();
   }
   data.airportRead.assign(data.AirportCount(), false);
   data.airportTexts = std::move(texts);

@@ -349,6 +349,70 @@ Result<std::int64_t> Connection::Number(const std::string& sql) const {
   return value;
 }
 
+std::optional<std::int64_t> ScannedRow::WholeNumber(int column) const {
+  if (sqlite3_value_type(values_[column]) != SQLITE_INTEGER) return std::nullopt;
+  return sqlite3_value_int64(values_[column]);
+}
+
+std::int64_t ScannedRow::Truncated(int column) const {
+  return sqlite3_value_int64(values_[column]);
+}
+
+std::optional<double> ScannedRow::Real(int column) const {
+  const int type = sqlite3_value_type(values_[column]);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::nullopt;
+  return sqlite3_value_double(values_[column]);
+}
+
+namespace {
+
+// What the scan's aggregate function carries from row to row.
+struct Scanning {
+  const std::function<Result<Done>(const ScannedRow&)>* row;
+  std::optional<Failure> failure;
+};
+
+void ScanStep(sqlite3_context* context, int /*count*/, sqlite3_value** values) {
+  auto& scanning = *static_cast<Scanning*>(sqlite3_user_data(context));
+  if (scanning.failure) return;
+  Result<Done> taken = (*scanning.row)(ScannedRow(values));
+  if (!taken) {
+    scanning.failure = taken.error();
+    sqlite3_result_error(context, "the scan was ended", -1);
+  }
+}
+
+void ScanEnd(sqlite3_context* context) {
+  sqlite3_result_null(context);
+}
+
+}  // namespace
+
+Result<Done> Connection::Scan(std::string_view table, std::span<const std::string_view> columns,
+                              const std::function<Result<Done>(const ScannedRow&)>& row) const {
+  constexpr char kFunction[] = "kalderun_scan";
+  Scanning scanning{&row, std::nullopt};
+  if (sqlite3_create_function_v2(db_.get(), kFunction, static_cast<int>(columns.size()),
+                                 SQLITE_UTF8, &scanning, nullptr, ScanStep, ScanEnd,
+                                 nullptr) != SQLITE_OK) {
+    return Fail();
+  }
+  std::string arguments;
+  for (const std::string_view column : columns) {
+    arguments += (arguments.empty() ? "" : ", ") + std::string(column);
+  }
+  const std::string sql =
+      "SELECT " + std::string(kFunction) + "(" + arguments + ") FROM " + std::string(table);
+  const int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr);
+  const std::optional<Failure> failed = rc == SQLITE_OK ? std::nullopt : std::optional(Fail());
+  // The function goes with the scan: `scanning` lives no longer.
+  sqlite3_create_function_v2(db_.get(), kFunction, static_cast<int>(columns.size()), SQLITE_UTF8,
+                             nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (scanning.failure) return *scanning.failure;
+  if (failed) return *failed;
+  return Done{};
+}
+
 Result<Done> Connection::SetSchemaVersion(int version) const {
   return Execute("PRAGMA user_version = " + std::to_string(version));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace kalderun::navdb {
 
@@ -98,6 +100,20 @@ class Statement {
   std::optional<std::string> failure_;
 };
 
+// The numbers of one row that Connection::Scan hands on, by the place of
+// their column in its list: nullopt where a value is not a number (or, for
+// a whole number, is a real).
+class ScannedRow {
+ public:
+  explicit ScannedRow(sqlite3_value** values) : values_(values) {}
+  std::optional<std::int64_t> WholeNumber(int column) const;
+  std::int64_t Truncated(int column) const;  // any value as a whole number, 0 for NULL
+  std::optional<double> Real(int column) const;
+
+ private:
+  sqlite3_value** values_;
+};
+
 class Connection {
  public:
   // Opens a database file for reading, never creating one. A relative name
@@ -130,6 +146,14 @@ class Connection {
   Result<Done> Execute(const std::string& sql) const;
   // The first column of the first row of a query (0 when there is none).
   Result<std::int64_t> Number(const std::string& sql) const;
+  // Every row of `table`, its `columns` (numbers) handed to `row`, which
+  // may end the scan with a failure. The rows are read in SQLite's own loop
+  // (an aggregate function over the table), which costs about half of
+  // stepping a statement through them; they come in the order of the
+  // table's scan, which is that of its rowid unless an index holds every
+  // column named.
+  Result<Done> Scan(std::string_view table, std::span<const std::string_view> columns,
+                    const std::function<Result<Done>(const ScannedRow&)>& row) const;
 
   // PRAGMA user_version.
   Result<std::int64_t> SchemaVersion() const { return Number("PRAGMA user_version"); }

@@ -129,6 +129,41 @@ TEST(Database, RowsInIdOrderWithTheirNulls) {
   EXPECT_FALSE(data.AirportAt(1).state.has_value());
 }
 
+// The airports' positions are read in one scan of the table, in the order
+// of its rowid, or of an index that holds the columns read: either way in
+// id order, each with its texts.
+TEST(Database, AirportsInIdOrderWhateverOrderTheScanGives) {
+  const TempDir dir;
+  NavigationData fixture = test::JolietData();
+  AddAirport(fixture, {"KLOT", "LEWIS", "ROMEOVILLE", "IL", "heliport", 41.0, -88.1});
+  AddAirport(fixture, {"KGYY", "GARY", "GARY", "IN", "medium_airport", 40.0, -87.4});
+  const std::string plain = dir / "plain.sqlite";
+  const std::string covered = dir / "covered.sqlite";
+  test::WriteDatabase(plain, fixture);
+  test::WriteDatabase(covered, fixture);
+  test::ExecuteSql(covered, "CREATE INDEX airports_position ON airports(lat, lon)");
+  NavigationData byRowid = Ok(LoadDatabase(plain));
+  NavigationData byIndex = Ok(LoadDatabase(covered));
+  ASSERT_EQ(byIndex.AirportCount(), fixture.AirportCount());
+  ASSERT_TRUE(byRowid.ReadAllAirports());
+  ASSERT_TRUE(byIndex.ReadAllAirports());
+  for (std::size_t i = 0; i < fixture.AirportCount(); ++i) {
+    EXPECT_EQ(byIndex.airportLat[i], fixture.AirportAt(i).lat) << i;
+    EXPECT_EQ(byIndex.airportLon[i], fixture.AirportAt(i).lon) << i;
+    EXPECT_EQ(byIndex.AirportAt(i).ident, fixture.AirportAt(i).ident) << i;
+    EXPECT_EQ(byRowid.AirportAt(i).ident, fixture.AirportAt(i).ident) << i;
+  }
+  // A table made by hand with an id given twice is refused, in either order.
+  test::ExecuteSql(covered,
+                   "CREATE TABLE copy AS SELECT * FROM airports; DROP TABLE airports; "
+                   "ALTER TABLE copy RENAME TO airports; UPDATE airports SET id = 2 WHERE id = 5; "
+                   "CREATE INDEX airports_position ON airports(lat, lon)");
+  const Result<NavigationData> twice = LoadDatabase(covered);
+  ASSERT_FALSE(twice);
+  EXPECT_NE(twice.reason().find("airports row 2: id given twice"), std::string::npos)
+      << twice.reason();
+}
+
 // An airport found by its ident without regard to case: from a database
 // by its ident (the others' texts left unread, ids out of order and two
 // rows of one ident included), from AIRPORT.DAT with every airport's.

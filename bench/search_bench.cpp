@@ -122,6 +122,34 @@ BENCHMARK(BmCellsOfLongRoute)
     ->ArgName("waypoints")
     ->Unit(benchmark::kMillisecond);
 
+// A route that does not come back over itself: rows of legs a degree of
+// longitude long, 50 a row, each row a degree south of the one before, so
+// that every cell has the same few legs near it and the cells grow with the
+// legs. 10 times the waypoints should take about 10 times as long.
+void BmCellsOfRowsRoute(benchmark::State& state) {
+  const SphereMeasure sphere(60);
+  SearchCorridor corridor{{}, 10};
+  constexpr int kLegsARow = 50;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    const std::int64_t row = i / (kLegsARow + 1);
+    const std::int64_t along = i % (kLegsARow + 1);
+    const double lon = -122.0 + static_cast<double>(row % 2 == 0 ? along : kLegsARow - along);
+    corridor.route.push_back({48.0 - static_cast<double>(row), lon});
+  }
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    Result<CellsCovered> got = CellsOfCorridor(corridor, false, 60, sphere);
+    cells = got->cells.size();
+    benchmark::DoNotOptimize(got);
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BmCellsOfRowsRoute)
+    ->Arg(100)
+    ->Arg(1000)
+    ->ArgName("waypoints")
+    ->Unit(benchmark::kMillisecond);
+
 void BmParallelTrackOverACell(benchmark::State& state) {
   const SphereMeasure sphere(60);
   for (auto _ : state) {

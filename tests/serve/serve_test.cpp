@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -65,6 +66,17 @@ std::string WithoutCreationTime(std::string bytes) {
   return bytes;
 }
 
+// Where two answers differ, shown briefly; empty when they are the same.
+std::string Difference(const std::string& served, const std::string& command) {
+  if (served == command) return "";
+  const auto [a, b] = std::mismatch(served.begin(), served.end(), command.begin(), command.end());
+  const std::size_t at = static_cast<std::size_t>(a - served.begin());
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return std::to_string(served.size()) + " bytes served, " + std::to_string(command.size()) +
+         " from the command, first apart at " + std::to_string(at) + ": served \"" +
+         served.substr(from, 80) + "\", command \"" + command.substr(from, 80) + "\"";
+}
+
 std::string Query(const Same& same, const std::string& format) {
   return "/api/" + same.endpoint + "?" + same.query + "&date=" + kDate + "&format=" + format;
 }
@@ -84,8 +96,7 @@ TEST_F(Serve, EveryFormatOfEveryCommandIsTheCommandsBytes) {
       ASSERT_EQ(command.code, 0) << command.err;
       const HttpReply reply = server_->Get(Query(same, name));
       ASSERT_EQ(reply.status, 200) << reply.body;
-      EXPECT_TRUE(WithoutCreationTime(reply.body) == WithoutCreationTime(command.out))
-          << reply.body.size() << " bytes, not " << command.out.size();
+      EXPECT_EQ(Difference(WithoutCreationTime(reply.body), WithoutCreationTime(command.out)), "");
       EXPECT_EQ(reply.Header("Content-Type"), format.mediaType);
       EXPECT_EQ(reply.Header("Content-Disposition"), "attachment; filename=\"kalderun-" +
                                                          same.endpoint + "." +

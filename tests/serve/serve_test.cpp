@@ -233,6 +233,9 @@ TEST_F(Serve, HostileRequestsAreRefusedAndTheServerGoesOn) {
       {"malformed request line", "GARBAGE\r\n\r\n", {400}},
       {"no version", "GET /api/charts\r\n\r\n", {400}},
       {"oversized headers", "GET /api/charts HTTP/1.1\r\n" + manyHeaders + "\r\n", {400, 431}},
+      {"a body said to be 10 MB",
+       "POST /api/cells HTTP/1.1\r\nContent-Length: 10485760\r\n\r\n",
+       {413}},
       {"a 10 MB body",
        "POST /api/cells HTTP/1.1\r\nContent-Length: 10485760\r\n\r\n" + tenMegabytes,
        {413}},
@@ -246,8 +249,11 @@ TEST_F(Serve, HostileRequestsAreRefusedAndTheServerGoesOn) {
   };
   for (const Hostile& hostile : cases) {
     SCOPED_TRACE(hostile.name);
-    const HttpReply reply = server_->Send(hostile.bytes);
+    // A request after the refused one on the same connection is never
+    // read: the connection's bytes are no longer known to be requests.
+    const HttpReply reply = server_->Send(hostile.bytes + "GET /api/charts HTTP/1.1\r\n\r\n");
     EXPECT_EQ(hostile.statuses.count(reply.status), 1u) << reply.status;
+    EXPECT_EQ(reply.replies, 1);
     EXPECT_EQ(reply.body.find("root:"), std::string::npos);
     EXPECT_EQ(reply.Header("Content-Security-Policy"), "default-src 'self'");
     EXPECT_EQ(server_->Get("/api/locate?target=JOT270015").status, 200);

@@ -51,6 +51,9 @@ HttpReply Parse(const std::string& bytes) {
     line = next + 2;
   }
   reply.body = bytes.substr(end + 4);
+  for (std::size_t at = 0; (at = bytes.find("HTTP/1.1 ", at)) != std::string::npos; at += 9) {
+    ++reply.replies;
+  }
   return reply;
 }
 

@@ -22,7 +22,8 @@ CommandRun RunCommand(const std::string& command, const std::string& folder = ".
 struct HttpReply {
   int status = 0;  // 0: no reply (the connection was closed or timed out)
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
-  std::string body;
+  std::string body;  // the rest of what came, past the first reply's headers
+  int replies = 0;   // the replies that came (their status lines)
   std::string Header(const std::string& name) const;
 };
 

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -204,6 +206,10 @@ class BoundedStream : public httplib::Stream {
 class BoundedServer : public httplib::Server {
  private:
   bool process_and_close_socket(socket_t sock) override {
+    // A reply's headers and body go as written, not held for the ACK of
+    // the one before (which a client delays by 40 ms).
+    const int yes = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     BoundedStream stream(sock, std::chrono::seconds(read_timeout_sec_),
                          std::chrono::seconds(write_timeout_sec_));
     bool ok = true;

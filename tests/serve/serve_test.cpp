@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "locate/formats.h"
-#include "server_process.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace kalderun::serve::test {

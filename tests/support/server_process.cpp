@@ -1,4 +1,4 @@
-#include "server_process.h"
+#include "support/server_process.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,6 +64,10 @@ std::string HttpReply::Header(const std::string& name) const {
     if (key == Lower(name)) return value;
   }
   return "";
+}
+
+const char* ProgramPath() {
+  return KALDERUN_BINARY;
 }
 
 CommandRun RunCommand(const std::string& command, const std::string& folder) {

@@ -10,6 +10,9 @@
 
 namespace kalderun::serve::test {
 
+// The built program.
+const char* ProgramPath();
+
 // What a command run through bash gave.
 struct CommandRun {
   int code = -1;

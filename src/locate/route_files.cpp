@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "locate/sheet.h"
 #include "pc/posix_files.h"
 
 namespace kalderun::locate {
@@ -28,9 +29,7 @@ output::PartSink PartFiles::Sink() {
 bool PartFiles::Write(int number, std::string_view bytes, bool end) {
   if (failed_) return false;
   if (number != open_) {
-    std::string digits = std::to_string(number);
-    digits.insert(0, digits.size() < 3 ? 3 - digits.size() : 0, '0');
-    path_ = dir_ + "/" + digits + "-" + base_ + "." + extension_;
+    path_ = dir_ + "/" + NumberedName(static_cast<std::size_t>(number), base_) + "." + extension_;
     file_.emplace(path_);
     open_ = number;
   }

@@ -285,16 +285,20 @@ briefing::Page SheetPage(const Outcome& outcome, const LocateSettings& settings,
   return page;
 }
 
+std::string NumberedName(std::size_t number, std::string_view name) {
+  std::string numbered = std::to_string(number);
+  if (numbered.size() < 3) numbered.insert(0, 3 - numbered.size(), '0');
+  return numbered + "-" + std::string(name);
+}
+
 std::string SheetStem(std::size_t number, std::string_view label) {
-  std::string name = std::to_string(number);
-  if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
-  name += '-';
+  std::string kept;
   for (char ch : label) {
     if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
-      name += ch;
+      kept += ch;
     }
   }
-  return name;
+  return NumberedName(number, kept);
 }
 
 std::string TargetSheetName(std::size_t number, const Outcome& outcome) {

@@ -42,6 +42,12 @@ std::vector<briefing::MapCell> CellsCrossed(const std::vector<briefing::Waypoint
 // The footer lines naming the data's sources and dates and the program.
 std::vector<std::string> SheetFooter(const NavigationData& data);
 
+// The name, without its extension, of the `number`th file of an --output
+// folder: the number, three digits at least, a hyphen and `name`
+// ("001-pattern", "002-A1-targets"). The pages' (SheetStem) and the route
+// formats' parts (PartFiles) are named so.
+std::string NumberedName(std::size_t number, std::string_view name);
+
 // The name, without its extension, of a page's file in an --output folder:
 // its number, three digits at least, and the letters and digits of `label`
 // ("001-ORD309B", "000-area"), so that no text of the input can make it a

@@ -20,7 +20,7 @@ install(TARGETS kalderun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # SHA-256), where it looks for them: ../lib/kalderun from its own folder
 # (the same below every prefix, as Debian keeps a package's private
 # modules).
-install(TARGETS kalderun-sheets kalderun-xml kalderun-sha256 kalderun-http LIBRARY DESTINATION lib/kalderun)
+install(TARGETS kalderun-sheets kalderun-xml kalderun-sha256 kalderun-screen kalderun-http LIBRARY DESTINATION lib/kalderun)
 if(TARGET kalderun-navdata)
   install(TARGETS kalderun-navdata RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

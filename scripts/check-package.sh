@@ -20,6 +20,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 expected=(
   ./usr/bin/kalderun ./usr/bin/kalderun-navdata ./usr/lib/kalderun/kalderun-sheets.so
   ./usr/lib/kalderun/kalderun-xml.so ./usr/lib/kalderun/kalderun-sha256.so
+  ./usr/lib/kalderun/kalderun-screen.so
   ./usr/share/kalderun/VOR.DAT ./usr/share/kalderun/AIRPORT.DAT ./usr/share/kalderun/README.md
   ./usr/share/man/man1/kalderun.1.gz ./usr/share/man/man1/kalderun-navdata.1.gz
   ./usr/share/bash-completion/completions/kalderun
@@ -47,7 +48,7 @@ depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk 'NF {print $1}')
 tree="$scratch/tree"
 dpkg -x "$deb" "$tree"
 for program in "$tree/usr/bin/kalderun" "$tree/usr/bin/kalderun-navdata" \
-  "$tree"/usr/lib/kalderun/kalderun-{sheets,xml,sha256}.so; do
+  "$tree"/usr/lib/kalderun/kalderun-{sheets,xml,sha256,screen}.so; do
   for library in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     path=$(ldd "$program" | awk -v lib="$library" '$1 == lib {print $3}')
     [[ -n $path ]] || {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/screen_module.h"
 #include "calc/base.h"
 #include "calc/cp437.h"
 #include "classic/parameters.h"
-#include "classic/program.h"
 #include "locate/assign.h"
 #include "locate/cells.h"
 #include "locate/locate.h"
@@ -23,45 +23,26 @@
 #include "locate/pattern.h"
 #include "navdb/schema.h"
 #include "pc/data_path.h"
+#include "pc/program_module.h"
 #include "serve/serve.h"
-#include "terminal/run.h"
-#include "terminal/terminal_platform.h"
 
 namespace {
 
+// The classic screen, from its module: the other commands load no curses.
 int RunInTerminal(std::vector<std::string> parameters) {
   using namespace kalderun;
-  std::string reason;
-  std::unique_ptr<TerminalPlatform> terminal;
-  const Ending opening = RunToEnd([&] { terminal = OpenTerminal(std::move(parameters), reason); });
-  if (!terminal) {
-    const bool failed = !opening.report.empty();
-    std::fprintf(stderr, "%s\n", failed ? opening.report.c_str() : ("kalderun: " + reason).c_str());
-    return failed ? opening.code : 1;
+  const std::string what = "the screen module";
+  const Result<ProgramModule> module = OpenProgramModule(what, kScreenModule, kScreenEntry);
+  const ScreenTable* table =
+      module ? reinterpret_cast<KalderunScreenEntry>(module->entry)() : nullptr;
+  if (!module || table == nullptr || table->version != kScreenVersion ||
+      table->stringSize != sizeof(std::string) ||
+      table->parametersSize != sizeof(std::vector<std::string>)) {
+    const std::string reason = module ? NotTheModule(what, module->path).reason : module.reason();
+    std::fprintf(stderr, "kalderun: %s\n", reason.c_str());
+    return 1;
   }
-  Ending ending = RunToEnd([&] { RunProgram(*terminal); });
-  if (ending.orderly) {
-    // The last print job, while signals are still taken.
-    Ending printing = RunToEnd([&] { terminal->FinishPrinting(); });
-    if (!printing.orderly) {
-      ending.code = printing.code;
-      ending.report = printing.report;
-    }
-  }
-  std::string errors;
-  const Ending closing = RunToEnd([&] {
-    terminal->Close();
-    errors = terminal->DeferredErrors();
-    terminal.reset();
-  });
-  if (!ending.epilogue.empty()) {
-    std::fputs(Cp437ToUtf8(ending.epilogue).c_str(), stdout);
-    std::fflush(stdout);
-  }
-  std::fputs(errors.c_str(), stderr);
-  if (!ending.report.empty()) std::fprintf(stderr, "%s\n", ending.report.c_str());
-  if (!closing.report.empty()) std::fprintf(stderr, "%s\n", closing.report.c_str());
-  return closing.report.empty() ? ending.code : closing.code;
+  return table->run(std::move(parameters));
 }
 
 // The answer to --help, --version or --data-path on standard output; one

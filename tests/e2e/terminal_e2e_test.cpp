@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -444,6 +445,26 @@ TEST(TerminalEndToEnd, StandardInputNotATerminal) {
   ASSERT_TRUE(s.WaitForExit(5s));
   EXPECT_EQ(s.ExitCode(), 1);
   EXPECT_EQ(s.Stderr(), "kalderun: standard input and output must be a terminal\n");
+  EXPECT_EQ(s.Output(), "");
+}
+
+// The classic screen is a module beside the program: a copy of the program
+// without it says so, before the terminal is touched.
+TEST(TerminalEndToEnd, TheScreenModuleMissingIsSaid) {
+  const test::TempDir dir;
+  const std::filesystem::path copy = dir / "kalderun";
+  std::filesystem::copy_file(SessionOptions().binary, copy);
+  SessionOptions options;
+  options.binary = copy.string();
+  options.captureStderr = true;
+  VtermSession s(options);
+  ASSERT_TRUE(s.WaitForExit(5s));
+  EXPECT_EQ(s.ExitCode(), 1);
+  EXPECT_EQ(
+      s.Stderr().rfind(
+          "kalderun: the screen module is missing (looked for " + copy.string() + "-screen.so", 0),
+      0u)
+      << s.Stderr();
   EXPECT_EQ(s.Output(), "");
 }
 

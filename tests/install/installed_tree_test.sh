@@ -19,7 +19,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /opt/kalderun >"$stage/instal
 root="$stage/opt/kalderun"
 expected=(
   bin/kalderun bin/kalderun-navdata lib/kalderun/kalderun-sheets.so
-  lib/kalderun/kalderun-xml.so lib/kalderun/kalderun-sha256.so
+  lib/kalderun/kalderun-xml.so lib/kalderun/kalderun-sha256.so lib/kalderun/kalderun-screen.so
   share/kalderun/VOR.DAT share/kalderun/AIRPORT.DAT share/kalderun/README.md
   share/man/man1/kalderun.1.gz share/man/man1/kalderun-navdata.1.gz
   share/bash-completion/completions/kalderun share/bash-completion/completions/kalderun-navdata

@@ -294,16 +294,17 @@ TEST_F(LocateBinary, NoDataFoundStillAnswersTheChartAndCell) {
   EXPECT_EQ(r.out, "");
 }
 
-// The sheets, the XML formats and the SHA-256 come from modules beside the
-// program, which links none of their libraries: a copy of the program
-// without them answers text, JSON and GeoJSON (an area file too), and
+// The sheets, the XML formats, the SHA-256, the HTTP side and the classic
+// screen come from modules beside the program, which links none of their
+// libraries: a copy of the program without them answers text, JSON and
+// GeoJSON (an area file too), and
 // refuses a sheet, a KML or a KML area with the reason (exit 4 before any
 // target, 1 for the area), as it does with a file that is no module of its.
 TEST_F(LocateBinary, ModulesServeOnlyTheFormatsThatNeedThem) {
   const RunOutput linked = Run("ldd \"$KALDERUN\"");
   ASSERT_EQ(linked.code, 0) << linked.err;
-  for (const char* library :
-       {"libxml2", "libpugixml", "libcrypto", "libcairo", "libfontconfig", "libcpp-httplib"}) {
+  for (const char* library : {"libxml2", "libpugixml", "libcrypto", "libcairo", "libfontconfig",
+                              "libcpp-httplib", "libncursesw"}) {
     EXPECT_EQ(linked.out.find(library), std::string::npos) << library << "\n" << linked.out;
   }
   dir_.Write("area.geojson",

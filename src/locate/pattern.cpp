@@ -86,6 +86,14 @@ OptionTable PatternOptionRows(PatternOptions& options) {
       return PositiveNumber(value, into, "a decimal number greater than 0");
     };
   };
+  const auto course = [](std::optional<double>& into) {
+    return [&into](const std::string& value) -> ValueTaken {
+      double x = 0;
+      if (!NonNegative(value, x) || x > 360) return Expected("a true course, 0 to 360");
+      into = x;
+      return Done{};
+    };
+  };
   return {
       Flag("--left", options.left),
       Valued("--from",
@@ -109,22 +117,10 @@ OptionTable PatternOptionRows(PatternOptions& options) {
       Valued("--spacing", positive(options.spacing)),
       Valued("--radius", positive(options.radius)),
       Valued("--speed", positive(options.speed)),
-      Valued("--first",
-             [&options](const std::string& value) -> ValueTaken {
-               double x = 0;
-               if (!NonNegative(value, x) || x > 360) return Expected("a true course, 0 to 360");
-               options.first = x;
-               return Done{};
-             }),
+      Valued("--first", course(options.first)),
       Verbatim("--legs", options.legs),
       Verbatim("--start", options.start),
-      Valued("--axis",
-             [&options](const std::string& value) -> ValueTaken {
-               double x = 0;
-               if (!NonNegative(value, x) || x > 360) return Expected("a true course, 0 to 360");
-               options.axis = x;
-               return Done{};
-             }),
+      Valued("--axis", course(options.axis)),
       Verbatim("--area", options.area),
       Flag("--whole-minutes", options.wholeMinutes),
       Verbatim("--route", options.route),

@@ -64,9 +64,8 @@ void BmLocateOneTargetToJson(benchmark::State& state) {
   for (auto _ : state) {
     Outcome o;
     o.input = targets[i++ % targets.size()];
-    std::string why;
-    const std::optional<Position> p = ReadTarget(o.input, locator, why);
-    o.answer = kalderun::test::Ok(locator.Locate(p->lat, p->lon));
+    const Position p = kalderun::test::Ok(ReadTarget(o.input, locator));
+    o.answer = kalderun::test::Ok(locator.Locate(p.lat, p.lon));
     out.clear();
     AppendOutcome(Format::kJson, o, locator.Settings(), out);
     benchmark::DoNotOptimize(out.data());

@@ -55,21 +55,21 @@ const Locator& OnEllipsoid() {
 }
 
 std::optional<Position> Read(std::string_view text, const Locator& locator) {
-  std::string why;
-  std::optional<Position> where;
+  Result<Position> read = Failure{};
   try {
-    where = ReadTarget(text, locator, why);
+    read = ReadTarget(text, locator);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "exception: %s\n", e.what());
     FUZZ_CHECK(false);
   }
-  if (where) {
-    FUZZ_CHECK(std::isfinite(where->lat) && std::isfinite(where->lon));
-    FUZZ_CHECK(where->lat >= -90 && where->lat <= 90);
-    FUZZ_CHECK(where->lon >= -180 && where->lon <= 180);
-  } else {
-    FUZZ_CHECK(!why.empty());
+  if (!read) {
+    FUZZ_CHECK(!read.reason().empty());
+    return std::nullopt;
   }
+  const Position& where = *read;
+  FUZZ_CHECK(std::isfinite(where.lat) && std::isfinite(where.lon));
+  FUZZ_CHECK(where.lat >= -90 && where.lat <= 90);
+  FUZZ_CHECK(where.lon >= -180 && where.lon <= 180);
   return where;
 }
 
@@ -112,13 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                again->quarter == cell->quarter);
   }
 
-  std::string why;
   try {
-    if (const std::optional<Position> p = ReadPosition(text, why)) {
+    if (const Result<Position> p = ReadPosition(text)) {
       FUZZ_CHECK(std::isfinite(p->lat) && std::isfinite(p->lon));
       FUZZ_CHECK(p->lat >= -90 && p->lat <= 90 && p->lon >= -180 && p->lon <= 180);
     } else {
-      FUZZ_CHECK(!why.empty());
+      FUZZ_CHECK(!p.reason().empty());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "exception: %s\n", e.what());

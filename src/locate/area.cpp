@@ -63,9 +63,8 @@ CommandResult<Area> ReadArea(const AreaOptions& options, const std::vector<std::
   Area area;
   area.input = AreaInput(options, words);
   if (options.radius) {
-    std::string why;
-    const std::optional<Position> centre = ReadWaypoint(area.input, locator, why);
-    if (!centre) return CommandFailure{kExitTargetFailed, why};
+    const Result<Position> centre = ReadWaypoint(area.input, locator);
+    if (!centre) return CommandFailure{kExitTargetFailed, centre.reason()};
     area.circle = SearchCircle{{centre->lat, centre->lon}, *options.radius};
     area.outlines.push_back(CircleRing(*area.circle, model));
   } else if (options.route) {

@@ -31,10 +31,12 @@ CommandResult<Done> PlanFlight(Flight& flight, const FlightSettings& settings, G
     if (settings.speed) flight.legMinutes.push_back(*minutesAt(leg.distance));
   }
   if (settings.from) {
-    std::string name, why;
-    const std::optional<Position> base = ReadBase(*settings.from, locator, name, why);
-    if (!base) return CommandFailure{kExitTargetFailed, "--from " + *settings.from + ": " + why};
-    flight.base = GeoPoint{base->lat, base->lon};
+    const Result<Base> base = ReadBase(*settings.from, locator);
+    if (!base) {
+      return CommandFailure{kExitTargetFailed, "--from " + *settings.from + ": " + base.reason()};
+    }
+    flight.base = GeoPoint{base->position.lat, base->position.lon};
+    const std::string& name = base->name;
     flight.baseName = name;
     const std::size_t blank = name.find(' ');
     flight.baseIdent = name.starts_with("airport ") || name.starts_with("station ")

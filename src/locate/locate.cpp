@@ -139,8 +139,7 @@ Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locato
   Outcome outcome;
   outcome.input = std::move(input);
   outcome.line = line;
-  std::string why;
-  if (const std::optional<Position> where = ReadTarget(outcome.input, locator, why)) {
+  if (const Result<Position> where = ReadTarget(outcome.input, locator)) {
     Result<Answer> answer = AnswerTarget(locator, *where);
     if (!answer) {
       messages.dataFailure = answer.reason();
@@ -155,6 +154,7 @@ Outcome OutcomeOf(std::string input, std::optional<long long> line, const Locato
     }
   } else {
     messages.failed = true;
+    const std::string& why = where.reason();
     outcome.error = why;
     messages.err += "kalderun locate: " + LinePrefix(line) +
                     EscapeControls(why + " (target \"" + outcome.input + "\")") + "\n";

@@ -941,9 +941,8 @@ CommandResult<LabelledCell> ReadCell(const std::string& text, const Locator& loc
   Result<std::optional<LabelledCell>> label = ReadGridLabel(text);
   if (!label) return CommandFailure{kExitTargetFailed, label.reason()};
   if (*label) return std::move(**label);
-  std::string why;
-  const std::optional<Position> at = ReadTarget(text, locator, why);
-  if (!at) return CommandFailure{kExitTargetFailed, why};
+  const Result<Position> at = ReadTarget(text, locator);
+  if (!at) return CommandFailure{kExitTargetFailed, at.reason()};
   const std::optional<GridCell> cell = FindCell(at->lat, at->lon);
   if (!cell) return CommandFailure{kExitTargetFailed, "the target lies on no sectional chart"};
   return LabelledCell{cell->chart,
@@ -1018,7 +1017,6 @@ Corner StartCorner(const PatternOptions& options) {
 // The pattern, once the command line is read and the data loaded.
 int AnswerPattern(const PatternOptions& options, const Locator& locator, int out, int err) {
   const std::string prefix = std::string(kCommand) + ": ";
-  std::string why;
   const OutputFormat& format = options.shared.format;
   const std::unique_ptr<EarthMeasure> measure = MeasureOf(options.shared.model);
 
@@ -1068,8 +1066,9 @@ int AnswerPattern(const PatternOptions& options, const Locator& locator, int out
     pattern =
         TrackLine(points, *options.spacing, options.traversalCount, options.returning, *measure);
   } else {
-    plan.datum = ReadWaypoint(plan.input, locator, why);
-    if (!plan.datum) return targetFailed(why);
+    const Result<Position> at = ReadWaypoint(plan.input, locator);
+    if (!at) return targetFailed(at.reason());
+    plan.datum = *at;
     const GeoPoint datum{plan.datum->lat, plan.datum->lon};
     plan.centre = datum;
     plan.centreName = "the datum";

@@ -94,19 +94,14 @@ bool TakeLabelSeparator(std::string_view& s) {
   return s.empty() || (s[0] != '-' && s[0] != '/');
 }
 
-enum class Form { kNotThisForm, kRead, kFailed };
-
-Form ReadGridLabelForm(std::string_view upper, Position& where, std::string& why) {
+// The centre of the cell or quarter a grid label names; nullopt when the
+// text is not shaped as one.
+Result<std::optional<Position>> ReadGridLabelForm(std::string_view upper) {
   Result<std::optional<LabelledCell>> cell = ReadGridLabel(upper);
-  if (!cell) {
-    why = cell.reason();
-    return Form::kFailed;
-  }
-  if (!*cell) return Form::kNotThisForm;
-  // The centre of the cell, or of the quarter.
+  if (!cell) return cell.error();
+  if (!*cell) return std::optional<Position>();
   const GeoPoint centre = CellCentre(**cell);
-  where = {centre.lat, centre.lon, std::move(*cell)};
-  return Form::kRead;
+  return std::optional<Position>(Position{centre.lat, centre.lon, std::move(*cell)});
 }
 
 // ---- MGRS references and GARS cells: the centre of the square named.
@@ -238,45 +233,40 @@ bool MatchFix(std::string_view upper, Fix& fix) {
   return rest.empty() || rest == "NM" || rest == "DME";
 }
 
-Form ReadStationFix(std::string_view upper, const Locator& locator, Position& where,
-                    std::string& why) {
+// The position a station fix names; nullopt when the text is not shaped
+// as one.
+Result<std::optional<Position>> ReadStationFix(std::string_view upper, const Locator& locator) {
   Fix fix;
-  if (!MatchFix(upper, fix)) return Form::kNotThisForm;
-  if (fix.radial > 360) {
-    why = "radial " + std::to_string(fix.radial) + " beyond 360";
-    return Form::kFailed;
-  }
+  if (!MatchFix(upper, fix)) return std::optional<Position>();
+  if (fix.radial > 360) return Failure{"radial " + std::to_string(fix.radial) + " beyond 360"};
   // Farther than half the earth's circumference (180 degrees of 60 NM)
   // the same point is nearer the other way round: no fix names it.
   constexpr double kHalfCircumference = 180 * kNauticalMiles.unitsPerDegree;
   if (!(fix.distance <= kHalfCircumference)) {
     char given[32];
     std::snprintf(given, sizeof given, "%.6g", fix.distance);
-    why = std::string("distance ") + given + " NM beyond half the earth's circumference (10800 NM)";
-    return Form::kFailed;
+    return Failure{std::string("distance ") + given +
+                   " NM beyond half the earth's circumference (10800 NM)"};
   }
   const std::vector<std::size_t> found = locator.StationsNamed(fix.ident);
-  if (found.empty()) {
-    why = "no station " + fix.ident + " in the data";
-    return Form::kFailed;
-  }
+  if (found.empty()) return Failure{"no station " + fix.ident + " in the data"};
   if (found.size() > 1) {
-    why = "station ident " + fix.ident + " names " + std::to_string(found.size()) +
-          " stations in the data";
-    return Form::kFailed;
+    return Failure{"station ident " + fix.ident + " names " + std::to_string(found.size()) +
+                   " stations in the data"};
   }
   const Station& station = locator.Data().stations[found.front()];
   if (!station.magVar) {
-    why = "station " + fix.ident +
-          " has no magnetic variation in the data (VOR.DAT carries none; the navigation database "
-          "does), so its radial cannot be turned into a true bearing";
-    return Form::kFailed;
+    return Failure{
+        "station " + fix.ident +
+        " has no magnetic variation in the data (VOR.DAT carries none; the navigation database "
+        "does), so its radial cannot be turned into a true bearing"};
   }
   // Magnetic = true - variation (east positive).
   const double bearing = fix.radial + *station.magVar;
+  Position where;
   Destination(locator.Settings().model, station.lat, station.lon, bearing, fix.distance, where.lat,
               where.lon);
-  return Form::kRead;
+  return std::optional<Position>(where);
 }
 
 // ---- Positions.
@@ -790,39 +780,33 @@ double Resolution(std::string_view half) {
 
 // A position in the plain forms, and how far the rounding of each
 // coordinate as written may have moved it (latitude, longitude).
-std::optional<Position> ReadPlainPosition(std::string_view text, std::string& why,
-                                          std::array<double, 2>* resolution = nullptr) {
+Result<Position> ReadPlainPosition(std::string_view text,
+                                   std::array<double, 2>* resolution = nullptr) {
   const Result<std::array<Half, 2>> halves = Halves(text);
-  if (!halves) {
-    why = halves.reason();
-    return std::nullopt;
-  }
+  if (!halves) return halves.error();
   std::array<double, 2> values{};
   std::array<GeographicLib::DMS::flag, 2> kinds{};
   for (std::size_t k = 0; k < 2; ++k) {
     const std::string& half = (*halves)[k].text;
     if (!ColonsAsDocumented(half)) {
-      why = "not a position: " + half +
-            ": colons may only separate up to three plain numbers (41:30:00N)";
-      return std::nullopt;
+      return Failure{"not a position: " + half +
+                     ": colons may only separate up to three plain numbers (41:30:00N)"};
     }
     try {
       values[k] = GeographicLib::DMS::Decode(half, kinds[k]);
     } catch (const std::exception&) {
-      why = "not a position: " + half + ": " + WhyNoAngle(half);
-      return std::nullopt;
+      return Failure{"not a position: " + half + ": " + WhyNoAngle(half)};
     }
   }
   // GeographicLib reads "nan" (and "1.#QNAN") as a number.
   for (std::size_t k = 0; k < 2; ++k) {
     if (std::isnan(values[k])) {
-      why = std::string("not a position: ") +
-            (kinds[k] == GeographicLib::DMS::LONGITUDE ||
-                     (kinds[k] == GeographicLib::DMS::NONE && k == 1)
-                 ? "longitude"
-                 : "latitude") +
-            " not a number";
-      return std::nullopt;
+      return Failure{std::string("not a position: ") +
+                     (kinds[k] == GeographicLib::DMS::LONGITUDE ||
+                              (kinds[k] == GeographicLib::DMS::NONE && k == 1)
+                          ? "longitude"
+                          : "latitude") +
+                     " not a number"};
     }
   }
   const std::string& first = (*halves)[0].text;
@@ -833,19 +817,16 @@ std::optional<Position> ReadPlainPosition(std::string_view text, std::string& wh
       kinds[0] == GeographicLib::DMS::LONGITUDE || kinds[1] == GeographicLib::DMS::LATITUDE;
   const double lat = swapped ? values[1] : values[0], lon = swapped ? values[0] : values[1];
   if (!lettered && std::fabs(values[0]) > 90 && std::fabs(values[1]) <= 90) {
-    why =
+    return Failure{
         "not a position: " + first +
         " is beyond 90, so it is no latitude; if it is the longitude, write the latitude first (" +
-        second + " " + (first[0] == '-' || first[0] == '+' ? first : "-" + first) + ")";
-    return std::nullopt;
+        second + " " + (first[0] == '-' || first[0] == '+' ? first : "-" + first) + ")"};
   }
   if (!(std::fabs(lat) <= 90)) {
-    why = "not a position: latitude " + (swapped ? second : first) + " beyond 90";
-    return std::nullopt;
+    return Failure{"not a position: latitude " + (swapped ? second : first) + " beyond 90"};
   }
   if (!(std::fabs(lon) <= 180)) {
-    why = "not a position: longitude beyond 180";
-    return std::nullopt;
+    return Failure{"not a position: longitude beyond 180"};
   }
   // The charts lie west of Greenwich: a longitude east of it is read only
   // when its sign or letter says so, since a minus lost on the way would
@@ -853,22 +834,21 @@ std::optional<Position> ReadPlainPosition(std::string_view text, std::string& wh
   if (!(*halves)[1].marked && lon > 0 && lon < 180) {
     if (first[0] == '-' && !lettered && lon <= 90) {
       // -87.6, 41.8: a west longitude, then a latitude.
-      why = "not a position: " + first + ", " + second +
-            " looks like a longitude written first: write the latitude first (" + second + " " +
-            first + "); a longitude east of Greenwich needs its sign or letter (" + second + "E)";
-    } else {
-      why = second +
-            " has no sign or hemisphere letter; the charts lie west of Greenwich: write -" +
-            second + " or " + second + "W (" + second + "E for east)";
+      return Failure{"not a position: " + first + ", " + second +
+                     " looks like a longitude written first: write the latitude first (" + second +
+                     " " + first + "); a longitude east of Greenwich needs its sign or letter (" +
+                     second + "E)"};
     }
-    return std::nullopt;
+    return Failure{second +
+                   " has no sign or hemisphere letter; the charts lie west of Greenwich: write -" +
+                   second + " or " + second + "W (" + second + "E for east)"};
   }
   Position where;
   try {
     GeographicLib::DMS::DecodeLatLon(first, second, where.lat, where.lon);
   } catch (const std::exception&) {
-    why = "not a position: " + Listed({{first}, {second}}) + " is not a latitude and a longitude";
-    return std::nullopt;
+    return Failure{"not a position: " + Listed({{first}, {second}}) +
+                   " is not a latitude and a longitude"};
   }
   if (resolution != nullptr) {
     *resolution = {Resolution(swapped ? second : first), Resolution(swapped ? first : second)};
@@ -880,28 +860,25 @@ std::optional<Position> ReadPlainPosition(std::string_view text, std::string& wh
 // encyclopaedia gives it (41°52′55″N 87°37′40″W / 41.88194°N 87.62778°W),
 // which must agree within their rounding and are answered by the finest;
 // or a latitude and a longitude with a slash between them.
-std::optional<Position> ReadBetweenSlashes(const std::vector<std::string>& parts,
-                                           std::string& why) {
+Result<Position> ReadBetweenSlashes(const std::vector<std::string>& parts) {
   std::vector<Position> read;
   std::vector<std::array<double, 2>> rounding;
   std::string partWhy;
   std::size_t unread = parts.size();
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::array<double, 2> r{};
-    std::string w;
-    if (std::optional<Position> p = ReadPlainPosition(parts[i], w, &r)) {
+    if (Result<Position> p = ReadPlainPosition(parts[i], &r)) {
       read.push_back(*p);
       rounding.push_back(r);
     } else if (unread == parts.size()) {
       unread = i;
-      partWhy = w;
+      partWhy = p.reason();
     }
   }
-  if (read.empty() && parts.size() == 2) return ReadPlainPosition(parts[0] + ", " + parts[1], why);
+  if (read.empty() && parts.size() == 2) return ReadPlainPosition(parts[0] + ", " + parts[1]);
   if (read.size() != parts.size()) {
-    why =
-        "not a position: " + parts[unread] + ", between slashes, is no position (" + partWhy + ")";
-    return std::nullopt;
+    return Failure{"not a position: " + parts[unread] + ", between slashes, is no position (" +
+                   partWhy + ")"};
   }
   std::size_t finest = 0;
   for (std::size_t i = 1; i < read.size(); ++i) {
@@ -916,10 +893,8 @@ std::optional<Position> ReadBetweenSlashes(const std::vector<std::string>& parts
       char a[64], b[64];
       std::snprintf(a, sizeof a, "%.6f %.6f", read[i].lat, read[i].lon);
       std::snprintf(b, sizeof b, "%.6f %.6f", read[finest].lat, read[finest].lon);
-      why =
-          "not a position: the forms between slashes disagree beyond their rounding: " + parts[i] +
-          " is " + a + ", " + parts[finest] + " is " + b;
-      return std::nullopt;
+      return Failure{"not a position: the forms between slashes disagree beyond their rounding: " +
+                     parts[i] + " is " + a + ", " + parts[finest] + " is " + b};
     }
   }
   return read[finest];
@@ -941,7 +916,7 @@ std::vector<std::string> SplitAtSlashes(std::string_view text) {
 
 }  // namespace
 
-std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
+Result<Position> ReadPosition(std::string_view text) {
   // The commonest form first, by a reader that gives the general decoder's
   // values for it.
   // (A longitude east of Greenwich without a sign goes on to be refused.)
@@ -952,64 +927,48 @@ std::optional<Position> ReadPosition(std::string_view text, std::string& why) {
   // GeographicLib's decoder ends a number at a NUL and takes the rest for
   // more of the position (a sign lost, the halves swapped).
   if (text.find('\0') != std::string_view::npos) {
-    why = "not a position: a NUL byte in the target";
-    return std::nullopt;
+    return Failure{"not a position: a NUL byte in the target"};
   }
   const std::string spaced = PlainSpaces(text);
   // Receivers' sentences and map links say what they hold.
   for (const auto reader : {&FromNmea, &FromMapLink}) {
     const Result<std::optional<std::string>> plain = reader(spaced);
-    if (!plain) {
-      why = plain.reason();
-      return std::nullopt;
-    }
-    if (*plain) return ReadPlainPosition(**plain, why);
+    if (!plain) return plain.error();
+    if (*plain) return ReadPlainPosition(**plain);
   }
-  if (CompactAsColons(spaced)) return ReadPlainPosition(spaced, why);
+  if (CompactAsColons(spaced)) return ReadPlainPosition(spaced);
   const std::string unwrapped = Unwrapped(spaced);
   const std::vector<std::string> parts = SplitAtSlashes(unwrapped);
-  if (parts.size() > 1) return ReadBetweenSlashes(parts, why);
-  return ReadPlainPosition(unwrapped, why);
+  if (parts.size() > 1) return ReadBetweenSlashes(parts);
+  return ReadPlainPosition(unwrapped);
 }
 
-std::optional<Position> ReadTarget(std::string_view text, const Locator& locator,
-                                   std::string& why) {
+Result<Position> ReadTarget(std::string_view text, const Locator& locator) {
   text = Trim(text);
-  if (text.empty()) {
-    why = "empty target";
-    return std::nullopt;
-  }
+  if (text.empty()) return Failure{"empty target"};
   const std::string upper = UpperStr(text);
-  Position where;
   // A label, a fix, an MGRS reference or a GARS cell is told by its shape;
   // anything else is a position.
-  Form form = ReadGridLabelForm(upper, where, why);
-  if (form == Form::kNotThisForm) form = ReadStationFix(upper, locator, where, why);
+  Result<std::optional<Position>> shaped = ReadGridLabelForm(upper);
+  if (shaped && !*shaped) shaped = ReadStationFix(upper, locator);
   // A polar MGRS reference starts with three letters, as labels and fixes
   // do: it is read when they name no chart or station.
-  if (form != Form::kRead && LooksPolarMgrs(upper)) {
+  if (!(shaped && *shaped) && LooksPolarMgrs(upper)) {
     Result<std::optional<Square>> polar = ReadMgrs(upper, true);
     if (polar && *polar) return SquareCentre(std::move(**polar));
-    if (form == Form::kNotThisForm && !polar) {
-      why = polar.reason();
-      return std::nullopt;
-    }
+    if (shaped && !polar) return polar.error();
   }
-  if (form == Form::kRead) return where;
-  if (form == Form::kFailed) return std::nullopt;
+  if (!shaped) return shaped.error();
+  if (*shaped) return std::move(**shaped);
   for (const auto reader : {+[](std::string_view u) { return ReadMgrs(u, false); }, &ReadGars}) {
     Result<std::optional<Square>> square = reader(upper);
-    if (!square) {
-      why = square.reason();
-      return std::nullopt;
-    }
+    if (!square) return square.error();
     if (*square) return SquareCentre(std::move(**square));
   }
-  return ReadPosition(text, why);
+  return ReadPosition(text);
 }
 
-std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locator,
-                                     std::string& why) {
+Result<Position> ReadWaypoint(std::string_view text, const Locator& locator) {
   const std::string upper = UpperStr(Trim(text));
   if (IsIdent(upper)) {
     const std::vector<std::size_t> found = locator.StationsNamed(upper);
@@ -1018,14 +977,12 @@ std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locat
       return Position{station.lat, station.lon};
     }
     if (found.size() > 1) {
-      why = "station ident " + upper + " names " + std::to_string(found.size()) +
-            " stations in the data";
-      return std::nullopt;
+      return Failure{"station ident " + upper + " names " + std::to_string(found.size()) +
+                     " stations in the data"};
     }
-    why = "no station " + upper + " in the data";
-    return std::nullopt;
+    return Failure{"no station " + upper + " in the data"};
   }
-  return ReadTarget(text, locator, why);
+  return ReadTarget(text, locator);
 }
 
 Result<std::vector<RouteWaypoint>> ReadRoute(std::string_view text, const Locator& locator) {
@@ -1038,10 +995,10 @@ Result<std::vector<RouteWaypoint>> ReadRoute(std::string_view text, const Locato
     start = end + 1;
     ++number;
     if (waypoint.empty() && start > text.size() && number > 1) break;  // a last ";"
-    std::string why;
-    const std::optional<Position> at = ReadWaypoint(waypoint, locator, why);
+    const Result<Position> at = ReadWaypoint(waypoint, locator);
     if (!at) {
-      return Failure{"waypoint " + std::to_string(number) + " \"" + waypoint + "\": " + why};
+      return Failure{"waypoint " + std::to_string(number) + " \"" + waypoint +
+                     "\": " + at.reason()};
     }
     route.push_back({waypoint, *at});
   }
@@ -1072,10 +1029,8 @@ CommandResult<SearchPolygons> ReadAreaFile(const std::string& path,
   return std::move(*area);
 }
 
-std::optional<Position> ReadBase(std::string_view text, const Locator& locator, std::string& name,
-                                 std::string& why) {
+Result<Base> ReadBase(std::string_view text, const Locator& locator) {
   const std::string upper = UpperStr(Trim(text));
-  name = std::string(Trim(text));
   if (IsIdent(upper)) {
     // ICAO's K before an FAA identifier, or without it.
     const std::string other = upper.size() == 3                      ? "K" + upper
@@ -1083,28 +1038,26 @@ std::optional<Position> ReadBase(std::string_view text, const Locator& locator, 
                                                                      : upper;
     for (const std::string& ident : {upper, other}) {
       const Result<std::vector<std::size_t>> found = locator.AirportsNamed(ident);
-      if (!found) {
-        why = found.reason();
-        return std::nullopt;
-      }
+      if (!found) return found.error();
       if (found->size() > 1) {
-        why = "airport ident " + ident + " names " + std::to_string(found->size()) +
-              " airports in the data";
-        return std::nullopt;
+        return Failure{"airport ident " + ident + " names " + std::to_string(found->size()) +
+                       " airports in the data"};
       }
       if (found->size() == 1) {
         const Airport& airport = locator.Data().AirportAt(found->front());
-        name = "airport " + ident;
-        return Position{airport.lat, airport.lon};
+        return Base{{airport.lat, airport.lon}, "airport " + ident};
       }
     }
-    name = "station " + upper;
     if (locator.StationsNamed(upper).empty()) {
-      why = "no airport or station " + upper + " in the data";
-      return std::nullopt;
+      return Failure{"no airport or station " + upper + " in the data"};
     }
+    Result<Position> station = ReadWaypoint(text, locator);
+    if (!station) return station.error();
+    return Base{std::move(*station), "station " + upper};
   }
-  return ReadWaypoint(text, locator, why);
+  Result<Position> at = ReadWaypoint(text, locator);
+  if (!at) return at.error();
+  return Base{std::move(*at), std::string(Trim(text))};
 }
 
 }  // namespace kalderun::locate

@@ -51,13 +51,13 @@ struct Position {
 // reason when it is, but names no cell.
 Result<std::optional<LabelledCell>> ReadGridLabel(std::string_view text);
 
-// The position a target names, or nullopt with the reason in `why`.
+// The position a target names, or the reason there is none.
 // Letters may be in either case. A station fix turns the radial into a true
 // bearing with the station's own magnetic variation and solves the direct
 // problem on the locator's earth model; a grid label gives the centre of
 // the cell or of its quarter (A north-west, B north-east, C south-west,
 // D south-east).
-std::optional<Position> ReadTarget(std::string_view text, const Locator& locator, std::string& why);
+Result<Position> ReadTarget(std::string_view text, const Locator& locator);
 
 // The answer for a target read: the position's, and for a grid label the
 // label's own cell or quarter (a whole cell names no quarter), with a note
@@ -68,8 +68,7 @@ Result<Answer> AnswerTarget(const Locator& locator, const Position& target);
 
 // A target, or a station identifier alone ("JOT": the station's position),
 // as a route's waypoints are written.
-std::optional<Position> ReadWaypoint(std::string_view text, const Locator& locator,
-                                     std::string& why);
+Result<Position> ReadWaypoint(std::string_view text, const Locator& locator);
 
 // A route written "A; B; C" (a last ";" left out): each waypoint as
 // ReadWaypoint reads it, with its words as written. Fails on the first
@@ -90,11 +89,13 @@ CommandResult<SearchPolygons> ReadAreaFile(const std::string& path,
 // A pattern's base: an airport identifier (as the data give it, or with
 // ICAO's K added to or taken from it: KJOT finds JOT, JOT finds KJOT),
 // else a station identifier, else any target, as
-// ReadWaypoint reads it; `name` is what it was found as ("airport KJOT",
-// "station JOT" or the text). nullopt with the reason, also when the
+// ReadWaypoint reads it. A failure with the reason, also when the
 // airports' texts cannot be read.
-std::optional<Position> ReadBase(std::string_view text, const Locator& locator, std::string& name,
-                                 std::string& why);
+struct Base {
+  Position position;
+  std::string name;  // what it was found as: "airport KJOT", "station JOT" or the text
+};
+Result<Base> ReadBase(std::string_view text, const Locator& locator);
 
 // A position alone: latitude and longitude separated by blanks or a comma,
 // in either order when hemisphere letters say which is which. A hemisphere
@@ -103,6 +104,6 @@ std::optional<Position> ReadBase(std::string_view text, const Locator& locator, 
 // Greenwich needs its sign or letter; a pair that starts with its
 // longitude is refused. Several forms of one place between slashes must
 // agree within their rounding; the finest is given.
-std::optional<Position> ReadPosition(std::string_view text, std::string& why);
+Result<Position> ReadPosition(std::string_view text);
 
 }  // namespace kalderun::locate

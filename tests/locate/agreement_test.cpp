@@ -145,9 +145,8 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
     const std::string la = Fixed6(lat(random)), lo = Fixed6(west(random));
     const Real classicLat = TextToReal(la), classicWest = TextToReal(lo);
     if (!FindGrid(classicLat, -classicWest)) {
-      std::string why;
-      const std::optional<Position> p = ReadTarget(la + " -" + lo, onDat, why);
-      ASSERT_TRUE(p.has_value()) << why;
+      const Result<Position> p = ReadTarget(la + " -" + lo, onDat);
+      ASSERT_TRUE(p.ok()) << kalderun::test::ReasonOf(p);
       EXPECT_FALSE(FindCell(p->lat, p->lon).has_value()) << la << " " << lo;
       ++offChart;
       continue;
@@ -173,9 +172,8 @@ TEST(Agreement, ClassicScreenAndLocateOnTheSameData) {
   int airportsCompared = 0, linesCompared = 0;
   for (std::size_t i = 0; i < typed.size(); ++i) {
     const std::string target = typed[i].first + "N " + typed[i].second + "W";
-    std::string why;
-    const std::optional<Position> p = ReadTarget(target, onDat, why);
-    ASSERT_TRUE(p.has_value()) << target << ": " << why;
+    const Result<Position> p = ReadTarget(target, onDat);
+    ASSERT_TRUE(p.ok()) << target << ": " << kalderun::test::ReasonOf(p);
     // The same numbers as the classic entry gives.
     ASSERT_EQ(p->lat, TextToReal(typed[i].first)) << target;
     ASSERT_EQ(p->lon, -TextToReal(typed[i].second)) << target;
@@ -262,9 +260,8 @@ TEST(Agreement, EveryQuarterDegreePointOnTheChartsIsInItsLabelledCell) {
           west == chart.westLon - chart.columns * 0.25) {
         ++southOrEastEdges;
       }
-      std::string why;
-      const std::optional<Position> back = ReadTarget(label + cell->quarter, locator, why);
-      ASSERT_TRUE(back.has_value()) << label << ": " << why;
+      const Result<Position> back = ReadTarget(label + cell->quarter, locator);
+      ASSERT_TRUE(back.ok()) << label << ": " << kalderun::test::ReasonOf(back);
       const std::optional<GridCell> again = FindCell(back->lat, back->lon);
       ASSERT_TRUE(again.has_value()) << label;
       EXPECT_EQ(again->location.gridLabel, label) << lat << " " << west;

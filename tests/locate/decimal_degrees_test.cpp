@@ -15,6 +15,7 @@
 #include <string>
 
 #include "locate/target.h"
+#include "support/ok.h"
 #include "support/sanitized.h"
 
 namespace kalderun {
@@ -129,11 +130,12 @@ TEST(DecimalDegrees, LeavesEveryOtherTextToTheGeneralDecoder) {
   EXPECT_FALSE(bare->lonMarked);
   EXPECT_TRUE(ReadDecimalDegrees("41.5 -87.75")->lonMarked);
   // What is left still reads, or fails with its reason, on the general path.
-  std::string why;
-  const std::optional<locate::Position> spaced = locate::ReadPosition("41.5 N 87.75 W", why);
-  ASSERT_TRUE(spaced.has_value()) << why;
+  const Result<locate::Position> spaced = locate::ReadPosition("41.5 N 87.75 W");
+  ASSERT_TRUE(spaced.ok()) << kalderun::test::ReasonOf(spaced);
   EXPECT_EQ(spaced->lon, -87.75);
-  EXPECT_FALSE(locate::ReadPosition("90.5 0", why).has_value());
+  const Result<locate::Position> read = locate::ReadPosition("90.5 0");
+  EXPECT_FALSE(read.ok());
+  const std::string why = kalderun::test::ReasonOf(read);
   EXPECT_NE(why.find("90"), std::string::npos) << why;
 }
 

@@ -24,9 +24,8 @@ using test::CsvFields;
 using nlohmann::json;
 
 Outcome Answered(const Locator& locator, const std::string& input, std::optional<long long> line) {
-  std::string why;
-  const std::optional<Position> p = ReadTarget(input, locator, why);
-  EXPECT_TRUE(p.has_value()) << why;
+  const Result<Position> p = ReadTarget(input, locator);
+  EXPECT_TRUE(p.ok()) << kalderun::test::ReasonOf(p);
   Outcome o;
   o.input = input;
   o.line = line;
@@ -399,9 +398,8 @@ TEST(Output, EveryLabelOfAnOverlapCarriesItsNote) {
       for (const char* quarter : {"", "B"}) {
         const std::string label =
             std::string(chart.ident) + " " + std::to_string(1000 + n).substr(1) + quarter;
-        std::string why;
-        const std::optional<Position> p = ReadTarget(label, locator, why);
-        ASSERT_TRUE(p.has_value()) << label << ": " << why;
+        const Result<Position> p = ReadTarget(label, locator);
+        ASSERT_TRUE(p.ok()) << label << ": " << kalderun::test::ReasonOf(p);
         const Answer a = kalderun::test::Ok(AnswerTarget(locator, *p));
         ASSERT_TRUE(a.cell.has_value()) << label;
         EXPECT_EQ(a.cell->quarter, *quarter) << label;
@@ -467,9 +465,8 @@ TEST(Numbers, EveryPrintedPositionReadsBackAsTheSamePoint) {
     };
     for (const Form& f : forms) {
       for (const std::string& text : {f.lat + " " + f.lon, f.lon + ", " + f.lat}) {
-        std::string why;
-        const std::optional<Position> p = ReadTarget(text, locator, why);
-        ASSERT_TRUE(p.has_value()) << text << ": " << why;
+        const Result<Position> p = ReadTarget(text, locator);
+        ASSERT_TRUE(p.ok()) << text << ": " << kalderun::test::ReasonOf(p);
         EXPECT_NEAR(p->lat, la, f.within) << text;
         // 180 E and 180 W are one meridian.
         EXPECT_NEAR(std::remainder(p->lon - lo, 360), 0, f.within) << text;
@@ -487,9 +484,8 @@ TEST(Numbers, EveryPrintedPositionReadsBackAsTheSamePoint) {
       return line.substr(from, line.find(',', from) - from);
     };
     const std::string printed = raw("lat") + " " + east + raw("lon");
-    std::string why;
-    const std::optional<Position> p = ReadTarget(printed, locator, why);
-    ASSERT_TRUE(p.has_value()) << printed << ": " << why;
+    const Result<Position> p = ReadTarget(printed, locator);
+    ASSERT_TRUE(p.ok()) << printed << ": " << kalderun::test::ReasonOf(p);
     EXPECT_NEAR(p->lat, la, 5e-7 + 1e-12);
     EXPECT_NEAR(p->lon, lo, 5e-7 + 1e-12);
     EXPECT_EQ(j["lat_dm"], LatitudeDm(o.answer->lat));

@@ -207,13 +207,14 @@ TEST_F(Sheet, APageSaysWhatTheAnswerWarnsOfAndNamesTheWholeCell) {
 
   Outcome whole;
   whole.input = "ORD 309";
-  std::string why;
   const Locator locator(test::JolietData(), LocateSettings{});
-  whole.answer = kalderun::test::Ok(AnswerTarget(locator, *ReadTarget("ORD 309", locator, why)));
+  whole.answer =
+      kalderun::test::Ok(AnswerTarget(locator, kalderun::test::Ok(ReadTarget("ORD 309", locator))));
   const briefing::Page page = SheetPage(whole, locator.Settings(), {});
   ASSERT_TRUE(page.cell.has_value());
   EXPECT_FALSE(page.cell->quarter.has_value());
-  whole.answer = kalderun::test::Ok(AnswerTarget(locator, *ReadTarget("ORD 309A", locator, why)));
+  whole.answer = kalderun::test::Ok(
+      AnswerTarget(locator, kalderun::test::Ok(ReadTarget("ORD 309A", locator))));
   EXPECT_EQ(SheetPage(whole, locator.Settings(), {}).cell->quarter, 'A');
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "locate_fixtures.h"
+#include "support/ok.h"
 #include "support/sanitized.h"
 
 namespace kalderun::locate {
@@ -39,9 +40,8 @@ struct PositionCase {
 template <std::size_t N>
 void ExpectRead(const PositionCase (&cases)[N]) {
   for (const PositionCase& c : cases) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    const Result<Position> p = ReadTarget(c.text, Joliet());
+    ASSERT_TRUE(p.ok()) << c.text << ": " << kalderun::test::ReasonOf(p);
     EXPECT_NEAR(p->lat, c.lat, kDegree) << c.text;
     EXPECT_NEAR(p->lon, c.lon, kDegree) << c.text;
   }
@@ -89,8 +89,9 @@ struct ErrorCase {
 template <std::size_t N>
 void ExpectRefused(const ErrorCase (&cases)[N]) {
   for (const ErrorCase& c : cases) {
-    std::string why;
-    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    const Result<Position> read = ReadTarget(c.text, Joliet());
+    EXPECT_FALSE(read.ok()) << c.text;
+    const std::string why = kalderun::test::ReasonOf(read);
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
   }
 }
@@ -131,8 +132,9 @@ TEST(ReadTarget, TargetsThatCannotBeRead) {
       {"ORD 309-", "not a position"},
   };
   for (const ErrorCase& c : cases) {
-    std::string why;
-    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    const Result<Position> read = ReadTarget(c.text, Joliet());
+    EXPECT_FALSE(read.ok()) << c.text;
+    const std::string why = kalderun::test::ReasonOf(read);
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
   }
 }
@@ -319,8 +321,9 @@ TEST(ReadTarget, RefusalsNeverQuoteTheDecoders) {
                            "41:30:60N 87W",
                            "-41.5S 87W",
                            "ZZZ"}) {
-    std::string why;
-    EXPECT_FALSE(ReadTarget(text, Joliet(), why).has_value()) << text;
+    const Result<Position> read = ReadTarget(text, Joliet());
+    EXPECT_FALSE(read.ok()) << text;
+    const std::string why = kalderun::test::ReasonOf(read);
     EXPECT_FALSE(why.empty()) << text;
     for (const char* theirs : {"DMS", "Illegal", "not in [", "Latitude ", "Longitude ",
                                "GeographicLib", "Invalid", "interpreted", "Bad ", "Excess"}) {
@@ -392,8 +395,9 @@ TEST(ReadTarget, ContradictionsAreRefusedWithTheirReason) {
       {"4152N0873W", "not a position"},  // compact with a digit short
   };
   for (const ErrorCase& c : cases) {
-    std::string why;
-    EXPECT_FALSE(ReadTarget(c.text, Joliet(), why).has_value()) << c.text;
+    const Result<Position> read = ReadTarget(c.text, Joliet());
+    EXPECT_FALSE(read.ok()) << c.text;
+    const std::string why = kalderun::test::ReasonOf(read);
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
   }
 }
@@ -402,8 +406,9 @@ TEST(ReadTarget, NulByteIsRefused) {
   using namespace std::string_view_literals;
   for (const std::string_view text :
        {"41.5\0 -87.3"sv, "\00041.5 -87.3"sv, "41.5 -87.3\0"sv, "41.5 -87\0.3"sv}) {
-    std::string why;
-    EXPECT_FALSE(ReadTarget(text, Joliet(), why).has_value()) << why;
+    const Result<Position> read = ReadTarget(text, Joliet());
+    const std::string why = kalderun::test::ReasonOf(read);
+    EXPECT_FALSE(read.ok()) << why;
     EXPECT_NE(why.find("NUL"), std::string::npos) << why;
   }
 }
@@ -412,23 +417,23 @@ TEST(ReadTarget, AmbiguousStationIdentIsRefused) {
   NavigationData data = test::JolietData();
   data.stations.push_back(data.stations.front());
   const Locator twice(data, LocateSettings{});
-  std::string why;
-  EXPECT_FALSE(ReadTarget("JOT270015", twice, why).has_value());
+  const Result<Position> read = ReadTarget("JOT270015", twice);
+  EXPECT_FALSE(read.ok());
+  const std::string why = kalderun::test::ReasonOf(read);
   EXPECT_NE(why.find("names 2 stations"), std::string::npos) << why;
 }
 
 TEST(ReadTarget, StationFixForms) {
   for (bool wgs84 : {false, true}) {
     const Locator& locator = Joliet(wgs84);
-    std::string why;
-    const std::optional<Position> expected = ReadTarget("JOT270015", locator, why);
-    ASSERT_TRUE(expected.has_value()) << why;
+    const Result<Position> expected = ReadTarget("JOT270015", locator);
+    ASSERT_TRUE(expected.ok()) << kalderun::test::ReasonOf(expected);
     for (const char* form :
          {"JOT 270/15", "jot 270 / 15.0", "JOT R270 D15", "JOT R270D15", "JOT/270/15", "JOT 270 15",
           "JOT270/15", "JOT R270/15", "JOT 270015", "JOT 270/15NM", "JOT R-270 15DME", "jot270 15",
           "JOT / R270 / D15", "JOT 270 15 NM", "JOT R-270/D15.0 DME"}) {
-      const std::optional<Position> p = ReadTarget(form, locator, why);
-      ASSERT_TRUE(p.has_value()) << form << ": " << why;
+      const Result<Position> p = ReadTarget(form, locator);
+      ASSERT_TRUE(p.ok()) << form << ": " << kalderun::test::ReasonOf(p);
       EXPECT_DOUBLE_EQ(p->lat, expected->lat) << form;
       EXPECT_DOUBLE_EQ(p->lon, expected->lon) << form;
     }
@@ -453,11 +458,10 @@ TEST(ReadTarget, StationFixFormsHoldForAnyFix) {
       {"ORD 360 2.5", "ORD 360/2.5"}, {"ORD 045030", "ORD 45/30"},   {"ORD R045 D030", "ORD 45/30"},
   };
   for (const FixCase& c : cases) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
-    const std::optional<Position> same = ReadTarget(c.same, Joliet(), why);
-    ASSERT_TRUE(same.has_value()) << c.same << ": " << why;
+    const Result<Position> p = ReadTarget(c.text, Joliet());
+    ASSERT_TRUE(p.ok()) << c.text << ": " << kalderun::test::ReasonOf(p);
+    const Result<Position> same = ReadTarget(c.same, Joliet());
+    ASSERT_TRUE(same.ok()) << c.same << ": " << kalderun::test::ReasonOf(same);
     EXPECT_DOUBLE_EQ(p->lat, same->lat) << c.text;
     EXPECT_DOUBLE_EQ(p->lon, same->lon) << c.text;
   }
@@ -475,9 +479,8 @@ TEST(ReadTarget, StationFixFormsHoldForAnyFix) {
 }
 
 TEST(ReadTarget, FixWithADecimalDistanceAndRadialZero) {
-  std::string why;
-  const std::optional<Position> p = ReadTarget("ORD 360/2.5", Joliet(), why);
-  ASSERT_TRUE(p.has_value()) << why;
+  const Result<Position> p = ReadTarget("ORD 360/2.5", Joliet());
+  ASSERT_TRUE(p.ok()) << kalderun::test::ReasonOf(p);
   const Station& ord = Joliet().Data().stations[4];
   const Leg leg = StationToTarget(EarthModel{}, ord.lat, ord.lon, p->lat, p->lon);
   EXPECT_NEAR(leg.distance, 2.5, 1e-9);
@@ -499,9 +502,8 @@ TEST(ReadTarget, GridLabels) {
       {"SEA 005", 48.875, -123.875},    {"SEA 5", 48.875, -123.875},
   };
   for (const LabelCase& c : cases) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    const Result<Position> p = ReadTarget(c.text, Joliet());
+    ASSERT_TRUE(p.ok()) << c.text << ": " << kalderun::test::ReasonOf(p);
     EXPECT_DOUBLE_EQ(p->lat, c.lat) << c.text;
     EXPECT_DOUBLE_EQ(p->lon, c.lon) << c.text;
   }
@@ -517,9 +519,8 @@ TEST(ReadTarget, GridLabelSeparators) {
       {"ORD309-D", 41.5625, -87.8125},  {"ORD/309", 41.625, -87.875},
   };
   for (const LabelCase& c : cases) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    const Result<Position> p = ReadTarget(c.text, Joliet());
+    ASSERT_TRUE(p.ok()) << c.text << ": " << kalderun::test::ReasonOf(p);
     EXPECT_DOUBLE_EQ(p->lat, c.lat) << c.text;
     EXPECT_DOUBLE_EQ(p->lon, c.lon) << c.text;
   }
@@ -548,9 +549,8 @@ TEST(ReadTarget, MgrsAndGarsGiveTheCentreOfTheSquareNamed) {
       {"33V VE 1 2", "33VVE12", 1, "a square of 10 km"},
   };
   for (const SquareCase& c : mgrs) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    const Result<Position> p = ReadTarget(c.text, Joliet());
+    ASSERT_TRUE(p.ok()) << c.text << ": " << kalderun::test::ReasonOf(p);
     int zone = 0, precision = 0;
     bool north = false;
     double x = 0, y = 0;
@@ -570,9 +570,8 @@ TEST(ReadTarget, MgrsAndGarsGiveTheCentreOfTheSquareNamed) {
       {"001AA", "001AA", 0, "a 30-minute cell"},    {"720QZ49", "720QZ49", 2, "a 5-minute cell"},
   };
   for (const SquareCase& c : gars) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    const Result<Position> p = ReadTarget(c.text, Joliet());
+    ASSERT_TRUE(p.ok()) << c.text << ": " << kalderun::test::ReasonOf(p);
     double lat = 0, lon = 0;
     int precision = 0;
     GeographicLib::GARS::Reverse(c.square, lat, lon, precision, true);
@@ -584,9 +583,8 @@ TEST(ReadTarget, MgrsAndGarsGiveTheCentreOfTheSquareNamed) {
         << p->note;
   }
   // 185LZ25: the 5' cell 41°50'-41°55' N, 87°40'-87°35' W.
-  std::string why;
-  const std::optional<Position> chicago = ReadTarget("185LZ25", Joliet(), why);
-  ASSERT_TRUE(chicago.has_value()) << why;
+  const Result<Position> chicago = ReadTarget("185LZ25", Joliet());
+  ASSERT_TRUE(chicago.ok()) << kalderun::test::ReasonOf(chicago);
   EXPECT_NEAR(chicago->lat, 41 + 52.5 / 60, 1e-12);
   EXPECT_NEAR(chicago->lon, -(87 + 37.5 / 60), 1e-12);
 }
@@ -609,9 +607,8 @@ TEST(ReadTarget, SquaresSayWhatTheyReachBeyond) {
       {"ZAE3856181304", "", nullptr},  // on no chart
   };
   for (const auto& c : cases) {
-    std::string why;
-    const std::optional<Position> p = ReadTarget(c.text, Joliet(), why);
-    ASSERT_TRUE(p.has_value()) << c.text << ": " << why;
+    const Result<Position> p = ReadTarget(c.text, Joliet());
+    ASSERT_TRUE(p.ok()) << c.text << ": " << kalderun::test::ReasonOf(p);
     EXPECT_TRUE(p->note.ends_with(std::string("the position is its centre") + c.reach))
         << c.text << ": " << p->note;
     EXPECT_EQ(p->label.has_value(), c.wholeCell != nullptr) << c.text;
@@ -653,9 +650,8 @@ TEST(ReadTarget, PrintedMgrsAndGarsReadBackWithinTheirSquare) {
            {lon, std::floor(lon / 6) * 6 + 1e-7, std::floor(lon / 6) * 6 - 1e-7}) {
         const std::optional<std::string> mgrs = Mgrs(lat, at);
         ASSERT_TRUE(mgrs.has_value()) << lat << " " << at;
-        std::string why;
-        const std::optional<Position> p = ReadTarget(*mgrs, Joliet(), why);
-        ASSERT_TRUE(p.has_value()) << *mgrs << ": " << why;
+        const Result<Position> p = ReadTarget(*mgrs, Joliet());
+        ASSERT_TRUE(p.ok()) << *mgrs << ": " << kalderun::test::ReasonOf(p);
         int zone = 0, precision = 0;
         bool north = false;
         double x0 = 0, y0 = 0;
@@ -670,9 +666,8 @@ TEST(ReadTarget, PrintedMgrsAndGarsReadBackWithinTheirSquare) {
       }
       const std::optional<std::string> gars = Gars(lat, lon);
       ASSERT_TRUE(gars.has_value());
-      std::string why;
-      const std::optional<Position> p = ReadTarget(*gars, Joliet(), why);
-      ASSERT_TRUE(p.has_value()) << *gars << ": " << why;
+      const Result<Position> p = ReadTarget(*gars, Joliet());
+      ASSERT_TRUE(p.ok()) << *gars << ": " << kalderun::test::ReasonOf(p);
       EXPECT_EQ(Gars(p->lat, p->lon), gars) << lat << " " << lon;
       ++checked;
     }
@@ -691,9 +686,8 @@ TEST(ReadTarget, EveryLabelCentreIsInItsCellAndQuarter) {
       for (const char* quarter : {"", "A", "B", "C", "D"}) {
         const std::string digits = std::to_string(1000 + n).substr(1);
         const std::string label = std::string(chart.ident) + " " + digits + quarter;
-        std::string why;
-        const std::optional<Position> p = ReadTarget(label, Joliet(), why);
-        ASSERT_TRUE(p.has_value()) << label << ": " << why;
+        const Result<Position> p = ReadTarget(label, Joliet());
+        ASSERT_TRUE(p.ok()) << label << ": " << kalderun::test::ReasonOf(p);
         const std::optional<GridCell> cell = FindCell(p->lat, p->lon);
         ASSERT_TRUE(cell.has_value()) << label;
         if (cell->chart != &chart) {

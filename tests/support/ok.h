@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "calc/result.h"
@@ -13,6 +14,12 @@ template <typename T, typename E>
 T Ok(Result<T, E> result) {
   if (!result) throw std::runtime_error("unexpected failure: " + result.reason());
   return std::move(*result);
+}
+
+// The reason of a failure, or nothing for a value: for a test's message.
+template <typename T, typename E>
+std::string ReasonOf(const Result<T, E>& result) {
+  return result ? std::string() : result.reason();
 }
 
 }  // namespace kalderun::test

@@ -3,6 +3,7 @@
 // and hands each call to it.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "briefing/briefing_document.h"
 #include "briefing/sanitizer_hooks.h"
@@ -54,23 +55,22 @@ Document::~Document() = default;
 Result<std::unique_ptr<Document>> Document::Open(PageFormat format, Paper paper, Sink sink) {
   const Loaded& module = Module();
   if (module.table == nullptr) return Failure{module.why};
-  std::string why;
-  void* document = module.table->open(format, paper, sink, why);
-  if (document == nullptr) return Failure{why};
-  return std::unique_ptr<Document>(new Document(std::make_unique<State>(module.table, document)));
+  SheetsOpened opened = module.table->open(format, paper, sink);
+  if (opened.document == nullptr) return Failure{std::move(opened.reason)};
+  return std::unique_ptr<Document>(
+      new Document(std::make_unique<State>(module.table, opened.document)));
 }
 
 Result<Done> Document::Add(const Page& page) {
-  std::string why;
-  const bool added = state_->table->add(state_->document, page, why);
+  SheetsDone added = state_->table->add(state_->document, page);
   pages_ = state_->table->pages(state_->document);
-  if (!added) return Failure{why};
+  if (!added.done) return Failure{std::move(added.reason)};
   return Done{};
 }
 
 Result<Done> Document::Close() {
-  std::string why;
-  if (!state_->table->close(state_->document, why)) return Failure{why};
+  SheetsDone closed = state_->table->close(state_->document);
+  if (!closed.done) return Failure{std::move(closed.reason)};
   return Done{};
 }
 

@@ -6,25 +6,22 @@
 namespace kalderun::briefing {
 namespace {
 
-void* Open(PageFormat format, Paper paper, const Sink& sink, std::string& why) {
+SheetsOpened Open(PageFormat format, Paper paper, const Sink& sink) {
   Result<std::unique_ptr<Document>> document = Document::Open(format, paper, sink);
-  if (!document) {
-    why = document.reason();
-    return nullptr;
-  }
-  return document->release();
+  if (!document) return {nullptr, document.reason()};
+  return {document->release(), {}};
 }
 
-bool Add(void* document, const Page& page, std::string& why) {
-  const Result<Done> added = static_cast<Document*>(document)->Add(page);
-  if (!added) why = added.reason();
-  return static_cast<bool>(added);
+SheetsDone DoneOf(const Result<Done>& step) {
+  return step ? SheetsDone{true, {}} : SheetsDone{false, step.reason()};
 }
 
-bool Close(void* document, std::string& why) {
-  const Result<Done> closed = static_cast<Document*>(document)->Close();
-  if (!closed) why = closed.reason();
-  return static_cast<bool>(closed);
+SheetsDone Add(void* document, const Page& page) {
+  return DoneOf(static_cast<Document*>(document)->Add(page));
+}
+
+SheetsDone Close(void* document) {
+  return DoneOf(static_cast<Document*>(document)->Close());
 }
 
 int Pages(const void* document) {

@@ -16,17 +16,28 @@ namespace kalderun::briefing {
 inline constexpr char kSheetsModule[] = "kalderun-sheets.so";
 // The entry the module gives, as dlsym finds it.
 inline constexpr char kSheetsEntry[] = "KalderunSheetsV1";
-inline constexpr int kSheetsVersion = 1;
+inline constexpr int kSheetsVersion = 2;
 
-// What the module does for the program's Document; a failure's reason goes
-// to `why`.
+// What the module's calls give back, as plain structs: the document
+// opened (nullptr when it could not be, with the reason), or whether a
+// step was done (with the reason when not).
+struct SheetsOpened {
+  void* document;
+  std::string reason;
+};
+struct SheetsDone {
+  bool done;
+  std::string reason;
+};
+
+// What the module does for the program's Document.
 struct SheetsTable {
   int version;
   std::size_t pageSize;    // sizeof(Page)
   std::size_t stringSize;  // sizeof(std::string)
-  void* (*open)(PageFormat format, Paper paper, const Sink& sink, std::string& why);
-  bool (*add)(void* document, const Page& page, std::string& why);
-  bool (*close)(void* document, std::string& why);
+  SheetsOpened (*open)(PageFormat format, Paper paper, const Sink& sink);
+  SheetsDone (*add)(void* document, const Page& page);
+  SheetsDone (*close)(void* document);
   int (*pages)(const void* document);
   void (*destroy)(void* document);
 };

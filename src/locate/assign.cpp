@@ -375,8 +375,8 @@ output::MapRoute RouteOf(const Assignment& a, const SubArea& sub, const Flight& 
 // the area's outline and summary, then for each its layer, its cells (the
 // waypoint formats leave them out when there is a track to fly) and its
 // track.
-bool FillMap(const Assignment& a, std::optional<std::size_t> only, bool waypointsOnly,
-             output::MapWriter& writer, std::string& text, std::string& why) {
+Result<Done> FillMap(const Assignment& a, std::optional<std::size_t> only, bool waypointsOnly,
+                     output::MapWriter& writer, std::string& text) {
   output::MapArea area = MapAreaOf(a.frame, a.cells);
   area.fields.push_back({"aircraft", static_cast<long long>(a.aircraft)});
   writer.Area(area, text);
@@ -391,13 +391,15 @@ bool FillMap(const Assignment& a, std::optional<std::size_t> only, bool waypoint
     for (const std::size_t i : sub.cells) {
       ++number;
       if (waypointsOnly && !a.flights.empty()) continue;
-      if (!writer.Cell(MapAreaCellOf(a.cells.cells[i], number), text, why)) return false;
+      if (Result<Done> put = writer.Cell(MapAreaCellOf(a.cells.cells[i], number), text); !put) {
+        return put;
+      }
     }
-    if (!a.flights.empty() && !writer.Route(RouteOf(a, sub, a.flights[s]), text, why)) {
-      return false;
+    if (!a.flights.empty()) {
+      if (Result<Done> put = writer.Route(RouteOf(a, sub, a.flights[s]), text); !put) return put;
     }
   }
-  return true;
+  return Done{};
 }
 
 bool WaypointFormat(const OutputFormat& format) {
@@ -564,8 +566,8 @@ class AssignItem final : public SinkItem {
         break;
     }
   }
-  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
-    return FillMap(a_, std::nullopt, WaypointFormat(format_), writer, out, why);
+  Result<Done> Map(output::MapWriter& writer, std::string& out) const override {
+    return FillMap(a_, std::nullopt, WaypointFormat(format_), writer, out);
   }
   Result<Done> Pages(PageSink& pages) const override {
     const std::vector<std::string> footer = SheetFooter(locator_.Data());
@@ -593,8 +595,8 @@ class PackageItem final : public SinkItem {
  public:
   PackageItem(const Assignment& a, std::size_t s, const Locator& locator)
       : a_(a), s_(s), locator_(locator) {}
-  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
-    return FillMap(a_, s_, true, writer, out, why);
+  Result<Done> Map(output::MapWriter& writer, std::string& out) const override {
+    return FillMap(a_, s_, true, writer, out);
   }
   Result<Done> Pages(PageSink& pages) const override {
     pages.AddPage(SubAreaPage(a_, s_, SheetFooter(locator_.Data())),

@@ -218,14 +218,14 @@ class CellsItem final : public SinkItem {
     out += CellsAnswer(format, frame_, cells_);
   }
   // The outline and summary first, then each cell in the answer's order.
-  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
+  Result<Done> Map(output::MapWriter& writer, std::string& out) const override {
     writer.Area(MapAreaOf(frame_, cells_), out);
     for (std::size_t i = 0; i < cells_.cells.size(); ++i) {
-      if (!writer.Cell(MapAreaCellOf(cells_.cells[i], static_cast<long long>(i + 1)), out, why)) {
-        return false;
-      }
+      Result<Done> put =
+          writer.Cell(MapAreaCellOf(cells_.cells[i], static_cast<long long>(i + 1)), out);
+      if (!put) return put;
     }
-    return true;
+    return Done{};
   }
   Result<Done> Pages(PageSink& pages) const override {
     return WriteCellsPages(frame_, cells_, locator_, pages);

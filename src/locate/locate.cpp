@@ -289,12 +289,12 @@ class TargetItem final : public SinkItem {
   void Lines(Format format, std::string& out) const override {
     AppendOutcome(format, outcome_, settings_, out, records_);
   }
-  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
+  Result<Done> Map(output::MapWriter& writer, std::string& out) const override {
     if (!outcome_.answer) {
       writer.Failure(MapFailureOf(outcome_, number_), out);
-      return true;
+      return Done{};
     }
-    return writer.Target(MapTargetOf(outcome_, number_, settings_), out, why);
+    return writer.Target(MapTargetOf(outcome_, number_, settings_), out);
   }
   Result<Done> Pages(PageSink& pages) const override {
     const briefing::Page page = SheetPage(outcome_, settings_, footer_);

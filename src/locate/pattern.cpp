@@ -919,8 +919,8 @@ class PlanItem final : public SinkItem {
   void Lines(Format format, std::string& out) const override {
     PlanAnswer(format, options_, plan_, out);
   }
-  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
-    return writer.Route(MapRouteOf(options_, plan_), out, why);
+  Result<Done> Map(output::MapWriter& writer, std::string& out) const override {
+    return writer.Route(MapRouteOf(options_, plan_), out);
   }
   Result<Done> Pages(PageSink& pages) const override {
     Result<briefing::Page> page = PlanPage(options_, plan_, locator_);

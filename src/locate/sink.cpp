@@ -15,9 +15,8 @@ namespace kalderun::locate {
 
 void SinkItem::Lines(Format /*format*/, std::string& /*out*/) const {}
 
-bool SinkItem::Map(output::MapWriter& /*writer*/, std::string& /*out*/,
-                   std::string& /*why*/) const {
-  return true;
+Result<Done> SinkItem::Map(output::MapWriter& /*writer*/, std::string& /*out*/) const {
+  return Done{};
 }
 
 Result<Done> SinkItem::Pages(PageSink& /*pages*/) const {
@@ -103,9 +102,9 @@ bool MapSink::Begin() {
 
 bool MapSink::Add(const SinkItem& item) {
   if (code_) return false;
-  std::string why;
-  if (item.Map(*writer_, out_.Buffer(), why)) return !settings_.stream || out_.FlushIfFull();
-  Say(why);
+  const Result<Done> put = item.Map(*writer_, out_.Buffer());
+  if (put) return !settings_.stream || out_.FlushIfFull();
+  Say(put.reason());
   // A file too large for a unit, or one answer's, is not written at all.
   code_ = !settings_.stream || writer_->TooLarge() ? kExitUsage : kExitTargetFailed;
   return false;

@@ -39,9 +39,8 @@ class SinkItem {
   // may be said at once on several threads.
   virtual void Lines(Format format, std::string& out) const;
   // It put into the map or avionics file through `writer`, its text
-  // appended to `out`. False, with the reason in `why`, when the file
-  // cannot take it.
-  virtual bool Map(output::MapWriter& writer, std::string& out, std::string& why) const;
+  // appended to `out`. A failure when the file cannot take it.
+  virtual Result<Done> Map(output::MapWriter& writer, std::string& out) const;
   // Its pages, handed to `pages` in turn while it takes them. A failure
   // when the data's texts, read on demand, fail.
   virtual Result<Done> Pages(PageSink& pages) const;

@@ -16,36 +16,30 @@ class ForeFlightWriter : public MapWriter {
   explicit ForeFlightWriter(const std::string& sortie) : waypoints_(sortie) {}
   void Begin(std::string&) override {}
 
-  bool Target(const MapTarget& t, std::string& out, std::string& why) override {
+  Result<Done> Target(const MapTarget& t, std::string& out) override {
     const Result<std::vector<NamedPoint>> points = waypoints_.Of(t);
-    if (!points) {
-      why = points.reason();
-      return false;
-    }
+    if (!points) return points.error();
     for (std::size_t i = 0; i < points->size(); ++i) {
       const NamedPoint& p = (*points)[i];
       Row(out, p.name, i == 0 ? p.description + ": " + t.input : p.description, p.lat, p.lon);
     }
-    return true;
+    return Done{};
   }
 
-  bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
+  Result<Done> Cell(const MapAreaCell& c, std::string& out) override {
     const Result<std::vector<NamedPoint>> points = waypoints_.Of(c);
-    if (!points) {
-      why = points.reason();
-      return false;
-    }
+    if (!points) return points.error();
     for (const NamedPoint& p : *points) Row(out, p.name, p.description, p.lat, p.lon);
-    return true;
+    return Done{};
   }
 
-  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+  Result<Done> Route(const MapRoute& route, std::string& out) override {
     for (const MapRoutePoint& p : route.points) {
       // The base, first and last, is one waypoint.
       if (p.base && &p != &route.points.front()) continue;
       Row(out, p.name, p.description, p.lat, p.lon);
     }
-    return true;
+    return Done{};
   }
 
   // A list of waypoints has no place for an outline or a summary.

@@ -63,26 +63,23 @@ class FplWriter : public MapWriter {
 
   void Begin(std::string&) override { created_ = CreatedNow(); }
 
-  bool Target(const MapTarget& t, std::string& out, std::string& why) override {
-    return Load(t, out, why);
-  }
+  Result<Done> Target(const MapTarget& t, std::string&) override { return Load(t); }
 
-  bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
-    return Load(c, out, why);
-  }
+  Result<Done> Cell(const MapAreaCell& c, std::string&) override { return Load(c); }
 
   // The table has no place for the area's outline or summary.
   void Area(const MapArea&, std::string&) override {}
 
   // Its points into the table and the route, in flight order.
-  bool Route(const MapRoute& route, std::string&, std::string& why) override {
+  Result<Done> Route(const MapRoute& route, std::string&) override {
     routeName_ = route.name;
     ++patterns_;
     for (const MapRoutePoint& p : route.points) {
       const NamedPoint point{p.name, p.description, p.lat, p.lon};
-      if (!Waypoint(point, why) || !RoutePoint(point, why)) return false;
+      if (Result<Done> taken = Waypoint(point); !taken) return taken;
+      if (Result<Done> taken = RoutePoint(point); !taken) return taken;
     }
-    return true;
+    return Done{};
   }
 
   void Failure(const MapFailure&, std::string&) override {}
@@ -107,73 +104,74 @@ class FplWriter : public MapWriter {
   // The waypoints of a target or an area's cell into the table, and the
   // route around its cell when the cell is new.
   template <class Named>
-  bool Load(const Named& named, std::string&, std::string& why) {
+  Result<Done> Load(const Named& named) {
     const std::size_t routes = waypoints_.Routes().size();
     const Result<std::vector<NamedPoint>> points = waypoints_.Of(named);
-    if (!points) {
-      why = points.reason();
-      return false;
-    }
+    if (!points) return points.error();
     for (const NamedPoint& p : *points) {
-      if (!Waypoint(p, why)) return false;
+      if (Result<Done> taken = Waypoint(p); !taken) return taken;
     }
-    if (waypoints_.Routes().size() == routes) return true;
+    if (waypoints_.Routes().size() == routes) return Done{};
     const CellRoute& cell = waypoints_.Routes().back();
     ++plan_.cells;
     if (plan_.cells == 1) plan_.firstCell = cell.label;
     for (std::size_t i = 0; i <= cell.names.size(); ++i) {
-      if (!RoutePoint(cell.Corner(i % cell.names.size()), why)) return false;
+      if (Result<Done> taken = RoutePoint(cell.Corner(i % cell.names.size())); !taken) return taken;
     }
-    return true;
+    return Done{};
   }
 
   // A point into the plan's table, unless it is there already. A full
   // table ends the plan.
-  bool Waypoint(const NamedPoint& p, std::string& why) {
-    if (plan_.names.contains(p.name)) return true;
-    if (plan_.table.size() == kMostFileWaypoints &&
-        !Next(why, std::to_string(kMostFileWaypoints) + " waypoints"))
-      return false;
+  Result<Done> Waypoint(const NamedPoint& p) {
+    if (plan_.names.contains(p.name)) return Done{};
+    if (plan_.table.size() == kMostFileWaypoints) {
+      if (Result<Done> next = Next(std::to_string(kMostFileWaypoints) + " waypoints"); !next) {
+        return next;
+      }
+    }
     plan_.names.insert(p.name);
     plan_.table.push_back(p);
-    return true;
+    return Done{};
   }
 
   // The route's next point, its waypoint in the table. A full route ends
   // the plan; the next one starts at the point it ended on.
-  bool RoutePoint(const NamedPoint& p, std::string& why) {
-    if (plan_.route.size() == kMostRoutePoints &&
-        !Next(why, std::to_string(kMostRoutePoints) + " route points"))
-      return false;
-    if (!Waypoint(p, why)) return false;
+  Result<Done> RoutePoint(const NamedPoint& p) {
+    if (plan_.route.size() == kMostRoutePoints) {
+      if (Result<Done> next = Next(std::to_string(kMostRoutePoints) + " route points"); !next) {
+        return next;
+      }
+    }
+    if (Result<Done> taken = Waypoint(p); !taken) return taken;
     plan_.route.push_back(p);
-    return true;
+    return Done{};
   }
 
   // Ends the full plan and starts the next, or says why it cannot.
   // `limit` says what is full ("300 route points").
-  bool Next(std::string& why, const std::string& limit) {
+  Result<Done> Next(const std::string& limit) {
     if (!parts_) {
       tooLarge_ = true;
-      why = "the flight plan would hold more than " + limit +
-            ", beyond which a unit cuts it without a word; give --output DIR to split it into"
-            " numbered plans";
-      return false;
+      return kalderun::Failure{
+          "the flight plan would hold more than " + limit +
+          ", beyond which a unit cuts it without a word; give --output DIR to split it into"
+          " numbered plans"};
     }
     if (number_ == kMostPlans) {
       tooLarge_ = true;
-      why = "the flight plan would need more than " + std::to_string(kMostPlans) +
-            " numbered plans (each at most " + limit + ")";
-      return false;
+      return kalderun::Failure{"the flight plan would need more than " +
+                               std::to_string(kMostPlans) + " numbered plans (each at most " +
+                               limit + ")"};
     }
     std::string ignored;
     Close(ignored, true);
-    if (!joint_) return true;
+    if (!joint_) return Done{};
     const NamedPoint joint = *joint_;
     plan_.names.insert(joint.name);
     plan_.table.push_back(joint);
     plan_.route.push_back(joint);
-    return true;
+    return Done{};
   }
 
   // Writes the plan, to `out` or as the next part, and empties it.

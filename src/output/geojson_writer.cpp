@@ -93,7 +93,7 @@ class GeoJsonWriter : public MapWriter {
  public:
   void Begin(std::string& out) override { out += "{\"type\":\"FeatureCollection\",\"features\":["; }
 
-  bool Target(const MapTarget& t, std::string& out, std::string&) override {
+  Result<Done> Target(const MapTarget& t, std::string& out) override {
     {
       ordered_json p = Properties("target", t.number);
       for (const Field& f : t.fields) p[f.name] = FromValue(f.value);
@@ -142,12 +142,12 @@ class GeoJsonWriter : public MapWriter {
       p["bearing_magnetic"] = a.bearingMagnetic;
       Add(out, Feature(Geometry("Point", Position(a.lat, a.lon)), std::move(p)));
     }
-    return true;
+    return Done{};
   }
 
   // The pattern's waypoints and its track, the base and the transit legs
   // from it and back to it.
-  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+  Result<Done> Route(const MapRoute& route, std::string& out) override {
     ordered_json line = ordered_json::array();
     std::size_t seq = 0;
     bool baseWritten = false;
@@ -195,7 +195,7 @@ class GeoJsonWriter : public MapWriter {
                                                                    Position(to.lat, to.lon)})),
                        std::move(transit)));
     }
-    return true;
+    return Done{};
   }
 
   void Area(const MapArea& area, std::string& out) override {
@@ -217,7 +217,7 @@ class GeoJsonWriter : public MapWriter {
     if (area.polygons.empty() && area.line.empty()) Add(out, Feature(nullptr, properties));
   }
 
-  bool Cell(const MapAreaCell& c, std::string& out, std::string&) override {
+  Result<Done> Cell(const MapAreaCell& c, std::string& out) override {
     ordered_json p;
     p["kind"] = "cell";
     p["number"] = c.number;
@@ -229,7 +229,7 @@ class GeoJsonWriter : public MapWriter {
     p["coverage"] = c.coverage;
     p["distance"] = Maybe(c.distance);
     Add(out, Feature(Geometry("Polygon", Ring(c.Listed())), std::move(p)));
-    return true;
+    return Done{};
   }
 
   void Layer(const MapLayer& layer, std::string& out) override {

@@ -26,12 +26,9 @@ class GpxWriter : public MapWriter {
     Emit(out, false);
   }
 
-  bool Target(const MapTarget& t, std::string& out, std::string& why) override {
+  Result<Done> Target(const MapTarget& t, std::string& out) override {
     const Result<std::vector<NamedPoint>> points = waypoints_.Of(t);
-    if (!points) {
-      why = points.reason();
-      return false;
-    }
+    if (!points) return points.error();
     for (std::size_t i = 0; i < points->size(); ++i) {
       const NamedPoint& p = (*points)[i];
       Point("wpt", p);
@@ -41,7 +38,7 @@ class GpxWriter : public MapWriter {
       xml_.End();
     }
     Emit(out, false);
-    return true;
+    return Done{};
   }
 
   // The summary as the file's metadata, which comes before any waypoint.
@@ -53,32 +50,29 @@ class GpxWriter : public MapWriter {
     Emit(out, false);
   }
 
-  bool Cell(const MapAreaCell& c, std::string& out, std::string& why) override {
+  Result<Done> Cell(const MapAreaCell& c, std::string& out) override {
     const Result<std::vector<NamedPoint>> points = waypoints_.Of(c);
-    if (!points) {
-      why = points.reason();
-      return false;
-    }
+    if (!points) return points.error();
     for (const NamedPoint& p : *points) {
       Point("wpt", p);
       xml_.Element("sym", "Flag, Red");
       xml_.End();
     }
     Emit(out, false);
-    return true;
+    return Done{};
   }
 
   // The points now as waypoints; the route at the end, after every one.
   // A route over what a unit takes goes in pieces of it, a file each,
   // each piece starting at the point the last one ended on.
-  bool Route(const MapRoute& route, std::string& out, std::string& why) override {
+  Result<Done> Route(const MapRoute& route, std::string& out) override {
     const std::size_t count = route.points.size();
     if (count > kMostRoutePoints && !parts_) {
       tooLarge_ = true;
-      why = "the route would hold more than " + std::to_string(kMostRoutePoints) +
-            " points, beyond which a unit cuts it without a word; give --output DIR to split it"
-            " into numbered files";
-      return false;
+      return kalderun::Failure{
+          "the route would hold more than " + std::to_string(kMostRoutePoints) +
+          " points, beyond which a unit cuts it without a word; give --output DIR to split it"
+          " into numbered files"};
     }
     const std::size_t step = kMostRoutePoints - 1;
     const std::size_t pieces = count <= kMostRoutePoints ? 1 : (count - 2) / step + 1;
@@ -106,7 +100,7 @@ class GpxWriter : public MapWriter {
       Emit(out, false);
       routes_.push_back(std::move(piece));
     }
-    return true;
+    return Done{};
   }
 
   void Failure(const MapFailure&, std::string&) override {}

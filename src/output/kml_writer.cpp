@@ -73,7 +73,7 @@ class KmlWriter : public MapWriter {
     xml_.Drain(out);
   }
 
-  bool Target(const MapTarget& t, std::string& out, std::string&) override {
+  Result<Done> Target(const MapTarget& t, std::string& out) override {
     xml_.Start("Folder");
     xml_.Element("name", t.input);
     StartPlacemark("target " + std::to_string(t.number), "target");
@@ -121,12 +121,12 @@ class KmlWriter : public MapWriter {
     }
     xml_.End();  // Folder
     xml_.Drain(out);
-    return true;
+    return Done{};
   }
 
   // The pattern's waypoints and its track (with the pattern's fields), the
   // base and the transit legs from it and back to it.
-  bool Route(const MapRoute& route, std::string& out, std::string&) override {
+  Result<Done> Route(const MapRoute& route, std::string& out) override {
     StartFolder(route.name, route.description);
     std::vector<GeoPoint> track;
     std::size_t seq = 0;
@@ -169,7 +169,7 @@ class KmlWriter : public MapWriter {
     }
     xml_.End();  // Folder
     xml_.Drain(out);
-    return true;
+    return Done{};
   }
 
   // The area's Placemarks open the folder of its cells, closed at the end.
@@ -199,7 +199,7 @@ class KmlWriter : public MapWriter {
     xml_.Drain(out);
   }
 
-  bool Cell(const MapAreaCell& c, std::string& out, std::string&) override {
+  Result<Done> Cell(const MapAreaCell& c, std::string& out) override {
     Area(c.Label(), "cell", c.cell, c.Listed(), [&] {
       Data("number", std::to_string(c.number));
       Data("quarter", c.cell.quarter != 0 ? std::string(1, c.cell.quarter) : std::string());
@@ -207,7 +207,7 @@ class KmlWriter : public MapWriter {
       Data("distance", Text(c.distance));
     });
     xml_.Drain(out);
-    return true;
+    return Done{};
   }
 
   // A Folder inside the area's, its name a point Placemark at its centre.

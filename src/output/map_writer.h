@@ -34,21 +34,21 @@ class MapWriter {
  public:
   virtual ~MapWriter() = default;
   virtual void Begin(std::string& out) = 0;
-  // False, with the reason in `why` and nothing appended, when the file
-  // has no waypoint name left for it.
-  virtual bool Target(const MapTarget& target, std::string& out, std::string& why) = 0;
+  // A failure, with nothing appended, when the file has no waypoint name
+  // left for it.
+  virtual Result<Done> Target(const MapTarget& target, std::string& out) = 0;
   // A route of named points (a search pattern): its points as waypoints and
-  // the route through them. False, with the reason in `why`, when the file
-  // has no place left for it.
-  virtual bool Route(const MapRoute& route, std::string& out, std::string& why) = 0;
+  // the route through them. A failure when the file has no place left for
+  // it.
+  virtual Result<Done> Route(const MapRoute& route, std::string& out) = 0;
   // A search area's outline and summary, before its cells: the map formats
   // draw it, GPX keeps the summary in its metadata (so Area must come
   // first), the waypoint lists leave it out.
   virtual void Area(const MapArea& area, std::string& out) = 0;
   // A cell of the area: the map formats draw it, the waypoint formats load
   // its corners and centre (and route around it as for a target's cell).
-  // False, with the reason in `why`, when no waypoint name is left.
-  virtual bool Cell(const MapAreaCell& cell, std::string& out, std::string& why) = 0;
+  // A failure when no waypoint name is left.
+  virtual Result<Done> Cell(const MapAreaCell& cell, std::string& out) = 0;
   // Starts a layer that holds what follows until the next layer or End: KML
   // a Folder inside the area's, GeoJSON a feature of kind "subarea" at its
   // centre and its name as each following feature's "subarea"; the
@@ -59,7 +59,7 @@ class MapWriter {
   }
   // The map formats show the failure; the waypoint formats leave it out.
   virtual void Failure(const MapFailure& failure, std::string& out) = 0;
-  // True after Target, Cell or Route returned false because the file would
+  // True after Target, Cell or Route failed because the file would
   // pass what a unit takes and it may not be split (no PartSink): nothing
   // of the file was appended, and End must not be called.
   virtual bool TooLarge() const { return false; }

@@ -30,13 +30,10 @@ class Item final : public SinkItem {
   void Lines(Format format, std::string& out) const override {
     out += std::string(FormatName(format)) + " line\n";
   }
-  bool Map(output::MapWriter& writer, std::string& out, std::string& why) const override {
-    if (refused) {
-      why = "no room left";
-      return false;
-    }
+  Result<Done> Map(output::MapWriter& writer, std::string& out) const override {
+    if (refused) return Failure{"no room left"};
     writer.Failure({1, "the input", std::nullopt, "shown on the map"}, out);
-    return true;
+    return Done{};
   }
   Result<Done> Pages(PageSink& sink) const override {
     for (int i = 0; i < pages; ++i) {

@@ -86,9 +86,11 @@ TEST(RouteSplit, RefusedWithoutPartsAndWholeAtTheLimit) {
   for (const Split& s : kSplits) {
     for (const std::size_t count : {kMostRoutePoints, kMostRoutePoints + 1}) {
       const std::unique_ptr<MapWriter> writer = std::move(*NewMapWriter(s.map));
-      std::string text, why;
+      std::string text;
       writer->Begin(text);
-      const bool taken = writer->Route(LongRoute(count), text, why);
+      const Result<Done> route = writer->Route(LongRoute(count), text);
+      const bool taken = route.ok();
+      const std::string why = taken ? "" : route.reason();
       EXPECT_EQ(taken, count <= kMostRoutePoints) << s.format << " " << count;
       EXPECT_EQ(writer->TooLarge(), !taken) << s.format;
       if (!taken) {
@@ -115,9 +117,10 @@ TEST(RouteSplit, PartsEachValidAndJoined) {
             if (end) ended.push_back(number);
             return true;
           }));
-      std::string text, why;
+      std::string text;
       writer->Begin(text);
-      ASSERT_TRUE(writer->Route(LongRoute(count), text, why)) << why;
+      const Result<Done> taken = writer->Route(LongRoute(count), text);
+      ASSERT_TRUE(taken.ok()) << taken.reason();
       writer->End(text, [] {});
       EXPECT_EQ(text, "") << s.format;
       ASSERT_EQ(files.size(), parts) << s.format << " " << count;
@@ -148,9 +151,11 @@ TEST(RouteSplit, AtMostNinetyEightPlans) {
   for (const std::size_t count : {kMost, kMost + 1}) {
     const std::unique_ptr<MapWriter> writer =
         std::move(*NewMapWriter(MapFormat::kFpl, [](int, std::string_view, bool) { return true; }));
-    std::string text, why;
+    std::string text;
     writer->Begin(text);
-    const bool taken = writer->Route(LongRoute(count), text, why);
+    const Result<Done> route = writer->Route(LongRoute(count), text);
+    const bool taken = route.ok();
+    const std::string why = taken ? "" : route.reason();
     EXPECT_EQ(taken, count == kMost) << count;
     EXPECT_EQ(writer->TooLarge(), !taken);
     if (!taken) {

@@ -52,16 +52,17 @@ CommandRun Command(const Same& same, const std::string& format) {
                     " --date " + kDate + " --format " + format + same.command.substr(blank));
 }
 
-// A PDF names the second it was made in (/CreationDate (D:20270103081744Z)):
+// A PDF and a flight plan name the second they were made in
+// (/CreationDate (D:20270103081744Z), <created>2027-01-03T08:17:44Z</created>):
 // two runs a second apart differ there only, and it is blanked.
 std::string WithoutCreationTime(std::string bytes) {
-  const std::string key = "/CreationDate (D:";
-  if (const std::size_t at = bytes.find(key); at != std::string::npos) {
-    const std::size_t end = bytes.find(')', at);
-    if (end != std::string::npos) {
-      const std::size_t from = at + key.size();
-      bytes.replace(from, end - from, std::string(end - from, '0'));
-    }
+  for (const auto& [open, close] : {std::pair<std::string, char>{"/CreationDate (D:", ')'},
+                                    std::pair<std::string, char>{"<created>", '<'}}) {
+    const std::size_t at = bytes.find(open);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + open.size();
+    const std::size_t end = bytes.find(close, from);
+    if (end != std::string::npos) bytes.replace(from, end - from, std::string(end - from, '0'));
   }
   return bytes;
 }

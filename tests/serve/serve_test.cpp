@@ -67,6 +67,8 @@ std::string WithoutCreationTime(std::string bytes) {
   return bytes;
 }
 
+std::string Reason(const std::string& err, const std::string& command);
+
 // Where two answers differ, shown briefly; empty when they are the same.
 std::string Difference(const std::string& served, const std::string& command) {
   if (served == command) return "";
@@ -130,6 +132,28 @@ TEST_F(Serve, EveryAreaShapeAndOptionIsTheCommandsBytes) {
       EXPECT_EQ(reply.body, command.out);
     }
   }
+}
+
+TEST_F(Serve, AnAnswersWarningsComeBesideIt) {
+  const CommandRun command = RunCommand("\"$KALDERUN\" locate --data " + kData + " 51.5N 0.1W");
+  ASSERT_EQ(command.code, 0);
+  const HttpReply reply = server_->Get("/api/locate?target=" + Encoded("51.5N 0.1W"));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, command.out);
+  // Percent-encoded (as encodeURIComponent does): the command's line
+  // without its name.
+  const std::string header = reply.Header("X-Kalderun-Messages");
+  std::string decoded;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] == '%' && i + 2 < header.size()) {
+      decoded += static_cast<char>(std::stoi(header.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += header[i];
+    }
+  }
+  EXPECT_EQ(decoded, Reason(command.err, "kalderun locate"));
+  EXPECT_EQ(decoded.rfind("warning: the position is on no sectional chart", 0), 0u) << decoded;
 }
 
 TEST_F(Serve, PostedAreasAndTargetsAreTheCommandsBytes) {

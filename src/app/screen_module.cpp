@@ -19,14 +19,15 @@ namespace kalderun {
 namespace {
 
 int RunInTerminal(std::vector<std::string> parameters) {
-  std::string reason;
-  std::unique_ptr<TerminalPlatform> terminal;
-  const Ending opening = RunToEnd([&] { terminal = OpenTerminal(std::move(parameters), reason); });
-  if (!terminal) {
+  Result<std::unique_ptr<TerminalPlatform>> opened = Failure{};
+  const Ending opening = RunToEnd([&] { opened = OpenTerminal(std::move(parameters)); });
+  if (!opened) {
     const bool failed = !opening.report.empty();
-    std::fprintf(stderr, "%s\n", failed ? opening.report.c_str() : ("kalderun: " + reason).c_str());
+    std::fprintf(stderr, "%s\n",
+                 failed ? opening.report.c_str() : ("kalderun: " + opened.reason()).c_str());
     return failed ? opening.code : 1;
   }
+  std::unique_ptr<TerminalPlatform> terminal = std::move(*opened);
   Ending ending = RunToEnd([&] { RunProgram(*terminal); });
   if (ending.orderly) {
     // The last print job, while signals are still taken.

@@ -112,12 +112,9 @@ void OnFault(int sig, siginfo_t* info, void* /*context*/) {
 
 }  // namespace
 
-bool SignalHandlers::Install(std::string& reason) {
+Result<Done> SignalHandlers::Install() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    reason = "cannot create a pipe for signals";
-    return false;
-  }
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return Failure{"cannot create a pipe for signals"};
   wakeRead_ = fds[0];
   wakeWrite_ = fds[1];
   gBreak = 0;
@@ -138,7 +135,7 @@ bool SignalHandlers::Install(std::string& reason) {
     ::sigaction(sig, &action, &gEarlier[static_cast<std::size_t>(sig)]);
   }
   installed_ = true;
-  return true;
+  return Done{};
 }
 
 void SignalHandlers::Restore() {

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "calc/result.h"
+
 namespace kalderun {
 
 class SignalHandlers {
@@ -33,8 +35,8 @@ class SignalHandlers {
   SignalHandlers& operator=(const SignalHandlers&) = delete;
 
   // Installs the handlers (before curses starts, so that curses keeps its
-  // own off these signals). On failure `reason` says why.
-  bool Install(std::string& reason);
+  // own off these signals). A failure says why.
+  Result<Done> Install();
   // Puts the earlier handlers back. Safe to call more than once.
   void Restore();
 

@@ -68,15 +68,14 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
 
   ~CursesPlatform() override { Close(); }
 
-  bool Open(std::string& reason) {
+  Result<Done> Open() {
     struct termios shellModes {};
     const bool haveModes = ::tcgetattr(STDIN_FILENO, &shellModes) == 0;
-    if (!signals_.Install(reason)) return false;
+    if (Result<Done> installed = signals_.Install(); !installed) return installed;
     screenHandle_ = newterm(nullptr, stdout, stdin);
     if (screenHandle_ == nullptr) {
       signals_.Restore();
-      reason = "cannot start the terminal";
-      return false;
+      return Failure{"cannot start the terminal"};
     }
     set_term(screenHandle_);
     open_ = true;
@@ -104,7 +103,7 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
                                console_.SpeakerFd());
     }
     dirty_ = true;
-    return true;
+    return Done{};
   }
 
   void FinishPrinting() override { printer_.Close(); }
@@ -384,13 +383,12 @@ class CursesPlatform final : public WithPosixFiles<TerminalPlatform>,
 
 }  // namespace
 
-std::unique_ptr<TerminalPlatform> OpenTerminal(std::vector<std::string> arguments,
-                                               std::string& reason) {
+Result<std::unique_ptr<TerminalPlatform>> OpenTerminal(std::vector<std::string> arguments) {
   std::setlocale(LC_ALL, "");
-  if (!CheckTerminalType(reason)) return nullptr;
+  if (Result<Done> known = CheckTerminalType(); !known) return known.error();
   auto platform = std::make_unique<CursesPlatform>(std::move(arguments));
-  if (!platform->Open(reason)) return nullptr;
-  return platform;
+  if (Result<Done> opened = platform->Open(); !opened) return opened.error();
+  return std::unique_ptr<TerminalPlatform>(std::move(platform));
 }
 
 }  // namespace kalderun

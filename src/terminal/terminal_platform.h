@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/result.h"
 #include "pc/platform.h"
 
 namespace kalderun {
@@ -30,14 +31,11 @@ class TerminalPlatform : public Platform {
 };
 
 // Checks, without touching the terminal, that the terminal type named by
-// TERM is known and can place the cursor. On failure `reason` says why in
-// one line.
-bool CheckTerminalType(std::string& reason);
+// TERM is known and can place the cursor; a failure says why in one line.
+Result<Done> CheckTerminalType();
 
-// Opens the terminal (standard input and output must be a terminal). On
-// failure returns nullptr with a one-line reason in `reason`; the terminal is
-// left untouched then.
-std::unique_ptr<TerminalPlatform> OpenTerminal(std::vector<std::string> arguments,
-                                               std::string& reason);
+// Opens the terminal (standard input and output must be a terminal). A
+// failure says why in one line; the terminal is left untouched then.
+Result<std::unique_ptr<TerminalPlatform>> OpenTerminal(std::vector<std::string> arguments);
 
 }  // namespace kalderun

@@ -103,28 +103,26 @@ std::string GiveBackSequences() {
   return Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
 }
 
-bool CheckTerminalType(std::string& reason) {
+Result<Done> CheckTerminalType() {
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') {
-    reason = "TERM is not set; set it to the type of this terminal (for example xterm-256color)";
-    return false;
+    return Failure{
+        "TERM is not set; set it to the type of this terminal (for example xterm-256color)"};
   }
   const std::string quoted = std::string("\"") + type + "\"";
   int status = 0;
   if (setupterm(type, STDOUT_FILENO, &status) != OK) {
-    reason = status == -1 ? "the terminal database (terminfo) cannot be found"
-                          : "unknown terminal type " + quoted +
-                                " (TERM); set TERM to the type of this terminal";
-    return false;
+    return Failure{status == -1 ? "the terminal database (terminfo) cannot be found"
+                                : "unknown terminal type " + quoted +
+                                      " (TERM); set TERM to the type of this terminal"};
   }
   const bool canAddress = !Capability("cup").empty();
   del_curterm(set_curterm(nullptr));
   if (!canAddress) {
-    reason = "the terminal type " + quoted + " cannot place the cursor; a full-screen terminal " +
-             "is needed";
-    return false;
+    return Failure{"the terminal type " + quoted +
+                   " cannot place the cursor; a full-screen terminal is needed"};
   }
-  return true;
+  return Done{};
 }
 
 }  // namespace kalderun

@@ -29,8 +29,7 @@ Outcome InChild(Act act) {
     const struct rlimit noCore {};  // a crash here is meant: no core file
     ::setrlimit(RLIMIT_CORE, &noCore);
     SignalHandlers handlers;
-    std::string reason;
-    if (!handlers.Install(reason)) ::_exit(120);
+    if (!handlers.Install()) ::_exit(120);
     handlers.PrepareGiveBack(fds[1], "GIVEN BACK", termios{}, -1);
     act(handlers);
     ::_exit(0);

@@ -114,20 +114,15 @@ Reply Refusal(std::string reason) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> CommandLineOf(const Parameters& parameters,
-                                                      const std::vector<std::string>& words,
-                                                      std::string& why) {
+Result<std::vector<std::string>> CommandLineOf(const Parameters& parameters,
+                                               const std::vector<std::string>& words) {
   std::vector<std::string> args;
   for (const auto& [name, value] : parameters) {
-    if (!OptionName(name)) {
-      why = "unknown parameter \"" + EscapeControls(name) + "\"";
-      return std::nullopt;
-    }
+    if (!OptionName(name)) return Failure{"unknown parameter \"" + EscapeControls(name) + "\""};
     if (name == "data" || name == "input" || name == "output" || name == "area" || name == "jobs") {
-      why = "the server does not take --" + name +
-            (name == "area" ? " (post the area file as the body of POST /api/cells)"
-                            : " (its data, files and threads are its own)");
-      return std::nullopt;
+      return Failure{"the server does not take --" + name +
+                     (name == "area" ? " (post the area file as the body of POST /api/cells)"
+                                     : " (its data, files and threads are its own)")};
     }
     args.push_back(value.empty() ? "--" + name : "--" + name + "=" + value);
   }
@@ -239,10 +234,9 @@ Reply Api::Locate(const Parameters& parameters, const std::optional<std::string>
   std::vector<std::string> words = Words(parameters, "target");
   if (!targets && words.empty()) return Refusal("no target: give the parameter target");
   if (targets && !words.empty()) return Refusal("a target and posted targets together");
-  std::string why;
-  const std::optional<std::vector<std::string>> args =
-      CommandLineOf(Without(parameters, {"target"}), words, why);
-  if (!args) return Refusal(why);
+  const Result<std::vector<std::string>> args =
+      CommandLineOf(Without(parameters, {"target"}), words);
+  if (!args) return Refusal(args.reason());
   // Read while the answer is given: it lives until then.
   Capture in;
   if (targets) in.Hold(*targets);
@@ -253,10 +247,9 @@ Reply Api::Locate(const Parameters& parameters, const std::optional<std::string>
 }
 
 Reply Api::Cells(const Parameters& parameters, const std::optional<std::string>& area) const {
-  std::string why;
-  const std::optional<std::vector<std::string>> args =
-      CommandLineOf(Without(parameters, {"target", "area"}), Words(parameters, "target"), why);
-  if (!args) return Refusal(why);
+  const Result<std::vector<std::string>> args =
+      CommandLineOf(Without(parameters, {"target", "area"}), Words(parameters, "target"));
+  if (!args) return Refusal(args.reason());
   if (!area && Value(parameters, "area")) {
     return Refusal(
         "the server does not take --area (post the area file as the body of POST "
@@ -275,10 +268,9 @@ Reply Api::Pattern(const Parameters& parameters) const {
   std::vector<std::string> words = Words(parameters, "kind");
   const std::vector<std::string> target = Words(parameters, "target");
   words.insert(words.end(), target.begin(), target.end());
-  std::string why;
-  const std::optional<std::vector<std::string>> args =
-      CommandLineOf(Without(parameters, {"kind", "target"}), words, why);
-  if (!args) return Refusal(why);
+  const Result<std::vector<std::string>> args =
+      CommandLineOf(Without(parameters, {"kind", "target"}), words);
+  if (!args) return Refusal(args.reason());
   return Answer("kalderun pattern", *args, locate::PreparePattern);
 }
 

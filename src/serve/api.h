@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/result.h"
 #include "locate/command.h"
 #include "locate/locator.h"
 #include "serve/http_module.h"
@@ -28,10 +29,9 @@ inline constexpr std::size_t kMostLocators = 16;
 // (an empty value: the flag --NAME), then "--" and `words`. Parameters
 // that would reach the server's own files (data, input, output, area) or
 // threads (jobs), and names that are no option's, are refused with the
-// reason. nullopt then.
-std::optional<std::vector<std::string>> CommandLineOf(const Parameters& parameters,
-                                                      const std::vector<std::string>& words,
-                                                      std::string& why);
+// reason.
+Result<std::vector<std::string>> CommandLineOf(const Parameters& parameters,
+                                               const std::vector<std::string>& words);
 
 // The reason a command gave on standard error, for a refusal: its lines
 // without "COMMAND: " before them and without the usage line.

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "pc/program_module.h"
 #include "serve/http_server.h"
@@ -40,10 +41,9 @@ HttpServer::~HttpServer() {
 }
 
 Result<int> HttpServer::Bind() {
-  std::string why;
-  const int port = table_->bind(server_, why);
-  if (port < 0) return Failure{why};
-  return port;
+  HttpBound bound = table_->bind(server_);
+  if (bound.port < 0) return Failure{std::move(bound.reason)};
+  return bound.port;
 }
 
 void HttpServer::Listen() {

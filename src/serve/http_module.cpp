@@ -363,15 +363,15 @@ struct Server {
     server.Get("/data/.*", answer);
   }
 
-  int Bind(std::string& why) {
+  HttpBound Bind() {
     const int port = setup.port == 0
                          ? server.bind_to_any_port(setup.bind)
                          : (server.bind_to_port(setup.bind, setup.port) ? setup.port : -1);
     if (port < 0) {
-      why = "cannot listen on " + setup.bind + " port " + std::to_string(setup.port) +
-            " (in use, or not an address of this machine)";
+      return {-1, "cannot listen on " + setup.bind + " port " + std::to_string(setup.port) +
+                      " (in use, or not an address of this machine)"};
     }
-    return port;
+    return {port, {}};
   }
 };
 
@@ -384,7 +384,7 @@ constexpr HttpTable kTable{
     [](const ServerSetup& setup, const Answers& answers) -> void* {
       return new Server(setup, answers);
     },
-    [](void* server, std::string& why) { return static_cast<Server*>(server)->Bind(why); },
+    [](void* server) { return static_cast<Server*>(server)->Bind(); },
     [](void* server) { static_cast<Server*>(server)->server.listen_after_bind(); },
     [](void* server) { static_cast<Server*>(server)->server.stop(); },
     [](void* server) { delete static_cast<Server*>(server); },

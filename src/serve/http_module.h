@@ -20,7 +20,7 @@ namespace kalderun::serve {
 // the entry it gives, as dlsym finds it.
 inline constexpr char kHttpModule[] = "kalderun-http.so";
 inline constexpr char kHttpEntry[] = "KalderunHttpV1";
-inline constexpr int kHttpVersion = 1;
+inline constexpr int kHttpVersion = 2;
 
 // A request's query parameters, in the order given: (name, value).
 using Parameters = std::vector<std::pair<std::string, std::string>>;
@@ -74,6 +74,13 @@ struct ServerSetup {
   std::string leaflet = "/usr/share/javascript/leaflet";  // served as /lib/leaflet/
 };
 
+// What binding gives back, as a plain struct: the port taken, or -1 and
+// the reason.
+struct HttpBound {
+  int port;
+  std::string reason;
+};
+
 // What the module does for the program: a server made, bound, run and
 // stopped (from any thread: the requests being answered are finished,
 // then run returns), and let go.
@@ -84,8 +91,8 @@ struct HttpTable {
   std::size_t replySize;
   std::size_t setupSize;
   void* (*create)(const ServerSetup& setup, const Answers& answers);
-  // The port taken, or -1 with the reason in `why`.
-  int (*bind)(void* server, std::string& why);
+  // The port taken, or -1 with the reason.
+  HttpBound (*bind)(void* server);
   void (*run)(void* server);
   void (*stop)(void* server);
   void (*destroy)(void* server);

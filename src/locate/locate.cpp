@@ -622,8 +622,10 @@ int AnswerTargets(const LocateOptions& options, Locator& locator, int inputFd, i
     std::string line;
     bool more = true;
     long long answered = 0;
-    while (more && !StopSignals::Requested() &&
-           reader.Next(line, [&] { more = run.Drain() && run.Flush(); })) {
+    while (more && !StopSignals::Requested() && reader.Next(line, [&] {
+      more = run.Drain() && run.Flush();
+      progress.Poll(answered, reader.Consumed());
+    })) {
       if (!run.OutputOk() || StopSignals::Requested()) break;
       if (Skipped(line)) continue;
       more = run.Answer(line, reader.number());

@@ -51,6 +51,12 @@ class ProgressMeter {
     if (!on_ || --countdown_ > 0) return;
     Check(done, position);
   }
+  // The same, with the clock read now: for a run about to wait (for more
+  // input), whose line would otherwise stand still until the next step
+  // that reads it, however long the wait.
+  void Poll(long long done, long long position = 0) {
+    if (on_) Check(done, position);
+  }
   // Takes the line away (it comes back at the next line due). Safe from
   // any thread.
   void Clear();

@@ -1,7 +1,8 @@
 // Search planning: the cells a circle of 25, 100 and 250 NM and a 500 NM
 // route corridor touch (the figure to watch is the time per cell as the
 // area grows), a zigzag polygon of many points and a route of many legs,
-// the patterns over a cell, and the whole `kalderun cells`, `kalderun
+// the patterns over a cell, the sweeps over a polygon of many points, and
+// the whole `kalderun cells`, `kalderun
 // pattern` and `kalderun assign` runs over the bundled data, to /dev/null,
 // one of them a whole sortie from its base with times and daylight.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "calc/search_pattern.h"
 #include "locate/assign.h"
 #include "locate/cells.h"
+#include "locate/earth.h"
 #include "locate/pattern.h"
 
 namespace kalderun {
@@ -193,6 +195,33 @@ BENCHMARK(BmAssignCommand100NmCircle)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("tracks")
+    ->Unit(benchmark::kMillisecond);
+
+// A parallel track and a creeping line on an oblique axis over a circle of
+// 50 NM drawn with 1000 points, 99 legs 1.01 NM apart, on the sphere and on
+// WGS84: the oblique legs are geodesics whose ends are found by halving.
+void BmSweepOverACircle(benchmark::State& state) {
+  const bool oblique = state.range(0) != 0;
+  const std::unique_ptr<EarthMeasure> earth =
+      locate::MeasureOf(locate::EarthModel{kNauticalMiles, state.range(1) != 0});
+  const SphereMeasure sphere(60);
+  GeoRing ring;
+  for (int k = 0; k < 1000; ++k) ring.push_back(sphere.Direct({41.5, -87.7}, k * 0.36, 50));
+  SweepArea area;
+  area.polygons.polygons = {{ring}};
+  std::size_t waypoints = 0;
+  for (auto _ : state) {
+    Result<SearchPattern> got =
+        oblique ? CreepingLine(area, {1.01, 30, true, false}, *earth)
+                : ParallelTrack(area, {1.01, true, Corner::kNorthWest, false}, *earth);
+    waypoints = got->waypoints.size();
+    benchmark::DoNotOptimize(got);
+  }
+  state.counters["waypoints"] = static_cast<double>(waypoints);
+}
+BENCHMARK(BmSweepOverACircle)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"oblique", "wgs84"})
     ->Unit(benchmark::kMillisecond);
 
 void BmPatternCommandParallel(benchmark::State& state) {

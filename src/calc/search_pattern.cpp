@@ -277,32 +277,78 @@ Result<SearchPattern> ParallelTrack(const GeoBox& box, double spacing, bool east
 
 namespace {
 
-// Edges included; a polygon's rings by the even-odd rule.
-bool InArea(const SweepArea& area, const GeoPoint& p) {
-  for (const GeoBox& b : area.boxes) {
-    if (Within(b, p)) return true;
-  }
-  for (const std::vector<GeoRing>& polygon : area.polygons.polygons) {
-    bool inside = false;
-    for (const GeoRing& ring : polygon) {
-      for (std::size_t i = 0; i < ring.size(); ++i) {
-        const GeoPoint& a = ring[i];
-        const GeoPoint& b = ring[(i + 1) % ring.size()];
-        if ((a.lat > p.lat) == (b.lat > p.lat)) continue;
-        if (a.lon + (p.lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat) > p.lon) inside = !inside;
+// Whether points lie in an area: edges included, a polygon's rings by the
+// even-odd rule. The polygons' edges are filed by bands of latitude, so
+// that a point meets only the edges whose latitudes reach its own.
+class AreaTest {
+ public:
+  explicit AreaTest(const SweepArea& area) : area_(area), box_(AreaBounds(area)) {
+    std::size_t edges = 0;
+    for (const std::vector<GeoRing>& polygon : area.polygons.polygons) {
+      for (const GeoRing& ring : polygon) edges += ring.size();
+    }
+    bands_.resize(std::clamp<std::size_t>(edges / 4, 1, 4096));
+    parity_.resize(area.polygons.polygons.size());
+    for (std::size_t k = 0; k < area.polygons.polygons.size(); ++k) {
+      for (const GeoRing& ring : area.polygons.polygons[k]) {
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+          const GeoPoint& a = ring[i];
+          const GeoPoint& b = ring[(i + 1) % ring.size()];
+          const std::size_t from = Band(std::min(a.lat, b.lat)), to = Band(std::max(a.lat, b.lat));
+          for (std::size_t band = from; band <= to; ++band) bands_[band].push_back({a, b, k});
+        }
       }
     }
-    if (inside) return true;
   }
-  return false;
-}
 
-// The points of the area's edges: each vertex and 15 between each two.
+  bool Holds(const GeoPoint& p) {
+    for (const GeoBox& b : area_.boxes) {
+      if (Within(b, p)) return true;
+    }
+    if (p.lat < box_.south || p.lat > box_.north) return false;
+    std::fill(parity_.begin(), parity_.end(), false);
+    for (const Edge& e : bands_[Band(p.lat)]) {
+      if ((e.a.lat > p.lat) == (e.b.lat > p.lat)) continue;
+      if (e.a.lon + (p.lat - e.a.lat) * (e.b.lon - e.a.lon) / (e.b.lat - e.a.lat) > p.lon) {
+        parity_[e.polygon] = !parity_[e.polygon];
+      }
+    }
+    return std::find(parity_.begin(), parity_.end(), true) != parity_.end();
+  }
+
+ private:
+  struct Edge {
+    GeoPoint a, b;
+    std::size_t polygon;
+  };
+  std::size_t Band(double lat) const {
+    const double height = box_.north - box_.south;
+    if (!(height > 0)) return 0;
+    const double f = (lat - box_.south) / height * static_cast<double>(bands_.size());
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0.0, f)), 0,
+                                   bands_.size() - 1);
+  }
+
+  const SweepArea& area_;
+  GeoBox box_;
+  std::vector<std::vector<Edge>> bands_;
+  std::vector<bool> parity_;  // of each polygon, for the point asked
+};
+
+// The points of the area's edges: each vertex and, between each two, 15
+// for an edge as long as the longer side of the area's box, fewer for a
+// shorter one in proportion (at least none).
 std::vector<GeoPoint> EdgePoints(const SweepArea& area) {
+  const GeoBox box = AreaBounds(area);
+  const double shrink = std::cos((box.north + box.south) / 2 * 3.14159265358979323846 / 180);
+  const double side = std::max(box.north - box.south, (box.east - box.west) * shrink);
   std::vector<GeoPoint> points;
   const auto edge = [&](const GeoPoint& a, const GeoPoint& b) {
-    for (int k = 0; k < 16; ++k) {
-      const double f = k / 16.0;
+    const double length = std::hypot(b.lat - a.lat, (b.lon - a.lon) * shrink);
+    const int between = side > 0 ? static_cast<int>(std::ceil(15 * length / side - 1e-9)) : 0;
+    const int pieces = std::clamp(between, 0, 15) + 1;
+    for (int k = 0; k < pieces; ++k) {
+      const double f = static_cast<double>(k) / pieces;
       points.push_back({a.lat + f * (b.lat - a.lat), a.lon + f * (b.lon - a.lon)});
     }
   };
@@ -337,14 +383,23 @@ class Axis {
   double CourseAt(double a) const {
     return earth_.Inverse(At(a), At(a + earth_.UnitsPerNauticalMile())).course;
   }
-  // The point `t` along the geodesic square to the axis at `a`, to its
-  // right for t > 0.
-  GeoPoint Across(double a, double t) const {
-    const GeoPoint foot = At(a);
-    const double right = WrapCourse(CourseAt(a) + 90);
-    return t >= 0 ? earth_.Direct(foot, right, t)
-                  : earth_.Direct(foot, WrapCourse(right + 180), -t);
-  }
+  // The geodesic square to the axis at `a`: its point `t` along, to the
+  // axis's right for t > 0.
+  class Square {
+   public:
+    Square(GeoPoint foot, double right, const EarthMeasure& earth)
+        : foot_(foot), right_(right), earth_(earth) {}
+    GeoPoint At(double t) const {
+      return t >= 0 ? earth_.Direct(foot_, right_, t)
+                    : earth_.Direct(foot_, WrapCourse(right_ + 180), -t);
+    }
+
+   private:
+    GeoPoint foot_;
+    double right_;
+    const EarthMeasure& earth_;
+  };
+  Square SquareAt(double a) const { return {At(a), WrapCourse(CourseAt(a) + 90), earth_}; }
   // The place along the axis of the foot of the geodesic through `p` square
   // to it: each step moves the foot by p's share along the axis from it.
   double Along(GeoPoint p) const {
@@ -371,6 +426,7 @@ Result<SearchPattern> ObliqueCreepingLine(const SweepArea& area, const CreepingS
   const GeoBox box = AreaBounds(area);
   const Axis axis({(box.north + box.south) / 2, (box.west + box.east) / 2}, settings.axis, earth);
   const std::vector<GeoPoint> edges = EdgePoints(area);
+  AreaTest test(area);
   double lowest = 0, highest = 0;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const double a = axis.Along(edges[i]);
@@ -395,6 +451,7 @@ Result<SearchPattern> ObliqueCreepingLine(const SweepArea& area, const CreepingS
   for (long i = 0; i < n; ++i) {
     const double a = lowest + (static_cast<double>(i) + 0.5) * used;
     const GeoPoint foot = axis.At(a);
+    const Axis::Square leg = axis.SquareAt(a);
     // Beyond the farthest corner of the area's box (and a tenth more, for
     // its edges along parallels) the leg meets nothing of the area.
     double reach = 0;
@@ -410,7 +467,7 @@ Result<SearchPattern> ObliqueCreepingLine(const SweepArea& area, const CreepingS
     const auto crossing = [&](double outside, double inside) {
       while (std::fabs(inside - outside) > 1e-10) {
         const double mid = (inside + outside) / 2;
-        (InArea(area, axis.Across(a, mid)) ? inside : outside) = mid;
+        (test.Holds(leg.At(mid)) ? inside : outside) = mid;
       }
       return inside;
     };
@@ -418,7 +475,7 @@ Result<SearchPattern> ObliqueCreepingLine(const SweepArea& area, const CreepingS
     double entered = 0;
     for (long k = 0; k <= steps; ++k) {
       const double t = -reach + static_cast<double>(k) * h;
-      const bool in = InArea(area, axis.Across(a, t));
+      const bool in = test.Holds(leg.At(t));
       if (in && !wasIn) entered = crossing(t - h, t);
       if (!in && wasIn) spans.push_back({entered, crossing(t, t - h)});
       wasIn = in;
@@ -429,10 +486,10 @@ Result<SearchPattern> ObliqueCreepingLine(const SweepArea& area, const CreepingS
       const double from = s.from + used / 2, to = s.to - used / 2;
       if (to - from >= used * kShortestLegShare) {
         anyLength = true;
-        points.push_back(axis.Across(a, rightward ? from : to));
-        points.push_back(axis.Across(a, rightward ? to : from));
+        points.push_back(leg.At(rightward ? from : to));
+        points.push_back(leg.At(rightward ? to : from));
       } else {
-        points.push_back(axis.Across(a, (s.from + s.to) / 2));
+        points.push_back(leg.At((s.from + s.to) / 2));
       }
     }
     rightward = !rightward;

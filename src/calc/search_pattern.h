@@ -120,8 +120,9 @@ struct CreepingSettings {
 // the side give (axis 0, left: east-west legs from the south-west corner),
 // whole minutes as there. On any other axis: the axis is the geodesic
 // through the middle of the area's box on that course; the area's extent
-// along it is that of its edges' points (the vertices and 15 points
-// between each two), each point's place along the axis being the foot of
+// along it is that of its edges' points (the vertices and, between each
+// two, 15 points for an edge as long as the longer side of the area's box,
+// fewer in proportion for a shorter one), each point's place along the axis being the foot of
 // the geodesic through it perpendicular to the axis; n = extent / spacing,
 // rounded up, legs extent / n apart (spacingUsed); each leg lies on the
 // geodesic perpendicular to the axis at its place, clipped to the area (its

@@ -956,6 +956,27 @@ CommandResult<LabelledCell> ReadCell(const std::string& text, const Locator& loc
                       cell->location.gridLabel};
 }
 
+// Cells and quarters (or the cells of targets) listed between semicolons,
+// "ORD 309; ORD 310B"; empty entries left out. Fails on the first that
+// cannot be read, naming it, or when none is listed.
+Result<std::vector<LabelledCell>> ReadCellList(std::string_view text, const Locator& locator) {
+  std::vector<LabelledCell> cells;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    std::string_view part = text.substr(start, end - start);
+    start = end + 1;
+    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+    if (part.empty()) continue;
+    CommandResult<LabelledCell> cell = ReadCell(std::string(part), locator);
+    if (!cell) return Failure{"\"" + std::string(part) + "\": " + cell.reason()};
+    cells.push_back(std::move(*cell));
+  }
+  if (cells.empty()) return Failure{"no cell listed"};
+  return cells;
+}
+
 // The area a parallel track or a creeping line covers: --area's polygons,
 // the cells and quarters listed ("ORD 309; ORD 310B"), or one cell, quarter
 // or target (the cell that holds it). Sets the plan's cell, cells or
@@ -968,29 +989,23 @@ CommandResult<SweepArea> ReadSweepArea(const PatternOptions& options, Plan& plan
     if (!polygons) return polygons.error();
     plan.polygons = *polygons;
     area.polygons = std::move(*polygons);
-  } else if (plan.input.find(';') != std::string::npos) {
-    std::size_t start = 0;
-    while (start <= plan.input.size()) {
-      const std::size_t end = std::min(plan.input.find(';', start), plan.input.size());
-      std::string_view part = std::string_view(plan.input).substr(start, end - start);
-      start = end + 1;
-      while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-      while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-      if (part.empty()) continue;
-      CommandResult<LabelledCell> cell = ReadCell(std::string(part), locator);
-      if (!cell)
-        return CommandFailure{cell.error().code, "\"" + std::string(part) + "\": " + cell.reason()};
-      plan.cells.push_back(std::move(*cell));
-    }
-    if (plan.cells.empty()) return CommandFailure{kExitTargetFailed, "no cell listed"};
-    if (plan.cells.size() == 1) {
-      plan.cell = std::move(plan.cells.front());
-      plan.cells.clear();
-    }
   } else {
+    // The text as one cell or target ("41.5;-87.9" is a position), else
+    // as cells listed between semicolons.
     CommandResult<LabelledCell> cell = ReadCell(plan.input, locator);
-    if (!cell) return cell.error();
-    plan.cell = std::move(*cell);
+    if (cell) {
+      plan.cell = std::move(*cell);
+    } else if (plan.input.find(';') == std::string::npos) {
+      return cell.error();
+    } else {
+      Result<std::vector<LabelledCell>> cells = ReadCellList(plan.input, locator);
+      if (!cells) return CommandFailure{kExitTargetFailed, cells.reason()};
+      plan.cells = std::move(*cells);
+      if (plan.cells.size() == 1) {
+        plan.cell = std::move(plan.cells.front());
+        plan.cells.clear();
+      }
+    }
   }
   if (plan.cell) {
     area = AreaOfCells(std::vector<LabelledCell>{*plan.cell});

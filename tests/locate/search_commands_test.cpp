@@ -573,6 +573,11 @@ TEST_F(SearchCommandsTest, PatternsOverAreasAndAlongRoutes) {
       Pattern({"creeping", "--area", dir_ / "none.geojson", "--spacing", "2", "--axis", "0"});
   EXPECT_EQ(missing.code, kExitUsage);
   EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+  // A position written with a semicolon is one target, not a list.
+  const RunOutput pasted =
+      Pattern({"parallel", "41.6;-87.9", "--spacing", "2.5", "--format", "json"});
+  ASSERT_EQ(pasted.code, kExitOk) << pasted.err;
+  EXPECT_EQ(json::parse(pasted.out)["label"], "ORD 309");
   const RunOutput badCell = Pattern({"parallel", "ORD 309; XYZ 1", "--spacing", "2"});
   EXPECT_EQ(badCell.code, kExitTargetFailed);
   EXPECT_NE(badCell.err.find("\"XYZ 1\""), std::string::npos) << badCell.err;

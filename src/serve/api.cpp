@@ -63,6 +63,9 @@ class Capture {
   int fd_;
 };
 
+// The most bytes of an answer's messages sent beside it.
+constexpr std::size_t kMostMessageBytes = 8 * 1024;
+
 bool OptionName(std::string_view name) {
   if (name.empty() || name.front() < 'a' || name.front() > 'z') return false;
   for (const char c : name) {
@@ -204,6 +207,12 @@ Reply Api::Answer(std::string_view command, const std::vector<std::string>& args
     if (code == kExitOk) {
       reply.body = out.Take();
       reply.messages = ReasonOf(said, command);
+      if (reply.messages.size() > kMostMessageBytes) {
+        // Whole lines, and a word of what is left out: a header is no log.
+        const std::size_t cut = reply.messages.rfind('\n', kMostMessageBytes);
+        reply.messages.resize(cut == std::string::npos ? 0 : cut + 1);
+        reply.messages += "(more messages left out)\n";
+      }
       if (prepared.ready) {
         const locate::OutputFormat& format = prepared.ready->shared.format;
         reply.mediaType = std::string(format.mediaType);

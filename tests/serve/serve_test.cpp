@@ -134,6 +134,20 @@ TEST_F(Serve, EveryAreaShapeAndOptionIsTheCommandsBytes) {
   }
 }
 
+// A percent-encoded text decoded.
+std::string Decoded(const std::string& text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
 TEST_F(Serve, AnAnswersWarningsComeBesideIt) {
   const CommandRun command = RunCommand("\"$KALDERUN\" locate --data " + kData + " 51.5N 0.1W");
   ASSERT_EQ(command.code, 0);
@@ -142,18 +156,17 @@ TEST_F(Serve, AnAnswersWarningsComeBesideIt) {
   EXPECT_EQ(reply.body, command.out);
   // Percent-encoded (as encodeURIComponent does): the command's line
   // without its name.
-  const std::string header = reply.Header("X-Kalderun-Messages");
-  std::string decoded;
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    if (header[i] == '%' && i + 2 < header.size()) {
-      decoded += static_cast<char>(std::stoi(header.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      decoded += header[i];
-    }
-  }
+  const std::string decoded = Decoded(reply.Header("X-Kalderun-Messages"));
   EXPECT_EQ(decoded, Reason(command.err, "kalderun locate"));
   EXPECT_EQ(decoded.rfind("warning: the position is on no sectional chart", 0), 0u) << decoded;
+  // Many are cut at a line, and say so: a header is no log.
+  std::string targets;
+  for (int i = 0; i < 300; ++i) targets += "51.5N 0.1W\n";
+  const std::string many =
+      Decoded(server_->Post("/api/locate", targets).Header("X-Kalderun-Messages"));
+  EXPECT_LE(many.size(), 8192u + 40);
+  EXPECT_NE(many.find("line 11: warning"), std::string::npos) << many;
+  EXPECT_EQ(many.substr(many.size() - 25), "(more messages left out)\n");
 }
 
 TEST_F(Serve, PostedAreasAndTargetsAreTheCommandsBytes) {

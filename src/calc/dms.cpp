@@ -23,15 +23,17 @@ std::string_view Fixed(char (&buffer)[kFixedSize], double x, int decimals) {
   return {buffer, static_cast<std::size_t>(end.ptr - buffer)};
 }
 
-void AppendZeroPadded(std::string& out, std::string_view text, std::size_t width) {
-  if (text.size() < width) out.append(width - text.size(), '0');
-  out += text;
+// `text` at `p` after zeros up to `width` characters; returns its end.
+char* ZeroPadded(char* p, std::string_view text, std::size_t width) {
+  for (std::size_t n = text.size(); n < width; ++n) *p++ = '0';
+  return std::copy(text.begin(), text.end(), p);
 }
 
-// 0 to 59 as two digits.
-void AppendTwoDigits(std::string& out, std::int64_t value) {
-  out += static_cast<char>('0' + value / 10);
-  out += static_cast<char>('0' + value % 10);
+// 0 to 59 as two digits at `p`; returns their end.
+char* TwoDigits(char* p, std::int64_t value) {
+  *p++ = static_cast<char>('0' + value / 10);
+  *p++ = static_cast<char>('0' + value % 10);
+  return p;
 }
 
 }  // namespace
@@ -56,12 +58,19 @@ void AppendDms(std::string& out, double angle, DmsTrailing trailing, unsigned de
   char digits[kFixedSize];
   const std::string_view rounded = Fixed(digits, (angle - wholeDegrees) * perDegree, places);
 
-  if (hemisphere == DmsHemisphere::kNone && negative) out += '-';
+  // The text before the degree mark and after it, each made here and
+  // appended whole.
+  char head[kFixedSize + 24];
+  char* h = head;
+  char tail[kFixedSize + 8];
+  char* t = tail;
+  if (hemisphere == DmsHemisphere::kNone && negative) *h++ = '-';
   // Latitude degrees in two digits at least, longitude in three.
   const std::size_t degreeWidth =
       hemisphere == DmsHemisphere::kNone ? 0 : (hemisphere == DmsHemisphere::kLatitude ? 2 : 3);
-  if (trailing == DmsTrailing::kDegree) {
-    AppendZeroPadded(out, rounded, degreeWidth == 0 ? 0 : degreeWidth + fractionWidth);
+  const bool mark = trailing != DmsTrailing::kDegree;
+  if (!mark) {
+    h = ZeroPadded(h, rounded, degreeWidth == 0 ? 0 : degreeWidth + fractionWidth);
   } else {
     // Whole units of the trailing component (up to 60 or 3600 once the
     // rounding has carried), and its decimals with their point.
@@ -77,21 +86,23 @@ void AppendDms(std::string& out, double angle, DmsTrailing trailing, unsigned de
       units /= 60;
     }
     char degreeDigits[kFixedSize];
-    AppendZeroPadded(out, Fixed(degreeDigits, static_cast<double>(units) + wholeDegrees, 0),
-                     degreeWidth);
-    out += degreeMark;
+    h = ZeroPadded(h, Fixed(degreeDigits, static_cast<double>(units) + wholeDegrees, 0),
+                   degreeWidth);
     if (trailing == DmsTrailing::kSecond) {
-      AppendTwoDigits(out, minutes);
-      out += '\'';
+      t = TwoDigits(t, minutes);
+      *t++ = '\'';
     }
-    AppendTwoDigits(out, last);
-    out += fraction;
-    out += trailing == DmsTrailing::kSecond ? '"' : '\'';
+    t = TwoDigits(t, last);
+    t = std::copy(fraction.begin(), fraction.end(), t);
+    *t++ = trailing == DmsTrailing::kSecond ? '"' : '\'';
   }
   if (hemisphere != DmsHemisphere::kNone) {
     const bool latitude = hemisphere == DmsHemisphere::kLatitude;
-    out += latitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+    *t++ = latitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
   }
+  out.append(head, h);
+  if (mark) out += degreeMark;
+  out.append(tail, t);
 }
 
 std::string Dms(double angle, DmsTrailing trailing, unsigned decimals, DmsHemisphere hemisphere,

@@ -69,9 +69,10 @@ const std::array<std::string, N>& RecordKeys(const std::array<RecordField<Record
 template <typename Record, std::size_t N>
 void JsonOfRecord(std::string& out, const Named<Record>& named,
                   const std::array<RecordField<Record>, N>& fields) {
+  const std::array<std::string, N>& keys = RecordKeys(fields);
   JsonObject o(out);
-  for (const RecordField<Record>& field : fields) {
-    if (field.ofRecord) JsonValue(o.Key(field.name), field.take(named));
+  for (std::size_t f = 0; f < N; ++f) {
+    if (fields[f].ofRecord) JsonValue(o.Piece(keys[f]), fields[f].take(named));
   }
 }
 

@@ -113,6 +113,11 @@ TEST(MagneticModel, SpanAndDecimalYears) {
   EXPECT_EQ(UtcTimeOfUnixTime(-1), "1969-12-31T23:59:59Z");
   EXPECT_EQ(IsoDate(DateOfUnixTime(1830297600 - 1)), "2027-12-31");
   EXPECT_EQ(IsoDate(DateOfUnixTime(1835395200 + 86399)), "2028-02-29");
+  // Four-digit years are written directly, the others as they count.
+  EXPECT_EQ(IsoDate({1000, 1, 9}), "1000-01-09");
+  EXPECT_EQ(IsoDate({9999, 12, 31}), "9999-12-31");
+  EXPECT_EQ(IsoDate({999, 10, 1}), "999-10-01");
+  EXPECT_EQ(IsoDate({10000, 1, 1}), "10000-01-01");
   for (const char* bad : {"2027-02-29", "2027-13-01", "2027-00-10", "2027-1-03", "27-01-03",
                           "2027/01/03", "2027-01-32", "1899-12-31", "2027-01-0x"}) {
     EXPECT_FALSE(ParseIsoDate(bad)) << bad;

@@ -49,37 +49,33 @@ bool ReadPosition(const json& position, GeoPoint& p) {
   return OnTheGlobe(p);
 }
 
-bool ReadPolygon(const json& rings, std::vector<GeoRing>& polygon, std::string& why) {
+Result<std::vector<GeoRing>> ReadPolygon(const json& rings) {
   if (!rings.is_array() || rings.empty()) {
-    why = "a Polygon's coordinates are not a list of rings";
-    return false;
+    return Failure{"a Polygon's coordinates are not a list of rings"};
   }
+  std::vector<GeoRing> polygon;
   for (const json& ring : rings) {
     GeoRing points;
-    if (!ring.is_array()) {
-      why = "a Polygon's ring is not a list of positions";
-      return false;
-    }
+    if (!ring.is_array()) return Failure{"a Polygon's ring is not a list of positions"};
     for (const json& position : ring) {
       GeoPoint p;
       if (!ReadPosition(position, p)) {
-        why = "a Polygon's position is not [longitude, latitude]: " + position.dump();
-        return false;
+        return Failure{"a Polygon's position is not [longitude, latitude]: " + position.dump()};
       }
       points.push_back(p);
     }
     polygon.push_back(std::move(points));
   }
-  return true;
+  return polygon;
 }
 
-// Recursive, within the nesting ReadGeoJson has bounded.
-bool ReadGeometry(const json& geometry, SearchPolygons& out, std::string& why) {
-  if (!geometry.is_object()) return true;  // a null geometry
+// The polygons of a geometry added to `out`. Recursive, within the nesting
+// ReadGeoJson has bounded.
+Result<Done> ReadGeometry(const json& geometry, SearchPolygons& out) {
+  if (!geometry.is_object()) return Done{};  // a null geometry
   const auto type = geometry.find("type");
   if (type == geometry.end() || !type->is_string()) {
-    why = "a GeoJSON object without a type";
-    return false;
+    return Failure{"a GeoJSON object without a type"};
   }
   const std::string& t = type->get_ref<const std::string&>();
   const auto member = [&](const char* name) -> const json& {
@@ -88,53 +84,45 @@ bool ReadGeometry(const json& geometry, SearchPolygons& out, std::string& why) {
     return it == geometry.end() ? kNull : *it;
   };
   if (t == "FeatureCollection") {
-    if (!member("features").is_array()) {
-      why = "a FeatureCollection without features";
-      return false;
-    }
+    if (!member("features").is_array()) return Failure{"a FeatureCollection without features"};
     for (const json& f : member("features")) {
-      if (!ReadGeometry(f, out, why)) return false;
+      if (Result<Done> read = ReadGeometry(f, out); !read) return read;
     }
   } else if (t == "Feature") {
-    return ReadGeometry(member("geometry"), out, why);
+    return ReadGeometry(member("geometry"), out);
   } else if (t == "GeometryCollection") {
     if (!member("geometries").is_array()) {
-      why = "a GeometryCollection without geometries";
-      return false;
+      return Failure{"a GeometryCollection without geometries"};
     }
     for (const json& g : member("geometries")) {
-      if (!ReadGeometry(g, out, why)) return false;
+      if (Result<Done> read = ReadGeometry(g, out); !read) return read;
     }
   } else if (t == "Polygon") {
-    std::vector<GeoRing> polygon;
-    if (!ReadPolygon(member("coordinates"), polygon, why)) return false;
-    out.polygons.push_back(std::move(polygon));
+    Result<std::vector<GeoRing>> polygon = ReadPolygon(member("coordinates"));
+    if (!polygon) return polygon.error();
+    out.polygons.push_back(std::move(*polygon));
   } else if (t == "MultiPolygon") {
     if (!member("coordinates").is_array()) {
-      why = "a MultiPolygon's coordinates are not a list of polygons";
-      return false;
+      return Failure{"a MultiPolygon's coordinates are not a list of polygons"};
     }
     for (const json& rings : member("coordinates")) {
-      std::vector<GeoRing> polygon;
-      if (!ReadPolygon(rings, polygon, why)) return false;
-      out.polygons.push_back(std::move(polygon));
+      Result<std::vector<GeoRing>> polygon = ReadPolygon(rings);
+      if (!polygon) return polygon.error();
+      out.polygons.push_back(std::move(*polygon));
     }
   }
-  return true;
+  return Done{};
 }
 
-std::optional<SearchPolygons> ReadGeoJson(std::string_view bytes, std::string& why) {
+Result<SearchPolygons> ReadGeoJson(std::string_view bytes) {
   if (JsonDepth(bytes) > kMostAreaDepth) {
-    why = "the GeoJSON is nested deeper than " + std::to_string(kMostAreaDepth) + " levels";
-    return std::nullopt;
+    return Failure{"the GeoJSON is nested deeper than " + std::to_string(kMostAreaDepth) +
+                   " levels"};
   }
   const json doc = json::parse(bytes, nullptr, false);
-  if (doc.is_discarded()) {
-    why = "the area file is neither GeoJSON nor KML";
-    return std::nullopt;
-  }
+  if (doc.is_discarded()) return Failure{"the area file is neither GeoJSON nor KML"};
   SearchPolygons out;
-  if (!ReadGeometry(doc, out, why)) return std::nullopt;
+  if (Result<Done> read = ReadGeometry(doc, out); !read) return read.error();
   return out;
 }
 
@@ -142,17 +130,11 @@ std::optional<SearchPolygons> ReadGeoJson(std::string_view bytes, std::string& w
 
 Result<SearchPolygons> ReadAreaText(std::string_view bytes) {
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.remove_prefix(3);
-  std::string why;
   const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-  std::optional<SearchPolygons> area;
-  if (first != std::string_view::npos && bytes[first] == '<') {
-    Result<SearchPolygons> kml = ReadKmlArea(bytes);
-    if (!kml) return kml.error();
-    area = std::move(*kml);
-  } else {
-    area = ReadGeoJson(bytes, why);
-    if (!area) return Failure{why};
-  }
+  Result<SearchPolygons> area = first != std::string_view::npos && bytes[first] == '<'
+                                    ? ReadKmlArea(bytes)
+                                    : ReadGeoJson(bytes);
+  if (!area) return area.error();
   if (area->polygons.empty()) return Failure{"the area file holds no Polygon or MultiPolygon"};
   return std::move(*area);
 }

@@ -29,12 +29,10 @@ pugi::xml_node Child(const pugi::xml_node& node, std::string_view name) {
 }
 
 // KML coordinates: "lon,lat[,alt]" tuples apart by white space.
-bool ReadKmlRing(const pugi::xml_node& boundary, GeoRing& ring, std::string& why) {
+Result<GeoRing> ReadKmlRing(const pugi::xml_node& boundary) {
   const pugi::xml_node coordinates = Child(Child(boundary, "LinearRing"), "coordinates");
-  if (!coordinates) {
-    why = "a KML boundary without LinearRing coordinates";
-    return false;
-  }
+  if (!coordinates) return Failure{"a KML boundary without LinearRing coordinates"};
+  GeoRing ring;
   const std::string text = coordinates.text().get();
   std::size_t i = 0;
   while (i < text.size()) {
@@ -58,48 +56,47 @@ bool ReadKmlRing(const pugi::xml_node& boundary, GeoRing& ring, std::string& why
     }
     const GeoPoint p = position.size() >= 2 ? GeoPoint{position[1], position[0]} : GeoPoint{};
     if (!ok || position.size() < 2 || !OnTheGlobe(p)) {
-      why = "a KML coordinate is not longitude,latitude: " + tuple;
-      return false;
+      return Failure{"a KML coordinate is not longitude,latitude: " + tuple};
     }
     ring.push_back(p);
   }
-  return true;
+  return ring;
 }
 
 // A KML Polygon: its outer boundary and any inner ones.
-bool ReadKmlPolygon(const pugi::xml_node& node, SearchPolygons& out, std::string& why) {
-  std::vector<GeoRing> polygon(1);
+Result<std::vector<GeoRing>> ReadKmlPolygon(const pugi::xml_node& node) {
   const pugi::xml_node outer = Child(node, "outerBoundaryIs");
-  if (!outer) {
-    why = "a KML Polygon without outerBoundaryIs";
-    return false;
-  }
-  if (!ReadKmlRing(outer, polygon.front(), why)) return false;
+  if (!outer) return Failure{"a KML Polygon without outerBoundaryIs"};
+  Result<GeoRing> outerRing = ReadKmlRing(outer);
+  if (!outerRing) return outerRing.error();
+  std::vector<GeoRing> polygon{std::move(*outerRing)};
   for (pugi::xml_node inner : node.children()) {
     if (LocalName(inner) != "innerBoundaryIs") continue;
-    GeoRing ring;
-    if (!ReadKmlRing(inner, ring, why)) return false;
-    polygon.push_back(std::move(ring));
+    Result<GeoRing> ring = ReadKmlRing(inner);
+    if (!ring) return ring.error();
+    polygon.push_back(std::move(*ring));
   }
-  out.polygons.push_back(std::move(polygon));
-  return true;
+  return polygon;
 }
 
 // Every Polygon under `root` in document order (a Polygon's own elements
 // are its boundaries, not searched further), walked by the tree's links
 // rather than by recursion; an element deeper than kMostAreaDepth is refused.
-bool KmlPolygons(const pugi::xml_node& root, SearchPolygons& out, std::string& why) {
+Result<SearchPolygons> KmlPolygons(const pugi::xml_node& root) {
+  SearchPolygons out;
   pugi::xml_node node = root.first_child();
   int depth = 1;
   while (node) {
     bool descend = false;
     if (node.type() == pugi::node_element) {
       if (depth > kMostAreaDepth) {
-        why = "the KML is nested deeper than " + std::to_string(kMostAreaDepth) + " levels";
-        return false;
+        return Failure{"the KML is nested deeper than " + std::to_string(kMostAreaDepth) +
+                       " levels"};
       }
       if (LocalName(node) == "Polygon") {
-        if (!ReadKmlPolygon(node, out, why)) return false;
+        Result<std::vector<GeoRing>> polygon = ReadKmlPolygon(node);
+        if (!polygon) return polygon.error();
+        out.polygons.push_back(std::move(*polygon));
       } else {
         descend = static_cast<bool>(node.first_child());
       }
@@ -116,7 +113,7 @@ bool KmlPolygons(const pugi::xml_node& root, SearchPolygons& out, std::string& w
     }
     node = node == root ? pugi::xml_node() : node.next_sibling();
   }
-  return true;
+  return out;
 }
 
 }  // namespace
@@ -128,10 +125,7 @@ Result<SearchPolygons> ReadKmlArea(std::string_view bytes) {
     return Failure{std::string("the KML is not well-formed XML: ") + parsed.description() +
                    " at byte " + std::to_string(parsed.offset)};
   }
-  SearchPolygons out;
-  std::string why;
-  if (!KmlPolygons(doc, out, why)) return Failure{why};
-  return out;
+  return KmlPolygons(doc);
 }
 
 }  // namespace kalderun::output

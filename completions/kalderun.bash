@@ -58,13 +58,13 @@ _kalderun_assign() {
       _filedir
       return
       ;;
-    --aircraft | --radius | --width | --route | --spacing | --speed | --from)
+    --aircraft | --radius | --width | --route | --spacing | --speed | --from | --depart | --endurance)
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--aircraft --radius --route --width --area --quarters --spacing
-      --speed --from --units --format --paper --output --data --date --progress --no-progress
+      --speed --from --depart --endurance --units --format --paper --output --data --date --progress --no-progress
       --wgs84 --help -h" -- "$cur"))
   fi
 }

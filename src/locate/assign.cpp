@@ -30,6 +30,8 @@ struct AssignOptions : AreaOptions {
   std::optional<double> spacing;    // --spacing S: each sub-area's parallel track
   std::optional<double> speed;      // --speed KT
   std::optional<std::string> from;  // --from BASE
+  std::optional<int> depart;        // --depart HH:MM, minutes after 0 h UTC of the date
+  std::optional<int> endurance;     // --endurance H:MM, minutes
   std::vector<std::string> words;   // the circle's centre
 };
 
@@ -61,7 +63,8 @@ Result<AssignOptions> ParseAssignOptions(const std::vector<std::string>& args) {
              }),
   };
   Result<std::vector<std::string>> words =
-      ScanOptions(args, JoinRows({SharedOptionRows(options.shared), AreaOptionRows(options), own}));
+      ScanOptions(args, JoinRows({SharedOptionRows(options.shared), AreaOptionRows(options), own,
+                                  FlightTimeRows(options.depart, options.endurance)}));
   if (!words) return words.error();
   options.words = std::move(*words);
   if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) return agree.error();
@@ -70,9 +73,16 @@ Result<AssignOptions> ParseAssignOptions(const std::vector<std::string>& args) {
   if (Result<Done> area = AreaOptionsAgree(options, options.words, options.shared); !area) {
     return area.error();
   }
-  if (!options.spacing && (options.speed || options.from)) {
-    return Failure{std::string(options.speed ? "--speed" : "--from") +
+  if (!options.spacing && (options.speed || options.from || options.depart || options.endurance)) {
+    return Failure{std::string(options.speed    ? "--speed"
+                               : options.from   ? "--from"
+                               : options.depart ? "--depart"
+                                                : "--endurance") +
                    " needs --spacing (each sub-area's parallel track)"};
+  }
+  if (!options.speed && (options.depart || options.endurance)) {
+    return Failure{std::string(options.depart ? "--depart" : "--endurance") +
+                   " needs --speed (the ground speed in knots that times the flight)"};
   }
   if (!options.shared.sortie.empty()) {
     return Failure{
@@ -183,7 +193,12 @@ void AppendText(const Assignment& a, std::string& out) {
       line += (line.size() > 5 ? " " : "") + word;
     }
     out += line + "\n";
-    if (!a.flights.empty()) out += "     " + EscapeControls(TrackText(a, a.flights[s])) + "\n";
+    if (!a.flights.empty()) {
+      const Flight& f = a.flights[s];
+      out += "     " + EscapeControls(TrackText(a, f)) + "\n";
+      if (f.depart) out += "     times " + TimesSummary(f) + "\n";
+      for (const std::string& w : f.warnings) out += "     warning " + w + "\n";
+    }
   }
   out += "  " + BalanceText(a.split) + "\n";
   out += "  " + CountsText(frame, a.cells) + "\n";
@@ -220,6 +235,25 @@ void AppendFlightJson(const Assignment& a, const SubArea& sub, const Flight& f, 
   } else {
     p.Null();
   }
+  const auto time = [&](JsonObject& o, const char* key, const std::optional<double>& minutes) {
+    o.Key(key);
+    if (minutes) {
+      o.String(UtcTime(f.date, *minutes));
+    } else {
+      o.Null();
+    }
+  };
+  time(p, "depart", f.depart);
+  time(p, "on_scene", f.onScene);
+  time(p, "off_scene", f.offScene);
+  time(p, "land", f.landing);
+  p.Key("warnings");
+  out += '[';
+  for (std::size_t i = 0; i < f.warnings.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, f.warnings[i]);
+  }
+  out += ']';
   // The flight in order, each point with the leg that leaves it.
   p.Key("points");
   out += '[';
@@ -233,6 +267,7 @@ void AppendFlightJson(const Assignment& a, const SubArea& sub, const Flight& f, 
     o.Key("description").String(r.description);
     o.Key("lat").Raw(Shortest(r.at.lat));
     o.Key("lon").Raw(Shortest(r.at.lon));
+    time(o, "time", r.time);
     o.Key("leg");
     if (r.leg) {
       JsonObject l(out);
@@ -528,6 +563,9 @@ briefing::Page SubAreaPage(const Assignment& a, std::size_t s,
                     "Course (true)",
                     "Distance " + a.unit};
     if (a.speed) legs.columns.push_back("Minutes at " + Shortest(*a.speed) + " kt");
+    if (f.depart) legs.columns.push_back("Time (UTC)");
+    if (f.depart) page.subtitle += " Times: " + TimesSummary(f) + ".";
+    for (const std::string& w : f.warnings) page.notices.push_back("Warning: " + w + ".");
     for (const FlightRow& r : FlightRows(f)) {
       std::vector<std::string> row = {std::to_string(r.seq), r.name,
                                       LatitudeDm(r.at.lat) + " " + LongitudeDm(r.at.lon)};
@@ -539,6 +577,7 @@ briefing::Page SubAreaPage(const Assignment& a, std::size_t s,
       } else {
         row.resize(row.size() + (a.speed ? 4 : 3));
       }
+      if (r.time) row.push_back(ClockText(f, *r.time));
       legs.rows.push_back(std::move(row));
     }
     page.tables.push_back(std::move(legs));
@@ -686,13 +725,16 @@ int AnswerAssign(const AssignOptions& options, const Locator& locator, int out, 
       if (!pattern) return failed("sub-area " + Letter(sub) + ": " + pattern.reason(), kExitUsage);
       Flight flight;
       flight.pattern = std::move(*pattern);
-      const FlightSettings fly{options.speed, options.from, std::nullopt,
-                               std::nullopt,  Letter(sub),  RunDate(options.shared)};
+      const FlightSettings fly{options.speed,     options.from, options.depart,
+                               options.endurance, Letter(sub),  RunDate(options.shared)};
       if (const CommandResult<Done> planned =
               PlanFlight(flight, fly, sub.centre, locator, *measure);
           !planned) {
         WriteAll(err, prefix + EscapeControls(planned.reason()) + "\n");
         return planned.error().code;
+      }
+      for (const std::string& warning : flight.warnings) {
+        WriteAll(err, prefix + "warning: sub-area " + Letter(sub) + ": " + warning + "\n");
       }
       a.flights.push_back(std::move(flight));
     }
@@ -716,7 +758,8 @@ std::string AssignHelp() {
   return R"(Usage: kalderun assign --aircraft N [OPTION]... --radius R TARGET
        kalderun assign --aircraft N [OPTION]... --route "A; B; ..." --width W
        kalderun assign --aircraft N [OPTION]... --area FILE
-       (each also [--spacing S [--speed KT] [--from BASE]])
+       (each also [--spacing S [--speed KT [--depart HH:MM] [--endurance H:MM]]
+        [--from BASE]])
 
 Splits the grid cells of a search area (as kalderun cells finds them) among
 N aircraft, 1 to 26: one sub-area each, every cell in exactly one, each
@@ -749,6 +792,12 @@ Each sub-area's pattern
                       first half a spacing inside its north edge
   --speed KT          ground speed in knots, for each track's time
   --from BASE         the transit from BASE and back, as kalderun pattern
+  --depart HH:MM      each aircraft's take-off in UTC on --date (needs
+                      --speed): the time each point is passed, on scene,
+                      leaving and landing; warned of before sunrise or
+                      after the end of civil twilight
+  --endurance H:MM    a warning for each aircraft whose transit, track and a
+                      one-hour reserve take longer (needs --speed)
   Each aircraft's waypoints are named after its sub-area's letter (AP01,
   BP01 ...; the base ABASE), so that the sorties' files in one unit never
   share a name; the magnetic courses by WMM-2025 on --date.

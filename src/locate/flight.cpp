@@ -87,6 +87,49 @@ std::string Duration(double minutes) {
          std::to_string(whole % 60);
 }
 
+std::optional<int> ClockMinutes(const std::string& text, bool duration) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || text.size() - colon != 3 || colon < (duration ? 1 : 2) ||
+      colon > 2) {
+    return std::nullopt;
+  }
+  int hours = 0, minutes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == colon) continue;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    int& part = i < colon ? hours : minutes;
+    part = part * 10 + (text[i] - '0');
+  }
+  if (minutes > 59 || (!duration && hours > 23) || (duration && hours * 60 + minutes == 0)) {
+    return std::nullopt;
+  }
+  return hours * 60 + minutes;
+}
+
+OptionTable FlightTimeRows(std::optional<int>& depart, std::optional<int>& endurance) {
+  return {
+      Valued("--depart",
+             [&depart](const std::string& value) -> ValueTaken {
+               depart = ClockMinutes(value, false);
+               if (!depart) return Expected("a time of day in UTC, HH:MM such as 14:30");
+               return Done{};
+             }),
+      Valued("--endurance",
+             [&endurance](const std::string& value) -> ValueTaken {
+               endurance = ClockMinutes(value, true);
+               if (!endurance) return Expected("hours and minutes, H:MM such as 4:30");
+               return Done{};
+             }),
+  };
+}
+
+std::string TimesSummary(const Flight& flight) {
+  if (!flight.depart) return {};
+  return "depart " + ClockText(flight, *flight.depart) + ", on scene " +
+         ClockText(flight, *flight.onScene) + ", leave " + ClockText(flight, *flight.offScene) +
+         ", land " + ClockText(flight, *flight.landing) + " (" + IsoDate(flight.date) + ")";
+}
+
 std::string CourseTenths(double course) {
   std::int64_t tenths = Round(course * 10) % 3600;
   if (tenths <= 0) tenths += 3600;

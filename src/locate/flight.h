@@ -18,6 +18,7 @@
 #include "locate/fields.h"
 #include "locate/locator.h"
 #include "output/map_values.h"
+#include "pc/command_line.h"
 
 namespace kalderun::locate {
 
@@ -65,6 +66,18 @@ CommandResult<Done> PlanFlight(Flight& flight, const FlightSettings& settings, G
 
 // "4:35" from minutes.
 std::string Duration(double minutes);
+
+// Minutes from "HH:MM" (a time of day, 00:00 to 23:59) or, for a
+// duration, "H:MM" or "HH:MM" above 0:00; nullopt otherwise.
+std::optional<int> ClockMinutes(const std::string& text, bool duration);
+
+// The rows of --depart HH:MM (the take-off in UTC, minutes after 0 h) and
+// --endurance H:MM (minutes), storing into `depart` and `endurance`.
+OptionTable FlightTimeRows(std::optional<int>& depart, std::optional<int>& endurance);
+
+// "depart 13:00Z, on scene 13:08Z, leave 13:59Z, land 14:07Z (2027-01-03)";
+// empty without a departure.
+std::string TimesSummary(const Flight& flight);
 
 // A true course to a tenth of a degree, north as 360.0 (never 0.0).
 std::string CourseTenths(double course);

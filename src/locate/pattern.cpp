@@ -57,27 +57,6 @@ struct PatternOptions {
   std::vector<std::string> words;         // the target's
 };
 
-// Minutes from "HH:MM" (a time of day, 00:00 to 23:59) or, for a
-// duration, "H:MM" or "HH:MM" above 0:00; nullopt otherwise.
-std::optional<int> ClockMinutes(const std::string& text, bool duration) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos || text.size() - colon != 3 || colon < (duration ? 1 : 2) ||
-      colon > 2) {
-    return std::nullopt;
-  }
-  int hours = 0, minutes = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == colon) continue;
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    int& part = i < colon ? hours : minutes;
-    part = part * 10 + (text[i] - '0');
-  }
-  if (minutes > 59 || (!duration && hours > 23) || (duration && hours * 60 + minutes == 0)) {
-    return std::nullopt;
-  }
-  return hours * 60 + minutes;
-}
-
 // The options' rows, storing into `options`: each value checked here but
 // --legs and --start, whose values are the named pattern's (PatternValues).
 OptionTable PatternOptionRows(PatternOptions& options) {
@@ -100,18 +79,6 @@ OptionTable PatternOptionRows(PatternOptions& options) {
              [&options](const std::string& value) -> ValueTaken {
                if (value.empty()) return Expected("an airport, a station or any target");
                options.from = value;
-               return Done{};
-             }),
-      Valued("--depart",
-             [&options](const std::string& value) -> ValueTaken {
-               options.depart = ClockMinutes(value, false);
-               if (!options.depart) return Expected("a time of day in UTC, HH:MM such as 14:30");
-               return Done{};
-             }),
-      Valued("--endurance",
-             [&options](const std::string& value) -> ValueTaken {
-               options.endurance = ClockMinutes(value, true);
-               if (!options.endurance) return Expected("hours and minutes, H:MM such as 4:30");
                return Done{};
              }),
       Valued("--spacing", positive(options.spacing)),
@@ -283,7 +250,8 @@ Result<Done> PatternNeeds(const PatternOptions& options) {
 Result<PatternOptions> ParsePatternOptions(const std::vector<std::string>& args) {
   PatternOptions options;
   const Result<std::vector<std::string>> words =
-      ScanOptions(args, JoinRows({SharedOptionRows(options.shared), PatternOptionRows(options)}));
+      ScanOptions(args, JoinRows({SharedOptionRows(options.shared), PatternOptionRows(options),
+                                  FlightTimeRows(options.depart, options.endurance)}));
   if (!words) return words.error();
   if (Result<Done> agree = SheetOptionsAgree(options.shared); !agree) return agree.error();
   if (options.shared.help) return options;
@@ -326,14 +294,7 @@ struct Plan : Flight {
   std::string centreName;            // "the datum", "the cell's centre" ...
 };
 
-// "depart 13:00Z, on scene 13:08Z, leave 13:59Z, land 14:07Z" and "sunrise
-// 12:18Z, sunset 22:38Z, civil twilight ends 23:08Z at the datum".
-std::string TimesSummary(const Plan& plan) {
-  if (!plan.depart) return {};
-  return "depart " + ClockText(plan, *plan.depart) + ", on scene " +
-         ClockText(plan, *plan.onScene) + ", leave " + ClockText(plan, *plan.offScene) + ", land " +
-         ClockText(plan, *plan.landing) + " (" + IsoDate(plan.date) + ")";
-}
+// "sunrise 12:18Z, sunset 22:38Z, civil twilight ends 23:08Z at the datum".
 std::string SunSummary(const Plan& plan) {
   const auto at = [&](const char* what, const std::optional<double>& minutes) {
     return std::string(what) + " " + (minutes ? ClockText(plan, *minutes) : std::string("none"));

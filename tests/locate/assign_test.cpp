@@ -58,6 +58,8 @@ TEST_F(AssignTest, BadCommandLinesExitTwoWithTheReason) {
       {"--aircraft 3", "no area"},
       {"--aircraft 3 --radius 20 JOT --speed 90", "--speed needs --spacing"},
       {"--aircraft 3 --radius 20 JOT --from KJOT", "--from needs --spacing"},
+      {"--aircraft 3 --radius 20 JOT --spacing 2 --depart 14:00", "--depart needs --speed"},
+      {"--aircraft 3 --radius 20 JOT --spacing 2 --speed 90 --depart 25:00", "HH:MM"},
       {"--aircraft 3 --radius 20 JOT --sortie B", "--sortie is not an option of assign"},
       {"--aircraft 3 --radius 20 JOT --format json --output out", "--output"},
       {"--aircraft 3 --radius 20 JOT --spacing 0", "greater than 0"},
@@ -155,10 +157,12 @@ TEST_F(AssignTest, SaysTheSpreadWhenTheCellsAllowNoEvenSplit) {
 }
 
 // With --spacing each sub-area's parallel track, its waypoints named after
-// its letter, from the base and back; every waypoint within its cells.
+// its letter, from the base and back; every waypoint within its cells;
+// with --depart each point's time, from the take-off to the landing.
 TEST_F(AssignTest, EachSubAreaFliesItsOwnTrackUnderItsLetter) {
-  std::vector<json> lines =
-      Json("assign --aircraft 3 --radius 15 JOT --spacing 2 --speed 90 --from KJOT");
+  std::vector<json> lines = Json(
+      "assign --aircraft 3 --radius 15 JOT --spacing 2 --speed 90 --from KJOT --depart 14:00 "
+      "--date 2027-01-03");
   ASSERT_EQ(lines.size(), 4u);
   std::vector<json> cells = Json("cells --radius 15 JOT");
   cells.pop_back();
@@ -176,6 +180,12 @@ TEST_F(AssignTest, EachSubAreaFliesItsOwnTrackUnderItsLetter) {
     ASSERT_GE(points.size(), 4u);
     EXPECT_EQ(points.front()["name"], "KJOT");
     EXPECT_EQ(points.back()["name"], "KJOT");
+    EXPECT_EQ(p["depart"], "2027-01-03T14:00Z");
+    EXPECT_EQ(points.front()["time"], p["depart"]);
+    EXPECT_EQ(points.back()["time"], p["land"]);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      EXPECT_GE(points[i]["time"].get<std::string>(), points[i - 1]["time"].get<std::string>());
+    }
     double legs = 0;
     for (std::size_t i = 1; i + 1 < points.size(); ++i) {
       const json& w = points[i];

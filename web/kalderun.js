@@ -19,7 +19,7 @@
   const page = {
     map: null,
     layers: {},
-    state: {locate: null, area: null, cells: null, pattern: null},
+    state: {locate: null, cells: null, pattern: null},
     busy: 0,
   };
   window.kalderunPage = page;
@@ -36,6 +36,11 @@
       node.append(child instanceof Node ? child : String(child));
     }
     return node;
+  }
+
+  // A tooltip's content as an element: Leaflet writes a string as HTML.
+  function tip(text) {
+    return el('span', null, text);
   }
 
   function table(className, head, rows) {
@@ -287,7 +292,7 @@
       const marker = L.circleMarker([lat, lon], {
         pane: 'points', radius: 4, color: '#0b4f9c', weight: 1.5, fillColor: '#ffffff', fillOpacity: 1,
       });
-      marker.bindTooltip(stationText(p));
+      marker.bindTooltip(tip(stationText(p)));
       marker.addTo(page.layers.stations);
     }
     page.stationCount = stations.features.length;
@@ -383,7 +388,7 @@
         const p = feature.properties;
         L.circleMarker([lat, lon], {
           pane: 'points', radius: 3, color: '#5d4b26', weight: 1, fillColor: '#d9b865', fillOpacity: 1,
-        }).bindTooltip(p.ident + ' ' + (p.name || '')).addTo(layers.airports);
+        }).bindTooltip(tip(p.ident + ' ' + (p.name || ''))).addTo(layers.airports);
         if (zoom >= kAirportLabelZoom) layers.airportLabels.addLayer(label([lat, lon], p.ident, 'airport', [-5, 5]));
       }
     }
@@ -515,7 +520,7 @@
     }
     layers.target = L.circleMarker(target, {
       pane: 'answer', radius: 6, color: '#7a1f1f', weight: 2, fillColor: '#ffdf5d', fillOpacity: 1,
-    }).bindTooltip(a.input).addTo(layers.answer);
+    }).bindTooltip(tip(a.input)).addTo(layers.answer);
 
     const stretch = L.latLngBounds([target, target]);
     if (a.cell) stretch.extend(layers.cell.getBounds());
@@ -543,7 +548,6 @@
     drawing.centreText = null;
     drawing.points = [];
     drawing.done = false;
-    page.state.area = null;
     for (const button of document.querySelectorAll('[data-tool]')) {
       button.setAttribute('aria-pressed', String(button.dataset.tool === drawing.tool));
     }
@@ -666,7 +670,6 @@
     const records = await fetchJsonLines(url, options);
     const cells = records.filter((r) => r.label !== undefined);
     const summary = records.find((r) => r.summary);
-    page.state.area = request;
     page.state.cells = {request, cells, summary: summary ? summary.summary : null};
     drawCells(cells);
     showCells(cells, summary ? summary.summary : null);
@@ -682,7 +685,7 @@
       const shade = L.polygon(cellLatLngs(c.cell), {
         pane: 'area', color: '#1f5f99', weight: 0.8, fillColor: '#1f5f99', fillOpacity: 0.08 + 0.5 * coverage,
       });
-      shade.bindTooltip(cellName(c) + ' coverage ' + c.coverage);
+      shade.bindTooltip(tip(cellName(c) + ' coverage ' + c.coverage));
       // While a tool is in hand a click draws, over the cells too.
       shade.on('click', (event) => {
         L.DomEvent.stop(event);
@@ -794,7 +797,7 @@
     }
     plan.waypoints.forEach((w, i) => {
       L.circleMarker([w.lat, w.lon], {pane: 'points', radius: 3.5, color: '#7a1f1f', fillColor: '#7a1f1f',
-                                       fillOpacity: 1}).bindTooltip(w.name + ' ' + w.description).addTo(layer);
+                                       fillOpacity: 1}).bindTooltip(tip(w.name + ' ' + w.description)).addTo(layer);
       if (i === 0 || i === plan.waypoints.length - 1 || plan.waypoints.length <= 40) {
         layer.addLayer(label([w.lat, w.lon], w.name, 'waypoint', [-5, 5]));
       }
@@ -847,7 +850,8 @@
     const format = $('download-format').value;
     const locateState = page.state.locate;
     setLink('download-locate', locateState ? apiUrl('/api/locate', {...locateState.params, format}) : null, '');
-    const area = page.state.area || areaRequest();
+    // The cells' link is for the cells listed, not for an area drawn since.
+    const area = page.state.cells ? page.state.cells.request : null;
     if (area && area.kind !== 'polygon') {
       setLink('download-cells', cellsFetch(area, format).url, '');
     } else if (area) {
@@ -862,7 +866,7 @@
   // A polygon's cells are a POST: fetched, then saved under the name the
   // server gives.
   async function downloadPolygonCells() {
-    const area = page.state.area || areaRequest();
+    const area = page.state.cells.request;
     const {url, options} = cellsFetch(area, $('download-format').value);
     page.busy += 1;
     try {
@@ -916,10 +920,7 @@
       redrawArea();
     });
     for (const id of ['circle-radius', 'route-width', 'quarters', 'units']) {
-      $(id).addEventListener('input', () => {
-        page.state.area = null;
-        redrawArea();
-      });
+      $(id).addEventListener('input', redrawArea);
     }
     $('airport-radius').addEventListener('input', updateDownloads);
     $('pattern-kind').addEventListener('change', showPatternFields);
@@ -929,7 +930,7 @@
     $('pattern-button').addEventListener('click', () => run(showPattern));
     $('download-format').addEventListener('change', updateDownloads);
     $('download-cells').addEventListener('click', (event) => {
-      const area = page.state.area || areaRequest();
+      const area = page.state.cells ? page.state.cells.request : null;
       if (area && area.kind === 'polygon') {
         event.preventDefault();
         run(downloadPolygonCells);

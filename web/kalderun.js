@@ -667,12 +667,27 @@
     const request = areaRequest();
     if (!request) throw new ApiError('draw an area first');
     const {url, options} = cellsFetch(request, 'json');
-    const records = await fetchJsonLines(url, options);
+    // A refused area takes the earlier cells away, as a refused target does.
+    let records;
+    try {
+      records = await fetchJsonLines(url, options);
+    } catch (failure) {
+      clearCells();
+      throw failure;
+    }
     const cells = records.filter((r) => r.label !== undefined);
     const summary = records.find((r) => r.summary);
     page.state.cells = {request, cells, summary: summary ? summary.summary : null};
     drawCells(cells);
     showCells(cells, summary ? summary.summary : null);
+    updateDownloads();
+  }
+
+  function clearCells() {
+    page.state.cells = null;
+    page.layers.cells.clearLayers();
+    $('cells-summary').replaceChildren();
+    $('cells-list').replaceChildren();
     updateDownloads();
   }
 
@@ -759,11 +774,26 @@
     clearMessage();
     const params = patternParams();
     if (!params.target) throw new ApiError('name the cell (ORD 306) or the datum of the pattern');
-    const plan = await fetchJson(apiUrl('/api/pattern', {...params, format: 'json'}));
-    if (plan.error) throw new ApiError(plan.error);
+    let plan;
+    try {
+      plan = await fetchJson(apiUrl('/api/pattern', {...params, format: 'json'}));
+      if (plan.error) throw new ApiError(plan.error);
+    } catch (failure) {
+      clearPattern();
+      throw failure;
+    }
     page.state.pattern = {params, plan};
     drawPattern(plan);
     listPattern(plan);
+    updateDownloads();
+  }
+
+  function clearPattern() {
+    page.state.pattern = null;
+    page.layers.pattern.clearLayers();
+    page.layers.patternTrack = null;
+    $('pattern-summary').replaceChildren();
+    $('pattern-list').replaceChildren();
     updateDownloads();
   }
 
@@ -899,11 +929,7 @@
     }
     $('tool-clear').addEventListener('click', () => {
       setTool(null);
-      page.state.cells = null;
-      page.layers.cells.clearLayers();
-      $('cells-summary').replaceChildren();
-      $('cells-list').replaceChildren();
-      updateDownloads();
+      clearCells();
     });
     $('area-finish').addEventListener('click', finishDrawing);
     $('area-cells').addEventListener('click', () => run(getCells));

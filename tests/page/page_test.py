@@ -278,6 +278,17 @@ class PageTest(unittest.TestCase):
         self.assertGreater(opacity[full[0]], opacity[least])
         self.screenshot("circle")
 
+        # A radius the command refuses: its reason, and the cells before it
+        # gone from the list and the map.
+        code, _, err = command("cells", "--radius", "0", centre)
+        self.assertEqual(code, 2)
+        self.type_into("circle-radius", "0")
+        self.driver.find_element(By.ID, "area-cells").click()
+        self.wait_for("!document.getElementById('message').hidden", "a message")
+        self.assertIn(err.splitlines()[0].split(": ", 1)[1], self.message())
+        self.assertEqual(self.js("return document.querySelectorAll('#cells-list tr').length"), 0)
+        self.assertEqual(self.js("return kalderunPage.layers.cells.getLayers().length"), 0)
+
     def test_map_click_locates(self):
         """A click on the map locates the point clicked: the target box holds
         it as decimal degrees, and the card and the cell are the command's
@@ -339,6 +350,17 @@ class PageTest(unittest.TestCase):
         self.assertEqual(rows, [plan["base"]["name"], *names, plan["base"]["name"]])
         track = self.js("return kalderunPage.layers.patternTrack.getLatLngs().map(p => [p.lat, p.lng])")
         self.assertEqual(track, [[w["lat"], w["lon"]] for w in plan["waypoints"]])
+
+        # A spacing the command refuses: its reason, and the pattern before
+        # it gone from the list and the map.
+        code, _, err = command("pattern", "parallel", label, "--spacing", "0")
+        self.assertEqual(code, 2)
+        self.type_into("pattern-spacing", "0")
+        self.driver.find_element(By.ID, "pattern-button").click()
+        self.wait_for("!document.getElementById('message').hidden", "a message")
+        self.assertIn(err.splitlines()[0].split(": ", 1)[1], self.message())
+        self.assertEqual(self.js("return document.querySelectorAll('#pattern-list tr').length"), 0)
+        self.assertEqual(self.js("return kalderunPage.layers.pattern.getLayers().length"), 0)
 
     def test_downloads_are_the_commands_bytes(self):
         """A download is the command line's bytes: the answer of a target in

@@ -738,7 +738,7 @@
   function chooseCell(c) {
     $('pattern-target').value = cellName(c);
     $('pattern-target').dataset.typed = 'yes';
-    $('pattern-kind').value = 'parallel';
+    if (!['parallel', 'creeping'].includes($('pattern-kind').value)) $('pattern-kind').value = 'parallel';
     showPatternFields();
     for (const tr of document.querySelectorAll('#cells-list tbody tr')) {
       tr.classList.toggle('chosen', tr.kalderunCell === c);
@@ -752,13 +752,27 @@
     for (const field of document.querySelectorAll('[data-kinds]')) {
       field.hidden = !field.dataset.kinds.split(' ').includes(kind);
     }
+    const names = {parallel: 'Cell or cells', creeping: 'Cell or cells', trackline: 'Route',
+                   square: 'Datum', sector: 'Datum'};
+    $('pattern-target-name').textContent = names[kind];
+    // A track line follows the route drawn, when there is one.
+    if (kind === 'trackline' && drawing.tool === 'route' && drawing.done && !$('pattern-target').dataset.typed) {
+      $('pattern-target').value = drawing.points.map(positionText).join('; ');
+    }
   }
 
   function patternParams() {
     const kind = $('pattern-kind').value;
     const params = {kind, target: $('pattern-target').value.trim(), units: units(),
                     speed: $('pattern-speed').value, from: $('pattern-from').value.trim()};
-    if (kind === 'parallel') {
+    if (kind === 'trackline') {
+      // A route, not a target.
+      Object.assign(params, {target: null, route: params.target, spacing: $('pattern-spacing').value,
+                             traversals: $('pattern-traversals').value, return: $('pattern-return').checked});
+    } else if (kind === 'creeping') {
+      Object.assign(params, {spacing: $('pattern-spacing').value, axis: $('pattern-axis').value,
+                             start: $('pattern-side').value});
+    } else if (kind === 'parallel') {
       Object.assign(params, {spacing: $('pattern-spacing').value, legs: $('pattern-legs-along').value,
                              start: $('pattern-start').value});
     } else if (kind === 'square') {
@@ -773,7 +787,9 @@
   async function showPattern() {
     clearMessage();
     const params = patternParams();
-    if (!params.target) throw new ApiError('name the cell (ORD 306) or the datum of the pattern');
+    if (!params.target && !params.route) {
+      throw new ApiError('name the cell (ORD 306), the datum or the route of the pattern');
+    }
     let plan;
     try {
       plan = await fetchJson(apiUrl('/api/pattern', {...params, format: 'json'}));

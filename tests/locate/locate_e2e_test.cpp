@@ -182,8 +182,10 @@ TEST_F(LocateBinary, AClosedStandardInputIsAnErrorWithAReason) {
 // ends by the signal. The reader waits until the program is held up in a
 // write to the full pipe, in the middle of its buffer, and signals then.
 TEST_F(LocateBinary, ASignalEndsTheRunBetweenRecords) {
+  // Far more answers than the pipe holds, which the run widens to 1 MiB.
+  constexpr int kTargets = 16000;
   std::string targets;
-  for (int i = 0; i < 4000; ++i) targets += "41.5 -87.3\n";
+  for (int i = 0; i < kTargets; ++i) targets += "41.5 -87.3\n";
   dir_.Write("targets.txt", targets);
   const struct {
     const char* signal;
@@ -240,7 +242,7 @@ TEST_F(LocateBinary, ASignalEndsTheRunBetweenRecords) {
         EXPECT_EQ(n, fields) << line;
       }
     }
-    EXPECT_LT(records, 4000u);  // ended early, by the signal
+    EXPECT_LT(records, std::size_t{kTargets});  // ended early, by the signal
   }
 }
 

@@ -587,6 +587,8 @@
       case 'polygon':
         if (drawing.done) drawing.points = [];
         drawing.done = false;
+        // A double-click's two clicks give one point, not a leg of no length.
+        if (drawing.points.length && sameSpot(drawing.points[drawing.points.length - 1], latlng)) return undefined;
         drawing.points.push(L.latLng(latlng.lat, wrapLongitude(latlng.lng)));
         redrawArea();
         return undefined;
@@ -594,6 +596,10 @@
         $('target').value = positionText(latlng);
         return locate($('target').value);
     }
+  }
+
+  function sameSpot(a, b) {
+    return page.map.latLngToContainerPoint(a).distanceTo(page.map.latLngToContainerPoint(b)) < 3;
   }
 
   function finishDrawing() {
@@ -939,6 +945,10 @@
     $('locate-form').addEventListener('submit', (event) => {
       event.preventDefault();
       run(() => locate($('target').value));
+    });
+    // A pasted target is answered at once; typing waits for Enter.
+    $('target').addEventListener('paste', () => {
+      setTimeout(() => run(() => locate($('target').value)), 0);
     });
     for (const button of document.querySelectorAll('[data-tool]')) {
       button.addEventListener('click', () => setTool(button.dataset.tool));

@@ -29,6 +29,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select
     HAVE_SELENIUM = True
 except ImportError:
@@ -172,6 +173,20 @@ class PageTest(unittest.TestCase):
         field.clear()
         field.send_keys(text)
 
+    def paste_into(self, element_id, text):
+        """Pastes `text` into a field through the clipboard, as a planner
+        pastes a target copied from a message: copied from a scratch field,
+        then Ctrl+V."""
+        self.js("const t = document.createElement('textarea'); t.id = 'scratch'; t.value = arguments[0];"
+                "document.body.append(t);", text)
+        scratch = self.driver.find_element(By.ID, "scratch")
+        scratch.send_keys(Keys.CONTROL, "a")
+        scratch.send_keys(Keys.CONTROL, "c")
+        self.js("document.getElementById('scratch').remove()")
+        field = self.driver.find_element(By.ID, element_id)
+        field.clear()
+        field.send_keys(Keys.CONTROL, "v")
+
     def locate(self, target):
         self.type_into("target", target)
         self.js("kalderunPage.state.locate = null")
@@ -203,12 +218,13 @@ class PageTest(unittest.TestCase):
     # --- the cases ---
 
     def test_locate_card_and_cell(self):
-        """Paste a station fix: the card names the cell and the quarter, and
-        the cell and the quarter drawn on the map have the corners of the
-        command's own JSON answer."""
+        """Paste a station fix: it is answered at once, the card names the
+        cell and the quarter, and the cell and the quarter drawn on the map
+        have the corners of the command's own JSON answer."""
         self.open_page()
-        self.locate("JOT270015")
+        self.paste_into("target", "JOT270015")
         self.wait_for("kalderunPage.state.locate", "the answer card")
+        self.assertEqual(self.driver.find_element(By.ID, "target").get_attribute("value"), "JOT270015")
         card = self.driver.find_element(By.ID, "card").text
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#card .label").text, "ORD 306")
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#card .quarter").text, "quarter C")

@@ -704,8 +704,31 @@ Result<SubAreaSplit> SplitIntoSubAreas(const std::vector<CoveredCell>& cells, in
   std::vector<SubArea> ordered;
   for (const std::size_t s : order) ordered.push_back(std::move(split.subAreas[s]));
   split.subAreas = std::move(ordered);
+  std::vector<std::size_t> owner(cells.size(), 0);
   for (std::size_t s = 0; s < split.subAreas.size(); ++s) {
     split.subAreas[s].name = static_cast<char>('A' + s);
+    for (const std::size_t i : split.subAreas[s].cells) owner[i] = s;
+  }
+  // Colours in name order, each the least used of those its named
+  // neighbours leave, so that all are used before any twice.
+  std::vector<int> uses(kSubAreaColours, 0);
+  for (std::size_t s = 0; s < split.subAreas.size(); ++s) {
+    std::vector<bool> taken(kSubAreaColours, false);
+    for (const std::size_t i : split.subAreas[s].cells) {
+      for (const std::size_t j : near[i]) {
+        if (owner[j] < s) taken[static_cast<std::size_t>(split.subAreas[owner[j]].colour)] = true;
+      }
+    }
+    int colour = -1;
+    for (int c = 0; c < kSubAreaColours; ++c) {
+      const auto at = static_cast<std::size_t>(c);
+      if (!taken[at] && (colour < 0 || uses[at] < uses[static_cast<std::size_t>(colour)])) {
+        colour = c;
+      }
+    }
+    if (colour < 0) colour = static_cast<int>(s % kSubAreaColours);
+    split.subAreas[s].colour = colour;
+    ++uses[static_cast<std::size_t>(colour)];
   }
 
   split.lowest = split.highest = split.subAreas.front().departure;

@@ -33,6 +33,8 @@ namespace kalderun {
 
 // The most aircraft: the sub-areas are named by the letters A to Z.
 inline constexpr int kMostAircraft = 26;
+// The colours a drawing tells the sub-areas apart by.
+inline constexpr int kSubAreaColours = 8;
 // The share of the mean search area each sub-area should come within.
 inline constexpr double kSubAreaTolerance = 0.10;
 
@@ -42,6 +44,12 @@ struct SubArea {
   double area = 0;                 // search area: the sum of area x coverage
   double departure = 0;            // (area - mean) / mean
   GeoPoint centre;                 // the search area's centroid (tangent plane)
+  // 0..kSubAreaColours-1, none shared by two sub-areas that meet along an
+  // edge: in name order the least used of those its neighbours named before
+  // it leave (the lowest of equals), so that every colour is used before
+  // any twice; when its neighbours take all, its name's place modulo
+  // kSubAreaColours.
+  int colour = 0;
 };
 
 struct SubAreaSplit {

@@ -456,11 +456,10 @@ briefing::Page WholePage(const Assignment& a, const std::vector<std::string>& fo
   }
   if (page.map) {
     for (std::size_t i = 0; i < page.map->cells.size() && i < group.size(); ++i) {
-      page.map->cells[i].group = group[i];
+      page.map->cells[i].group = a.split.subAreas[static_cast<std::size_t>(group[i])].colour;
     }
-    for (std::size_t s = 0; s < a.split.subAreas.size(); ++s) {
-      const SubArea& sub = a.split.subAreas[s];
-      page.map->regions.push_back({Letter(sub), sub.centre, static_cast<int>(s)});
+    for (const SubArea& sub : a.split.subAreas) {
+      page.map->regions.push_back({Letter(sub), sub.centre, sub.colour});
     }
   }
   // The cells' table names each cell's sub-area.
@@ -509,7 +508,7 @@ briefing::Page SubAreaPage(const Assignment& a, std::size_t s,
     for (std::size_t i = 0; i < page.map->cells.size() && i < mine.size(); ++i) {
       briefing::MapCell& c = page.map->cells[i];
       if (mine[i]) {
-        c.group = static_cast<int>(s);
+        c.group = sub.colour;
         Grow(box, c.box);
       } else {
         c.coverage.reset();
@@ -520,7 +519,7 @@ briefing::Page SubAreaPage(const Assignment& a, std::size_t s,
     page.map->extent = {box.north + pad, box.south - pad, box.west - pad, box.east + pad};
     // Named at its centre unless its track is drawn there.
     if (a.flights.empty()) {
-      page.map->regions.push_back({Letter(sub), sub.centre, static_cast<int>(s)});
+      page.map->regions.push_back({Letter(sub), sub.centre, sub.colour});
     }
   }
   briefing::Table cells;

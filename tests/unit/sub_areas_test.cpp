@@ -110,6 +110,20 @@ Checked ExpectRules(const std::vector<CoveredCell>& cells, const SubAreaSplit& s
   for (std::size_t i = 0; i < cells.size(); ++i) {
     EXPECT_NE(owner[i], -1) << "cell " << i << " in no sub-area";
   }
+  // Sub-areas that meet along an edge are drawn in other colours.
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t j = i + 1; j < cells.size(); ++j) {
+      if (owner[i] < 0 || owner[j] < 0 || owner[i] == owner[j]) continue;
+      if (!ShareEdge(cells[i], cells[j])) continue;
+      const SubArea& a = split.subAreas[static_cast<std::size_t>(owner[i])];
+      const SubArea& b = split.subAreas[static_cast<std::size_t>(owner[j])];
+      EXPECT_NE(a.colour, b.colour) << a.name << " and " << b.name << " meet";
+    }
+  }
+  for (const SubArea& sub : split.subAreas) {
+    EXPECT_GE(sub.colour, 0);
+    EXPECT_LT(sub.colour, kSubAreaColours);
+  }
   EXPECT_EQ(split.balanced, checked.worst <= kSubAreaTolerance + 1e-9);
   EXPECT_EQ(split.imbalance.empty(), split.balanced) << split.imbalance;
   // From the datum outward: the mean distance of the search area grows.
@@ -191,7 +205,8 @@ TEST(SubAreasTest, HeldBackAreasKeepEveryRule) {
   ASSERT_EQ(areas.size(), 16u);
   int required = 0, shaped = 0;
   for (const Area& area : areas) {
-    for (int aircraft = 2; aircraft <= 8; ++aircraft) {
+    for (const int aircraft : {2, 3, 4, 5, 6, 7, 8, 20}) {
+      if (aircraft == 20 && area.cells.size() < 100) continue;
       SCOPED_TRACE(area.name + ", " + std::to_string(area.cells.size()) + " cells, " +
                    std::to_string(aircraft) + " aircraft");
       const Result<SubAreaSplit> split = SplitIntoSubAreas(area.cells, aircraft);

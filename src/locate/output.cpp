@@ -344,9 +344,11 @@ void JsonQuarter(JsonObject& o, char quarter) {
 
 std::string ErrorRecord(const OutputFormat& as, std::string_view input, std::string_view why) {
   std::string out;
-  if (as.Is(FormatKind::kPage)) return out;
-  // A map's file is not begun: the failure is said as text.
-  const Format format = as.Is(FormatKind::kLines) ? as.Lines() : Format::kText;
+  // A map's file or a page is not begun, and no text stands in its place
+  // (standard output may be the file): the failure is said on standard
+  // error alone.
+  if (!as.Is(FormatKind::kLines)) return out;
+  const Format format = as.Lines();
   if (format == Format::kJson) {
     JsonObject o(out);
     o.Key("input").String(input);

@@ -136,8 +136,8 @@ void JsonBox(JsonObject& o, std::string& out, const char* key, double north, dou
 void JsonQuarter(JsonObject& o, char quarter);
 
 // The record of an answer that could not be given: JSON {"input", "error"}
-// and a text block (for a map format too, whose file is not begun);
-// nothing for CSV or a page.
+// and a text block; nothing for CSV, a map format or a page (whose file is
+// not begun: the reason is said on standard error alone).
 std::string ErrorRecord(const OutputFormat& as, std::string_view input, std::string_view why);
 
 // A CSV field, quoted when it holds a comma, a quote or a line end; its

@@ -227,6 +227,18 @@ TEST_F(SearchCommandsTest, UnreadableTargetsExitOneAndNoDataExitsThree) {
     ASSERT_EQ(lines.size(), 1u) << r.out;
     EXPECT_NE(lines[0]["error"].get<std::string>().find(c.reason), std::string::npos);
   }
+  // A map or a page is not begun, and nothing stands in its place on
+  // standard output (it may be the file): the reason is on standard error.
+  for (const char* format : {"kml", "geojson", "gpx", "fpl", "foreflight", "pdf"}) {
+    for (const auto& c : cases) {
+      std::vector<std::string> args = c.args;
+      args.insert(args.end(), {"--format", format});
+      const RunOutput r = c.cells ? Cells(args) : Pattern(args);
+      EXPECT_EQ(r.code, kExitTargetFailed) << format << " " << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "") << format << " " << c.args[0];
+    }
+  }
   const TempDir empty;
   RunOutput r = Cells({"--data", empty.Path().string(), "--radius", "5", "41 -88"}, false);
   EXPECT_EQ(r.code, kExitNoData);

@@ -202,6 +202,16 @@ std::optional<std::string> Statement::Text(int column) const {
                      static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
+std::optional<std::string> Statement::Bytes(int column) const {
+  sqlite3_value* value = sqlite3_column_value(statement_.get(), column);
+  const int type = sqlite3_value_type(value);
+  if (type != SQLITE_BLOB && type != SQLITE_TEXT) return std::nullopt;
+  const void* bytes = type == SQLITE_BLOB ? sqlite3_value_blob(value) : sqlite3_value_text(value);
+  const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+  if (size == 0) return std::string();
+  return std::string(static_cast<const char*>(bytes), size);
+}
+
 void Connection::Closer::operator()(sqlite3* db) const {
   sqlite3_close(db);
 }

@@ -79,6 +79,8 @@ class Statement {
   std::optional<std::int64_t> WholeNumberIf(int column) const;
   std::optional<double> Real(int column) const;
   std::optional<std::string> Text(int column) const;
+  // A blob's bytes as they are (a text's too); nullopt for NULL or a number.
+  std::optional<std::string> Bytes(int column) const;
 
   // The first failure since the statement was made.
   bool Failed() const { return failure_.has_value(); }

@@ -361,6 +361,7 @@ struct Server {
     server.Get("/api/.*", answer);
     server.Post("/api/.*", answer);
     server.Get("/data/.*", answer);
+    server.Get("/tiles/.*", answer);
   }
 
   HttpBound Bind() {

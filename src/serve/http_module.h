@@ -26,7 +26,7 @@ inline constexpr int kHttpVersion = 2;
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
 // A request the module hands to the program: GET or POST of a path under
-// /api/ or /data/.
+// /api/, or GET under /data/ or /tiles/.
 struct Request {
   std::string method;
   std::string path;  // decoded, without the query

@@ -19,6 +19,7 @@
 #include "serve/api.h"
 #include "serve/http_server.h"
 #include "serve/map_layers.h"
+#include "serve/tiles.h"
 
 namespace kalderun::serve {
 
@@ -29,6 +30,7 @@ constexpr char kCommand[] = "kalderun serve";
 struct ServeOptions {
   locate::SharedOptions shared;
   ServerSetup setup;
+  std::optional<std::string> tiles;  // an MBTiles file
 };
 
 Result<ServeOptions> ParseServeOptions(const std::vector<std::string>& args) {
@@ -50,6 +52,7 @@ Result<ServeOptions> ParseServeOptions(const std::vector<std::string>& args) {
                return Done{};
              }),
       Verbatim("--web", options.setup.web),
+      Verbatim("--tiles", options.tiles),
   };
   const Result<std::vector<std::string>> words = ScanOptions(
       args, JoinRows({locate::SharedOptionRows(options.shared), own}), {Words::kNone, {}});
@@ -87,11 +90,12 @@ constexpr std::size_t kMostStatesBytes = std::size_t{64} << 20;
 // map's layers and the states' outlines.
 class Site : public Answers {
  public:
-  Site(const Api& api, std::optional<std::string> states)
+  Site(const Api& api, std::optional<std::string> states, const navdb::TileFile* tiles)
       : api_(api),
         charts_(ChartsGeoJson()),
         stations_(StationsGeoJson(api.Base().Data())),
-        states_(std::move(states)) {}
+        states_(std::move(states)),
+        tiles_(tiles) {}
 
   Reply Answer(const Request& request) const override {
     const bool post = request.method == "POST";
@@ -117,6 +121,13 @@ class Site : public Answers {
                        : Result<std::string>(box.error()));
     }
     if (path == std::string("/data/") + kStatesFile) return States();
+    if (path == "/api/tiles") {
+      Reply reply;
+      reply.body = TilesJson(tiles_);
+      reply.mediaType = "application/json";
+      return reply;
+    }
+    if (path.starts_with(kTilesPath)) return TileReply(tiles_, path);
     return Status(404, "not found");
   }
 
@@ -158,6 +169,7 @@ class Site : public Answers {
   std::string charts_;
   std::string stations_;
   std::optional<std::string> states_;
+  const navdb::TileFile* tiles_;  // none without --tiles
 };
 
 // The server's shared options, put before each request's own (which
@@ -181,6 +193,15 @@ std::string Url(const std::string& bind, int port) {
 
 int Serve(const ServeOptions& options, int out, int err) {
   using locate::WriteAll;
+  std::unique_ptr<navdb::TileFile> tiles;
+  if (options.tiles) {
+    Result<std::unique_ptr<navdb::TileFile>> file = navdb::TileFile::Open(*options.tiles);
+    if (!file) {
+      WriteAll(err, std::string(kCommand) + ": --tiles: " + EscapeControls(file.reason()) + "\n");
+      return locate::kExitNoData;
+    }
+    tiles = std::move(*file);
+  }
   std::optional<locate::Locator> loaded = locate::LoadLocator(
       options.shared.data, locate::SharedSettings(options.shared), kCommand, err);
   if (!loaded) return locate::kExitNoData;
@@ -198,7 +219,7 @@ int Serve(const ServeOptions& options, int out, int err) {
                       ": warning: the page's files are not found (--web DIR names them); the API "
                       "answers alone\n");
   }
-  const Site site(api, FindDataFile(kStatesFile));
+  const Site site(api, FindDataFile(kStatesFile), tiles.get());
   Result<std::unique_ptr<HttpServer>> opened = HttpServer::Open(setup, site);
   if (!opened) {
     WriteAll(err, std::string(kCommand) + ": " + EscapeControls(opened.reason()) + "\n");
@@ -251,7 +272,7 @@ int RunServe(const std::vector<std::string>& args, int out, int err) {
 }
 
 std::string ServeHelp() {
-  return R"(Usage: kalderun serve [--port N] [--bind ADDRESS] [OPTION]...
+  return R"(Usage: kalderun serve [--port N] [--bind ADDRESS] [--tiles FILE] [OPTION]...
 
 Answers kalderun locate, cells and pattern over HTTP and serves the page
 that shows them on a map, with no network beyond this machine: the page,
@@ -268,6 +289,9 @@ Options
   --web DIR           the page's folder (default: web in the data search's
                       folders, kalderun --data-path; as installed
                       share/kalderun/web)
+  --tiles FILE        serves the raster tiles of an MBTiles file (png, jpg
+                      or webp; a sectional made with GDAL, say) as a base
+                      layer the page can turn off
   --data PATH         the navigation data, as kalderun locate finds them
   --units nm|sm|km    --wgs84, --date YYYY-MM-DD, --format FORMAT,
   --paper letter|a4   --sortie ID: the defaults of every answer, which a
@@ -283,13 +307,16 @@ options without their dashes, an empty value for a flag: quarters=)
   GET  /api/pattern?kind=square&target=JOT&spacing=2&legs=8
   GET  /api/charts, /api/stations, /api/grid?bbox=W,S,E,N,
        /api/airports?bbox=W,S,E,N     the base map's layers, GeoJSON
+  GET  /api/tiles                     the --tiles file's format, bounds,
+                                      zooms and name ({"tiles":false}: none)
+  GET  /tiles/Z/X/Y                   a tile (Y counted from the north)
 A bad request gets status 400 and the command's reason on standard error
 (without "kalderun COMMAND: "); an answer's warnings come in the header
 X-Kalderun-Messages. A body may hold 1 MB; a request must arrive within
 10 seconds, its headers within 32 kB.
 
 Exit codes: 2 bad command line or an address that cannot be taken; 3 no
-navigation data found or readable; 4 the HTTP module (kalderun-http.so)
+navigation data found or readable, or a --tiles file that is none; 4 the HTTP module (kalderun-http.so)
 missing; stopped by a signal, the signal's (128 + N).
 )";
 }

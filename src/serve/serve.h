@@ -17,7 +17,8 @@ int RunServe(const std::vector<std::string>& args, int out, int err);
 
 std::string ServeHelp();
 inline constexpr char kServeUsage[] =
-    "Usage: kalderun serve [--port N] [--bind ADDRESS] [OPTION]...   (kalderun serve --help for "
+    "Usage: kalderun serve [--port N] [--bind ADDRESS] [--tiles FILE] [OPTION]...\n       "
+    "(kalderun serve --help for "
     "more)\n";
 
 }  // namespace kalderun::serve

@@ -422,5 +422,140 @@ TEST(ServeRun, APortInUseIsRefused) {
   EXPECT_NE(second.err.find("cannot listen"), std::string::npos) << second.err;
 }
 
+// Runs a Python script (no file of ours: the MBTiles are made as a planner's
+// tools make them, through SQLite) in `dir` with `file` as its argument.
+CommandRun Python(const kalderun::test::TempDir& dir, const std::string& script,
+                  const std::string& file) {
+  dir.Write("script.py", script);
+  return RunCommand("python3 " + dir / "script.py" + " " + file);
+}
+
+// An MBTiles file made here: tiny PNG tiles of one pixel each (red, green,
+// blue) at zoom 2, column 1, rows 3 and 0 as the file counts them (from
+// the south), and at zoom 0; `metadata` the rows of its metadata table, as
+// Python's pairs.
+void WriteTiles(const kalderun::test::TempDir& dir, const std::string& file,
+                const std::string& metadata) {
+  const CommandRun made = Python(dir,
+                                 R"(import sqlite3, struct, sys, zlib
+def png(r, g, b):
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(bytes([0, r, g, b]))) + chunk(b'IEND', b''))
+db = sqlite3.connect(sys.argv[1])
+db.executescript('CREATE TABLE metadata (name TEXT, value TEXT);'
+                 'CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB);')
+db.executemany('INSERT INTO metadata VALUES (?, ?)', [)" +
+                                     metadata + R"(])
+db.executemany('INSERT INTO tiles VALUES (?, ?, ?, ?)',
+               [(2, 1, 3, png(255, 0, 0)), (2, 1, 0, png(0, 255, 0)), (0, 0, 0, png(0, 0, 255))])
+db.commit()
+)",
+                                 file);
+  ASSERT_EQ(made.code, 0) << made.err;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  for (const unsigned char c : bytes) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
+  return hex;
+}
+
+TEST(ServeTiles, TilesComeFromTheFileByRowsCountedFromTheNorth) {
+  const kalderun::test::TempDir dir;
+  const std::string file = dir / "sectional.mbtiles";
+  WriteTiles(dir, file, R"(('format', 'png'), ('name', 'Chicago'), ('bounds', '-90,40,-85,44'),
+                      ('minzoom', '0'), ('maxzoom', '2'))");
+  // The file's own bytes of its rows 3 (north) and 0 (south) at zoom 2, column 1.
+  const CommandRun rows = Python(dir, R"(import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for row in (3, 0):
+    print(db.execute('SELECT tile_data FROM tiles WHERE zoom_level = 2 AND tile_column = 1 '
+                     'AND tile_row = ?', (row,)).fetchone()[0].hex())
+)",
+                                 file);
+  ASSERT_EQ(rows.code, 0) << rows.err;
+  const std::string north = rows.out.substr(0, rows.out.find('\n'));
+  const std::string south = rows.out.substr(north.size() + 1, north.size());
+  ASSERT_NE(north, south);
+
+  ServerProcess server({"--data", kData, "--tiles", file});
+  const HttpReply top = server.Get("/tiles/2/1/0");
+  ASSERT_EQ(top.status, 200) << top.body;
+  EXPECT_EQ(Hex(top.body), north);
+  EXPECT_EQ(top.Header("Content-Type"), "image/png");
+  EXPECT_EQ(top.Header("Content-Security-Policy"), "default-src 'self'");
+  EXPECT_EQ(top.Header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(Hex(server.Get("/tiles/2/1/3").body), south);
+  EXPECT_EQ(server.Get("/tiles/0/0/0").status, 200);
+
+  const struct {
+    std::string path;
+    int status;
+  } refused[] = {
+      {"/tiles/2/1/1", 404},
+      {"/tiles/2/0/0", 404},
+      {"/tiles/2/1/4", 404},
+      {"/tiles/31/0/0", 404},
+      {"/tiles/2/1", 404},
+      {"/tiles/x/1/0", 400},
+      {"/tiles/2/1/0.png", 400},
+      {"/tiles/2/-1/0", 400},
+      {"/tiles/2/+1/0", 400},
+      {"/tiles/2/1/0/", 400},
+      {"/tiles/99999999999/0/0", 400},
+  };
+  for (const auto& [path, status] : refused) {
+    const HttpReply reply = server.Get(path);
+    EXPECT_EQ(reply.status, status) << path << ": " << reply.body;
+    EXPECT_EQ(reply.Header("Content-Security-Policy"), "default-src 'self'") << path;
+  }
+
+  const json meta = json::parse(server.Get("/api/tiles").body);
+  EXPECT_EQ(meta["tiles"], true);
+  EXPECT_EQ(meta["format"], "png");
+  EXPECT_EQ(meta["name"], "Chicago");
+  EXPECT_EQ(meta["minzoom"], 0);
+  EXPECT_EQ(meta["maxzoom"], 2);
+  EXPECT_EQ(meta["bounds"], json::parse("[-90, 40, -85, 44]"));
+
+  // Without --tiles: none, and no tile.
+  const ServerProcess plain({"--data", kData});
+  EXPECT_EQ(json::parse(plain.Get("/api/tiles").body), json::parse(R"({"tiles":false})"));
+  EXPECT_EQ(plain.Get("/tiles/2/1/0").status, 404);
+}
+
+TEST(ServeTiles, AFileThatIsNoMbtilesIsRefusedAtStart) {
+  const kalderun::test::TempDir dir;
+  dir.Write("junk.mbtiles", "not a database at all, only text\n");
+  WriteTiles(dir, dir / "noformat.mbtiles", "('name', 'x')");
+  WriteTiles(dir, dir / "vector.mbtiles", "('format', 'pbf')");
+  const CommandRun table =
+      Python(dir,
+             "import sqlite3, sys\nsqlite3.connect(sys.argv[1]).execute('CREATE TABLE metadata "
+             "(name, value)')\n",
+             dir / "notiles.mbtiles");
+  ASSERT_EQ(table.code, 0) << table.err;
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"missing.mbtiles", "missing.mbtiles"},  {"junk.mbtiles", "no MBTiles file"},
+      {"noformat.mbtiles", "names no format"}, {"vector.mbtiles", "pbf"},
+      {"notiles.mbtiles", "no MBTiles file"},
+  };
+  for (const auto& [file, reason] : cases) {
+    const CommandRun run =
+        RunCommand("\"$KALDERUN\" serve --port 0 --data " + kData + " --tiles " + dir / file);
+    EXPECT_EQ(run.code, 3) << file << ": " << run.err;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << file << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << file << ": " << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace kalderun::serve::test

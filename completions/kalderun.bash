@@ -124,6 +124,10 @@ _kalderun_serve() {
       _filedir -d
       return
       ;;
+    --tiles)
+      _filedir mbtiles
+      return
+      ;;
     --bind)
       COMPREPLY=($(compgen -W "127.0.0.1 ::1 0.0.0.0" -- "$cur"))
       return
@@ -133,7 +137,7 @@ _kalderun_serve() {
       ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "--port --bind --web --data --units --wgs84 --date --format
+    COMPREPLY=($(compgen -W "--port --bind --web --tiles --data --units --wgs84 --date --format
       --paper --sortie --help -h" -- "$cur"))
   fi
 }

@@ -216,6 +216,7 @@
       return name;
     };
     pane('states', 200);
+    pane('tiles', 250);
     pane('grid', 300);
     pane('charts', 310);
     pane('area', 400);
@@ -277,6 +278,27 @@
       const bounds = L.geoJSON(feature).getBounds();
       page.layers.chartLabels.addLayer(label(bounds.getNorthWest(), feature.properties.name, 'chart', [-4, -3]));
     }
+  }
+
+  // The server's own raster tiles (kalderun serve --tiles FILE), when it
+  // has them: over the states' outlines, under everything drawn, listed
+  // in a layer control that turns them off.
+  async function loadTiles() {
+    const tiles = await fetchJson('/api/tiles');
+    if (!tiles.tiles) return;
+    const options = {
+      pane: 'tiles',
+      minNativeZoom: tiles.minzoom,
+      maxNativeZoom: tiles.maxzoom,
+      attribution: tiles.name ? 'Tiles: ' + tiles.name : undefined,
+    };
+    if (Array.isArray(tiles.bounds)) {
+      const [west, south, east, north] = tiles.bounds;
+      options.bounds = L.latLngBounds([south, west], [north, east]);
+    }
+    const layer = L.tileLayer('/tiles/{z}/{x}/{y}', options).addTo(page.map);
+    page.layers.tiles = layer;
+    L.control.layers(null, {[tiles.name || 'Tiles']: layer}, {collapsed: false}).addTo(page.map);
   }
 
   const stationsByIdent = new Map();
@@ -1001,7 +1023,7 @@
     wire();
     if (!page.map) return;
     // The base map: each layer on its own, so one that fails leaves the rest.
-    const loads = [loadStates(), loadCharts(), loadStations()].map((p) => p.catch((failure) => {
+    const loads = [loadStates(), loadCharts(), loadStations(), loadTiles()].map((p) => p.catch((failure) => {
       showMessage('the base map is incomplete: ' + failure.message);
     }));
     await Promise.all(loads);

@@ -316,8 +316,9 @@ X-Kalderun-Messages. A body may hold 1 MB; a request must arrive within
 10 seconds, its headers within 32 kB.
 
 Exit codes: 2 bad command line or an address that cannot be taken; 3 no
-navigation data found or readable, or a --tiles file that is none; 4 the HTTP module (kalderun-http.so)
-missing; stopped by a signal, the signal's (128 + N).
+navigation data found or readable, or a --tiles file that is no MBTiles;
+4 the HTTP module (kalderun-http.so) missing; stopped by a signal, the
+signal's (128 + N).
 )";
 }
 

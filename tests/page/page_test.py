@@ -14,11 +14,14 @@ import os
 import re
 import shutil
 import socket
+import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 kSkip = 77
 kChromium = shutil.which("chromium") or "/usr/bin/chromium"
@@ -66,10 +69,10 @@ class Server:
     """`kalderun serve` on a free loopback port (--port 0: the system's
     choice, read from the address it prints), in the repository."""
 
-    def __init__(self):
+    def __init__(self, *args):
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
-            [KALDERUN, "serve", "--port", "0", "--web", os.path.join(SOURCE, "web")], cwd=SOURCE,
+            [KALDERUN, "serve", "--port", "0", "--web", os.path.join(SOURCE, "web"), *args], cwd=SOURCE,
             env=command_env(), stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 30
         while True:
@@ -463,6 +466,64 @@ class PageTest(unittest.TestCase):
         refused = [e["message"] for e in self.driver.get_log("browser")
                    if "Content Security Policy" in e["message"] or "Refused" in e["message"]]
         self.assertEqual(refused, [])
+
+
+def one_pixel_png(red, green, blue):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes([0, red, green, blue]))) + chunk(b"IEND", b""))
+
+
+class TilesPageTest(unittest.TestCase):
+    """The page over a server with --tiles: an MBTiles file made here, of
+    one-pixel tiles at zoom 4 over the middle of the country."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="kalderun-tiles-")
+        path = os.path.join(cls.folder, "sectional.mbtiles")
+        db = sqlite3.connect(path)
+        db.executescript("CREATE TABLE metadata (name TEXT, value TEXT);"
+                         "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER,"
+                         " tile_data BLOB);")
+        db.executemany("INSERT INTO metadata VALUES (?, ?)", [
+            ("name", "Test sectional"), ("format", "png"), ("minzoom", "4"), ("maxzoom", "4"),
+            ("bounds", "-125,24,-66,50")])
+        db.executemany("INSERT INTO tiles VALUES (4, ?, ?, ?)",
+                       [(x, 15 - y, one_pixel_png(40 * x, 30 * y, 200)) for x in range(2, 6) for y in range(4, 8)])
+        db.commit()
+        db.close()
+        cls.server = Server("--tiles", path)
+        cls.downloads = tempfile.mkdtemp(prefix="kalderun-downloads-")
+        cls.driver = browser(cls.downloads)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.stop()
+        shutil.rmtree(cls.downloads, ignore_errors=True)
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_tiles_come_from_the_server_and_turn_off(self):
+        self.driver.get(self.server.url + "/")
+        PageTest.wait_for(self, "kalderunPage.ready", "the base map")
+        PageTest.wait_for(self, "kalderunPage.layers.tiles && [...kalderunPage.map.getPane('tiles')"
+                                ".querySelectorAll('img.leaflet-tile-loaded')].length > 0", "a loaded tile")
+        PageTest.screenshot(self, "tiles")
+        origin = self.server.url + "/"
+        tiles = self.js("return performance.getEntriesByType('resource').map(e => e.name)"
+                        ".filter(u => u.includes('/tiles/'))")
+        self.assertTrue(tiles, "no tile was asked for")
+        self.assertEqual([u for u in tiles if not re.fullmatch(re.escape(origin) + r"tiles/4/\d+/\d+", u)], [])
+        # The layer control lists the file's name, and turns the tiles off.
+        control = self.driver.find_element(By.CSS_SELECTOR, ".leaflet-control-layers-overlays label")
+        self.assertIn("Test sectional", control.text)
+        control.find_element(By.TAG_NAME, "input").click()
+        self.assertFalse(self.js("return kalderunPage.map.hasLayer(kalderunPage.layers.tiles)"))
+
+    js = PageTest.js
+    message = PageTest.message
 
 
 def main():

@@ -53,8 +53,7 @@ Reply TileReply(const navdb::TileFile* tiles, const std::string& path) {
   }
   if (tiles == nullptr) return Text(404, "no tiles are served (kalderun serve --tiles FILE)");
   if (zxy[0] > navdb::kMostTileZoom) return Text(404, "no such tile");
-  const Result<std::optional<std::string>> tile =
-      tiles->Tile(static_cast<int>(zxy[0]), zxy[1], zxy[2]);
+  Result<std::optional<std::string>> tile = tiles->Tile(static_cast<int>(zxy[0]), zxy[1], zxy[2]);
   if (!tile) return Text(500, "the tiles cannot be read: " + tile.reason());
   if (!*tile) return Text(404, "no such tile");
   Reply reply;

@@ -8,6 +8,9 @@ namespace kalderun::navdb {
 
 namespace {
 
+constexpr char kTileSql[] =
+    "SELECT tile_data FROM tiles WHERE zoom_level = :z AND tile_column = :x AND tile_row = :row";
+
 std::optional<std::string> MediaTypeOf(const std::string& format) {
   if (format == "png") return "image/png";
   if (format == "jpg" || format == "jpeg") return "image/jpeg";
@@ -81,9 +84,7 @@ Result<std::unique_ptr<TileFile>> TileFile::Open(const std::string& path) {
   metadata.format = *format;
   metadata.mediaType = *mediaType;
 
-  Result<Statement> tile = db->Prepare(
-      "SELECT tile_data FROM tiles WHERE zoom_level = :z AND tile_column = :x AND tile_row = :row");
-  if (!tile) return notTiles(tile.reason());
+  if (Result<Statement> tile = db->Prepare(kTileSql); !tile) return notTiles(tile.reason());
   if (!minZoom || !maxZoom) {
     Result<Statement> range = db->Prepare("SELECT MIN(zoom_level), MAX(zoom_level) FROM tiles");
     if (!range) return notTiles(range.reason());
@@ -101,8 +102,7 @@ Result<std::unique_ptr<TileFile>> TileFile::Open(const std::string& path) {
   }
   metadata.minZoom = minZoom.value_or(0);
   metadata.maxZoom = std::max(metadata.minZoom, maxZoom.value_or(kMostTileZoom));
-  return std::unique_ptr<TileFile>(
-      new TileFile(std::move(*db), std::move(*tile), std::move(metadata)));
+  return std::unique_ptr<TileFile>(new TileFile(std::move(*db), std::move(metadata)));
 }
 
 Result<std::optional<std::string>> TileFile::Tile(int z, std::int64_t x, std::int64_t y) const {
@@ -110,14 +110,14 @@ Result<std::optional<std::string>> TileFile::Tile(int z, std::int64_t x, std::in
   const std::int64_t side = std::int64_t{1} << z;
   if (x < 0 || x >= side || y < 0 || y >= side) return std::optional<std::string>();
   const std::lock_guard lock(mutex_);
-  tile_.Reset();
-  tile_.Bind("z", z);
-  tile_.Bind("x", x);
-  tile_.Bind("row", side - 1 - y);
+  Result<Statement> tile = db_.Prepare(kTileSql);
+  if (!tile) return Failure{tile.reason()};
+  tile->Bind("z", z);
+  tile->Bind("x", x);
+  tile->Bind("row", side - 1 - y);
   std::optional<std::string> bytes;
-  if (tile_.Step()) bytes = tile_.Bytes(0);
-  if (tile_.Failed()) return Failure{tile_.Reason()};
-  tile_.Reset();
+  if (tile->Step()) bytes = tile->Bytes(0);
+  if (tile->Failed()) return Failure{tile->Reason()};
   return bytes;
 }
 

@@ -45,11 +45,13 @@ class TileFile {
   Result<std::optional<std::string>> Tile(int z, std::int64_t x, std::int64_t y) const;
 
  private:
-  TileFile(Connection db, Statement tile, TileMetadata metadata)
-      : db_(std::move(db)), tile_(std::move(tile)), metadata_(std::move(metadata)) {}
+  TileFile(Connection db, TileMetadata metadata)
+      : db_(std::move(db)), metadata_(std::move(metadata)) {}
   Connection db_;
-  mutable std::mutex mutex_;  // the statement is used by one thread at a time
-  mutable Statement tile_;
+  // The connection is used by one thread at a time. Each read prepares
+  // its own statement, which keeps a failure (another program's lock held
+  // past kBusyMilliseconds, say) to that read.
+  mutable std::mutex mutex_;
   TileMetadata metadata_;
 };
 

@@ -590,6 +590,27 @@ std::vector<std::vector<std::size_t>> CellNeighbours(const std::vector<CoveredCe
   return near;
 }
 
+std::vector<std::vector<std::size_t>> AreaParts(const std::vector<std::vector<std::size_t>>& near) {
+  std::vector<std::vector<std::size_t>> parts;
+  std::vector<bool> seen(near.size(), false);
+  for (std::size_t start = 0; start < near.size(); ++start) {
+    if (seen[start]) continue;
+    std::vector<std::size_t> part{start};
+    seen[start] = true;
+    for (std::size_t at = 0; at < part.size(); ++at) {
+      for (const std::size_t j : near[part[at]]) {
+        if (!seen[j]) {
+          seen[j] = true;
+          part.push_back(j);
+        }
+      }
+    }
+    std::sort(part.begin(), part.end());
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
 Result<SubAreaSplit> SplitIntoSubAreas(const std::vector<CoveredCell>& cells, int aircraft) {
   if (aircraft < 1 || aircraft > kMostAircraft) {
     return Failure{"the aircraft must number 1 to " + std::to_string(kMostAircraft) +
@@ -604,26 +625,7 @@ Result<SubAreaSplit> SplitIntoSubAreas(const std::vector<CoveredCell>& cells, in
   }
   const std::vector<std::vector<std::size_t>> near = CellNeighbours(cells);
 
-  // The parts, each from its lowest cell.
-  std::vector<std::vector<std::size_t>> parts;
-  {
-    std::vector<bool> seen(cells.size(), false);
-    for (std::size_t start = 0; start < cells.size(); ++start) {
-      if (seen[start]) continue;
-      std::vector<std::size_t> part{start};
-      seen[start] = true;
-      for (std::size_t at = 0; at < part.size(); ++at) {
-        for (const std::size_t j : near[part[at]]) {
-          if (!seen[j]) {
-            seen[j] = true;
-            part.push_back(j);
-          }
-        }
-      }
-      std::sort(part.begin(), part.end());
-      parts.push_back(std::move(part));
-    }
-  }
+  const std::vector<std::vector<std::size_t>> parts = AreaParts(near);
   if (parts.size() > n) {
     return Failure{"the area falls into " + std::to_string(parts.size()) +
                    " parts that share no edge, more than the " + std::to_string(aircraft) +

@@ -88,4 +88,8 @@ Result<SubAreaSplit> SplitIntoSubAreas(const std::vector<CoveredCell>& cells, in
 // them: for each cell the indexes of its neighbours, ascending.
 std::vector<std::vector<std::size_t>> CellNeighbours(const std::vector<CoveredCell>& cells);
 
+// The parts of an area that its cells' neighbours (CellNeighbours) join:
+// each part's cell indexes ascending, the parts in order of their lowest.
+std::vector<std::vector<std::size_t>> AreaParts(const std::vector<std::vector<std::size_t>>& near);
+
 }  // namespace kalderun

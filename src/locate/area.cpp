@@ -113,7 +113,7 @@ std::string AreaName(const AreaFrame& frame) {
 
 std::string CountsText(const AreaFrame& frame, const CellsCovered& cells) {
   const std::string unit = frame.model.units.label;
-  std::string out = std::to_string(cells.cells.size()) + " cells, " + Tenths(cells.area) +
+  std::string out = CellCount(cells.cells.size(), frame.quarters) + ", " + Tenths(cells.area) +
                     " square " + unit + ", " + Tenths(cells.areaCovered) + " square " + unit +
                     " of it within the area";
   if (cells.offChart > 0) {
@@ -189,9 +189,9 @@ briefing::Page AreaPage(const AreaFrame& frame, const CellsCovered& cells,
   briefing::Page area;
   area.title = std::string("Search area \xE2\x80\x94 ") + AreaName(frame);
   area.subtitle =
-      std::to_string(cells.cells.size()) + (frame.quarters ? " quarter cells, " : " cells, ") +
-      Tenths(cells.area) + " square " + unit + ", " + Tenths(cells.areaCovered) + " square " +
-      unit + " of it within the area (" + ModelName(frame.model) + ")" +
+      CellCount(cells.cells.size(), frame.quarters) + ", " + Tenths(cells.area) + " square " +
+      unit + ", " + Tenths(cells.areaCovered) + " square " + unit + " of it within the area (" +
+      ModelName(frame.model) + ")" +
       (cells.offChart > 0 ? "; " + std::to_string(cells.offChart) + " more on no chart, not listed"
                           : std::string()) +
       ". Shading: the share of each cell within the area.";

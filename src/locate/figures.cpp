@@ -82,4 +82,8 @@ char* WriteTenths(char* first, double distance) {
   return std::to_chars(point + 1, point + 3, tenths % 10).ptr;
 }
 
+std::string CellCount(std::size_t count, bool quarters) {
+  return std::to_string(count) + (quarters ? " quarter" : " cell") + (count == 1 ? "" : "s");
+}
+
 }  // namespace kalderun::locate

@@ -3,6 +3,7 @@
 // degrees with decimal minutes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,8 @@ std::string LongitudeDm(double lon);
 std::string Tenths(double distance);
 // The same text written at `first` (at most 23 characters); returns its end.
 char* WriteTenths(char* first, double distance);
+
+// A count of cells with its noun: "1 cell", "12 cells", "1 quarter", "4 quarters".
+std::string CellCount(std::size_t count, bool quarters);
 
 }  // namespace kalderun::locate

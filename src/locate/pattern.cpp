@@ -1,5 +1,6 @@
 #include "locate/pattern.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "calc/magnetic.h"
 #include "calc/search_pattern.h"
 #include "calc/solar.h"
+#include "calc/sub_areas.h"
 #include "calc/waypoint_name.h"
 #include "locate/command.h"
 #include "locate/field_list.h"
@@ -329,7 +331,16 @@ std::string PlanSummary(const PatternOptions& options, const Plan& plan) {
   const SearchPattern& p = plan.pattern;
   std::string out = std::string(KindName(plan.kind)) + " pattern, " + plan.input;
   if (plan.cell) out += std::string(" (") + plan.cell->chart->name + ")";
-  if (!plan.cells.empty()) out += " (" + std::to_string(plan.cells.size()) + " cells)";
+  if (!plan.cells.empty()) {
+    const auto quarters = static_cast<std::size_t>(
+        std::ranges::count_if(plan.cells, [](const LabelledCell& c) { return c.quarter != 0; }));
+    const std::size_t whole = plan.cells.size() - quarters;
+    out += " (" +
+           (whole == 0      ? CellCount(quarters, true)
+            : quarters == 0 ? CellCount(whole, false)
+                            : CellCount(whole, false) + " and " + CellCount(quarters, true)) +
+           ")";
+  }
   if (plan.kind == Kind::kParallel) {
     out += std::string(", ") + (options.legs.value_or("ew") == "ew" ? "east-west" : "north-south") +
            " legs from the " + options.start.value_or("nw") + " corner, " + SpacingText(options, p);
@@ -938,6 +949,33 @@ Result<std::vector<LabelledCell>> ReadCellList(std::string_view text, const Loca
   return cells;
 }
 
+// Listed cells swept as one area must be one area: a leg would cross the
+// gap between parts that share no edge. Separate parts are separate
+// searches, each its own pattern.
+Result<Done> OneArea(const std::vector<LabelledCell>& listed) {
+  std::vector<CoveredCell> boxes;
+  for (const LabelledCell& c : listed) {
+    CoveredCell box;
+    box.north = c.north;
+    box.south = c.south;
+    box.west = c.west;
+    box.east = c.east;
+    boxes.push_back(box);
+  }
+  const std::vector<std::vector<std::size_t>> parts = AreaParts(CellNeighbours(boxes));
+  if (parts.size() < 2) return Done{};
+  std::string named;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    named += p == 0 ? "" : p + 1 == parts.size() ? " and " : ", ";
+    std::string part;
+    for (const std::size_t i : parts[p]) part += (part.empty() ? "" : "; ") + listed[i].written;
+    named += "\"" + part + "\"";
+  }
+  return Failure{"the cells fall into " + std::to_string(parts.size()) +
+                 " parts that share no edge (" + named +
+                 "): one pattern would cross the gap; give each part its own pattern"};
+}
+
 // The area a parallel track or a creeping line covers: --area's polygons,
 // the cells and quarters listed ("ORD 309; ORD 310B"), or one cell, quarter
 // or target (the cell that holds it). Sets the plan's cell, cells or
@@ -962,6 +1000,9 @@ CommandResult<SweepArea> ReadSweepArea(const PatternOptions& options, Plan& plan
       Result<std::vector<LabelledCell>> cells = ReadCellList(plan.input, locator);
       if (!cells) return CommandFailure{kExitTargetFailed, cells.reason()};
       plan.cells = std::move(*cells);
+      if (const Result<Done> joined = OneArea(plan.cells); !joined) {
+        return CommandFailure{kExitTargetFailed, joined.reason()};
+      }
       if (plan.cells.size() == 1) {
         plan.cell = std::move(plan.cells.front());
         plan.cells.clear();
@@ -1114,7 +1155,8 @@ them, for avionics that hold no grid database. DATUM is any target kalderun
 locate reads, or a station identifier alone (JOT). AREA is a grid cell or
 quarter ("ORD 309", "ORD 309B"; another target gives the cell that holds
 it), cells and quarters listed with ";" between them ("ORD 309; ORD 310;
-ORD 341B", a sub-area), or --area FILE: the polygons of a GeoJSON or KML
+ORD 341B", a sub-area; cells in parts that share no edge are refused: each
+part is its own search), or --area FILE: the polygons of a GeoJSON or KML
 file, as kalderun cells reads them.
 
 Patterns

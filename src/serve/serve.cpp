@@ -1,5 +1,7 @@
 #include "serve/serve.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -186,9 +188,19 @@ std::vector<std::string> RequestDefaults(const locate::SharedOptions& shared) {
   return defaults;
 }
 
+// True for the address of every network (0.0.0.0, ::): no address to open.
+bool Wildcard(const std::string& bind) {
+  in6_addr six{};
+  in_addr four{};
+  if (::inet_pton(AF_INET6, bind.c_str(), &six) == 1) return IN6_IS_ADDR_UNSPECIFIED(&six);
+  return ::inet_pton(AF_INET, bind.c_str(), &four) == 1 && four.s_addr == INADDR_ANY;
+}
+
+// The address to open on this machine: a wildcard's loopback.
 std::string Url(const std::string& bind, int port) {
   const bool six = bind.find(':') != std::string::npos;
-  return "http://" + (six ? "[" + bind + "]" : bind) + ":" + std::to_string(port) + "/";
+  const std::string host = !Wildcard(bind) ? bind : six ? "::1" : "127.0.0.1";
+  return "http://" + (six ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
 }
 
 int Serve(const ServeOptions& options, int out, int err) {
@@ -238,6 +250,11 @@ int Serve(const ServeOptions& options, int out, int err) {
     const locate::StopSignals::Blocked blocked;
     listening = std::thread([&server] { server.Listen(); });
   }
+  if (Wildcard(options.setup.bind)) {
+    WriteAll(err, std::string(kCommand) + ": listening on every network of this machine (" +
+                      options.setup.bind + "); other machines open this machine's address, port " +
+                      std::to_string(*port) + "\n");
+  }
   if (!WriteAll(out, Url(options.setup.bind, *port) + "\n")) {
     server.Stop();
     listening.join();
@@ -285,7 +302,9 @@ Options
   --bind ADDRESS      the address to listen on (default 127.0.0.1: this
                       machine only). Another address (0.0.0.0: every
                       network of this machine) gives every answer to anyone
-                      who can reach it: there is no login and no encryption
+                      who can reach it: there is no login and no encryption.
+                      For 0.0.0.0 or :: the loopback address is printed;
+                      other machines open this machine's address
   --web DIR           the page's folder (default: web in the data search's
                       folders, kalderun --data-path; as installed
                       share/kalderun/web)

@@ -277,6 +277,29 @@ TEST_F(SearchCommandsTest, CellsOfACircleInEachFormat) {
   EXPECT_NE(text.out.find("Cells (quarters) of the circle JOT270015"), std::string::npos);
 }
 
+// The summaries' count takes its noun: singular for one, quarters named.
+TEST_F(SearchCommandsTest, TheSummariesCountCellsAndQuartersByTheirNoun) {
+  struct Case {
+    bool cells;
+    std::vector<std::string> args;
+    std::string said;
+  };
+  for (const Case& k : {
+           Case{true, {"--radius", "1", "41.625 -87.875"}, "\n  1 cell, 168.2 square NM"},
+           Case{true, {"--radius", "1", "41.69 -87.94", "--quarters"}, "\n  1 quarter, 42.0"},
+           Case{true, {"--radius", "4", "41.625 -87.875", "--quarters"}, "\n  4 quarters, "},
+           Case{false, {"parallel", "ORD 309A; ORD 309B", "--spacing", "2"}, " (2 quarters), "},
+           Case{false, {"parallel", "ORD 309; ORD 310", "--spacing", "2"}, " (2 cells), "},
+           Case{false,
+                {"parallel", "ORD 309; ORD 310A", "--spacing", "2"},
+                " (1 cell and 1 quarter), "},
+       }) {
+    const RunOutput r = k.cells ? Cells(k.args) : Pattern(k.args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.out.find(k.said), std::string::npos) << r.out;
+  }
+}
+
 // The map formats' area carries the summary's fields as the JSON summary
 // record gives them, for each kind of area.
 TEST_F(SearchCommandsTest, TheCellsMapAreaCarriesTheSummarysFields) {
@@ -593,6 +616,19 @@ TEST_F(SearchCommandsTest, PatternsOverAreasAndAlongRoutes) {
   const RunOutput badCell = Pattern({"parallel", "ORD 309; XYZ 1", "--spacing", "2"});
   EXPECT_EQ(badCell.code, kExitTargetFailed);
   EXPECT_NE(badCell.err.find("\"XYZ 1\""), std::string::npos) << badCell.err;
+  // Cells that share no edge (a gap, or a corner alone) are separate
+  // searches: refused, the parts named, rather than swept across the gap.
+  for (const auto& [args, parts] : {
+           std::pair<std::vector<std::string>, std::string>{
+               {"parallel", "ORD 309; ORD 310; ORD 333", "--spacing", "2"},
+               R"(2 parts that share no edge ("ORD 309; ORD 310" and "ORD 333"))"},
+           {{"creeping", "ORD 309A; ORD 309D", "--spacing", "2", "--axis", "0"},
+            R"(2 parts that share no edge ("ORD 309A" and "ORD 309D"))"},
+       }) {
+    const RunOutput apart = Pattern(args);
+    EXPECT_EQ(apart.code, kExitTargetFailed) << args[1];
+    EXPECT_NE(apart.err.find(parts), std::string::npos) << apart.err;
+  }
 
   // Whole minutes: the spacing in minutes said, the legs on whole minutes.
   const RunOutput minutes =

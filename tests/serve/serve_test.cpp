@@ -414,6 +414,17 @@ TEST(ServeRun, SignalsEndItByTheSignalAndBadCommandLinesAreRefused) {
   EXPECT_EQ(noData.code, 3) << noData.err;
 }
 
+// Every network's address is none to open: the loopback address is printed
+// (the line read here), the note of the other machines on standard error.
+TEST(ServeRun, AWildcardBindPrintsTheLoopbackAddress) {
+  ServerProcess server({"--data", kData, "--bind", "0.0.0.0"});
+  EXPECT_EQ(server.Get("/api/locate?target=JOT270015").status, 200);
+  EXPECT_NE(server.Errors().find("other machines open this machine's address, port " +
+                                 std::to_string(server.Port())),
+            std::string::npos)
+      << server.Errors();
+}
+
 TEST(ServeRun, APortInUseIsRefused) {
   ServerProcess first({"--data", kData});
   const CommandRun second =

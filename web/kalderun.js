@@ -219,6 +219,11 @@
     pane('tiles', 250);
     pane('grid', 300);
     pane('charts', 310);
+    // A corridor's pieces (a band along each leg, a disc at each turn) are
+    // opaque within their pane and the pane translucent: the union shows
+    // one even tint where the pieces overlap.
+    pane('corridor', 390);
+    map.getPane('corridor').style.opacity = 0.18;
     pane('area', 400);
     pane('answer', 450);
     pane('points', 500);
@@ -656,6 +661,28 @@
     return null;
   }
 
+  // Every point within `half` metres of the route, as cells takes a
+  // corridor: a band each side of each leg (offset on a local flat earth,
+  // close enough at the legs' lengths a route has) and a disc at each point.
+  function drawCorridor(layer, points, half) {
+    if (!(half > 0)) return;
+    const style = {pane: 'corridor', stroke: false, fillColor: '#1f5f99', fillOpacity: 1, interactive: false};
+    const kMetresPerDegree = 111195;
+    for (let i = 0; i + 1 < points.length; ++i) {
+      const a = points[i], b = points[i + 1];
+      const cosLat = Math.cos((a.lat + b.lat) / 2 * Math.PI / 180);
+      const east = (b.lng - a.lng) * cosLat, north = b.lat - a.lat;
+      const length = Math.hypot(east, north);
+      if (length === 0) continue;
+      // The unit normal to the leg, turned to degrees of latitude and longitude.
+      const dLat = (-east / length) * half / kMetresPerDegree;
+      const dLng = (north / length) * half / kMetresPerDegree / cosLat;
+      L.polygon([[a.lat + dLat, a.lng + dLng], [b.lat + dLat, b.lng + dLng],
+                 [b.lat - dLat, b.lng - dLng], [a.lat - dLat, a.lng - dLng]], style).addTo(layer);
+    }
+    for (const p of points) L.circle(p, {...style, radius: half}).addTo(layer);
+  }
+
   function redrawArea() {
     const layer = page.layers.area;
     layer.clearLayers();
@@ -666,6 +693,7 @@
       if (radius > 0) drawing.shape = L.circle(drawing.centre, {...style, radius}).addTo(layer);
       L.circleMarker(drawing.centre, {pane: 'area', radius: 3, color: '#1f5f99'}).addTo(layer);
     } else if (drawing.tool === 'route' && drawing.points.length) {
+      drawCorridor(layer, drawing.points, Number($('route-width').value) / 2 * kMetresPerUnit[units()]);
       drawing.shape = L.polyline(drawing.points, style).addTo(layer);
     } else if (drawing.tool === 'polygon' && drawing.points.length) {
       drawing.shape = (drawing.done ? L.polygon(drawing.points, style) :

@@ -308,6 +308,40 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.js("return document.querySelectorAll('#cells-list tr').length"), 0)
         self.assertEqual(self.js("return kalderunPage.layers.cells.getLayers().length"), 0)
 
+    def test_route_corridor(self):
+        """A route drawn with a width: its corridor is drawn, half the width
+        each side of every leg and around every point, not its centre line
+        alone."""
+        self.open_page()
+        self.locate("JOT270015")
+        self.wait_for("kalderunPage.state.locate", "the answer card")
+        self.driver.find_element(By.ID, "tool-route").click()
+        self.type_into("route-width", "10")
+        for dx, dy in ((-80, 30), (20, -20), (90, 40)):
+            self.click_map(dx, dy)
+        self.driver.find_element(By.ID, "area-finish").click()
+        # Each band's corners from its leg's ends, and across; each disc's
+        # radius (metres).
+        bands, discs = self.js("""
+            const all = kalderunPage.layers.area.getLayers();
+            const route = all.find(l => l.options.pane === 'area' && l instanceof L.Polyline &&
+                                        !(l instanceof L.Polygon)).getLatLngs();
+            const pieces = all.filter(l => l.options.pane === 'corridor');
+            const bands = pieces.filter(l => l instanceof L.Polygon).map((l, i) => {
+              const c = l.getLatLngs()[0];
+              return [c[0].distanceTo(route[i]), c[1].distanceTo(route[i + 1]),
+                      c[2].distanceTo(route[i + 1]), c[3].distanceTo(route[i]), c[0].distanceTo(c[3])];
+            });
+            return [bands, pieces.filter(l => l instanceof L.Circle).map(l => l.getRadius())];""")
+        half = 5 * 1852
+        self.assertEqual(len(bands), 2)
+        for band in bands:
+            for d in band[:4]:
+                self.assertAlmostEqual(d / half, 1, delta=0.01)
+            self.assertAlmostEqual(band[4] / (2 * half), 1, delta=0.01)
+        self.assertEqual(discs, [half] * 3)
+        self.screenshot("corridor")
+
     def test_map_click_locates(self):
         """A click on the map locates the point clicked: the target box holds
         it as decimal degrees, and the card and the cell are the command's

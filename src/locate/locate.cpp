@@ -484,7 +484,7 @@ class Run {
   // not repay: one thread answers it sooner, reading only the texts its
   // answers name. None when that fails (DataFailure()). On one thread a
   // full batch, after which more are likely to come, has every text read
-  // at once: one pass costs about as much as 7 000 texts read alone, which
+  // at once: one pass costs about as much as 9 000 texts read on demand, which
   // a full batch's answers come near to naming (by measurement, 10 000
   // targets: 70.0k instructions a target instead of 72.1k; 2 048: 255M
   // for the run instead of 279M).

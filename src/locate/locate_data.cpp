@@ -140,45 +140,93 @@ constexpr int AirportTextColumn(std::string_view name) {
   }
   return -1;
 }
+constexpr int kIdColumn = AirportTextColumn(navdb::airports::kId);
 constexpr int kIdentColumn = AirportTextColumn(navdb::airports::kIdent);
 constexpr int kNameColumn = AirportTextColumn(navdb::airports::kName);
 constexpr int kMunicipalityColumn = AirportTextColumn(navdb::airports::kMunicipality);
 constexpr int kStateColumn = AirportTextColumn(navdb::airports::kState);
 constexpr int kTypeColumn = AirportTextColumn(navdb::airports::kType);
 
-// The airports' texts, a row at a time by its id while few are wanted;
-// once many are, all of them in one pass, which then costs less than
-// looking each up. A row read alone costs about 7.7k instructions, the pass
-// over 16 000 rows about 55M: after 4096 rows read alone the rest come in
-// one pass, so that a run reads at most about 1.6 times what the cheaper
-// of the two would have.
+// The airports' texts by their ids while few are wanted; once many are,
+// all of them in one pass, which then costs less than looking each up.
+// By measurement (instructions, 16 000 airports): a row read alone costs
+// about 6.9k, one of up to eight read by one statement about 5k (a slot
+// left empty about 0.3k), and preparing that statement about 0.13M, which
+// the first 32 rows, read alone, do not repay (one target names about 8 to
+// 25 airports). The pass costs about 46M: after 4096 rows read on demand
+// (about 20M) the rest come in one pass, so that a run reads at most about
+// 1.45 times what the pass alone would have.
 struct DatabaseAirportTexts : AirportTextReader {
-  static constexpr int kSingleReads = 4096;
+  static constexpr std::size_t kSingleReads = 4096;
+  // The statements' numbers of slots, and the rows read alone before
+  // several are read together.
+  static constexpr std::size_t kSlots[] = {1, 8};
+  static constexpr std::size_t kReadAloneFirst = 32;
   static Result<std::shared_ptr<DatabaseAirportTexts>> Open(DatabaseReader reader) {
-    Result<navdb::Statement> byId =
-        reader.Query(navdb::airports::kTable, kAirportTextColumns,
-                     "WHERE " + std::string(navdb::airports::kId) + " = ?");
-    if (!byId) return byId.error();
     // One read transaction for the run: a row read alone then neither
     // takes nor gives up the snapshot's lock.
     if (Result<Done> begun = reader.Named(reader.Db().Execute("BEGIN")); !begun) {
       return begun.error();
     }
-    return std::make_shared<DatabaseAirportTexts>(std::move(reader), std::move(*byId));
+    return std::make_shared<DatabaseAirportTexts>(std::move(reader));
   }
-  DatabaseAirportTexts(DatabaseReader reader, navdb::Statement statement)
-      : db(std::move(reader)), byId(std::move(statement)) {}
+  explicit DatabaseAirportTexts(DatabaseReader reader) : db(std::move(reader)) {}
 
   Result<Done> Read(std::size_t index, NavigationData& data) override {
-    if (++singleReads > kSingleReads) return ReadAll(data);
-    byId.Reset();
-    byId.BindFirst(ids.at(index));
-    if (!byId.Step()) {
-      if (Result<Done> ended = db.Ended(byId); !ended) return ended;
-      return db.BadRowFailure(navdb::airports::kTable, ids[index], "gone");
+    const std::size_t one[] = {index};
+    return ReadSome(one, data);
+  }
+
+  Result<Done> ReadSome(std::span<const std::size_t> unread, NavigationData& data) override {
+    singleReads += unread.size();
+    if (singleReads > kSingleReads) return ReadAll(data);
+    while (!unread.empty()) {
+      // The fewest slots that take them all, else the most, and again for
+      // the rest.
+      std::size_t size = 0;
+      if (singleReads > kReadAloneFirst) {
+        while (size + 1 < std::size(kSlots) && kSlots[size] < unread.size()) ++size;
+      }
+      const std::size_t slots = kSlots[size];
+      const std::span<const std::size_t> part = unread.first(std::min(slots, unread.size()));
+      unread = unread.subspan(part.size());
+      if (!bySlots[size]) {
+        Result<navdb::Statement> made = db.Named(db.Db().Prepare(ByIdsSql(slots)));
+        if (!made) return made.error();
+        bySlots[size] = std::move(*made);
+      }
+      navdb::Statement& st = *bySlots[size];
+      st.Reset();
+      for (std::size_t k = 0; k < slots; ++k) {
+        const int parameter = static_cast<int>(k) + 1;
+        if (k < part.size()) {
+          st.BindAt(parameter, ids.at(part[k]));
+        } else {
+          st.BindNullAt(parameter);
+        }
+      }
+      std::size_t found = 0;
+      while (st.Step()) {
+        // In the order asked for; by its id should the order ever differ.
+        const std::int64_t rowId = st.WholeNumber(kIdColumn);
+        std::size_t k = found < part.size() && ids[part[found]] == rowId ? found : 0;
+        while (k < part.size() && ids[part[k]] != rowId) ++k;
+        if (k == part.size() || data.airportRead[part[k]]) {
+          return db.BadRowFailure(navdb::airports::kTable, rowId, "given twice");
+        }
+        if (Result<Done> filled = Fill(st, rowId, data.Record(part[k])); !filled) return filled;
+        data.MarkRead(part[k]);
+        ++found;
+      }
+      if (Result<Done> ended = db.Ended(st); !ended) return ended;
+      if (found != part.size()) {
+        for (const std::size_t index : part) {
+          if (!data.airportRead[index]) {
+            return db.BadRowFailure(navdb::airports::kTable, ids[index], "gone");
+          }
+        }
+      }
     }
-    if (Result<Done> filled = Fill(byId, ids[index], data.Record(index)); !filled) return filled;
-    data.MarkRead(index);
     return Done{};
   }
 
@@ -257,21 +305,45 @@ struct DatabaseAirportTexts : AirportTextReader {
 
   // The texts of a row of kAirportTextColumns.
   Result<Done> Fill(const navdb::Statement& st, std::int64_t id, Airport& airport) const {
-    std::optional<std::string> ident = st.Text(kIdentColumn);
-    std::optional<std::string> name = st.Text(kNameColumn);
+    const std::optional<std::string_view> ident = st.TextView(kIdentColumn);
+    const std::optional<std::string_view> name = st.TextView(kNameColumn);
     if (!ident || !name) return db.BadRowFailure(navdb::airports::kTable, id, "no ident or name");
-    airport.ident = std::move(*ident);
-    airport.name = std::move(*name);
-    airport.municipality = st.Text(kMunicipalityColumn);
-    airport.state = st.Text(kStateColumn);
-    airport.type = st.Text(kTypeColumn);
+    airport.ident = *ident;
+    airport.name = *name;
+    const auto optional = [&st](int column, std::optional<std::string>& text) {
+      if (const std::optional<std::string_view> view = st.TextView(column)) {
+        text.emplace(*view);
+      } else {
+        text.reset();
+      }
+    };
+    optional(kMunicipalityColumn, airport.municipality);
+    optional(kStateColumn, airport.state);
+    optional(kTypeColumn, airport.type);
     return Done{};
   }
 
+  // A statement that reads the rows of `slots` ids, bound in turn (a slot
+  // bound to NULL reads none), in the order of the slots.
+  static std::string ByIdsSql(std::size_t slots) {
+    if (slots == 1) {
+      return navdb::SelectSql(navdb::airports::kTable, kAirportTextColumns,
+                              "WHERE " + std::string(navdb::airports::kId) + " = ?");
+    }
+    std::string wanted = "(VALUES ";
+    for (std::size_t k = 0; k < slots; ++k) wanted += k == 0 ? "(?)" : ", (?)";
+    const std::string table(navdb::airports::kTable);
+    wanted += ") AS wanted CROSS JOIN " + table;
+    return navdb::SelectSql(
+        wanted, kAirportTextColumns,
+        "ON " + table + "." + std::string(navdb::airports::kId) + " = wanted.column1");
+  }
+
   DatabaseReader db;
-  navdb::Statement byId;
+  // By the number of its slots (kSlots), made when first wanted.
+  std::optional<navdb::Statement> bySlots[std::size(kSlots)];
   std::vector<std::int64_t> ids;
-  int singleReads = 0;
+  std::size_t singleReads = 0;
 };
 
 // The id of a row read in id order: a whole number, and none twice (a
@@ -387,6 +459,22 @@ Result<Done> NavigationData::ReadAirport(std::size_t index) {
   const std::scoped_lock hold(shared_->lock);
   if (!airportTexts || airportRead.at(index)) return Done{};
   return airportTexts->Read(index, *this);
+}
+
+Result<Done> NavigationData::ReadAirports(std::span<const std::size_t> indices) {
+  const auto published = [this](std::size_t index) { return Published(index) != nullptr; };
+  if (std::all_of(indices.begin(), indices.end(), published)) return Done{};
+  const std::scoped_lock hold(shared_->lock);
+  if (!airportTexts) return Done{};
+  thread_local std::vector<std::size_t> unread;
+  unread.clear();
+  for (const std::size_t index : indices) {
+    if (!airportRead.at(index) && std::find(unread.begin(), unread.end(), index) == unread.end()) {
+      unread.push_back(index);
+    }
+  }
+  if (unread.empty()) return Done{};
+  return airportTexts->ReadSome(unread, *this);
 }
 
 Result<std::vector<std::size_t>> NavigationData::AirportsNamed(std::string_view ident) {

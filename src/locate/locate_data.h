@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,6 +51,14 @@ class AirportTextReader {
  public:
   virtual ~AirportTextReader() = default;
   virtual Result<Done> Read(std::size_t index, NavigationData& data) = 0;
+  // The texts of the airports `unread` (none of them read yet, none twice),
+  // as Read does for each: a reader may read them together for less.
+  virtual Result<Done> ReadSome(std::span<const std::size_t> unread, NavigationData& data) {
+    for (const std::size_t index : unread) {
+      if (Result<Done> read = Read(index, data); !read) return read;
+    }
+    return Done{};
+  }
   // Every airport's texts.
   virtual Result<Done> ReadAll(NavigationData& data) = 0;
   // The airports whose ident is `ident` without regard to case, in data
@@ -100,6 +109,9 @@ struct NavigationData {
   std::size_t AirportCount() const { return airportLat.size(); }
   // Makes sure the texts of airport `index` are there.
   Result<Done> ReadAirport(std::size_t index);
+  // The same for several airports at once (an answer's): those not yet
+  // read are read together.
+  Result<Done> ReadAirports(std::span<const std::size_t> indices);
   // Makes sure every airport's texts are there.
   Result<Done> ReadAllAirports();
   // The airports whose ident is `ident` without regard to case, in data

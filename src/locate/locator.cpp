@@ -141,8 +141,14 @@ Result<Answer> Locator::Locate(double lat, double lon) const {
     answer.stations.push_back({r.index, &data_.stations[r.index], r.leg});
   const std::vector<Reach>& airports = AirportsAround(lat, lon, answer.airportsWithin);
   answer.airports.reserve(airports.size());
+  {
+    // The texts of the airports named, those not yet read in one go.
+    thread_local std::vector<std::size_t> named;
+    named.clear();
+    for (const Reach& r : airports) named.push_back(r.index);
+    if (Result<Done> read = data_.ReadAirports(named); !read) return read.error();
+  }
   for (const Reach& r : airports) {
-    if (Result<Done> read = data_.ReadAirport(r.index); !read) return read.error();
     answer.airports.push_back({r.index, &data_.AirportAt(r.index), r.leg,
                                MagneticCourse(r.leg.bearing, answer.declination)});
   }

@@ -120,7 +120,7 @@ class Locator {
   Result<Answer> Locate(double lat, double lon) const;
   // Builds what many answers need at once: the airport index, and every
   // airport's texts in one pass (which costs about as much as reading
-  // 7 000 alone), so that the threads need not take turns reading them.
+  // 9 000 on demand), so that the threads need not take turns reading them.
   // Several threads may call Locate at once, before or after it (the texts
   // an answer names are read under the data's lock). Fails as Locate does.
   Result<Done> PrepareForMany();

@@ -11,9 +11,10 @@ namespace kalderun::locate {
 
 namespace {
 
-// A longitude in [-180, 180].
+// A longitude in [-180, 180] (one within it as it is, which remainder
+// would give too, at less cost).
 double Wrapped(double lon) {
-  return std::remainder(lon, 360.0);
+  return lon >= -180 && lon <= 180 ? lon : std::remainder(lon, 360.0);
 }
 
 }  // namespace

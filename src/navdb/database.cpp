@@ -138,8 +138,12 @@ void Statement::BindNull(std::string_view name) {
   if (const int at = Parameter(name)) Check(sqlite3_bind_null(statement_.get(), at));
 }
 
-void Statement::BindFirst(std::int64_t value) {
-  Check(sqlite3_bind_int64(statement_.get(), 1, value));
+void Statement::BindAt(int at, std::int64_t value) {
+  Check(sqlite3_bind_int64(statement_.get(), at, value));
+}
+
+void Statement::BindNullAt(int at) {
+  Check(sqlite3_bind_null(statement_.get(), at));
 }
 
 bool Statement::Step() {
@@ -195,11 +199,17 @@ std::optional<double> Statement::Real(int column) const {
 }
 
 std::optional<std::string> Statement::Text(int column) const {
+  const std::optional<std::string_view> text = TextView(column);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string_view> Statement::TextView(int column) const {
   sqlite3_value* value = sqlite3_column_value(statement_.get(), column);
   if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
   const unsigned char* text = sqlite3_value_text(value);
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<std::size_t>(sqlite3_value_bytes(value)));
+  return std::string_view(reinterpret_cast<const char*>(text),
+                          static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 std::optional<std::string> Statement::Bytes(int column) const {

@@ -57,8 +57,9 @@ class Statement {
     }
   }
   void BindNull(std::string_view name);
-  // Binds the first parameter ("?") to a whole number.
-  void BindFirst(std::int64_t value);
+  // Binds parameter `at` (1 for the first "?") to a whole number, or NULL.
+  void BindAt(int at, std::int64_t value);
+  void BindNullAt(int at);
 
   // The next row: true while there is one; false at the end, or after a
   // failure (Failed). Starts again from the first row after Reset.
@@ -79,6 +80,8 @@ class Statement {
   std::optional<std::int64_t> WholeNumberIf(int column) const;
   std::optional<double> Real(int column) const;
   std::optional<std::string> Text(int column) const;
+  // The same without a copy: valid until the statement steps or is reset.
+  std::optional<std::string_view> TextView(int column) const;
   // A blob's bytes as they are (a text's too); nullopt for NULL or a number.
   std::optional<std::string> Bytes(int column) const;
 

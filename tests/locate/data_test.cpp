@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -227,6 +228,47 @@ TEST(Database, ManyAirportsWantedAreReadInOnePass) {
   for (std::size_t i = 0; i < data.AirportCount(); ++i) {
     EXPECT_EQ(data.AirportAt(i).ident, many.AirportAt(i).ident) << i;  // odd ones too
     EXPECT_EQ(data.AirportAt(i).type, many.AirportAt(i).type) << i;
+  }
+}
+
+// Airports wanted together are read together, once the first few were read
+// alone: each gets its own row's texts (its NULLs too) whatever the order
+// and repeats asked for, and no other airport is read with them.
+TEST(Database, AirportsWantedTogetherGetTheirOwnTexts) {
+  const TempDir dir;
+  NavigationData written;
+  for (int i = 0; i < 80; ++i) {
+    std::optional<std::string> town;
+    if (i % 3 != 0) town = "TOWN " + std::to_string(i);
+    AddAirport(written, {"X" + std::to_string(i), "FIELD " + std::to_string(i), town,
+                         i % 5 == 0 ? std::nullopt : std::optional<std::string>("IL"), "heliport",
+                         40 + i * 1e-3, -88});
+  }
+  test::WriteDatabase(dir / "navdata.sqlite", written);
+  NavigationData data = Ok(LoadDatabase(dir / "navdata.sqlite"));
+  const std::vector<std::vector<std::size_t>> wanted = {
+      {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},  // read alone
+      {79, 33, 40, 33, 41, 60, 2},  // together: fewer than the slots, one twice, one read
+      {50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70},  // more
+  };
+  std::vector<bool> read(written.AirportCount(), false);
+  for (const std::vector<std::size_t>& indices : wanted) {
+    ASSERT_TRUE(data.ReadAirports(indices));
+    for (const std::size_t i : indices) read[i] = true;
+  }
+  for (std::size_t i = 0; i < written.AirportCount(); ++i) {
+    const Airport& got = data.AirportAt(i);
+    if (!read[i]) {
+      EXPECT_EQ(got.ident, "") << i;
+      continue;
+    }
+    const Airport& want = written.AirportAt(i);
+    EXPECT_EQ(got.ident, want.ident) << i;
+    EXPECT_EQ(got.name, want.name) << i;
+    EXPECT_EQ(got.municipality, want.municipality) << i;
+    EXPECT_EQ(got.state, want.state) << i;
+    EXPECT_EQ(got.type, want.type) << i;
   }
 }
 

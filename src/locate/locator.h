@@ -152,7 +152,7 @@ class Locator {
   PointIndex stationIndex_;
   // Built by the 25th search: until then a pass over the positions (about
   // 0.16M instructions more than a search of the index, for 16 000
-  // airports) costs less than building it (about 9M). By measurement, over
+  // airports) costs less than building it (about 7.6M). By measurement, over
   // 30 to 300 targets on one thread: 24 costs at most 18 % more than the
   // best of 24, 40 and 56 searches, and is the best from 70 targets on. A
   // search meanwhile on another thread makes the pass.

@@ -949,11 +949,33 @@ Result<std::vector<LabelledCell>> ReadCellList(std::string_view text, const Loca
   return cells;
 }
 
-// Listed cells swept as one area must be one area: a leg would cross the
-// gap between parts that share no edge. Separate parts are separate
-// searches, each its own pattern.
+// An area swept as one must be one: a leg or a transit would cross the gap
+// between parts whose cells share no edge. Separate parts are separate
+// searches, each its own pattern. `names` are the cells' ("ORD 309B").
+Result<Done> OneArea(const std::vector<CoveredCell>& cells, const std::vector<std::string>& names) {
+  const std::vector<std::vector<std::size_t>> parts = AreaParts(CellNeighbours(cells));
+  if (parts.size() < 2) return Done{};
+  constexpr std::size_t kMostNamed = 4;
+  std::string named;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    named += p == 0 ? "" : p + 1 == parts.size() ? " and " : ", ";
+    std::string part;
+    for (std::size_t k = 0; k < parts[p].size() && k < kMostNamed; ++k) {
+      part += (k == 0 ? "" : "; ") + names[parts[p][k]];
+    }
+    if (parts[p].size() > kMostNamed) {
+      part += "; ... (" + CellCount(parts[p].size(), false) + ")";
+    }
+    named += "\"" + part + "\"";
+  }
+  return Failure{"the cells fall into " + std::to_string(parts.size()) +
+                 " parts that share no edge (" + named +
+                 "): one pattern would cross the gap; give each part its own pattern"};
+}
+
 Result<Done> OneArea(const std::vector<LabelledCell>& listed) {
   std::vector<CoveredCell> boxes;
+  std::vector<std::string> names;
   for (const LabelledCell& c : listed) {
     CoveredCell box;
     box.north = c.north;
@@ -961,19 +983,20 @@ Result<Done> OneArea(const std::vector<LabelledCell>& listed) {
     box.west = c.west;
     box.east = c.east;
     boxes.push_back(box);
+    names.push_back(c.written);
   }
-  const std::vector<std::vector<std::size_t>> parts = AreaParts(CellNeighbours(boxes));
-  if (parts.size() < 2) return Done{};
-  std::string named;
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    named += p == 0 ? "" : p + 1 == parts.size() ? " and " : ", ";
-    std::string part;
-    for (const std::size_t i : parts[p]) part += (part.empty() ? "" : "; ") + listed[i].written;
-    named += "\"" + part + "\"";
-  }
-  return Failure{"the cells fall into " + std::to_string(parts.size()) +
-                 " parts that share no edge (" + named +
-                 "): one pattern would cross the gap; give each part its own pattern"};
+  return OneArea(boxes, names);
+}
+
+// The same of an area file's polygons, by the cells they cover (a gap
+// narrower than a cell is not seen). An area whose cells cannot be listed
+// is swept as it is.
+Result<Done> OneArea(const SearchPolygons& polygons, const EarthModel& model) {
+  const Result<CellsCovered> covered = CellsOfPolygons(polygons, false, *MeasureOf(model));
+  if (!covered) return Done{};
+  std::vector<std::string> names;
+  for (const CoveredCell& c : covered->cells) names.push_back(c.label);
+  return OneArea(covered->cells, names);
 }
 
 // The area a parallel track or a creeping line covers: --area's polygons,
@@ -986,6 +1009,9 @@ CommandResult<SweepArea> ReadSweepArea(const PatternOptions& options, Plan& plan
   if (options.area) {
     CommandResult<SearchPolygons> polygons = ReadAreaFile(*options.area);
     if (!polygons) return polygons.error();
+    if (const Result<Done> joined = OneArea(*polygons, options.shared.model); !joined) {
+      return CommandFailure{kExitTargetFailed, joined.reason()};
+    }
     plan.polygons = *polygons;
     area.polygons = std::move(*polygons);
   } else {
@@ -1155,9 +1181,9 @@ them, for avionics that hold no grid database. DATUM is any target kalderun
 locate reads, or a station identifier alone (JOT). AREA is a grid cell or
 quarter ("ORD 309", "ORD 309B"; another target gives the cell that holds
 it), cells and quarters listed with ";" between them ("ORD 309; ORD 310;
-ORD 341B", a sub-area; cells in parts that share no edge are refused: each
-part is its own search), or --area FILE: the polygons of a GeoJSON or KML
-file, as kalderun cells reads them.
+ORD 341B", a sub-area), or --area FILE: the polygons of a GeoJSON or KML
+file, as kalderun cells reads them. An area whose cells fall into parts
+that share no edge is refused: each part is its own search.
 
 Patterns
   parallel   over AREA. With east-west legs (--legs ew, the default) n =

@@ -618,12 +618,19 @@ TEST_F(SearchCommandsTest, PatternsOverAreasAndAlongRoutes) {
   EXPECT_NE(badCell.err.find("\"XYZ 1\""), std::string::npos) << badCell.err;
   // Cells that share no edge (a gap, or a corner alone) are separate
   // searches: refused, the parts named, rather than swept across the gap.
+  dir_.Write("apart.geojson",
+             R"({"type":"MultiPolygon","coordinates":[[[[-88,41.5],[-87.75,41.5],[-87.75,41.75],)"
+             R"([-88,41.75],[-88,41.5]]],[[[-86,41.5],[-84.75,41.5],[-84.75,41.75],[-86,41.75],)"
+             R"([-86,41.5]]]]})");
   for (const auto& [args, parts] : {
            std::pair<std::vector<std::string>, std::string>{
                {"parallel", "ORD 309; ORD 310; ORD 333", "--spacing", "2"},
                R"(2 parts that share no edge ("ORD 309; ORD 310" and "ORD 333"))"},
            {{"creeping", "ORD 309A; ORD 309D", "--spacing", "2", "--axis", "0"},
             R"(2 parts that share no edge ("ORD 309A" and "ORD 309D"))"},
+           {{"parallel", "--area", dir_ / "apart.geojson", "--spacing", "5"},
+            R"x(2 parts that share no edge ("DET 289; ORD 317; ORD 318; ORD 319; ... (5 cells)")x"
+            R"x( and "ORD 309"))x"},
        }) {
     const RunOutput apart = Pattern(args);
     EXPECT_EQ(apart.code, kExitTargetFailed) << args[1];
@@ -753,7 +760,8 @@ TEST_F(SearchCommandsTest, PatternLegsAreMagneticByTheModelOnTheDate) {
       EXPECT_GT(magnetic, 0);
       EXPECT_LE(magnetic, 360);
       EXPECT_NEAR(std::remainder(magnetic - (leg["course_true"].get<double>() - declination), 360),
-                  0, 0.1001)  // both rounded to a tenth
+                  0,
+                  0.1001)  // both rounded to a tenth
           << leg;
     }
   }

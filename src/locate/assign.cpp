@@ -9,6 +9,7 @@
 #include "calc/sub_areas.h"
 #include "locate/area.h"
 #include "locate/command.h"
+#include "locate/fields.h"
 #include "locate/figures.h"
 #include "locate/flight.h"
 #include "locate/map_answer.h"
@@ -209,25 +210,10 @@ void AppendFlightJson(const Assignment& a, const SubArea& sub, const Flight& f, 
   p.Key("kind").String("parallel");
   p.Key("sortie").String(Letter(sub));
   p.Key("spacing").Raw(Shortest(*a.spacing));
-  p.Key("spacing_used");
-  if (f.pattern.spacingUsed) {
-    p.Raw(Fixed(*f.pattern.spacingUsed, 3));
-  } else {
-    p.Null();
-  }
+  JsonFixed(p.Key("spacing_used"), f.pattern.spacingUsed, 3);
   p.Key("track_distance").Raw(Fixed(f.pattern.trackDistance, 2));
-  p.Key("speed");
-  if (a.speed) {
-    p.Raw(Shortest(*a.speed));
-  } else {
-    p.Null();
-  }
-  p.Key("time_minutes");
-  if (f.minutes) {
-    p.Raw(Fixed(*f.minutes, 1));
-  } else {
-    p.Null();
-  }
+  JsonShortest(p.Key("speed"), a.speed);
+  JsonFixed(p.Key("time_minutes"), f.minutes, 1);
   for (const DayField& field : kDateFields) JsonValue(p.Key(field.key), field.take(f));
   p.Key("base");
   if (f.base) {
@@ -274,12 +260,7 @@ void AppendFlightJson(const Assignment& a, const SubArea& sub, const Flight& f, 
       l.Key("course_true").Raw(CourseTenths(r.leg->course));
       l.Key("course_magnetic").Raw(CourseTenths(r.leg->magnetic));
       l.Key("distance").Raw(Fixed(r.leg->distance, 2));
-      l.Key("time_minutes");
-      if (r.leg->minutes) {
-        l.Raw(Fixed(*r.leg->minutes, 1));
-      } else {
-        l.Null();
-      }
+      JsonFixed(l.Key("time_minutes"), r.leg->minutes, 1);
       l.Close();
     } else {
       o.Null();
@@ -343,12 +324,7 @@ void AppendJson(const Assignment& a, std::string& out) {
     s.String(a.split.imbalance);
   }
   s.Key("parts").Int(static_cast<long long>(a.split.parts));
-  s.Key("spacing");
-  if (a.spacing) {
-    s.Raw(Shortest(*a.spacing));
-  } else {
-    s.Null();
-  }
+  JsonShortest(s.Key("spacing"), a.spacing);
   s.Close();
   o.Close();
   out += '\n';

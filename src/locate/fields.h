@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,11 @@ FieldValue NumberValue(std::string_view text, double value);
 // The value as JSON writes it, after its key (a text quoted, null, or the
 // number or truth as it is).
 void JsonValue(JsonObject& o, const FieldValue& value);
+
+// A number to `decimals` places (Fixed) or in its shortest form (Shortest),
+// after its key; null when there is none.
+void JsonFixed(JsonObject& o, const std::optional<double>& x, int decimals);
+void JsonShortest(JsonObject& o, const std::optional<double>& x);
 
 // The value as the map formats' properties take it (a truth as its text).
 output::Value MapValue(const FieldValue& value);

@@ -46,6 +46,22 @@ void JsonValue(JsonObject& o, const FieldValue& value) {
   }
 }
 
+void JsonFixed(JsonObject& o, const std::optional<double>& x, int decimals) {
+  if (x) {
+    o.Raw(Fixed(*x, decimals));
+  } else {
+    o.Null();
+  }
+}
+
+void JsonShortest(JsonObject& o, const std::optional<double>& x) {
+  if (x) {
+    o.Raw(Shortest(*x));
+  } else {
+    o.Null();
+  }
+}
+
 namespace {
 
 // ---- JSON.

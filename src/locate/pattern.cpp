@@ -502,12 +502,7 @@ void JsonOfPattern(JsonObject& o, std::string& out, const PatternOptions& option
   if (plan.kind == Kind::kSquare) o.Key("turn").String(options.left ? "left" : "right");
   if (options.spacing) o.Key("spacing").Raw(Shortest(*options.spacing));
   if (options.radius) o.Key("radius").Raw(Shortest(*options.radius));
-  o.Key("spacing_used");
-  if (plan.pattern.spacingUsed) {
-    o.Raw(Fixed(*plan.pattern.spacingUsed, 3));
-  } else {
-    o.Null();
-  }
+  JsonFixed(o.Key("spacing_used"), plan.pattern.spacingUsed, 3);
   if (plan.kind == Kind::kParallel || plan.kind == Kind::kCreeping) {
     o.Key("whole_minutes").Raw(options.wholeMinutes ? "true" : "false");
     o.Key("spacing_minutes");
@@ -553,18 +548,8 @@ void PlanJson(const PatternOptions& options, const Plan& plan, std::string& out)
     JsonFields(l, out, kLegFields, record);
   });
   o.Key("track_distance").Raw(Fixed(p.trackDistance, 2));
-  o.Key("speed");
-  if (options.speed) {
-    o.Raw(Shortest(*options.speed));
-  } else {
-    o.Null();
-  }
-  o.Key("time_minutes");
-  if (plan.minutes) {
-    o.Raw(Fixed(*plan.minutes, 1));
-  } else {
-    o.Null();
-  }
+  JsonShortest(o.Key("speed"), options.speed);
+  JsonFixed(o.Key("time_minutes"), plan.minutes, 1);
   for (const DayField& field : kDateFields) JsonValue(o.Key(field.key), field.take(plan));
   o.Key("base");
   if (plan.base) {

@@ -3,8 +3,6 @@
 // their error output on a terminal, a file or a pipe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "locate_fixtures.h"
 #include "pc/progress_meter.h"
 #include "support/progress_lines.h"
+#include "support/pty.h"
 #include "support/scoped_variable.h"
 #include "support/stepped_clock.h"
 #include "support/temp_dir.h"
@@ -27,45 +26,11 @@ namespace kalderun::locate {
 namespace {
 
 using kalderun::test::Counts;
+using kalderun::test::Pty;
 using kalderun::test::Rising;
 using kalderun::test::SteppedClock;
 using kalderun::test::TempDir;
 using test::RunOutput;
-
-// A pseudo-terminal: the program's side (a terminal to isatty) and what it
-// shows, read from the other side.
-class Pty {
- public:
-  Pty() {
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
-  }
-  ~Pty() {
-    ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  int Slave() const { return slave_; }
-  // Everything written so far (the terminal turns "\n" into "\r\n").
-  std::string Read() {
-    std::string bytes;
-    char buffer[4096];
-    pollfd ready{master_, POLLIN, 0};
-    while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
 
 TEST(ProgressMeter, OnATerminalDrawsAfterTheDelayRedrawsInPlaceAndClears) {
   const kalderun::test::ScopedVariable noColor("NO_COLOR", "");

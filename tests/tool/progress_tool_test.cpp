@@ -2,8 +2,6 @@
 // drives: on a pseudo-terminal, into a file, and forced into a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <regex>
@@ -13,6 +11,7 @@
 
 #include "navdata_tool.h"
 #include "pc/progress_meter.h"
+#include "support/pty.h"
 #include "support/stepped_clock.h"
 #include "tool_test_util.h"
 
@@ -23,18 +22,6 @@ using kalderun::test::SteppedClock;
 using test::TempDir;
 
 const std::string kFixtures = std::string(KALDERUN_FIXTURES) + "/tool";
-
-std::string Drain(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  pollfd ready{fd, POLLIN, 0};
-  while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
 
 struct Shown {
   int code = -1;
@@ -52,16 +39,9 @@ Shown RunTo(std::vector<std::string> extra, bool terminal) {
   std::ostringstream stderrText;
   Shown shown;
   if (terminal) {
-    int master = -1;
-    int slave = -1;
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 25;
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return shown;
-    shown.code = RunNavdataTool(args, stdoutText, stderrText, {}, slave);
-    shown.progress = Drain(master);
-    ::close(slave);
-    ::close(master);
+    kalderun::test::Pty pty(100);
+    shown.code = RunNavdataTool(args, stdoutText, stderrText, {}, pty.Slave());
+    shown.progress = pty.Read();
   } else {
     const std::string path = out / "progress";
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -44,19 +44,26 @@ BENCHMARK(BmCellsOfCircle)
     ->ArgNames({"radius_nm", "quarters"})
     ->Unit(benchmark::kMillisecond);
 
+// Times the cells of a corridor; how many there are.
+std::size_t TimeCellsOfCorridor(benchmark::State& state, const SearchCorridor& corridor,
+                                const SphereMeasure& sphere) {
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    Result<CellsCovered> got = CellsOfCorridor(corridor, false, 60, sphere);
+    cells = got->cells.size();
+    benchmark::DoNotOptimize(got);
+  }
+  return cells;
+}
+
 void BmCellsOfCorridor500(benchmark::State& state) {
   const SphereMeasure sphere(60);
   // About 500 NM from Kansas City to Columbus in four legs, 3 NM each side.
   const SearchCorridor corridor{
       {{39.1, -94.6}, {38.7, -91.0}, {39.4, -88.0}, {39.8, -85.0}, {39.95, -84.05}},
       static_cast<double>(state.range(0))};
-  std::size_t cells = 0;
+  const std::size_t cells = TimeCellsOfCorridor(state, corridor, sphere);
   double length = 0;
-  for (auto _ : state) {
-    Result<CellsCovered> got = CellsOfCorridor(corridor, false, 60, sphere);
-    cells = got->cells.size();
-    benchmark::DoNotOptimize(got);
-  }
   for (std::size_t i = 1; i < corridor.route.size(); ++i) {
     length += sphere.Inverse(corridor.route[i - 1], corridor.route[i]).distance;
   }
@@ -110,13 +117,7 @@ void BmCellsOfLongRoute(benchmark::State& state) {
     lon = std::clamp(lon + 3.5 * next(), -123.0, -70.0);
     corridor.route.push_back({lat, lon});
   }
-  std::size_t cells = 0;
-  for (auto _ : state) {
-    Result<CellsCovered> got = CellsOfCorridor(corridor, false, 60, sphere);
-    cells = got->cells.size();
-    benchmark::DoNotOptimize(got);
-  }
-  state.counters["cells"] = static_cast<double>(cells);
+  state.counters["cells"] = static_cast<double>(TimeCellsOfCorridor(state, corridor, sphere));
 }
 BENCHMARK(BmCellsOfLongRoute)
     ->Arg(101)
@@ -138,13 +139,7 @@ void BmCellsOfRowsRoute(benchmark::State& state) {
     const double lon = -122.0 + static_cast<double>(row % 2 == 0 ? along : kLegsARow - along);
     corridor.route.push_back({48.0 - static_cast<double>(row), lon});
   }
-  std::size_t cells = 0;
-  for (auto _ : state) {
-    Result<CellsCovered> got = CellsOfCorridor(corridor, false, 60, sphere);
-    cells = got->cells.size();
-    benchmark::DoNotOptimize(got);
-  }
-  state.counters["cells"] = static_cast<double>(cells);
+  state.counters["cells"] = static_cast<double>(TimeCellsOfCorridor(state, corridor, sphere));
 }
 BENCHMARK(BmCellsOfRowsRoute)
     ->Arg(100)

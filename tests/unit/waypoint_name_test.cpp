@@ -231,6 +231,7 @@ TEST(WaypointNamer, SortiesNeverShareAName) {
     for (int p = 1; p <= 30; ++p) add(namer.PatternPoint(1, p));  // Z names
   }
   EXPECT_EQ(all.size(), count);
+  EXPECT_GT(count, 7000u);  // the names above were checked, not passed over as named before
 }
 
 }  // namespace

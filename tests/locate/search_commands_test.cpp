@@ -13,6 +13,7 @@
 #include <numbers>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "calc/magnetic.h"
@@ -34,6 +35,14 @@ namespace {
 using kalderun::test::TempDir;
 using nlohmann::json;
 using test::RunOutput;
+
+// A command line that is refused. `ofTarget`: a refusal that needs the
+// target or the area file read first.
+struct BadLine {
+  std::vector<std::string> args;
+  const char* reason;
+  bool ofTarget = false;
+};
 
 class SearchCommandsTest : public ::testing::Test {
  protected:
@@ -68,18 +77,34 @@ class SearchCommandsTest : public ::testing::Test {
     return test::RunLocateIn(dir_, args, "/dev/null");
   }
 
+  // Each line exits 2 with nothing written, the reason and the usage: with
+  // data and, unless the refusal needs the target read, with an empty
+  // --data folder.
+  template <class Command>
+  void ExpectRefused(Command command, const std::string& name, std::span<const BadLine> cases) {
+    const TempDir empty;
+    for (const BadLine& c : cases) {
+      for (const bool data : {true, false}) {
+        if (!data && c.ofTarget) continue;
+        std::vector<std::string> args = c.args;
+        if (!data) args.insert(args.end(), {"--data", empty.Path().string()});
+        const RunOutput r = Run(command, args, data);
+        EXPECT_EQ(r.code, kExitUsage) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("kalderun " + name + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Usage: kalderun " + name), std::string::npos) << r.err;
+      }
+    }
+  }
+
   TempDir dir_;
 };
 
 // A bad value of an option is refused before the data are read: with data
-// and with none (an empty --data folder), exit 2 either way. `ofTarget`: a
-// refusal that needs the target or the area file read first.
+// and with none (an empty --data folder), exit 2 either way.
 TEST_F(SearchCommandsTest, BadCellsCommandLinesExitTwoWithTheReason) {
-  const struct {
-    std::vector<std::string> args;
-    const char* reason;
-    bool ofTarget = false;
-  } cases[] = {
+  const BadLine cases[] = {
       {{}, "no area"},
       {{"--radius", "0", "41 -88"}, "greater than 0"},
       {{"--radius", "-3", "41 -88"}, "greater than 0"},
@@ -97,28 +122,11 @@ TEST_F(SearchCommandsTest, BadCellsCommandLinesExitTwoWithTheReason) {
       {{"--area", "/nonexistent/area.geojson"}, "cannot open", true},
       {{"--route", "10 -88; -10 +92", "--width", "3"}, "opposite", true},
   };
-  const TempDir empty;
-  for (const auto& c : cases) {
-    for (const bool data : {true, false}) {
-      if (!data && c.ofTarget) continue;
-      std::vector<std::string> args = c.args;
-      if (!data) args.insert(args.end(), {"--data", empty.Path().string()});
-      const RunOutput r = Cells(args, data);
-      EXPECT_EQ(r.code, kExitUsage) << r.err;
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err.rfind("kalderun cells: ", 0), 0u) << r.err;
-      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find("Usage: kalderun cells"), std::string::npos) << r.err;
-    }
-  }
+  ExpectRefused(RunCells, "cells", cases);
 }
 
 TEST_F(SearchCommandsTest, BadPatternCommandLinesExitTwoWithTheReason) {
-  const struct {
-    std::vector<std::string> args;
-    const char* reason;
-    bool ofTarget = false;
-  } cases[] = {
+  const BadLine cases[] = {
       {{}, "no pattern"},
       {{"zigzag", "41 -88"}, "unknown pattern"},
       {{"parallel"}, "no cell"},
@@ -170,20 +178,7 @@ TEST_F(SearchCommandsTest, BadPatternCommandLinesExitTwoWithTheReason) {
        "more than 120",
        true},
   };
-  const TempDir empty;
-  for (const auto& c : cases) {
-    for (const bool data : {true, false}) {
-      if (!data && c.ofTarget) continue;
-      std::vector<std::string> args = c.args;
-      if (!data) args.insert(args.end(), {"--data", empty.Path().string()});
-      const RunOutput r = Pattern(args, data);
-      EXPECT_EQ(r.code, kExitUsage) << r.err;
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err.rfind("kalderun pattern: ", 0), 0u) << r.err;
-      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find("Usage: kalderun pattern"), std::string::npos) << r.err;
-    }
-  }
+  ExpectRefused(RunPattern, "pattern", cases);
 }
 
 TEST_F(SearchCommandsTest, BadLocateValuesExitTwoWithAndWithoutData) {

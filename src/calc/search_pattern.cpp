@@ -45,6 +45,12 @@ long LegCount(double extent, double spacing) {
   return static_cast<long>(std::ceil(q));
 }
 
+// The point `d` along the geodesic from `from` on `course`; a negative `d`
+// goes the other way, back along the reciprocal course.
+GeoPoint SignedDirect(const EarthMeasure& earth, GeoPoint from, double course, double d) {
+  return d >= 0 ? earth.Direct(from, course, d) : earth.Direct(from, WrapCourse(course + 180), -d);
+}
+
 }  // namespace
 
 GeoBox AreaBounds(const SweepArea& area) {
@@ -374,10 +380,7 @@ class Axis {
   Axis(GeoPoint centre, double course, const EarthMeasure& earth)
       : centre_(centre), course_(course), earth_(earth) {}
 
-  GeoPoint At(double a) const {
-    return a >= 0 ? earth_.Direct(centre_, course_, a)
-                  : earth_.Direct(centre_, WrapCourse(course_ + 180), -a);
-  }
+  GeoPoint At(double a) const { return SignedDirect(earth_, centre_, course_, a); }
   // The axis's course at `a` along it: that of the geodesic to a point a
   // nautical mile on, which is the axis itself.
   double CourseAt(double a) const {
@@ -389,10 +392,7 @@ class Axis {
    public:
     Square(GeoPoint foot, double right, const EarthMeasure& earth)
         : foot_(foot), right_(right), earth_(earth) {}
-    GeoPoint At(double t) const {
-      return t >= 0 ? earth_.Direct(foot_, right_, t)
-                    : earth_.Direct(foot_, WrapCourse(right_ + 180), -t);
-    }
+    GeoPoint At(double t) const { return SignedDirect(earth_, foot_, right_, t); }
 
    private:
     GeoPoint foot_;
@@ -582,9 +582,7 @@ Result<SearchPattern> TrackLine(const std::vector<GeoPoint>& route, double spaci
     std::vector<GeoPoint> line;
     for (std::size_t i = 0; i < route.size(); ++i) {
       const double d = offset * stretch[i];
-      line.push_back(d == 0  ? route[i]
-                     : d > 0 ? earth.Direct(route[i], square[i], d)
-                             : earth.Direct(route[i], WrapCourse(square[i] + 180), -d));
+      line.push_back(d == 0 ? route[i] : SignedDirect(earth, route[i], square[i], d));
     }
     return line;
   };

@@ -222,12 +222,7 @@ void AppendFlightJson(const Assignment& a, const SubArea& sub, const Flight& f, 
     p.Null();
   }
   const auto time = [&](JsonObject& o, const char* key, const std::optional<double>& minutes) {
-    o.Key(key);
-    if (minutes) {
-      o.String(UtcTime(f.date, *minutes));
-    } else {
-      o.Null();
-    }
+    JsonValue(o.Key(key), TimeValue(f, minutes));
   };
   time(p, "depart", f.depart);
   time(p, "on_scene", f.onScene);

@@ -96,7 +96,7 @@ class Site : public Answers {
       : api_(api),
         charts_(ChartsGeoJson()),
         stations_(StationsGeoJson(api.Base().Data())),
-        states_(std::move(states)),
+        states_(ReadStates(states)),
         tiles_(tiles) {}
 
   Reply Answer(const Request& request) const override {
@@ -155,14 +155,18 @@ class Site : public Answers {
     if (!text) return Failure{"no bbox: give bbox=W,S,E,N"};
     return ReadBox(*text);
   }
+  // The outlines read once, at the start: none when the file is missing
+  // or unreadable.
+  static std::optional<std::string> ReadStates(const std::optional<std::string>& path) {
+    if (!path) return std::nullopt;
+    FileRead read = ReadRegularFile(*path, kMostStatesBytes);
+    if (read.openError != 0 || read.readError != 0 || !read.contents.complete) return std::nullopt;
+    return std::move(read.contents.bytes);
+  }
   Reply States() const {
-    FileRead read;
-    if (states_) read = ReadRegularFile(*states_, kMostStatesBytes);
-    if (!states_ || read.openError != 0 || read.readError != 0 || !read.contents.complete) {
-      return Status(404, std::string(kStatesFile) + " is not found with the data");
-    }
+    if (!states_) return Status(404, std::string(kStatesFile) + " is not found with the data");
     Reply reply;
-    reply.body = std::move(read.contents.bytes);
+    reply.body = *states_;
     reply.mediaType = "application/geo+json";
     return reply;
   }
@@ -170,8 +174,8 @@ class Site : public Answers {
   const Api& api_;
   std::string charts_;
   std::string stations_;
-  std::optional<std::string> states_;
-  const navdb::TileFile* tiles_;  // none without --tiles
+  std::optional<std::string> states_;  // the outlines' bytes
+  const navdb::TileFile* tiles_;       // none without --tiles
 };
 
 // The server's shared options, put before each request's own (which

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "locate/formats.h"
+#include "support/scoped_variable.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 
@@ -412,6 +415,22 @@ TEST(ServeRun, SignalsEndItByTheSignalAndBadCommandLinesAreRefused) {
   EXPECT_NE(bad.err.find("--port"), std::string::npos) << bad.err;
   const CommandRun noData = RunCommand("\"$KALDERUN\" serve --data /nonexistent/navdata.sqlite");
   EXPECT_EQ(noData.code, 3) << noData.err;
+}
+
+// The states' outlines of the base map are found with the data and are
+// the file's bytes, each time asked.
+TEST(ServeRun, TheStatesOutlinesAreTheDataFilesBytes) {
+  const kalderun::test::ScopedVariable data("KALDERUN_DATA", KALDERUN_SOURCE_DIR "/data");
+  const ServerProcess server({"--data", kData});
+  std::ifstream file(KALDERUN_SOURCE_DIR "/data/us-states.geojson", std::ios::binary);
+  const std::string outlines{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_FALSE(outlines.empty());
+  for (int time = 0; time < 2; ++time) {
+    const HttpReply states = server.Get("/data/us-states.geojson");
+    ASSERT_EQ(states.status, 200) << states.body;
+    EXPECT_EQ(states.Header("Content-Type"), "application/geo+json");
+    EXPECT_TRUE(states.body == outlines) << Difference(states.body, outlines);
+  }
 }
 
 // Every network's address is none to open: the loopback address is printed

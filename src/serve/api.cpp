@@ -80,15 +80,6 @@ bool SameSettings(const locate::LocateSettings& a, const locate::LocateSettings&
          a.date.year == b.date.year && a.date.month == b.date.month && a.date.day == b.date.day;
 }
 
-// The parameter's value, if given.
-std::optional<std::string> Value(const Parameters& parameters, std::string_view name) {
-  std::optional<std::string> value;
-  for (const auto& [key, text] : parameters) {
-    if (key == name) value = text;
-  }
-  return value;
-}
-
 Parameters Without(const Parameters& parameters, std::initializer_list<std::string_view> names) {
   Parameters kept;
   for (const auto& parameter : parameters) {
@@ -116,6 +107,14 @@ Reply Refusal(std::string reason) {
 }
 
 }  // namespace
+
+std::optional<std::string> ParameterValue(const Parameters& parameters, std::string_view name) {
+  std::optional<std::string> value;
+  for (const auto& [key, text] : parameters) {
+    if (key == name) value = text;
+  }
+  return value;
+}
 
 Result<std::vector<std::string>> CommandLineOf(const Parameters& parameters,
                                                const std::vector<std::string>& words) {
@@ -259,14 +258,15 @@ Reply Api::Cells(const Parameters& parameters, const std::optional<std::string>&
   const Result<std::vector<std::string>> args =
       CommandLineOf(Without(parameters, {"target", "area"}), Words(parameters, "target"));
   if (!args) return Refusal(args.reason());
-  if (!area && Value(parameters, "area")) {
+  if (!area && ParameterValue(parameters, "area")) {
     return Refusal(
         "the server does not take --area (post the area file as the body of POST "
         "/api/cells)");
   }
   std::vector<std::string> line = *args;
   if (area)
-    line.insert(line.begin(), "--area=" + Value(parameters, "area").value_or("area.geojson"));
+    line.insert(line.begin(),
+                "--area=" + ParameterValue(parameters, "area").value_or("area.geojson"));
   return Answer("kalderun cells", line,
                 [&area](const std::vector<std::string>& command, int out, int err) {
                   return locate::PrepareCells(command, out, err, area);

@@ -25,6 +25,10 @@ namespace kalderun::serve {
 // radius, stations, airports, date).
 inline constexpr std::size_t kMostLocators = 16;
 
+// The parameter's value, the last given (as the last option given holds);
+// none when it is not given.
+std::optional<std::string> ParameterValue(const Parameters& parameters, std::string_view name);
+
 // The command line of a request: each parameter NAME=VALUE as --NAME=VALUE
 // (an empty value: the flag --NAME), then "--" and `words`. Parameters
 // that would reach the server's own files (data, input, output, area) or

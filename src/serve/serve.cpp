@@ -148,10 +148,7 @@ class Site : public Answers {
     return reply;
   }
   static Result<GeoBox> BoxOf(const Parameters& parameters) {
-    std::optional<std::string> text;
-    for (const auto& [name, value] : parameters) {
-      if (name == "bbox") text = value;
-    }
+    const std::optional<std::string> text = ParameterValue(parameters, "bbox");
     if (!text) return Failure{"no bbox: give bbox=W,S,E,N"};
     return ReadBox(*text);
   }

@@ -195,6 +195,19 @@ class PageTest(unittest.TestCase):
         self.js("kalderunPage.state.locate = null")
         self.driver.find_element(By.ID, "locate-button").click()
 
+    def assert_refused(self, args, field, value, button, list_id, layer):
+        """`value` typed into `field`, which the command line `args` refuses
+        with its usage code: after `button` the page shows the command's
+        reason, and the list `list_id` and the map layer `layer` are empty."""
+        code, _, err = command(*args)
+        self.assertEqual(code, 2)
+        self.type_into(field, value)
+        self.driver.find_element(By.ID, button).click()
+        self.wait_for("!document.getElementById('message').hidden", "a message")
+        self.assertIn(err.splitlines()[0].split(": ", 1)[1], self.message())
+        self.assertEqual(self.js("return document.querySelectorAll('#%s tr').length" % list_id), 0)
+        self.assertEqual(self.js("return kalderunPage.layers.%s.getLayers().length" % layer), 0)
+
     def click_map(self, dx, dy):
         """Clicks the map `dx`, `dy` pixels off its centre."""
         ActionChains(self.driver).move_to_element_with_offset(
@@ -299,14 +312,8 @@ class PageTest(unittest.TestCase):
 
         # A radius the command refuses: its reason, and the cells before it
         # gone from the list and the map.
-        code, _, err = command("cells", "--radius", "0", centre)
-        self.assertEqual(code, 2)
-        self.type_into("circle-radius", "0")
-        self.driver.find_element(By.ID, "area-cells").click()
-        self.wait_for("!document.getElementById('message').hidden", "a message")
-        self.assertIn(err.splitlines()[0].split(": ", 1)[1], self.message())
-        self.assertEqual(self.js("return document.querySelectorAll('#cells-list tr').length"), 0)
-        self.assertEqual(self.js("return kalderunPage.layers.cells.getLayers().length"), 0)
+        self.assert_refused(("cells", "--radius", "0", centre),
+                            "circle-radius", "0", "area-cells", "cells-list", "cells")
 
     def test_route_corridor(self):
         """A route drawn with a width: its corridor is drawn, half the width
@@ -406,14 +413,8 @@ class PageTest(unittest.TestCase):
 
         # A spacing the command refuses: its reason, and the pattern before
         # it gone from the list and the map.
-        code, _, err = command("pattern", "parallel", label, "--spacing", "0")
-        self.assertEqual(code, 2)
-        self.type_into("pattern-spacing", "0")
-        self.driver.find_element(By.ID, "pattern-button").click()
-        self.wait_for("!document.getElementById('message').hidden", "a message")
-        self.assertIn(err.splitlines()[0].split(": ", 1)[1], self.message())
-        self.assertEqual(self.js("return document.querySelectorAll('#pattern-list tr').length"), 0)
-        self.assertEqual(self.js("return kalderunPage.layers.pattern.getLayers().length"), 0)
+        self.assert_refused(("pattern", "parallel", label, "--spacing", "0"),
+                            "pattern-spacing", "0", "pattern-button", "pattern-list", "pattern")
 
     def test_downloads_are_the_commands_bytes(self):
         """A download is the command line's bytes: the answer of a target in

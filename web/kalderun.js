@@ -118,6 +118,20 @@
     return text.split('\n').filter((line) => line.trim() !== '').map((line) => JSON.parse(line));
   }
 
+  // The answer `fetching` brings; a failure, or an answer that is an error,
+  // first takes the earlier answer away with `clear`: a result left beside
+  // the reason would read as the answer to what was asked.
+  async function replacing(fetching, clear) {
+    try {
+      const answer = await fetching;
+      if (answer.error) throw new ApiError(answer.error);
+      return answer;
+    } catch (failure) {
+      clear();
+      throw failure;
+    }
+  }
+
   function showMessage(text) {
     const box = $('message');
     box.textContent = text;
@@ -435,14 +449,7 @@
     const params = locateParams(text);
     // A refused target takes the earlier answer away: a card left beside
     // the reason would read as the answer to what was typed.
-    let answer;
-    try {
-      answer = await fetchJson(apiUrl('/api/locate', {...params, format: 'json'}));
-      if (answer.error) throw new ApiError(answer.error);
-    } catch (failure) {
-      clearAnswer();
-      throw failure;
-    }
+    const answer = await replacing(fetchJson(apiUrl('/api/locate', {...params, format: 'json'})), clearAnswer);
     page.state.locate = {params, answer};
     showCard(answer);
     drawAnswer(answer);
@@ -724,13 +731,7 @@
     if (!request) throw new ApiError('draw an area first');
     const {url, options} = cellsFetch(request, 'json');
     // A refused area takes the earlier cells away, as a refused target does.
-    let records;
-    try {
-      records = await fetchJsonLines(url, options);
-    } catch (failure) {
-      clearCells();
-      throw failure;
-    }
+    const records = await replacing(fetchJsonLines(url, options), clearCells);
     const cells = records.filter((r) => r.label !== undefined);
     const summary = records.find((r) => r.summary);
     page.state.cells = {request, cells, summary: summary ? summary.summary : null};
@@ -846,14 +847,7 @@
     if (!params.target && !params.route) {
       throw new ApiError('name the cell (ORD 306), the datum or the route of the pattern');
     }
-    let plan;
-    try {
-      plan = await fetchJson(apiUrl('/api/pattern', {...params, format: 'json'}));
-      if (plan.error) throw new ApiError(plan.error);
-    } catch (failure) {
-      clearPattern();
-      throw failure;
-    }
+    const plan = await replacing(fetchJson(apiUrl('/api/pattern', {...params, format: 'json'})), clearPattern);
     page.state.pattern = {params, plan};
     drawPattern(plan);
     listPattern(plan);

@@ -31,17 +31,16 @@ namespace {
 // The classic screen, from its module: the other commands load no curses.
 int RunInTerminal(std::vector<std::string> parameters) {
   using namespace kalderun;
-  const std::string what = "the screen module";
-  const Result<ProgramModule> module = OpenProgramModule(what, kScreenModule, kScreenEntry);
-  const ScreenTable* table =
-      module ? reinterpret_cast<KalderunScreenEntry>(module->entry)() : nullptr;
-  if (!module || table == nullptr || table->version != kScreenVersion ||
-      table->stringSize != sizeof(std::string) ||
-      table->parametersSize != sizeof(std::vector<std::string>)) {
-    const std::string reason = module ? NotTheModule(what, module->path).reason : module.reason();
-    std::fprintf(stderr, "kalderun: %s\n", reason.c_str());
+  const ProgramTable<ScreenTable> module = LoadProgramTable(
+      "the screen module", kScreenModule, kScreenEntry, +[](const ScreenTable& table) {
+        return table.version == kScreenVersion && table.stringSize == sizeof(std::string) &&
+               table.parametersSize == sizeof(std::vector<std::string>);
+      });
+  if (module.table == nullptr) {
+    std::fprintf(stderr, "kalderun: %s\n", module.why.c_str());
     return 1;
   }
+  const ScreenTable* table = module.table;
   return table->run(std::move(parameters));
 }
 

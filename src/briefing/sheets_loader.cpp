@@ -14,26 +14,17 @@ namespace kalderun::briefing {
 
 namespace {
 
-struct Loaded {
-  const SheetsTable* table = nullptr;
-  std::string why;
-};
+using Loaded = ProgramTable<SheetsTable>;
 
-Loaded Load() {
-  const std::string what = "the sheet module";
-  Result<ProgramModule> module = OpenProgramModule(what, kSheetsModule, kSheetsEntry);
-  if (!module) return {nullptr, module.reason()};
-  const SheetsTable* table = reinterpret_cast<KalderunSheetsEntry>(module->entry)();
-  if (table == nullptr || table->version != kSheetsVersion || table->pageSize != sizeof(Page) ||
-      table->stringSize != sizeof(std::string)) {
-    return {nullptr, NotTheModule(what, module->path).reason};
-  }
-  return {table, ""};
+bool Fits(const SheetsTable& table) {
+  return table.version == kSheetsVersion && table.pageSize == sizeof(Page) &&
+         table.stringSize == sizeof(std::string);
 }
 
 // The module, loaded once.
 const Loaded& Module() {
-  static const Loaded kLoaded = Load();
+  static const Loaded kLoaded =
+      LoadProgramTable("the sheet module", kSheetsModule, kSheetsEntry, &Fits);
   return kLoaded;
 }
 

@@ -10,27 +10,15 @@ namespace kalderun::navdb {
 
 namespace {
 
-struct Loaded {
-  const Sha256Table* table = nullptr;
-  std::string why;
-};
-
-Loaded Load() {
-  const std::string what = "the checksum module";
-  Result<ProgramModule> module = OpenProgramModule(what, kSha256Module, kSha256Entry);
-  if (!module) return {nullptr, module.reason()};
-  const Sha256Table* table = reinterpret_cast<KalderunSha256Entry>(module->entry)();
-  if (table == nullptr || table->version != kSha256Version ||
-      table->stringSize != sizeof(std::string)) {
-    return {nullptr, NotTheModule(what, module->path).reason};
-  }
-  return {table, ""};
+bool Fits(const Sha256Table& table) {
+  return table.version == kSha256Version && table.stringSize == sizeof(std::string);
 }
 
 }  // namespace
 
 Result<std::string> Sha256Hex(std::string_view bytes) {
-  static const Loaded kLoaded = Load();
+  static const ProgramTable<Sha256Table> kLoaded =
+      LoadProgramTable("the checksum module", kSha256Module, kSha256Entry, &Fits);
   if (kLoaded.table == nullptr) return Failure{kLoaded.why};
   return kLoaded.table->sha256Hex(bytes);
 }

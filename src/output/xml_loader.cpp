@@ -11,28 +11,18 @@ namespace kalderun::output {
 
 namespace {
 
-struct Loaded {
-  const XmlTable* table = nullptr;
-  std::string why;
-};
+using Loaded = ProgramTable<XmlTable>;
 
-Loaded Load() {
-  const std::string what = "the XML formats' module";
-  Result<ProgramModule> module = OpenProgramModule(what, kXmlModule, kXmlEntry);
-  if (!module) return {nullptr, module.reason()};
-  const XmlTable* table = reinterpret_cast<KalderunXmlEntry>(module->entry)();
-  if (table == nullptr || table->version != kXmlVersion ||
-      table->stringSize != sizeof(std::string) || table->targetSize != sizeof(MapTarget) ||
-      table->routeSize != sizeof(MapRoute) || table->areaSize != sizeof(MapArea) ||
-      table->polygonsSize != sizeof(SearchPolygons)) {
-    return {nullptr, NotTheModule(what, module->path).reason};
-  }
-  return {table, ""};
+bool Fits(const XmlTable& table) {
+  return table.version == kXmlVersion && table.stringSize == sizeof(std::string) &&
+         table.targetSize == sizeof(MapTarget) && table.routeSize == sizeof(MapRoute) &&
+         table.areaSize == sizeof(MapArea) && table.polygonsSize == sizeof(SearchPolygons);
 }
 
 // The module, loaded once.
 const Loaded& Module() {
-  static const Loaded kLoaded = Load();
+  static const Loaded kLoaded =
+      LoadProgramTable("the XML formats' module", kXmlModule, kXmlEntry, &Fits);
   return kLoaded;
 }
 

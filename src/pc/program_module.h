@@ -32,4 +32,26 @@ Result<ProgramModule> OpenProgramModule(const std::string& what, const std::stri
 // "PATH is not WHAT of this program": for an entry that does not match too.
 Failure NotTheModule(const std::string& what, const std::string& path);
 
+// A module's table of calls, or why there is none.
+template <typename Table>
+struct ProgramTable {
+  const Table* table = nullptr;
+  std::string why;
+};
+
+// Opens the module as OpenProgramModule does, calls its entry (a function
+// that gives the module's table) and keeps the table only when `fits` finds
+// its version and the sizes it was built with to be this program's; a table
+// that does not fit fails as NotTheModule.
+template <typename Table>
+ProgramTable<Table> LoadProgramTable(const std::string& what, const std::string& file,
+                                     const char* entry, bool (*fits)(const Table&)) {
+  Result<ProgramModule> module = OpenProgramModule(what, file, entry);
+  if (!module) return {nullptr, module.reason()};
+  using Entry = const Table* (*)();
+  const Table* table = reinterpret_cast<Entry>(module->entry)();
+  if (table == nullptr || !fits(*table)) return {nullptr, NotTheModule(what, module->path).reason};
+  return {table, ""};
+}
+
 }  // namespace kalderun

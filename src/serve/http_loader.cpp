@@ -8,29 +8,18 @@ namespace kalderun::serve {
 
 namespace {
 
-struct Loaded {
-  const HttpTable* table = nullptr;
-  std::string why;
-};
-
-Loaded Load() {
-  const std::string what = "the HTTP module";
-  Result<ProgramModule> module = OpenProgramModule(what, kHttpModule, kHttpEntry);
-  if (!module) return {nullptr, module.reason()};
-  const HttpTable* table = reinterpret_cast<KalderunHttpEntry>(module->entry)();
-  if (table == nullptr || table->version != kHttpVersion ||
-      table->stringSize != sizeof(std::string) || table->requestSize != sizeof(Request) ||
-      table->replySize != sizeof(Reply) || table->setupSize != sizeof(ServerSetup)) {
-    return {nullptr, NotTheModule(what, module->path).reason};
-  }
-  return {table, ""};
+bool Fits(const HttpTable& table) {
+  return table.version == kHttpVersion && table.stringSize == sizeof(std::string) &&
+         table.requestSize == sizeof(Request) && table.replySize == sizeof(Reply) &&
+         table.setupSize == sizeof(ServerSetup);
 }
 
 }  // namespace
 
 Result<std::unique_ptr<HttpServer>> HttpServer::Open(const ServerSetup& setup,
                                                      const Answers& answers) {
-  static const Loaded kLoaded = Load();
+  static const ProgramTable<HttpTable> kLoaded =
+      LoadProgramTable("the HTTP module", kHttpModule, kHttpEntry, &Fits);
   if (kLoaded.table == nullptr) return Failure{kLoaded.why};
   return std::unique_ptr<HttpServer>(
       new HttpServer(kLoaded.table, kLoaded.table->create(setup, answers)));
